@@ -1,0 +1,6 @@
+#include "TavikApp/App/TavikAppApp.h"
+
+int main(int argc, char* argv[])
+{
+    return TavikAppApp::run(argc, argv);
+}

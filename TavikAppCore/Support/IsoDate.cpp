@@ -1,0 +1,101 @@
+#include "IsoDate.h"
+
+
+
+namespace {
+
+bool readDigits(QStringView text, qsizetype& pos, int count, int& value)
+{
+    if (pos + count > text.size())
+        return false;
+    int v = 0;
+    for (int i = 0; i < count; ++i) {
+        const QChar c = text[pos + i];
+        if (c < u'0' || c > u'9')
+            return false;
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    pos += count;
+    value = v;
+    return true;
+}
+
+bool expect(QStringView text, qsizetype& pos, char16_t c)
+{
+    if (pos >= text.size() || text[pos] != c)
+        return false;
+    ++pos;
+    return true;
+}
+
+} // namespace
+
+namespace IsoDate {
+
+std::optional<QDateTime> parse(QStringView text)
+{
+    qsizetype pos = 0;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!readDigits(text, pos, 4, year) || !expect(text, pos, u'-') || !readDigits(text, pos, 2, month)
+        || !expect(text, pos, u'-') || !readDigits(text, pos, 2, day) || !expect(text, pos, u'T')
+        || !readDigits(text, pos, 2, hour) || !expect(text, pos, u':') || !readDigits(text, pos, 2, minute)
+        || !expect(text, pos, u':') || !readDigits(text, pos, 2, second))
+        return std::nullopt;
+
+    int millis = 0;
+    if (pos < text.size() && text[pos] == u'.') {
+        ++pos;
+        int digits = 0;
+        while (pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9') {
+            if (digits < 3)
+                millis = millis * 10 + (text[pos].unicode() - u'0');
+            ++digits;
+            ++pos;
+        }
+        if (digits == 0 || digits > 9)
+            return std::nullopt;
+        for (int i = digits; i < 3; ++i)
+            millis *= 10;
+    }
+
+    int offsetSeconds = 0;
+    if (pos >= text.size())
+        return std::nullopt; // a zone designator is required
+    if (text[pos] == u'Z') {
+        ++pos;
+    } else if (text[pos] == u'+' || text[pos] == u'-') {
+        const int sign = text[pos] == u'+' ? 1 : -1;
+        ++pos;
+        int oh = 0, om = 0;
+        if (!readDigits(text, pos, 2, oh) || !expect(text, pos, u':') || !readDigits(text, pos, 2, om))
+            return std::nullopt;
+        if (oh > 23 || om > 59)
+            return std::nullopt;
+        offsetSeconds = sign * (oh * 3600 + om * 60);
+    } else {
+        return std::nullopt;
+    }
+    if (pos != text.size())
+        return std::nullopt;
+
+    const QDate date(year, month, day);
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    const QTime time(hour, minute, second, millis);
+    QDateTime local(date, time, Qt::OffsetFromUTC, offsetSeconds);
+    if (!local.isValid())
+        return std::nullopt;
+    return local.toUTC();
+}
+
+QString format(const QDateTime& dateTime)
+{
+    return dateTime.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+QString formatWholeSeconds(const QDateTime& dateTime)
+{
+    return dateTime.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+}
+
+} // namespace IsoDate

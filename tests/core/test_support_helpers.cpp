@@ -1,0 +1,151 @@
+#include "TavikAppCore/Support/Graphemes.h"
+#include "TavikAppCore/Support/IsoDate.h"
+#include "TavikAppCore/Support/Json.h"
+#include "TavikAppCore/Support/UuidText.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestSupportHelpers : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void isoDate_data();
+    void isoDate();
+    void isoDateFormat();
+    void int64Field_data();
+    void int64Field();
+    void requiredAndOptional();
+    void uuidText();
+    void graphemes();
+};
+
+void TestSupportHelpers::isoDate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("msecs"); // -1: refused
+
+    const qint64 base = QDateTime(QDate(2026, 12, 15), QTime(3, 4, 5), Qt::UTC).toMSecsSinceEpoch();
+    QTest::newRow("Z") << u"2026-12-15T03:04:05Z"_s << base;
+    QTest::newRow("millis") << u"2026-12-15T03:04:05.123Z"_s << base + 123;
+    QTest::newRow("one digit fraction") << u"2026-12-15T03:04:05.5Z"_s << base + 500;
+    QTest::newRow("micros truncated") << u"2026-12-15T03:04:05.123999Z"_s << base + 123;
+    QTest::newRow("offset") << u"2026-12-15T12:04:05+09:00"_s << base;
+    QTest::newRow("negative offset") << u"2026-12-14T22:04:05-05:00"_s << base;
+    QTest::newRow("no zone") << u"2026-12-15T03:04:05"_s << qint64(-1);
+    QTest::newRow("no zone with fraction") << u"2026-12-15T03:04:05.123"_s << qint64(-1);
+    QTest::newRow("space for T") << u"2026-12-15 03:04:05Z"_s << qint64(-1);
+    QTest::newRow("date only") << u"2026-12-15"_s << qint64(-1);
+    QTest::newRow("no seconds") << u"2026-12-15T03:04Z"_s << qint64(-1);
+    QTest::newRow("comma fraction") << u"2026-12-15T03:04:05,123Z"_s << qint64(-1);
+    QTest::newRow("empty fraction") << u"2026-12-15T03:04:05.Z"_s << qint64(-1);
+    QTest::newRow("lower z") << u"2026-12-15T03:04:05z"_s << qint64(-1);
+    QTest::newRow("offset without colon") << u"2026-12-15T03:04:05+0900"_s << qint64(-1);
+    QTest::newRow("bad month") << u"2026-13-15T03:04:05Z"_s << qint64(-1);
+    QTest::newRow("bad day") << u"2026-02-30T03:04:05Z"_s << qint64(-1);
+    QTest::newRow("hour 24") << u"2026-12-15T24:00:00Z"_s << qint64(-1);
+    QTest::newRow("trailing text") << u"2026-12-15T03:04:05Zx"_s << qint64(-1);
+    QTest::newRow("leading blank") << u" 2026-12-15T03:04:05Z"_s << qint64(-1);
+    QTest::newRow("empty") << QString() << qint64(-1);
+}
+
+void TestSupportHelpers::isoDate()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, msecs);
+    const auto parsed = IsoDate::parse(text);
+    if (msecs < 0) {
+        QVERIFY2(!parsed, qPrintable(text));
+    } else {
+        QVERIFY2(parsed, qPrintable(text));
+        QCOMPARE(parsed->toMSecsSinceEpoch(), msecs);
+        QCOMPARE(parsed->timeSpec(), Qt::UTC);
+    }
+}
+
+void TestSupportHelpers::isoDateFormat()
+{
+    const QDateTime t = QDateTime(QDate(2026, 1, 2), QTime(12, 4, 5, 7), Qt::OffsetFromUTC, 9 * 3600);
+    QCOMPARE(IsoDate::format(t), u"2026-01-02T03:04:05.007Z"_s);
+    QCOMPARE(IsoDate::formatWholeSeconds(t), u"2026-01-02T03:04:05Z"_s);
+    QCOMPARE(IsoDate::parse(IsoDate::format(t)), t.toUTC());
+}
+
+void TestSupportHelpers::int64Field_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<qint64>("value");
+    QTest::newRow("integer") << QByteArray(R"({"n":12})") << true << qint64(12);
+    QTest::newRow("negative") << QByteArray(R"({"n":-7})") << true << qint64(-7);
+    QTest::newRow("max") << QByteArray(R"({"n":9223372036854775807})") << true << std::numeric_limits<qint64>::max();
+    QTest::newRow("beyond 64 bits") << QByteArray(R"({"n":9223372036854775808})") << false << qint64(0);
+    QTest::newRow("fraction") << QByteArray(R"({"n":12.5})") << false << qint64(0);
+    QTest::newRow("string of digits") << QByteArray(R"({"n":"12"})") << false << qint64(0);
+    QTest::newRow("bool") << QByteArray(R"({"n":true})") << false << qint64(0);
+    QTest::newRow("null") << QByteArray(R"({"n":null})") << false << qint64(0);
+    QTest::newRow("missing") << QByteArray(R"({})") << false << qint64(0);
+}
+
+void TestSupportHelpers::int64Field()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, ok);
+    QFETCH(qint64, value);
+    QString error;
+    Json::Reader r(QJsonDocument::fromJson(json).object(), &error);
+    const qint64 n = r.int64("n"_L1);
+    QCOMPARE(r.ok(), ok);
+    if (ok)
+        QCOMPARE(n, value);
+    else
+        QVERIFY(error.contains(u"\"n\""_s));
+}
+
+void TestSupportHelpers::requiredAndOptional()
+{
+    const auto obj = QJsonDocument::fromJson(R"({"a":"x","b":null,"c":[1],"extra":1})").object();
+    Json::Reader r(obj);
+    QCOMPARE(r.string("a"_L1), u"x"_s);
+    QCOMPARE(r.optString("b"_L1), std::nullopt);
+    QCOMPARE(r.optString("missing"_L1), std::nullopt);
+    QVERIFY(r.ok());
+    QCOMPARE(r.optStringList("c"_L1), std::nullopt); // array of numbers
+    QVERIFY(!r.ok());
+
+    QJsonObject out;
+    Json::put(out, "absent"_L1, std::optional<QString>());
+    Json::put(out, "present"_L1, std::optional<QString>(u"v"_s));
+    Json::put(out, "list"_L1, QStringList());
+    QCOMPARE(out.keys(), (QStringList{u"list"_s, u"present"_s}));
+    QVERIFY(out.value("list"_L1).isArray());
+}
+
+void TestSupportHelpers::uuidText()
+{
+    const QUuid id = QUuid::createUuid();
+    const QString text = UuidText::format(id);
+    QCOMPARE(text, text.toUpper());
+    QCOMPARE(text.size(), 36);
+    QCOMPARE(UuidText::parse(text), id);
+    QCOMPARE(UuidText::parse(text.toLower()), id);
+    QCOMPARE(UuidText::parse(u'{' + text + u'}'), std::nullopt);
+    QCOMPARE(UuidText::parse(u"not-a-uuid"_s), std::nullopt);
+}
+
+void TestSupportHelpers::graphemes()
+{
+    const QString family = u"\U0001F469\U0001F3FD\u200D\U0001F4BB"_s; // woman technologist, medium skin
+    QCOMPARE(Graphemes::count(family.repeated(3)), 3);
+    QCOMPARE(Graphemes::count(u"한국어"_s), 3);
+    QCOMPARE(Graphemes::count(QString()), 0);
+    QCOMPARE(Graphemes::cutWithEllipsis(family.repeated(4), 3), family.repeated(3) + QChar(0x2026));
+    QCOMPARE(Graphemes::cutWithEllipsis(family.repeated(3), 3), family.repeated(3));
+    QCOMPARE(Graphemes::prefix(u"e\u0301abc"_s, 2), u"e\u0301a"_s);
+}
+
+QTEST_GUILESS_MAIN(TestSupportHelpers)
+#include "test_support_helpers.moc"
