@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// The program's private support folder, $XDG_DATA_HOME/tavik-app
+// (~/.local/share/tavik-app), where the store, the socket, the journal,
+// recordings and shared files live. Every caller goes through here.
+namespace SupportFolder {
+
+// The folder's path, created with mode 0700 when missing (and set to 0700
+// when it exists with wider rights). Empty when it cannot be created.
+QString path();
+
+// `name` inside the folder (the folder is created as by path()).
+QString filePath(const QString& name);
+
+// Creates `name` (a sub-folder such as "recordings") with mode 0700; empty on failure.
+QString subfolder(const QString& name);
+
+} // namespace SupportFolder

@@ -1,0 +1,110 @@
+#include "BrowserEvent.h"
+
+#include "TavikAppCore/Support/Clock.h"
+#include "TavikAppCore/Support/Json.h"
+
+#include <QJsonDocument>
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr std::array<QLatin1StringView, 14> kTypeNames = {
+    "tabActivated"_L1, "tabUpdated"_L1,   "windowFocusChanged"_L1, "windowFocusLost"_L1, "userIdle"_L1,
+    "userActive"_L1,   "chatMessage"_L1,  "chatRoomOpened"_L1,     "jiraIssue"_L1,       "jiraComment"_L1,
+    "emailMessage"_L1, "webCalendarEvent"_L1, "gwsDocActivity"_L1, "heartbeat"_L1,
+};
+
+} // namespace
+
+QString toRaw(BrowserEventType type)
+{
+    return kTypeNames[static_cast<size_t>(type)];
+}
+
+std::optional<BrowserEventType> browserEventTypeFromRaw(QStringView raw)
+{
+    for (size_t i = 0; i < kTypeNames.size(); ++i) {
+        if (raw == kTypeNames[i])
+            return static_cast<BrowserEventType>(i);
+    }
+    return std::nullopt;
+}
+
+BrowserEvent BrowserEvent::make(BrowserEventType type)
+{
+    BrowserEvent e;
+    e.type = type;
+    e.timestamp = Clock::now();
+    return e;
+}
+
+std::optional<BrowserEvent> BrowserEvent::fromJson(const QJsonObject& json, QString* error)
+{
+    Json::Reader r(json, error);
+    BrowserEvent e;
+    const QString rawType = r.string("type"_L1);
+    if (r.ok()) {
+        const auto type = browserEventTypeFromRaw(rawType);
+        if (!type)
+            r.fail("type"_L1, QStringLiteral("unknown event type"));
+        else
+            e.type = *type;
+    }
+    e.timestamp = r.date("timestamp"_L1);
+    e.url = r.optString("url"_L1);
+    e.title = r.optString("title"_L1);
+    e.tabId = r.optInt64("tabId"_L1);
+    e.windowId = r.optInt64("windowId"_L1);
+    e.chat = r.optNested<ChatEventPayload>("chat"_L1);
+    e.jira = r.optNested<JiraIssuePayload>("jira"_L1);
+    e.jiraComment = r.optNested<JiraCommentPayload>("jiraComment"_L1);
+    e.email = r.optNested<EmailEventPayload>("email"_L1);
+    e.webCalendar = r.optNested<WebCalendarEventPayload>("webCalendar"_L1);
+    e.gwsDoc = r.optNested<GWSDocPayload>("gwsDoc"_L1);
+    if (!r.ok())
+        return std::nullopt;
+    return e;
+}
+
+std::optional<BrowserEvent> BrowserEvent::fromJsonLine(const QByteArray& line, QString* error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        if (error)
+            *error = QStringLiteral("not JSON: %1").arg(parseError.errorString());
+        return std::nullopt;
+    }
+    if (!doc.isObject()) {
+        if (error)
+            *error = QStringLiteral("not a JSON object");
+        return std::nullopt;
+    }
+    return fromJson(doc.object(), error);
+}
+
+QJsonObject BrowserEvent::toJson() const
+{
+    QJsonObject o;
+    Json::put(o, "type"_L1, toRaw(type));
+    Json::put(o, "timestamp"_L1, timestamp);
+    Json::put(o, "url"_L1, url);
+    Json::put(o, "title"_L1, title);
+    Json::put(o, "tabId"_L1, tabId);
+    Json::put(o, "windowId"_L1, windowId);
+    if (chat)
+        o.insert("chat"_L1, chat->toJson());
+    if (jira)
+        o.insert("jira"_L1, jira->toJson());
+    if (jiraComment)
+        o.insert("jiraComment"_L1, jiraComment->toJson());
+    if (email)
+        o.insert("email"_L1, email->toJson());
+    if (webCalendar)
+        o.insert("webCalendar"_L1, webCalendar->toJson());
+    if (gwsDoc)
+        o.insert("gwsDoc"_L1, gwsDoc->toJson());
+    return o;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "BrowserEventPayloads.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+// What the browser extension reports; the raw value of each case is its name.
+enum class BrowserEventType {
+    tabActivated,
+    tabUpdated,
+    windowFocusChanged,
+    windowFocusLost,
+    userIdle,
+    userActive,
+    chatMessage,
+    chatRoomOpened,
+    jiraIssue,
+    jiraComment,
+    emailMessage,
+    webCalendarEvent,
+    gwsDocActivity,
+    heartbeat,
+};
+
+QString toRaw(BrowserEventType type);
+// Exact match, letter case included.
+std::optional<BrowserEventType> browserEventTypeFromRaw(QStringView raw);
+
+// One report of the browser extension: one JSON object per line of the
+// local socket and the journal.
+struct BrowserEvent
+{
+    BrowserEventType type = BrowserEventType::heartbeat;
+    QDateTime timestamp;
+    std::optional<QString> url;
+    std::optional<QString> title;
+    std::optional<qint64> tabId;
+    std::optional<qint64> windowId;
+    std::optional<ChatEventPayload> chat;
+    std::optional<JiraIssuePayload> jira;
+    std::optional<JiraCommentPayload> jiraComment;
+    std::optional<EmailEventPayload> email;
+    std::optional<WebCalendarEventPayload> webCalendar;
+    std::optional<GWSDocPayload> gwsDoc;
+
+    // An event of `type` at the current time of the Clock.
+    static BrowserEvent make(BrowserEventType type);
+
+    // All or nothing: a malformed payload fails the event even under a key
+    // its type does not read.
+    static std::optional<BrowserEvent> fromJson(const QJsonObject& json, QString* error = nullptr);
+    // One line of the wire: a JSON object, nothing else.
+    static std::optional<BrowserEvent> fromJsonLine(const QByteArray& line, QString* error = nullptr);
+
+    QJsonObject toJson() const;
+};
