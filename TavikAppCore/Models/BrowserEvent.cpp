@@ -43,7 +43,8 @@ BrowserEvent BrowserEvent::make(BrowserEventType type)
 std::optional<BrowserEvent> BrowserEvent::fromJson(const QJsonObject& json, QString* error)
 {
     Json::Reader r(json, error);
-    BrowserEvent e;
+    std::optional<BrowserEvent> out(std::in_place);
+    BrowserEvent& e = *out;
     const QString rawType = r.string("type"_L1);
     if (r.ok()) {
         const auto type = browserEventTypeFromRaw(rawType);
@@ -64,8 +65,8 @@ std::optional<BrowserEvent> BrowserEvent::fromJson(const QJsonObject& json, QStr
     e.webCalendar = r.optNested<WebCalendarEventPayload>("webCalendar"_L1);
     e.gwsDoc = r.optNested<GWSDocPayload>("gwsDoc"_L1);
     if (!r.ok())
-        return std::nullopt;
-    return e;
+        out.reset();
+    return out;
 }
 
 std::optional<BrowserEvent> BrowserEvent::fromJsonLine(const QByteArray& line, QString* error)

@@ -81,11 +81,11 @@ std::optional<QDateTime> parse(QStringView text)
     const QDate date(year, month, day);
     if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
-    const QTime time(hour, minute, second, millis);
-    QDateTime local(date, time, Qt::OffsetFromUTC, offsetSeconds);
-    if (!local.isValid())
-        return std::nullopt;
-    return local.toUTC();
+    // Straight to UTC milliseconds: far cheaper than a QDateTime with an offset.
+    constexpr qint64 unixEpochJulianDay = 2440588;
+    const qint64 msecs = (date.toJulianDay() - unixEpochJulianDay) * 86400000
+        + (qint64(hour) * 3600 + minute * 60 + second - offsetSeconds) * 1000 + millis;
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
 
 QString format(const QDateTime& dateTime)

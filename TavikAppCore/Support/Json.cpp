@@ -7,6 +7,7 @@ namespace Json {
 
 Reader::Reader(const QJsonObject& object, QString* error, QString context)
     : m_object(object)
+    , m_size(object.size())
     , m_error(error)
     , m_context(std::move(context))
 {
@@ -23,12 +24,23 @@ void Reader::fail(QLatin1StringView key, const QString& what)
     }
 }
 
-std::optional<QJsonValue> Reader::present(QLatin1StringView key, bool required)
+std::optional<QJsonValueConstRef> Reader::present(QLatin1StringView key, bool required)
 {
     if (!m_ok)
         return std::nullopt;
+    // Once every key of the object has been read, the rest are absent: the
+    // lookups of absent optionals dominate decoding otherwise.
+    if (m_found >= m_size) {
+        if (required)
+            fail(key, QStringLiteral("missing"));
+        return std::nullopt;
+    }
+    // A reference into the object: reading through it copies nothing but the scalar.
     const auto it = m_object.constFind(key);
-    if (it == m_object.constEnd() || it->isNull() || it->isUndefined()) {
+    if (it != m_object.constEnd())
+        ++m_found;
+    const QJsonValue::Type type = it == m_object.constEnd() ? QJsonValue::Undefined : it->type();
+    if (type == QJsonValue::Null || type == QJsonValue::Undefined) {
         if (required)
             fail(key, it == m_object.constEnd() ? QStringLiteral("missing") : QStringLiteral("null"));
         return std::nullopt;
@@ -60,7 +72,8 @@ std::optional<QString> Reader::optString(QLatin1StringView key)
     return v->toString();
 }
 
-std::optional<qint64> toInt64(const QJsonValue& value)
+template <typename Value>
+std::optional<qint64> int64Of(const Value& value)
 {
     if (!value.isDouble())
         return std::nullopt;
@@ -71,6 +84,11 @@ std::optional<qint64> toInt64(const QJsonValue& value)
     if (a != b)
         return std::nullopt;
     return a;
+}
+
+std::optional<qint64> toInt64(const QJsonValue& value)
+{
+    return int64Of(value);
 }
 
 qint64 Reader::int64(QLatin1StringView key)
@@ -88,7 +106,7 @@ std::optional<qint64> Reader::optInt64Impl(QLatin1StringView key, bool required)
     const auto v = present(key, required);
     if (!v)
         return std::nullopt;
-    const auto n = toInt64(*v);
+    const auto n = int64Of(*v);
     if (!n)
         fail(key, QStringLiteral("expected an integral number"));
     return n;
@@ -188,11 +206,8 @@ std::optional<QUuid> Reader::optUuidImpl(QLatin1StringView key, bool required)
     return id;
 }
 
-std::optional<QStringList> toStringList(const QJsonValue& value)
+std::optional<QStringList> stringListOf(const QJsonArray& items)
 {
-    if (!value.isArray())
-        return std::nullopt;
-    const QJsonArray items = value.toArray();
     QStringList out;
     out.reserve(items.size());
     for (const QJsonValue& item : items) {
@@ -201,6 +216,13 @@ std::optional<QStringList> toStringList(const QJsonValue& value)
         out.append(item.toString());
     }
     return out;
+}
+
+std::optional<QStringList> toStringList(const QJsonValue& value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    return stringListOf(value.toArray());
 }
 
 QStringList Reader::stringList(QLatin1StringView key)
@@ -218,7 +240,7 @@ std::optional<QStringList> Reader::optStringListImpl(QLatin1StringView key, bool
     const auto v = present(key, required);
     if (!v)
         return std::nullopt;
-    auto list = toStringList(*v);
+    auto list = v->isArray() ? stringListOf(v->toArray()) : std::nullopt;
     if (!list)
         fail(key, QStringLiteral("expected an array of strings"));
     return list;

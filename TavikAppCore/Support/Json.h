@@ -21,10 +21,11 @@ namespace Json {
 
 // Reads the fields of one object. The first failure is recorded and every
 // later read returns a default, so a codec reads all its fields and checks
-// ok() once at the end.
+// ok() once at the end. Each key is read at most once per Reader.
 class Reader
 {
 public:
+    // `object` must outlive the Reader.
     explicit Reader(const QJsonObject& object, QString* error = nullptr, QString context = {});
 
     bool ok() const { return m_ok; }
@@ -88,7 +89,7 @@ public:
 
 private:
     // Present and not null; a missing required field fails.
-    std::optional<QJsonValue> present(QLatin1StringView key, bool required);
+    std::optional<QJsonValueConstRef> present(QLatin1StringView key, bool required);
     std::optional<qint64> optInt64Impl(QLatin1StringView key, bool required);
     std::optional<double> optNumberImpl(QLatin1StringView key, bool required);
     std::optional<bool> optBooleanImpl(QLatin1StringView key, bool required);
@@ -97,9 +98,11 @@ private:
     std::optional<QStringList> optStringListImpl(QLatin1StringView key, bool required);
     std::optional<QJsonObject> optObjectImpl(QLatin1StringView key, bool required);
 
-    QJsonObject m_object;
+    const QJsonObject& m_object; // the caller's object outlives the Reader
+    qsizetype m_size;
     QString* m_error;
     QString m_context;
+    qsizetype m_found = 0; // keys of the object read so far (each field is read once)
     bool m_ok = true;
 };
 
