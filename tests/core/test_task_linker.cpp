@@ -98,6 +98,14 @@ void TestTaskLinker::scoring_data()
         << s << Tasks{task(1, {}, {u"RELEASE"_s, u"deplo"_s})} << -1 << 1 << qint64(60) << true;
     QTest::newRow("empty keywords never match")
         << s << Tasks{task(1, {}, {u""_s, u""_s})} << -1 << -1 << qint64(0) << false;
+    QTest::newRow("first letter seen early, match later; at the very end")
+        << s << Tasks{task(1, {}, {u"klist"_s, u"checklis"_s})} << -1 << 1 << qint64(60) << true;
+    QTest::newRow("runs past the end; longer than the text")
+        << s << Tasks{task(1, {}, {u"checklists"_s, u"https://jira.corp.example/browse/ops-12?focus=deploy release checklist!"_s})}
+        << -1 << -1 << qint64(0) << false;
+    QTest::newRow("whole text as a keyword")
+        << s << Tasks{task(1, {}, {u"https://jira.corp.example/browse/OPS-12?focus=Deploy Release checklist"_s})}
+        << 1 << 1 << qint64(50) << true;
     QTest::newRow("keyword spanning url and title meets the space")
         << s << Tasks{task(1, {}, {u"deploy release"_s, u"zzz"_s})} << -1 << 1 << qint64(30) << false;
     QTest::newRow("korean keyword in the title")
