@@ -102,21 +102,21 @@ QStringList extract(const QString& text, qsizetype max)
     const QSet<QString>& en = stopwordsEN();
     const QSet<QString>& ko = stopwordsKO();
 
-    QHash<QString, qsizetype> counts;
-    QHash<QString, qsizetype> lengths;
+    struct Tally
+    {
+        qsizetype count = 0;
+        qsizetype length = 0;
+    };
+    QHash<QString, Tally> tallies;
     auto finishToken = [&](qsizetype begin, qsizetype end, const Token& token) {
         if (token.length < 2 || token.allNumbers)
             return;
         const QString word = lowered.sliced(begin, end - begin);
         if (en.contains(word) || ko.contains(word))
             return;
-        auto it = counts.find(word);
-        if (it == counts.end()) {
-            counts.insert(word, 1);
-            lengths.insert(word, token.length);
-        } else {
-            ++*it;
-        }
+        Tally& tally = tallies[word];
+        ++tally.count;
+        tally.length = token.length;
     };
 
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, lowered);
@@ -150,10 +150,10 @@ QStringList extract(const QString& text, qsizetype max)
         double score;
     };
     QList<Scored> scored;
-    scored.reserve(counts.size());
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        const double length = static_cast<double>(lengths.value(it.key()));
-        scored.append({it.key(), static_cast<double>(it.value()) * (1.0 + std::log(length))});
+    scored.reserve(tallies.size());
+    for (auto it = tallies.cbegin(); it != tallies.cend(); ++it) {
+        const double count = static_cast<double>(it->count);
+        scored.append({it.key(), count * (1.0 + std::log(static_cast<double>(it->length)))});
     }
     const auto better = [](const Scored& a, const Scored& b) {
         if (a.score != b.score)
