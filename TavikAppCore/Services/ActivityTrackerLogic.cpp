@@ -24,7 +24,9 @@ QString ActivityTrackerLogic::normalizedKey(const std::optional<QString>& url)
 {
     if (!url)
         return {};
-    const QUrl parsed(*url, QUrl::StrictMode);
+    // Tolerant: browsers report queries with raw "|", "{" or "^", and a
+    // page whose key came out empty would be cut at every report.
+    const QUrl parsed(*url, QUrl::TolerantMode);
     if (!parsed.isValid())
         return {};
     QString path = parsed.path(QUrl::FullyDecoded);

@@ -146,6 +146,9 @@ void TestActivityTracker::sequences_data()
     QTest::newRow("change of query or fragment keeps the page")
         << Steps{tab(0, a + u"?q=1"_s), ev(10, T::tabUpdated, a + u"?q=2#top"_s), tab(30, b)}
         << Rows{{0, 30, a + u"?q=1"_s, false}} << b;
+    QTest::newRow("raw | in the query keeps the page")
+        << Steps{tab(0, u"https://a.example/logs?q=a|b"_s), ev(10, T::tabUpdated, u"https://a.example/logs?q=c|d"_s)}
+        << Rows{} << u"https://a.example/logs?q=a|b"_s;
     QTest::newRow("trailing slash and port do not count")
         << Steps{tab(0, u"https://a.example:8443/docs/"_s), tab(10, u"https://a.example/docs"_s)} << Rows{}
         << u"https://a.example:8443/docs/"_s;
@@ -268,6 +271,8 @@ void TestActivityTracker::pageKey_data()
     QTest::newRow("no path") << u"https://a.example"_s << u"https://a.example"_s;
     QTest::newRow("port and user dropped") << u"https://me:pw@a.example:81/p"_s << u"https://a.example/p"_s;
     QTest::newRow("path decoded") << u"https://a.example/%ED%95%9C%20b"_s << u"https://a.example/한 b"_s;
+    QTest::newRow("raw characters a browser leaves in the query")
+        << u"https://a.example/logs?q={level|error}&x=a^b"_s << u"https://a.example/logs"_s;
     QTest::newRow("no host") << u"about:blank"_s << u"about://blank"_s;
     QTest::newRow("relative") << u"just/a/path/"_s << u"://just/a/path"_s;
     QTest::newRow("empty text") << QString() << QString();
