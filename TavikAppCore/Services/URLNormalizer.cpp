@@ -8,7 +8,9 @@ std::optional<QString> domain(const std::optional<QString>& url)
 {
     if (!url)
         return std::nullopt;
-    const QUrl parsed(*url, QUrl::StrictMode);
+    // Tolerant, as browsers are: a raw "|" or "{" in a query must not cost a page its domain
+    // (and with it the exclusion of a password manager).
+    const QUrl parsed(*url, QUrl::TolerantMode);
     if (!parsed.isValid() || parsed.isRelative())
         return std::nullopt;
     QString host = parsed.host(QUrl::FullyDecoded);

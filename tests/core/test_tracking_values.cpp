@@ -40,6 +40,7 @@ void TestTrackingValues::domain_data()
     QTest::newRow("no scheme: no host") << OptText(u"WWW.Example.COM:8443/x?q"_s) << none;
     QTest::newRow("absent") << none << none;
     QTest::newRow("rejected by the parser") << OptText(u"http://exa mple.com/"_s) << none;
+    QTest::newRow("raw brace and bar in query") << OptText(u"https://vault.bitwarden.com/#/x?a={b}|c"_s) << OptText(u"vault.bitwarden.com"_s);
     QTest::newRow("no host") << OptText(u"file:///tmp/x"_s) << none;
     QTest::newRow("mailto") << OptText(u"mailto:a@example.com"_s) << none;
     QTest::newRow("empty") << OptText(QString()) << none;
