@@ -1,6 +1,7 @@
 #include "TavikAppCore/Services/ReportBuilder.h"
 #include "TavikAppCore/Services/WorkDay.h"
 #include "support/TempHome.h"
+#include "support/WallClock.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -14,9 +15,7 @@ namespace {
 // A wall-clock time of the reported day's zone (Asia/Seoul, see init()).
 QDateTime at(const QString& text)
 {
-    const QDateTime t = QDateTime::fromString(u"2026-"_s + text, u"yyyy-MM-dd HH:mm"_s);
-    Q_ASSERT(t.isValid());
-    return t;
+    return WallClock::at(u"2026-"_s + text);
 }
 
 ActivitySession session(const QString& start, const QString& end, std::optional<QString> domain,

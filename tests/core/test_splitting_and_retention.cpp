@@ -3,30 +3,13 @@
 #include "TavikAppCore/Services/WorkDay.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
+#include "support/WallClock.h"
 
 #include <QSet>
 #include <QTest>
 #include <limits>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-const QString kFormat = u"yyyy-MM-dd HH:mm"_s;
-
-QDateTime local(const QString& text)
-{
-    const QDateTime t = QDateTime::fromString(text, kFormat);
-    Q_ASSERT(t.isValid());
-    return t;
-}
-
-QString wallClock(const QDateTime& t)
-{
-    return t.toLocalTime().toString(kFormat);
-}
-
-} // namespace
 
 class TestSplittingAndRetention : public QObject
 {
@@ -103,7 +86,7 @@ void TestSplittingAndRetention::split()
     const QUuid taskId = QUuid::createUuid();
     // A duration that no piece would compute, to see that an unchanged session is the same value.
     ActivitySession session = ActivitySession::make(u"Chrome"_s, u"https://a.example/x"_s, u"a.example"_s, u"X"_s,
-                                                    local(start), local(end), filtered, taskId,
+                                                    WallClock::at(start), WallClock::at(end), filtered, taskId,
                                                     ActivitySession::LinkSource::manual);
     session.duration = 1;
 
@@ -115,8 +98,8 @@ void TestSplittingAndRetention::split()
 
     QStringList got;
     for (const ActivitySession& piece : pieces)
-        got << wallClock(piece.startTime);
-    got << wallClock(pieces.last().endTime);
+        got << WallClock::of(piece.startTime);
+    got << WallClock::of(pieces.last().endTime);
     QCOMPARE(got, cuts);
 
     QCOMPARE(pieces.first().id, session.id);
@@ -167,10 +150,10 @@ void TestSplittingAndRetention::cutoff()
 void TestSplittingAndRetention::cutoffAcrossDaylightSaving()
 {
     TempHome home("America/New_York");
-    const QDateTime now = local(u"2026-12-15 12:00"_s); // EST; 90 days back is in EDT
+    const QDateTime now = WallClock::at(u"2026-12-15 12:00"_s); // EST; 90 days back is in EDT
     const QDateTime cutoff = RetentionPolicy::cutoffDate(90, now);
     QCOMPARE(cutoff.secsTo(now), qint64(7'776'000));
-    QCOMPARE(wallClock(cutoff), u"2026-09-16 13:00"_s);
+    QCOMPARE(WallClock::of(cutoff), u"2026-09-16 13:00"_s);
 
     // Any 64-bit retention gives a defined moment.
     for (qint64 days : {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()})

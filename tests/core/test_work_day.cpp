@@ -2,6 +2,7 @@
 #include "TavikAppCore/Services/WorkWeek.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
+#include "support/WallClock.h"
 
 #include <QTest>
 #include <limits>
@@ -11,23 +12,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QByteArray kZones[] = {"Asia/Seoul", "America/New_York"};
-const QString kFormat = u"yyyy-MM-dd HH:mm"_s;
 
-// A wall-clock time in the process's current time zone.
-QDateTime local(const QString& text)
-{
-    const QDateTime t = QDateTime::fromString(text, kFormat);
-    Q_ASSERT(t.isValid());
-    return t;
-}
-
-QString wallClock(const QDateTime& t)
-{
-    return t.toLocalTime().toString(kFormat);
-}
-
-// The last Sunday-to-Monday daylight-saving changes of each zone: Seoul
-// observed daylight saving in 1987 and 1988.
+// A daylight-saving change of each zone, both on a Sunday at 02:00 or 03:00;
+// Seoul last observed daylight saving in 1988.
 struct DstDays
 {
     QString springDay; // the 23-hour calendar day
@@ -163,13 +150,13 @@ void TestWorkDay::bounds()
 
     TempHome home(zone);
     WorkDay::configure(window[0], window[1], window[2], window[3]);
-    const QDateTime m = local(moment);
+    const QDateTime m = WallClock::at(moment);
     const QDateTime s = WorkDay::start(m);
     const QDateTime e = WorkDay::end(m);
     QCOMPARE(s.timeSpec(), Qt::UTC);
-    QCOMPARE(wallClock(s), start);
+    QCOMPARE(WallClock::of(s), start);
     QVERIFY(s <= m);
-    QCOMPARE(wallClock(e), end);
+    QCOMPARE(WallClock::of(e), end);
     QCOMPARE(s.secsTo(e), qint64(hours) * 3600);
     // The same answers for the zone given explicitly.
     QCOMPARE(WorkDay::start(m, QTimeZone(zone)), s);
@@ -215,34 +202,34 @@ void TestWorkDay::week()
 
     TempHome home(zone);
     WorkDay::configure(window[0], window[1], window[2], window[3]);
-    const QDateTime m = local(moment);
+    const QDateTime m = WallClock::at(moment);
     const QDateTime s = WorkWeek::start(m);
     const QDateTime e = WorkWeek::end(m);
-    QCOMPARE(wallClock(s), start);
-    QCOMPARE(wallClock(e), wallClock(s.toLocalTime().addDays(7)));
+    QCOMPARE(WallClock::of(s), start);
+    QCOMPARE(WallClock::of(e), WallClock::of(s.toLocalTime().addDays(7)));
     QCOMPARE(s.secsTo(e), qint64(hours) * 3600);
 }
 
 void TestWorkDay::todayAndThisWeek()
 {
     TempHome home("Asia/Seoul");
-    FakeClock clock(local(u"2026-12-14 20:00"_s)); // Monday
+    FakeClock clock(WallClock::at(u"2026-12-14 20:00"_s)); // Monday
 
     WorkDay::configure(9, 0, 18, 0);
-    QCOMPARE(wallClock(WorkDay::currentStart()), u"2026-12-14 09:00"_s);
-    QVERIFY(WorkDay::isToday(local(u"2026-12-14 09:00"_s)));
-    QVERIFY(WorkDay::isToday(local(u"2026-12-14 17:59"_s)));
-    QVERIFY(!WorkDay::isToday(local(u"2026-12-14 18:00"_s)));
-    QVERIFY(!WorkDay::isToday(local(u"2026-12-14 19:00"_s)));
-    QVERIFY(!WorkDay::isToday(local(u"2026-12-14 08:59"_s)));
+    QCOMPARE(WallClock::of(WorkDay::currentStart()), u"2026-12-14 09:00"_s);
+    QVERIFY(WorkDay::isToday(WallClock::at(u"2026-12-14 09:00"_s)));
+    QVERIFY(WorkDay::isToday(WallClock::at(u"2026-12-14 17:59"_s)));
+    QVERIFY(!WorkDay::isToday(WallClock::at(u"2026-12-14 18:00"_s)));
+    QVERIFY(!WorkDay::isToday(WallClock::at(u"2026-12-14 19:00"_s)));
+    QVERIFY(!WorkDay::isToday(WallClock::at(u"2026-12-14 08:59"_s)));
 
     WorkDay::resetConfiguration();
-    QCOMPARE(wallClock(WorkWeek::currentStart()), u"2026-12-14 06:00"_s);
-    QCOMPARE(wallClock(WorkWeek::currentEnd()), u"2026-12-21 06:00"_s);
+    QCOMPARE(WallClock::of(WorkWeek::currentStart()), u"2026-12-14 06:00"_s);
+    QCOMPARE(WallClock::of(WorkWeek::currentEnd()), u"2026-12-21 06:00"_s);
     QVERIFY(WorkWeek::isThisWeek(WorkWeek::currentStart()));
-    QVERIFY(WorkWeek::isThisWeek(local(u"2026-12-21 05:59"_s)));
+    QVERIFY(WorkWeek::isThisWeek(WallClock::at(u"2026-12-21 05:59"_s)));
     QVERIFY(!WorkWeek::isThisWeek(WorkWeek::currentEnd()));
-    QVERIFY(!WorkWeek::isThisWeek(local(u"2026-12-14 05:59"_s)));
+    QVERIFY(!WorkWeek::isThisWeek(WallClock::at(u"2026-12-14 05:59"_s)));
 }
 
 QTEST_GUILESS_MAIN(TestWorkDay)
