@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// The program's one diagnostics channel. Every record is kept in a bounded
+// in-memory queue (500, oldest dropped) and uploaded to the backend's
+// "app-logs" intake in batches of at most 50, one upload at a time, after
+// each new record and every 30 s once started. Nothing is written to a file.
+//
+// Every operation may be called from any thread and returns at once. Texts
+// are trimmed, cut and stripped of secrets (SecretRedaction) when a record
+// is made.
+class AppLogService
+{
+public:
+    // Starts the 30 s upload timer and files the start record; later calls do nothing.
+    static void start();
+
+    static void logEvent(const QString& source, const QString& message, const std::optional<QString>& detail);
+    static void logClientError(const QString& source, const QString& message, const std::optional<QString>& detail);
+    static void logInterfaceError(const QString& source, const QString& message, const std::optional<QString>& detail);
+    // Message "HTTP <code>: <message>"; level "Error" from 500 on, else "Warning".
+    static void logApiError(const QString& source, qint64 statusCode, const QString& message,
+                            const std::optional<QString>& detail);
+
+    // Starts one upload of the oldest records, as a new record or the timer does.
+    static void flush();
+
+    // Sends one client-error record at once, bypassing the queue and its lock,
+    // and waits at most `timeoutMs` for the answer. For the uncaught-exception
+    // hook: the queue dies with the process, and its lock may be held by the
+    // very frame that threw. True when the backend accepted the record.
+    static bool sendClientErrorNow(const QString& source, const QString& message, int timeoutMs);
+
+    // Inspection for tests.
+    struct Testing
+    {
+        // The queued records, oldest first, as they would be uploaded.
+        static QList<QJsonObject> pendingEntries();
+        static qsizetype pendingCount();
+        static void clear();
+        // An upload is in flight or about to start.
+        static bool busy();
+        // Runs `body` with the queue's lock held.
+        static void runHoldingGate(const std::function<void()>& body);
+    };
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// The user defaults: one QSettings INI file, $XDG_CONFIG_HOME/tavik-app/tavik-app.ini
+// (the file QSettings picks for the application's names), looked up afresh
+// on every call so that a test's temporary home takes effect at once.
+// Safe from any thread.
+namespace UserDefaults {
+
+QString filePath();
+
+// The text stored under `key`, absent when missing or not text.
+std::optional<QString> string(const QString& key);
+
+void setString(const QString& key, const QString& value);
+void remove(const QString& key);
+
+} // namespace UserDefaults

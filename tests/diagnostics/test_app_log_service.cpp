@@ -1,0 +1,336 @@
+#include "support/FakeClock.h"
+#include "support/LogUploads.h"
+#include "support/TempHome.h"
+#include "support/TestBackend.h"
+
+#include "TavikApp/Services/AppLogService.h"
+#include "TavikApp/Services/CommunityIdentity.h"
+#include "TavikApp/Services/VQLog.h"
+#include "TavikAppCore/Support/UuidText.h"
+#include "TavikAppCore/Version.h"
+
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSet>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+class TestAppLogService : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void entryFormat();
+    void levels_data();
+    void levels();
+    void fieldCuts_data();
+    void fieldCuts();
+    void oldestFiftyPerUpload();
+    void queueHoldsFiveHundred();
+    void oneUploadAtATime();
+    void secretsNeverUploaded();
+    void startOnce(); // last: it starts the 30 s timer for the rest of the process
+
+private:
+    // Files records while the backend refuses connections, so that they stay
+    // queued, and waits until every upload attempt has ended.
+    bool fileOffline(const std::function<void()>& file);
+    // One trigger: waits for its request and for its end.
+    bool uploadOnce(int timeoutMs = 5000);
+    bool drain(int timeoutMs = 5000);
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<TestBackend> m_backend;
+};
+
+void TestAppLogService::initTestCase()
+{
+    m_home = std::make_unique<TempHome>();
+    m_clock = std::make_unique<FakeClock>(QDateTime(QDate(2026, 12, 15), QTime(9, 0, 0, 750), Qt::UTC));
+    m_backend = std::make_unique<TestBackend>();
+    qputenv("TAVIK_APP_API_BASE_URL", m_backend->baseUrl().toEncoded());
+    for (const char* name : {"TAVIK_APP_API_KEY", "TAVIK_APP_GOOGLE_ID_TOKEN", "TAVIK_APP_SUPABASE_ACCESS_TOKEN",
+                             "TAVIK_APP_ACCESS_TOKEN"})
+        qunsetenv(name);
+}
+
+void TestAppLogService::init()
+{
+    m_backend->setRefusing(false);
+    m_backend->setDefaultAnswer({});
+    QTRY_VERIFY(!AppLogService::Testing::busy());
+    AppLogService::Testing::clear();
+    m_backend->clearRequests();
+    m_backend->resetMaxInFlight();
+}
+
+void TestAppLogService::cleanupTestCase()
+{
+    m_backend->setRefusing(true);
+    QTRY_VERIFY(!AppLogService::Testing::busy());
+}
+
+bool TestAppLogService::fileOffline(const std::function<void()>& file)
+{
+    m_backend->setRefusing(true);
+    file();
+    const bool settled = QTest::qWaitFor([] { return !AppLogService::Testing::busy(); }, 5000);
+    m_backend->setRefusing(false);
+    return settled;
+}
+
+bool TestAppLogService::uploadOnce(int timeoutMs)
+{
+    if (!QTest::qWaitFor([] { return !AppLogService::Testing::busy(); }, timeoutMs))
+        return false;
+    const qsizetype before = LogUploads::requests(*m_backend).size();
+    AppLogService::flush();
+    return QTest::qWaitFor([&] { return LogUploads::requests(*m_backend).size() == before + 1; }, timeoutMs)
+        && QTest::qWaitFor([] { return !AppLogService::Testing::busy(); }, timeoutMs);
+}
+
+bool TestAppLogService::drain(int timeoutMs)
+{
+    for (int round = 0; round < 20 && AppLogService::Testing::pendingCount() > 0; ++round) {
+        if (!uploadOnce(timeoutMs))
+            return false;
+    }
+    return AppLogService::Testing::pendingCount() == 0;
+}
+
+void TestAppLogService::entryFormat()
+{
+    QVERIFY(fileOffline([] {
+        AppLogService::logEvent(u"Tests"_s, u"first"_s, std::nullopt);
+        AppLogService::logClientError(u"Tests"_s, u"second"_s, u"   "_s);
+    }));
+    QVERIFY(uploadOnce());
+
+    const TestBackend::Request request = LogUploads::requests(*m_backend).last();
+    QCOMPARE(request.method, "POST");
+    QCOMPARE(request.path, u"/api/app-logs"_s);
+    QCOMPARE(request.header("Content-Type"), "application/json");
+    QCOMPARE(request.header("X-User-Email"), CommunityIdentity::fallbackEmail.toUtf8());
+    QVERIFY(!request.hasHeader("Authorization"));
+    QVERIFY(!request.hasHeader("X-Api-Key"));
+    QVERIFY(request.body.startsWith(R"({"entries":[{)"));
+    QVERIFY(!request.body.contains('\n'));
+
+    const QList<QJsonObject> entries = LogUploads::entries(request);
+    QCOMPARE(entries.size(), 2);
+    const QJsonObject first = entries.at(0);
+    QCOMPARE(first.keys(), (QStringList{u"appVersion"_s, u"category"_s, u"createdAtUtc"_s, u"id"_s, u"level"_s,
+                                         u"message"_s, u"metadataJson"_s, u"platform"_s, u"source"_s}));
+    const QString id = first.value("id"_L1).toString();
+    QVERIFY(UuidText::parse(id));
+    QCOMPARE(id, id.toUpper());
+    QCOMPARE(first.value("platform"_L1).toString(), u"mac"_s);
+    QCOMPARE(first.value("level"_L1).toString(), u"Info"_s);
+    QCOMPARE(first.value("category"_L1).toString(), u"Event"_s);
+    QCOMPARE(first.value("source"_L1).toString(), u"Tests"_s);
+    QCOMPARE(first.value("message"_L1).toString(), u"first"_s);
+    QCOMPARE(first.value("createdAtUtc"_L1).toString(), u"2026-12-15T09:00:00.000Z"_s);
+    QCOMPARE(first.value("appVersion"_L1).toString(), TavikAppCore::version() + u".0"_s);
+    const QJsonObject metadata = QJsonDocument::fromJson(first.value("metadataJson"_L1).toString().toUtf8()).object();
+    QCOMPARE(metadata.keys(), (QStringList{u"os"_s, u"process"_s}));
+    QCOMPARE(metadata.value("process"_L1).toString(), u"test_app_log_service"_s);
+    QVERIFY(metadata.value("os"_L1).isString());
+
+    // A blank detail is sent, as the empty text.
+    QCOMPARE(entries.at(1).value("detail"_L1), QJsonValue(u""_s));
+    QVERIFY(entries.at(0).value("id"_L1) != entries.at(1).value("id"_L1));
+}
+
+void TestAppLogService::levels_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<qint64>("status");
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("event") << u"event"_s << qint64(0) << u"Info"_s << u"Event"_s << u"m"_s;
+    QTest::newRow("client error") << u"client"_s << qint64(0) << u"Error"_s << u"ClientError"_s << u"m"_s;
+    QTest::newRow("interface error") << u"interface"_s << qint64(0) << u"Error"_s << u"InterfaceError"_s << u"m"_s;
+    QTest::newRow("api 500") << u"api"_s << qint64(500) << u"Error"_s << u"ApiError"_s << u"HTTP 500: m"_s;
+    QTest::newRow("api 503") << u"api"_s << qint64(503) << u"Error"_s << u"ApiError"_s << u"HTTP 503: m"_s;
+    QTest::newRow("api 499") << u"api"_s << qint64(499) << u"Warning"_s << u"ApiError"_s << u"HTTP 499: m"_s;
+    QTest::newRow("api 404") << u"api"_s << qint64(404) << u"Warning"_s << u"ApiError"_s << u"HTTP 404: m"_s;
+    QTest::newRow("api negative") << u"api"_s << qint64(-1) << u"Warning"_s << u"ApiError"_s << u"HTTP -1: m"_s;
+}
+
+void TestAppLogService::levels()
+{
+    QFETCH(QString, operation);
+    QFETCH(qint64, status);
+    QVERIFY(fileOffline([&] {
+        if (operation == u"event")
+            AppLogService::logEvent(u"S"_s, u"m"_s, std::nullopt);
+        else if (operation == u"client")
+            AppLogService::logClientError(u"S"_s, u"m"_s, std::nullopt);
+        else if (operation == u"interface")
+            AppLogService::logInterfaceError(u"S"_s, u"m"_s, std::nullopt);
+        else
+            AppLogService::logApiError(u"S"_s, status, u"m"_s, u"body"_s);
+    }));
+    const QList<QJsonObject> pending = AppLogService::Testing::pendingEntries();
+    QCOMPARE(pending.size(), 1);
+    QTEST(pending.at(0).value("level"_L1).toString(), "level");
+    QTEST(pending.at(0).value("category"_L1).toString(), "category");
+    QTEST(pending.at(0).value("message"_L1).toString(), "message");
+    QCOMPARE(pending.at(0).contains("detail"_L1), operation == u"api");
+}
+
+void TestAppLogService::fieldCuts_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+
+    const QString combined = u"e\u0301"_s;
+    QTest::newRow("message trimmed and cut") << u"message"_s << (u"  "_s + QString(600, u'a') + u" \n"_s)
+                                             << QString(500, u'a');
+    QTest::newRow("message of combined characters") << u"message"_s << combined.repeated(600) << combined.repeated(500);
+    QTest::newRow("message of 500 stays") << u"message"_s << QString(500, u'b') << QString(500, u'b');
+    QTest::newRow("source cut") << u"source"_s << QString(150, u's') << QString(100, u's');
+    QTest::newRow("detail cut") << u"detail"_s << QString(9000, u'd') << QString(8000, u'd');
+    QTest::newRow("detail of blanks") << u"detail"_s << u" \t "_s << QString(u""_s);
+}
+
+void TestAppLogService::fieldCuts()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, input);
+    QVERIFY(fileOffline([&] {
+        AppLogService::logEvent(field == u"source" ? input : u"S"_s, field == u"message" ? input : u"m"_s,
+                                field == u"detail" ? std::optional(input) : std::nullopt);
+    }));
+    const QList<QJsonObject> pending = AppLogService::Testing::pendingEntries();
+    QCOMPARE(pending.size(), 1);
+    QTEST(pending.at(0).value(field).toString(), "expected");
+}
+
+void TestAppLogService::oldestFiftyPerUpload()
+{
+    QVERIFY(fileOffline([] {
+        for (int i = 0; i < 120; ++i)
+            AppLogService::logEvent(u"Tests"_s, u"record %1"_s.arg(i), std::nullopt);
+    }));
+    QCOMPARE(AppLogService::Testing::pendingCount(), 120); // refused connections changed nothing
+    QVERIFY(LogUploads::requests(*m_backend).isEmpty());
+
+    QStringList expected;
+    for (int i = 0; i < 50; ++i)
+        expected.append(u"record %1"_s.arg(i));
+    QVERIFY(uploadOnce());
+    QCOMPARE(LogUploads::values(LogUploads::entries(*m_backend), u"message"_s), expected);
+    QCOMPARE(AppLogService::Testing::pendingCount(), 70);
+    QCOMPARE(AppLogService::Testing::pendingEntries().first().value("message"_L1).toString(), u"record 50"_s);
+
+    // A 500 answer keeps the batch; the next upload sends the same records again.
+    m_backend->clearRequests();
+    m_backend->enqueue({.status = 500});
+    QVERIFY(uploadOnce());
+    QVERIFY(uploadOnce());
+    const QList<TestBackend::Request> uploads = LogUploads::requests(*m_backend);
+    QCOMPARE(uploads.size(), 2);
+    const QStringList refusedIds = LogUploads::values(LogUploads::entries(uploads.at(0)), u"id"_s);
+    QCOMPARE(refusedIds.size(), 50);
+    QCOMPARE(LogUploads::values(LogUploads::entries(uploads.at(1)), u"id"_s), refusedIds);
+    QCOMPARE(LogUploads::entries(uploads.at(1)).first().value("message"_L1).toString(), u"record 50"_s);
+    QCOMPARE(AppLogService::Testing::pendingCount(), 20);
+}
+
+void TestAppLogService::queueHoldsFiveHundred()
+{
+    QVERIFY(fileOffline([] {
+        for (int i = 0; i < 501; ++i)
+            AppLogService::logEvent(u"Tests"_s, u"record %1"_s.arg(i), std::nullopt);
+    }));
+    QCOMPARE(AppLogService::Testing::pendingCount(), 500);
+
+    QVERIFY(drain());
+    const QStringList messages = LogUploads::values(LogUploads::entries(*m_backend), u"message"_s);
+    QCOMPARE(messages.size(), 500);
+    QVERIFY(!messages.contains(u"record 0"_s));
+    QCOMPARE(messages.first(), u"record 1"_s);
+    QCOMPARE(messages.last(), u"record 500"_s);
+}
+
+void TestAppLogService::oneUploadAtATime()
+{
+    m_backend->setDefaultAnswer({.delayMs = 2000});
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t] {
+            for (int r = 0; r < 20; ++r)
+                AppLogService::logEvent(u"Threads"_s, u"thread %1 record %2"_s.arg(t).arg(r), std::nullopt);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    QVERIFY(drain(10000));
+    QCOMPARE(m_backend->maxInFlight(), 1);
+    const QList<QJsonObject> entries = LogUploads::entries(*m_backend);
+    const QStringList messages = LogUploads::values(entries, u"message"_s);
+    QCOMPARE(messages.size(), 160);
+    QCOMPARE(QSet<QString>(messages.begin(), messages.end()).size(), 160);
+    const QStringList ids = LogUploads::values(entries, u"id"_s);
+    QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 160);
+}
+
+void TestAppLogService::secretsNeverUploaded()
+{
+    m_backend->enqueue("GET", u"/api/probe"_s, {.status = 500, .body = "nope"});
+    const QUrl probe(m_backend->baseUrl().toString()
+                     + u"/probe?page=2&key=SECRET&access_token=TOKENVALUE&client_secret=CLIENTSECRET"_s);
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(probe)));
+    QTRY_VERIFY(reply->isFinished());
+    const QString error = reply->errorString();
+    QVERIFY2(error.contains(u"SECRET"_s), qPrintable(error)); // the raw text would leak it
+
+    QVERIFY(fileOffline([&] {
+        VQLog::write(u"probe failed: "_s + error);
+        AppLogService::logApiError(u"Tests"_s, 500, error, probe.toString());
+        AppLogService::logClientError(u"Tests"_s, u"callback https://user:hunter2@example.com/cb?code=AUTHCODE"_s,
+                                      probe.toEncoded());
+    }));
+    QVERIFY(drain());
+
+    QByteArray uploaded;
+    for (const TestBackend::Request& request : LogUploads::requests(*m_backend))
+        uploaded += request.body;
+    QCOMPARE(LogUploads::entries(*m_backend).size(), 3);
+    for (const char* secret : {"SECRET", "TOKENVALUE", "hunter2", "AUTHCODE"})
+        QVERIFY2(!uploaded.contains(secret), secret);
+    QVERIFY(uploaded.contains("page=2"));
+    QVERIFY(uploaded.contains("key=REDACTED"));
+}
+
+void TestAppLogService::startOnce()
+{
+    QVERIFY(fileOffline([] {
+        AppLogService::start();
+        AppLogService::start();
+    }));
+    const QList<QJsonObject> pending = AppLogService::Testing::pendingEntries();
+    QCOMPARE(pending.size(), 1);
+    QCOMPARE(pending.at(0).value("source"_L1).toString(), u"AppLogService"_s);
+    QCOMPARE(pending.at(0).value("message"_L1).toString(), u"서버 진단 로그 수집이 시작되었습니다."_s);
+    QCOMPARE(pending.at(0).value("level"_L1).toString(), u"Info"_s);
+}
+
+QTEST_GUILESS_MAIN(TestAppLogService)
+#include "test_app_log_service.moc"

@@ -1,0 +1,170 @@
+#include "TestBackend.h"
+
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    case QHttpServerRequest::Method::Connect: return "CONNECT";
+    case QHttpServerRequest::Method::Trace: return "TRACE";
+    default: return "UNKNOWN";
+    }
+}
+
+QString routeKey(const QByteArray& method, const QString& path)
+{
+    return QString::fromLatin1(method) + u' ' + path;
+}
+
+} // namespace
+
+QByteArray TestBackend::Request::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+bool TestBackend::Request::hasHeader(const QByteArray& name) const
+{
+    for (const auto& header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QJsonObject TestBackend::Request::json() const
+{
+    return QJsonDocument::fromJson(body).object();
+}
+
+TestBackend::TestBackend(QObject* parent)
+    : QObject(parent)
+    , m_server(std::make_unique<QHttpServer>())
+{
+    m_server->setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+        handle(request, std::move(responder));
+    });
+    m_tcp = new QTcpServer(m_server.get());
+    if (m_tcp->listen(QHostAddress::LocalHost, 0))
+        m_port = m_tcp->serverPort();
+    else
+        qFatal("TestBackend: cannot listen on 127.0.0.1");
+    m_server->bind(m_tcp);
+}
+
+TestBackend::~TestBackend()
+{
+    m_hanging.clear();
+    m_server.reset();
+}
+
+QUrl TestBackend::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(m_port));
+}
+
+void TestBackend::enqueue(const Answer& answer)
+{
+    m_script.append(answer);
+}
+
+void TestBackend::enqueue(const QByteArray& method, const QString& path, const Answer& answer)
+{
+    m_routeScripts[routeKey(method, path)].append(answer);
+}
+
+void TestBackend::setDefaultAnswer(const Answer& answer)
+{
+    m_default = answer;
+}
+
+void TestBackend::setRefusing(bool refusing)
+{
+    if (refusing) {
+        m_tcp->close();
+        for (QTcpSocket* socket : m_tcp->findChildren<QTcpSocket*>())
+            socket->abort();
+    } else if (!m_tcp->isListening()) {
+        if (!m_tcp->listen(QHostAddress::LocalHost, m_port))
+            qFatal("TestBackend: cannot listen again on port %d", int(m_port));
+    }
+}
+
+QList<TestBackend::Request> TestBackend::requests(const QString& path) const
+{
+    QList<Request> matching;
+    for (const Request& request : m_requests) {
+        if (request.path == path)
+            matching.append(request);
+    }
+    return matching;
+}
+
+TestBackend::Answer TestBackend::nextAnswer(const Request& request)
+{
+    auto route = m_routeScripts.find(routeKey(request.method, request.path));
+    if (route != m_routeScripts.end() && !route->isEmpty())
+        return route->takeFirst();
+    if (!m_script.isEmpty())
+        return m_script.takeFirst();
+    return m_default;
+}
+
+void TestBackend::handle(const QHttpServerRequest& request, QHttpServerResponder&& responder)
+{
+    Request recorded{
+        .method = methodName(request.method()),
+        .path = request.url().path(),
+        .query = request.query(),
+        .headers = request.headers(),
+        .body = request.body(),
+    };
+    const Answer answer = nextAnswer(recorded);
+    m_requests.append(std::move(recorded));
+    m_maxInFlight = qMax(m_maxInFlight, ++m_inFlight);
+
+    auto shared = std::make_shared<QHttpServerResponder>(std::move(responder));
+    const QPointer<QTcpSocket> socket(shared->socket());
+    if (answer.hang) {
+        m_hanging.append(shared);
+        return;
+    }
+    if (answer.delayMs > 0) {
+        QTimer::singleShot(answer.delayMs, this, [this, shared, socket, answer] { respond(shared, socket, answer); });
+        return;
+    }
+    respond(shared, socket, answer);
+}
+
+void TestBackend::respond(const std::shared_ptr<QHttpServerResponder>& responder,
+                          const QPointer<QTcpSocket>& socket, const Answer& answer)
+{
+    --m_inFlight;
+    if (!socket) // the client went away meanwhile
+        return;
+    if (answer.drop) {
+        socket->abort();
+        return;
+    }
+    responder->write(answer.body, {{"Content-Type", answer.contentType}},
+                     QHttpServerResponder::StatusCode(answer.status));
+}

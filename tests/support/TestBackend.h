@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+#include <memory>
+
+class QHttpServer;
+class QHttpServerRequest;
+class QHttpServerResponder;
+class QTcpServer;
+class QTcpSocket;
+
+// A stand-in for the backend on 127.0.0.1 (Qt HttpServer), run in the test's
+// own thread: wait with QTRY_* or QTest::qWaitFor so that it can answer.
+//
+//   TestBackend backend;            // listening on a free port
+//   qputenv("TAVIK_APP_API_BASE_URL", backend.baseUrl().toEncoded());
+//   backend.enqueue({.status = 500});                 // next request
+//   backend.enqueue("POST", "/api/tasks", {.body = ...}); // next request of that route
+//   backend.setDefaultAnswer({.delayMs = 2000});      // every other request
+//   backend.setRefusing(true);      // not listening: connections are refused
+//   QTRY_COMPARE(backend.requestCount(), 1);
+//   backend.requests().first().json();
+class TestBackend : public QObject
+{
+public:
+    struct Request
+    {
+        QByteArray method; // "GET", "POST", ...
+        QString path;      // "/api/app-logs"
+        QUrlQuery query;
+        QList<QPair<QByteArray, QByteArray>> headers; // as received, in order
+        QByteArray body;
+
+        // The first header of that name, ignoring case; null when missing.
+        QByteArray header(const QByteArray& name) const;
+        bool hasHeader(const QByteArray& name) const;
+        // The body as a JSON object (empty when it is not one).
+        QJsonObject json() const;
+    };
+
+    struct Answer
+    {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+        int delayMs = 0;   // answer after this long
+        bool hang = false; // never answer
+        bool drop = false; // close the connection without an answer
+    };
+
+    explicit TestBackend(QObject* parent = nullptr);
+    ~TestBackend() override;
+
+    quint16 port() const { return m_port; }
+    // http://127.0.0.1:<port>/api
+    QUrl baseUrl() const;
+
+    // Answers are taken per route first ("POST" "/api/tasks"), then from the
+    // general script, then the default answer; each scripted answer once.
+    void enqueue(const Answer& answer);
+    void enqueue(const QByteArray& method, const QString& path, const Answer& answer);
+    void setDefaultAnswer(const Answer& answer);
+
+    // Refusing: the port is closed and open connections are cut, so clients
+    // see "connection refused". Back to listening on the same port when false.
+    void setRefusing(bool refusing);
+
+    QList<Request> requests() const { return m_requests; }
+    QList<Request> requests(const QString& path) const;
+    qsizetype requestCount() const { return m_requests.size(); }
+    void clearRequests() { m_requests.clear(); }
+
+    // Requests received and not yet answered (hanging ones stay), and the most seen at once.
+    int inFlight() const { return m_inFlight; }
+    int maxInFlight() const { return m_maxInFlight; }
+    void resetMaxInFlight() { m_maxInFlight = m_inFlight; }
+
+private:
+    void handle(const QHttpServerRequest& request, QHttpServerResponder&& responder);
+    Answer nextAnswer(const Request& request);
+    void respond(const std::shared_ptr<QHttpServerResponder>& responder, const QPointer<QTcpSocket>& socket,
+                 const Answer& answer);
+
+    std::unique_ptr<QHttpServer> m_server;
+    QPointer<QTcpServer> m_tcp;
+    quint16 m_port = 0;
+    QList<Answer> m_script;
+    QHash<QString, QList<Answer>> m_routeScripts;
+    Answer m_default;
+    QList<Request> m_requests;
+    QList<std::shared_ptr<QHttpServerResponder>> m_hanging;
+    int m_inFlight = 0;
+    int m_maxInFlight = 0;
+};
