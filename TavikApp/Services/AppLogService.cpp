@@ -173,10 +173,38 @@ void endFlush()
 class Uploader
 {
 public:
-    // The running uploader, created with the first upload; none without an application object.
-    static Uploader* instance()
+    // Starts one upload on the upload thread. Without an application object
+    // nothing is sent; the records wait for a later trigger.
+    static void scheduleUpload()
     {
         QMutexLocker lock(&s_gate);
+        if (Uploader* uploader = instanceLocked()) {
+            ++s_scheduled;
+            QMetaObject::invokeMethod(uploader->m_context, [uploader] {
+                uploader->upload(); // marks the upload in flight before it stops counting as scheduled
+                --s_scheduled;
+            }, Qt::QueuedConnection);
+        }
+    }
+
+    static void startTimer()
+    {
+        QMutexLocker lock(&s_gate);
+        if (Uploader* uploader = instanceLocked()) {
+            QMetaObject::invokeMethod(uploader->m_context, [uploader] {
+                auto* timer = new QTimer(uploader->m_context);
+                QObject::connect(timer, &QTimer::timeout, uploader->m_context, [uploader] { uploader->upload(); });
+                timer->start(flushIntervalMs);
+            }, Qt::QueuedConnection);
+        }
+    }
+
+    static bool busy() { return s_scheduled.load() > 0; }
+
+private:
+    // Created with the first upload, while an application object exists.
+    static Uploader* instanceLocked()
+    {
         if (!s_instance && QCoreApplication::instance()) {
             s_instance = new Uploader;
             qAddPostRoutine(&Uploader::shutDown);
@@ -184,27 +212,6 @@ public:
         return s_instance;
     }
 
-    void scheduleUpload()
-    {
-        ++s_scheduled;
-        QMetaObject::invokeMethod(m_context, [this] {
-            upload(); // marks the upload in flight before it stops counting as scheduled
-            --s_scheduled;
-        }, Qt::QueuedConnection);
-    }
-
-    void startTimer()
-    {
-        QMetaObject::invokeMethod(m_context, [this] {
-            auto* timer = new QTimer(m_context);
-            QObject::connect(timer, &QTimer::timeout, m_context, [this] { upload(); });
-            timer->start(flushIntervalMs);
-        }, Qt::QueuedConnection);
-    }
-
-    static bool busy() { return s_scheduled.load() > 0; }
-
-private:
     Uploader()
     {
         m_thread = new QThread;
@@ -286,8 +293,7 @@ void AppLogService::start()
             return;
         q.started = true;
     }
-    if (Uploader* uploader = Uploader::instance())
-        uploader->startTimer();
+    Uploader::startTimer();
     logEvent(u"AppLogService"_s, u"서버 진단 로그 수집이 시작되었습니다."_s, std::nullopt);
 }
 
@@ -316,8 +322,7 @@ void AppLogService::logApiError(const QString& source, qint64 statusCode, const 
 
 void AppLogService::flush()
 {
-    if (Uploader* uploader = Uploader::instance())
-        uploader->scheduleUpload();
+    Uploader::scheduleUpload();
 }
 
 bool AppLogService::sendClientErrorNow(const QString& source, const QString& message, int timeoutMs)

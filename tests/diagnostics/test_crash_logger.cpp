@@ -149,7 +149,9 @@ void TestCrashLogger::uncaughtExceptionReachesBackend()
     const QString message = entry.value("message"_L1).toString();
     QVERIFY2(message.startsWith(u"name=std::runtime_error\nreason=boom\nstack:\n"_s), qPrintable(message));
     QVERIFY(!entry.contains("detail"_L1));
-    QVERIFY(LogUploads::requests(*m_backend).first().hasHeader("X-User-Email"));
+    const TestBackend::Request request = LogUploads::requests(*m_backend).first();
+    QCOMPARE(request.header("Content-Type"), "application/json");
+    QVERIFY(request.hasHeader("X-User-Email"));
 }
 
 void TestCrashLogger::unreachableBackendStillEnds_data()
