@@ -2,8 +2,8 @@
 
 #include "TavikAppCore/Support/Clock.h"
 #include "TavikAppCore/Support/Json.h"
+#include "TavikAppCore/Support/JsonTree.h"
 
-#include <QJsonDocument>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -40,7 +40,7 @@ BrowserEvent BrowserEvent::make(BrowserEventType type)
     return e;
 }
 
-std::optional<BrowserEvent> BrowserEvent::fromJson(const QJsonObject& json, QString* error)
+std::optional<BrowserEvent> BrowserEvent::fromJson(const Json::Object& json, QString* error)
 {
     Json::Reader r(json, error);
     std::optional<BrowserEvent> out(std::in_place);
@@ -71,19 +71,16 @@ std::optional<BrowserEvent> BrowserEvent::fromJson(const QJsonObject& json, QStr
 
 std::optional<BrowserEvent> BrowserEvent::fromJsonLine(const QByteArray& line, QString* error)
 {
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        if (error)
-            *error = QStringLiteral("not JSON: %1").arg(parseError.errorString());
+    // The bridge's own strict parse: about a third of QJsonDocument's cost.
+    const auto tree = Json::Tree::parse(line, error);
+    if (!tree)
         return std::nullopt;
-    }
-    if (!doc.isObject()) {
+    if (tree->node(Json::Tree::root()).kind != Json::Tree::Kind::Object) {
         if (error)
             *error = QStringLiteral("not a JSON object");
         return std::nullopt;
     }
-    return fromJson(doc.object(), error);
+    return fromJson(Json::Object(&*tree, Json::Tree::root()), error);
 }
 
 QJsonObject BrowserEvent::toJson() const

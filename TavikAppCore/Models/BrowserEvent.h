@@ -52,7 +52,7 @@ struct BrowserEvent
 
     // All or nothing: a malformed payload fails the event even under a key
     // its type does not read.
-    static std::optional<BrowserEvent> fromJson(const QJsonObject& json, QString* error = nullptr);
+    static std::optional<BrowserEvent> fromJson(const Json::Object& json, QString* error = nullptr);
     // One line of the wire: a JSON object, nothing else.
     static std::optional<BrowserEvent> fromJsonLine(const QByteArray& line, QString* error = nullptr);
 

@@ -4,7 +4,7 @@
 
 using namespace Qt::StringLiterals;
 
-std::optional<ChatEventPayload> ChatEventPayload::fromJson(const QJsonObject& json, QString* error)
+std::optional<ChatEventPayload> ChatEventPayload::fromJson(const Json::Object& json, QString* error)
 {
     Json::Reader r(json, error);
     ChatEventPayload p;
@@ -33,7 +33,7 @@ QJsonObject ChatEventPayload::toJson() const
     return o;
 }
 
-std::optional<JiraIssuePayload> JiraIssuePayload::fromJson(const QJsonObject& json, QString* error)
+std::optional<JiraIssuePayload> JiraIssuePayload::fromJson(const Json::Object& json, QString* error)
 {
     Json::Reader r(json, error);
     JiraIssuePayload p;
@@ -60,7 +60,7 @@ QJsonObject JiraIssuePayload::toJson() const
     return o;
 }
 
-std::optional<JiraCommentPayload> JiraCommentPayload::fromJson(const QJsonObject& json, QString* error)
+std::optional<JiraCommentPayload> JiraCommentPayload::fromJson(const Json::Object& json, QString* error)
 {
     Json::Reader r(json, error);
     JiraCommentPayload p;
@@ -89,7 +89,7 @@ QJsonObject JiraCommentPayload::toJson() const
     return o;
 }
 
-std::optional<EmailEventPayload> EmailEventPayload::fromJson(const QJsonObject& json, QString* error)
+std::optional<EmailEventPayload> EmailEventPayload::fromJson(const Json::Object& json, QString* error)
 {
     Json::Reader r(json, error);
     EmailEventPayload p;
@@ -122,7 +122,7 @@ QJsonObject EmailEventPayload::toJson() const
     return o;
 }
 
-std::optional<WebCalendarEventPayload> WebCalendarEventPayload::fromJson(const QJsonObject& json, QString* error)
+std::optional<WebCalendarEventPayload> WebCalendarEventPayload::fromJson(const Json::Object& json, QString* error)
 {
     Json::Reader r(json, error);
     WebCalendarEventPayload p;
@@ -153,7 +153,7 @@ QJsonObject WebCalendarEventPayload::toJson() const
     return o;
 }
 
-std::optional<GWSDocPayload> GWSDocPayload::fromJson(const QJsonObject& json, QString* error)
+std::optional<GWSDocPayload> GWSDocPayload::fromJson(const Json::Object& json, QString* error)
 {
     Json::Reader r(json, error);
     GWSDocPayload p;

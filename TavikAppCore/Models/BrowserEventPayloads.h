@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TavikAppCore/Support/Json.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -21,7 +23,7 @@ struct ChatEventPayload
     std::optional<QDateTime> messageTimestamp;
     std::optional<QString> url;
 
-    static std::optional<ChatEventPayload> fromJson(const QJsonObject& json, QString* error = nullptr);
+    static std::optional<ChatEventPayload> fromJson(const Json::Object& json, QString* error = nullptr);
     QJsonObject toJson() const;
 };
 
@@ -34,7 +36,7 @@ struct JiraIssuePayload
     std::optional<QString> issueType;
     std::optional<QString> url;
 
-    static std::optional<JiraIssuePayload> fromJson(const QJsonObject& json, QString* error = nullptr);
+    static std::optional<JiraIssuePayload> fromJson(const Json::Object& json, QString* error = nullptr);
     QJsonObject toJson() const;
 };
 
@@ -48,7 +50,7 @@ struct JiraCommentPayload
     bool isMine = false;
     std::optional<QString> url;
 
-    static std::optional<JiraCommentPayload> fromJson(const QJsonObject& json, QString* error = nullptr);
+    static std::optional<JiraCommentPayload> fromJson(const Json::Object& json, QString* error = nullptr);
     QJsonObject toJson() const;
 };
 
@@ -64,7 +66,7 @@ struct EmailEventPayload
     QString direction; // free text: "inbound", "outbound" or anything else
     std::optional<QString> url;
 
-    static std::optional<EmailEventPayload> fromJson(const QJsonObject& json, QString* error = nullptr);
+    static std::optional<EmailEventPayload> fromJson(const Json::Object& json, QString* error = nullptr);
     QJsonObject toJson() const;
 };
 
@@ -79,7 +81,7 @@ struct WebCalendarEventPayload
     std::optional<QString> url;
     bool isAllDay = false;
 
-    static std::optional<WebCalendarEventPayload> fromJson(const QJsonObject& json, QString* error = nullptr);
+    static std::optional<WebCalendarEventPayload> fromJson(const Json::Object& json, QString* error = nullptr);
     QJsonObject toJson() const;
 };
 
@@ -93,6 +95,6 @@ struct GWSDocPayload
     QDateTime openedAt;
     QDateTime lastActiveAt;
 
-    static std::optional<GWSDocPayload> fromJson(const QJsonObject& json, QString* error = nullptr);
+    static std::optional<GWSDocPayload> fromJson(const Json::Object& json, QString* error = nullptr);
     QJsonObject toJson() const;
 };

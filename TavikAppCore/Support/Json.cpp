@@ -1,11 +1,204 @@
 #include "Json.h"
 
 #include "IsoDate.h"
+#include "JsonTree.h"
 #include "UuidText.h"
 
 namespace Json {
 
-Reader::Reader(const QJsonObject& object, QString* error, QString context)
+namespace {
+
+QJsonValue::Type treeType(const Tree::Node& n)
+{
+    switch (n.kind) {
+    case Tree::Kind::Null: return QJsonValue::Null;
+    case Tree::Kind::Bool: return QJsonValue::Bool;
+    case Tree::Kind::Number: return QJsonValue::Double;
+    case Tree::Kind::String: return QJsonValue::String;
+    case Tree::Kind::Array: return QJsonValue::Array;
+    case Tree::Kind::Object: return QJsonValue::Object;
+    }
+    return QJsonValue::Undefined;
+}
+
+template <typename V>
+std::optional<qint64> int64Of(const V& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    // toInteger() gives its default for fractions and anything outside 64 bits;
+    // two different defaults tell that apart from a real value.
+    const qint64 a = value.toInteger(0);
+    const qint64 b = value.toInteger(1);
+    if (a != b)
+        return std::nullopt;
+    return a;
+}
+
+// The same rule for a tree number: exact when written as an integer, else a
+// double that is integral and inside 64 bits.
+std::optional<qint64> int64Of(const Tree::Node& n)
+{
+    if (n.isInteger)
+        return n.integer;
+    return QJsonValue(n.number).toInteger(0) == QJsonValue(n.number).toInteger(1)
+        ? std::optional<qint64>(QJsonValue(n.number).toInteger(0))
+        : std::nullopt;
+}
+
+} // namespace
+
+QJsonValue::Type Value::type() const
+{
+    switch (m_kind) {
+    case Ref: return m_ref->type();
+    case Owned: return m_value.type();
+    case TreeNode: return treeType(m_tree->node(m_index));
+    }
+    return QJsonValue::Undefined;
+}
+
+QString Value::toString() const
+{
+    switch (m_kind) {
+    case Ref: return m_ref->toString();
+    case Owned: return m_value.toString();
+    case TreeNode: return m_tree->node(m_index).kind == Tree::Kind::String ? m_tree->string(m_index) : QString();
+    }
+    return {};
+}
+
+double Value::toDouble() const
+{
+    switch (m_kind) {
+    case Ref: return m_ref->toDouble();
+    case Owned: return m_value.toDouble();
+    case TreeNode: return m_tree->node(m_index).number;
+    }
+    return 0;
+}
+
+bool Value::toBool() const
+{
+    switch (m_kind) {
+    case Ref: return m_ref->toBool();
+    case Owned: return m_value.toBool();
+    case TreeNode: return m_tree->node(m_index).boolean;
+    }
+    return false;
+}
+
+std::optional<qint64> Value::toInt64() const
+{
+    switch (m_kind) {
+    case Ref: return int64Of(*m_ref);
+    case Owned: return int64Of(m_value);
+    case TreeNode: {
+        const Tree::Node& n = m_tree->node(m_index);
+        return n.kind == Tree::Kind::Number ? int64Of(n) : std::nullopt;
+    }
+    }
+    return std::nullopt;
+}
+
+std::optional<QStringList> Value::toStringList() const
+{
+    if (type() != QJsonValue::Array)
+        return std::nullopt;
+    QStringList out;
+    bool ok = true;
+    forEachElement([&](const Value& item) {
+        if (item.type() != QJsonValue::String)
+            return ok = false;
+        out.append(item.toString());
+        return true;
+    });
+    if (!ok)
+        return std::nullopt;
+    return out;
+}
+
+Object Value::toObject() const
+{
+    switch (m_kind) {
+    case Ref: return Object(m_ref->toObject());
+    case Owned: return Object(m_value.toObject());
+    case TreeNode: return Object(m_tree, m_index);
+    }
+    return Object(QJsonObject());
+}
+
+void Value::forEachElement(const std::function<bool(const Value&)>& f) const
+{
+    if (m_kind == TreeNode) {
+        const Tree::Node& n = m_tree->node(m_index);
+        if (n.kind != Tree::Kind::Array)
+            return;
+        for (qint32 i = n.firstChild; i >= 0; i = m_tree->node(i).next) {
+            if (!f(Value(m_tree, i)))
+                return;
+        }
+        return;
+    }
+    const QJsonArray items = m_kind == Ref ? m_ref->toArray() : m_value.toArray();
+    for (const QJsonValue& item : items) {
+        if (!f(Value(item)))
+            return;
+    }
+}
+
+QJsonValue Value::toQJsonValue() const
+{
+    switch (m_kind) {
+    case Ref: return QJsonValue(*m_ref);
+    case Owned: return m_value;
+    case TreeNode: break;
+    }
+    const Tree::Node& n = m_tree->node(m_index);
+    switch (n.kind) {
+    case Tree::Kind::Null: return QJsonValue::Null;
+    case Tree::Kind::Bool: return n.boolean;
+    case Tree::Kind::Number: return n.isInteger ? QJsonValue(n.integer) : QJsonValue(n.number);
+    case Tree::Kind::String: return m_tree->string(m_index);
+    case Tree::Kind::Object: return Object(m_tree, m_index).toQJsonObject();
+    case Tree::Kind::Array: {
+        QJsonArray out;
+        forEachElement([&](const Value& item) {
+            out.append(item.toQJsonValue());
+            return true;
+        });
+        return out;
+    }
+    }
+    return {};
+}
+
+qsizetype Object::size() const
+{
+    return m_tree ? m_tree->node(m_index).childCount : m_object.size();
+}
+
+std::optional<Value> Object::find(QLatin1StringView key) const
+{
+    if (m_tree) {
+        const qint32 i = m_tree->find(m_index, key);
+        return i < 0 ? std::nullopt : std::optional<Value>(Value(m_tree, i));
+    }
+    const auto it = m_object.constFind(key);
+    return it == m_object.constEnd() ? std::nullopt : std::optional<Value>(Value(*it));
+}
+
+QJsonObject Object::toQJsonObject() const
+{
+    if (!m_tree)
+        return m_object;
+    QJsonObject out;
+    for (qint32 i = m_tree->node(m_index).firstChild; i >= 0; i = m_tree->node(i).next)
+        out.insert(m_tree->key(i), Value(m_tree, i).toQJsonValue());
+    return out;
+}
+
+Reader::Reader(const Object& object, QString* error, QString context)
     : m_object(object)
     , m_size(object.size())
     , m_error(error)
@@ -24,7 +217,7 @@ void Reader::fail(QLatin1StringView key, const QString& what)
     }
 }
 
-std::optional<QJsonValueConstRef> Reader::present(QLatin1StringView key, bool required)
+std::optional<Value> Reader::present(QLatin1StringView key, bool required)
 {
     if (!m_ok)
         return std::nullopt;
@@ -35,17 +228,16 @@ std::optional<QJsonValueConstRef> Reader::present(QLatin1StringView key, bool re
             fail(key, QStringLiteral("missing"));
         return std::nullopt;
     }
-    // A reference into the object: reading through it copies nothing but the scalar.
-    const auto it = m_object.constFind(key);
-    if (it != m_object.constEnd())
+    auto v = m_object.find(key);
+    if (v)
         ++m_found;
-    const QJsonValue::Type type = it == m_object.constEnd() ? QJsonValue::Undefined : it->type();
+    const QJsonValue::Type type = v ? v->type() : QJsonValue::Undefined;
     if (type == QJsonValue::Null || type == QJsonValue::Undefined) {
         if (required)
-            fail(key, it == m_object.constEnd() ? QStringLiteral("missing") : QStringLiteral("null"));
+            fail(key, v ? QStringLiteral("null") : QStringLiteral("missing"));
         return std::nullopt;
     }
-    return *it;
+    return v;
 }
 
 QString Reader::string(QLatin1StringView key)
@@ -72,23 +264,9 @@ std::optional<QString> Reader::optString(QLatin1StringView key)
     return v->toString();
 }
 
-template <typename Value>
-std::optional<qint64> int64Of(const Value& value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    // toInteger() gives its default for fractions and anything outside 64 bits;
-    // two different defaults tell that apart from a real value.
-    const qint64 a = value.toInteger(0);
-    const qint64 b = value.toInteger(1);
-    if (a != b)
-        return std::nullopt;
-    return a;
-}
-
 std::optional<qint64> toInt64(const QJsonValue& value)
 {
-    return int64Of(value);
+    return Value(value).toInt64();
 }
 
 qint64 Reader::int64(QLatin1StringView key)
@@ -106,7 +284,7 @@ std::optional<qint64> Reader::optInt64Impl(QLatin1StringView key, bool required)
     const auto v = present(key, required);
     if (!v)
         return std::nullopt;
-    const auto n = int64Of(*v);
+    const auto n = v->toInt64();
     if (!n)
         fail(key, QStringLiteral("expected an integral number"));
     return n;
@@ -206,23 +384,9 @@ std::optional<QUuid> Reader::optUuidImpl(QLatin1StringView key, bool required)
     return id;
 }
 
-std::optional<QStringList> stringListOf(const QJsonArray& items)
-{
-    QStringList out;
-    out.reserve(items.size());
-    for (const QJsonValue& item : items) {
-        if (!item.isString())
-            return std::nullopt;
-        out.append(item.toString());
-    }
-    return out;
-}
-
 std::optional<QStringList> toStringList(const QJsonValue& value)
 {
-    if (!value.isArray())
-        return std::nullopt;
-    return stringListOf(value.toArray());
+    return Value(value).toStringList();
 }
 
 QStringList Reader::stringList(QLatin1StringView key)
@@ -240,7 +404,7 @@ std::optional<QStringList> Reader::optStringListImpl(QLatin1StringView key, bool
     const auto v = present(key, required);
     if (!v)
         return std::nullopt;
-    auto list = v->isArray() ? stringListOf(v->toArray()) : std::nullopt;
+    auto list = v->toStringList();
     if (!list)
         fail(key, QStringLiteral("expected an array of strings"));
     return list;
@@ -261,11 +425,11 @@ std::optional<QJsonObject> Reader::optObjectImpl(QLatin1StringView key, bool req
     const auto v = present(key, required);
     if (!v)
         return std::nullopt;
-    if (!v->isObject()) {
+    if (v->type() != QJsonValue::Object) {
         fail(key, QStringLiteral("expected an object"));
         return std::nullopt;
     }
-    return v->toObject();
+    return v->toObject().toQJsonObject();
 }
 
 QJsonArray Reader::array(QLatin1StringView key)
@@ -273,11 +437,11 @@ QJsonArray Reader::array(QLatin1StringView key)
     const auto v = present(key, true);
     if (!v)
         return {};
-    if (!v->isArray()) {
+    if (v->type() != QJsonValue::Array) {
         fail(key, QStringLiteral("expected an array"));
         return {};
     }
-    return v->toArray();
+    return v->toQJsonValue().toArray();
 }
 
 QJsonValue date(const QDateTime& value)

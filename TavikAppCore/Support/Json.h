@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <functional>
 #include <optional>
 
 // Strict readers and writers shared by every JSON codec.
@@ -19,17 +20,74 @@
 // Writing: an absent optional field is left out, never written as null.
 namespace Json {
 
+class Tree;
+class Object;
+
+// One JSON value, read in place: a member of a QJsonObject, an element of a
+// QJsonArray, or a node of a Json::Tree. Reading copies nothing but the
+// result. The object or tree it comes from must outlive it.
+class Value
+{
+public:
+    Value(QJsonValueConstRef ref) : m_ref(ref), m_kind(Ref) {}
+    Value(const QJsonValue& value) : m_value(value), m_kind(Owned) {}
+    Value(const Tree* tree, qint32 index) : m_tree(tree), m_index(index), m_kind(TreeNode) {}
+
+    QJsonValue::Type type() const;
+    bool isString() const { return type() == QJsonValue::String; }
+    bool isDouble() const { return type() == QJsonValue::Double; }
+    bool isBool() const { return type() == QJsonValue::Bool; }
+    QString toString() const;
+    double toDouble() const;
+    bool toBool() const;
+    // Integral and inside 64 bits; nothing for 12.5, "12" or 2^63.
+    std::optional<qint64> toInt64() const;
+    // An array of strings only.
+    std::optional<QStringList> toStringList() const;
+    Object toObject() const;
+    // Calls f for each element of an array, in order, while f returns true.
+    void forEachElement(const std::function<bool(const Value&)>& f) const;
+
+    QJsonValue toQJsonValue() const;
+
+private:
+    std::optional<QJsonValueConstRef> m_ref;
+    QJsonValue m_value;
+    const Tree* m_tree = nullptr;
+    qint32 m_index = -1;
+    enum { Ref, Owned, TreeNode } m_kind;
+};
+
+// One JSON object: a QJsonObject (kept by value) or an object node of a Json::Tree.
+class Object
+{
+public:
+    Object(const QJsonObject& object) : m_object(object) {}
+    Object(const Tree* tree, qint32 index) : m_tree(tree), m_index(index) {}
+
+    qsizetype size() const;
+    // The member named `key` (null included), or nothing when there is none.
+    // The Value refers into this Object.
+    std::optional<Value> find(QLatin1StringView key) const;
+
+    QJsonObject toQJsonObject() const;
+    operator QJsonObject() const { return toQJsonObject(); }
+
+private:
+    QJsonObject m_object;
+    const Tree* m_tree = nullptr;
+    qint32 m_index = -1;
+};
+
 // Reads the fields of one object. The first failure is recorded and every
 // later read returns a default, so a codec reads all its fields and checks
 // ok() once at the end. Each key is read at most once per Reader.
 class Reader
 {
 public:
-    // `object` must outlive the Reader.
-    explicit Reader(const QJsonObject& object, QString* error = nullptr, QString context = {});
+    explicit Reader(const Object& object, QString* error = nullptr, QString context = {});
 
     bool ok() const { return m_ok; }
-    const QJsonObject& object() const { return m_object; }
 
     QString string(QLatin1StringView key);
     std::optional<QString> optString(QLatin1StringView key);
@@ -49,15 +107,20 @@ public:
     std::optional<QJsonObject> optObject(QLatin1StringView key);
     QJsonArray array(QLatin1StringView key);
 
-    // A nested value read with T::fromJson(const QJsonObject&, QString*).
+    // A nested value read with T::fromJson(const Json::Object&, QString*)
+    // (a T::fromJson taking a QJsonObject works too).
     template <typename T>
     std::optional<T> optNested(QLatin1StringView key)
     {
-        const auto obj = optObject(key);
-        if (!obj)
+        const auto v = present(key, false);
+        if (!v)
             return std::nullopt;
+        if (v->type() != QJsonValue::Object) {
+            fail(key, QStringLiteral("expected an object"));
+            return std::nullopt;
+        }
         QString nestedError;
-        auto value = T::fromJson(*obj, &nestedError);
+        auto value = T::fromJson(v->toObject(), &nestedError);
         if (!value)
             fail(key, nestedError);
         return value;
@@ -67,20 +130,29 @@ public:
     QList<T> nestedList(QLatin1StringView key)
     {
         QList<T> out;
-        const QJsonArray items = array(key);
-        for (qsizetype i = 0; m_ok && i < items.size(); ++i) {
-            if (!items.at(i).isObject()) {
+        const auto v = present(key, true);
+        if (!v)
+            return out;
+        if (v->type() != QJsonValue::Array) {
+            fail(key, QStringLiteral("expected an array"));
+            return out;
+        }
+        qsizetype i = 0;
+        v->forEachElement([&](const Value& item) {
+            if (item.type() != QJsonValue::Object) {
                 fail(key, QStringLiteral("element %1 is not an object").arg(i));
-                break;
+                return false;
             }
             QString nestedError;
-            auto value = T::fromJson(items.at(i).toObject(), &nestedError);
+            auto value = T::fromJson(item.toObject(), &nestedError);
             if (!value) {
                 fail(key, QStringLiteral("element %1: %2").arg(i).arg(nestedError));
-                break;
+                return false;
             }
             out.append(std::move(*value));
-        }
+            ++i;
+            return true;
+        });
         return out;
     }
 
@@ -89,7 +161,7 @@ public:
 
 private:
     // Present and not null; a missing required field fails.
-    std::optional<QJsonValueConstRef> present(QLatin1StringView key, bool required);
+    std::optional<Value> present(QLatin1StringView key, bool required);
     std::optional<qint64> optInt64Impl(QLatin1StringView key, bool required);
     std::optional<double> optNumberImpl(QLatin1StringView key, bool required);
     std::optional<bool> optBooleanImpl(QLatin1StringView key, bool required);
@@ -98,7 +170,7 @@ private:
     std::optional<QStringList> optStringListImpl(QLatin1StringView key, bool required);
     std::optional<QJsonObject> optObjectImpl(QLatin1StringView key, bool required);
 
-    const QJsonObject& m_object; // the caller's object outlives the Reader
+    Object m_object;
     qsizetype m_size;
     QString* m_error;
     QString m_context;
