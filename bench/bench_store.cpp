@@ -34,23 +34,7 @@ std::unique_ptr<RecordStore> freshStore(QTemporaryDir& dir)
     return store;
 }
 
-void BM_InsertOneSave(benchmark::State& state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        auto store = freshStore(dir);
-        RecordContext ctx(*store);
-        state.ResumeTiming();
-        for (int i = 0; i < kTasks; ++i)
-            ctx.insert(sampleTask(i));
-        if (!ctx.save())
-            state.SkipWithError("save failed");
-    }
-    state.SetItemsProcessed(state.iterations() * kTasks);
-}
-
-void BM_InsertSingleSaves(benchmark::State& state)
+void BM_Insert(benchmark::State& state, bool savePerTask)
 {
     for (auto _ : state) {
         state.PauseTiming();
@@ -60,9 +44,11 @@ void BM_InsertSingleSaves(benchmark::State& state)
         state.ResumeTiming();
         for (int i = 0; i < kTasks; ++i) {
             ctx.insert(sampleTask(i));
-            if (!ctx.save())
+            if (savePerTask && !ctx.save())
                 state.SkipWithError("save failed");
         }
+        if (!ctx.save())
+            state.SkipWithError("save failed");
     }
     state.SetItemsProcessed(state.iterations() * kTasks);
 }
@@ -123,8 +109,8 @@ void BM_Sqlite3ShellFloor(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_InsertOneSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_InsertSingleSaves)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_Insert, one_save, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_Insert, single_saves, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_FetchToCore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Sqlite3ShellFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

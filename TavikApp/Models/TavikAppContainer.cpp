@@ -1,12 +1,25 @@
 #include "TavikAppContainer.h"
 
+#include "ActivitySessionModel.h"
 #include "AppNotificationModel.h"
+#include "AttendedMeetingModel.h"
+#include "ChatConversationModel.h"
+#include "ChatSnippetModel.h"
+#include "EmailMessageModel.h"
+#include "GoogleDocActivityModel.h"
+#include "HiddenMeetingModel.h"
+#include "JiraCommentModel.h"
+#include "JiraIssueModel.h"
+#include "MeetingRecordingModel.h"
 #include "MemoModel.h"
 #include "ProjectModel.h"
 #include "SettingsModel.h"
+#include "SharedFolderModel.h"
 #include "TaskCommentModel.h"
 #include "TaskModel.h"
 #include "TimeEntryModel.h"
+#include "UploadedFileModel.h"
+#include "WebCalendarEventModel.h"
 #include "WorkPunchModel.h"
 #include "TavikApp/Utils/SupportFolder.h"
 
@@ -19,19 +32,14 @@ Q_DECLARE_LOGGING_CATEGORY(lcStore)
 
 namespace {
 
-// Captured-record classes that have no fields yet keep their place in the schema.
-const RecordClass* placeholder(const QString& name)
-{
-    static QHash<QString, const RecordClass*> made;
-    if (!made.contains(name))
-        made.insert(name, new RecordClass(name, {}, nullptr));
-    return made.value(name);
-}
-
 QMutex sinkMutex;
 TavikAppContainer::LogSink sink;
 
-void writeLog(const QString& line)
+} // namespace
+
+namespace TavikAppContainer {
+
+void log(const QString& line)
 {
     TavikAppContainer::LogSink current;
     {
@@ -44,31 +52,28 @@ void writeLog(const QString& line)
         qCWarning(lcStore).noquote() << line;
 }
 
-} // namespace
-
-namespace TavikAppContainer {
-
 const StoreSchema& schema()
 {
-    static const StoreSchema value(1,
+    // 1: work items, captured classes without fields; 2: captured records.
+    static const StoreSchema value(2,
                                    {
                                        &TaskModel::description(),
                                        &ProjectModel::description(),
-                                       placeholder(u"ActivitySessionModel"_s),
-                                       placeholder(u"ChatConversationModel"_s),
-                                       placeholder(u"ChatSnippetModel"_s),
+                                       &ActivitySessionModel::description(),
+                                       &ChatConversationModel::description(),
+                                       &ChatSnippetModel::description(),
                                        &TimeEntryModel::description(),
-                                       placeholder(u"JiraIssueModel"_s),
-                                       placeholder(u"JiraCommentModel"_s),
-                                       placeholder(u"MeetingRecordingModel"_s),
-                                       placeholder(u"EmailMessageModel"_s),
-                                       placeholder(u"WebCalendarEventModel"_s),
-                                       placeholder(u"GoogleDocActivityModel"_s),
+                                       &JiraIssueModel::description(),
+                                       &JiraCommentModel::description(),
+                                       &MeetingRecordingModel::description(),
+                                       &EmailMessageModel::description(),
+                                       &WebCalendarEventModel::description(),
+                                       &GoogleDocActivityModel::description(),
                                        &WorkPunchModel::description(),
-                                       placeholder(u"HiddenMeetingModel"_s),
-                                       placeholder(u"AttendedMeetingModel"_s),
-                                       placeholder(u"SharedFolderModel"_s),
-                                       placeholder(u"UploadedFileModel"_s),
+                                       &HiddenMeetingModel::description(),
+                                       &AttendedMeetingModel::description(),
+                                       &SharedFolderModel::description(),
+                                       &UploadedFileModel::description(),
                                        &MemoModel::description(),
                                        &AppNotificationModel::description(),
                                        &TaskCommentModel::description(),
@@ -103,7 +108,7 @@ std::unique_ptr<RecordStore> build(const QString& path, const LogSink& log)
 
 RecordStore& shared()
 {
-    static const std::unique_ptr<RecordStore> store = build(storePath(), writeLog);
+    static const std::unique_ptr<RecordStore> store = build(storePath(), log);
     return *store;
 }
 

@@ -18,6 +18,8 @@ QString storePath();
 // Where the store's one failure line goes (the log service once it is
 // attached); until then the "tavik.store" logging category.
 void setLogSink(LogSink sink);
+// Writes one line there (the store layer's own lines).
+void log(const QString& line);
 
 // Built on first use, once per process, and never replaced.
 RecordStore& shared();
