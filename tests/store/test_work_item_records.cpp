@@ -16,6 +16,7 @@
 #include "TavikAppCore/Version.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void settingsDomainLines_data();
     void settingsDomainLines();
     void settingsCreatedOnce();
+    void settingsWhenTheStoreCannotWrite();
 
     void dailyTemplateMatchesGoldenFile();
     void normalizedTemplate_data();
@@ -368,6 +370,24 @@ void TestWorkItemRecords::settingsCreatedOnce()
     QCOMPARE(a->persistentId(), c->persistentId());
     QCOMPARE(SqliteShell::query(TavikAppContainer::storePath(), u"SELECT count(*) FROM SettingsModel"_s), u"1"_s);
     QCOMPARE(SettingsModel::loadOrCreate(screen), a);
+}
+
+void TestWorkItemRecords::settingsWhenTheStoreCannotWrite()
+{
+    auto store = openStore();
+    auto locker = openStore();
+    QSqlQuery lock(locker->database());
+    QVERIFY(lock.exec(u"BEGIN IMMEDIATE"_s)); // another writer holds the store
+    RecordContext ctx(*store);
+    QString error;
+    const auto settings = SettingsModel::loadOrCreate(ctx, &error);
+    QVERIFY(settings);
+    QVERIFY(error.contains(u"locked"_s));
+    QCOMPARE(settings->toCore(), AppSettings::defaults());
+    QVERIFY(ctx.hasChanges());
+    QVERIFY(lock.exec(u"ROLLBACK"_s));
+    QVERIFY(ctx.save());
+    QCOMPARE(SqliteShell::query(TavikAppContainer::storePath(), u"SELECT count(*) FROM SettingsModel"_s), u"1"_s);
 }
 
 void TestWorkItemRecords::dailyTemplateMatchesGoldenFile()

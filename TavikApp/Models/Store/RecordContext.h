@@ -60,6 +60,7 @@ public:
 
     // The first record of a class meant to exist once; made by `make` and
     // committed at once when the store has none, so two callers never make two.
+    // When that commit fails, `error` says why and the record stays pending here.
     template <typename T>
     std::shared_ptr<T> firstOrCreate(const std::function<std::shared_ptr<T>()>& make, QString* error = nullptr)
     {
@@ -67,7 +68,13 @@ public:
             return pending;
         const qint64 pk = m_store.firstOrCreate(T::description(), [&] { return std::shared_ptr<Record>(make()); },
                                                 error);
-        return pk > 0 ? std::static_pointer_cast<T>(recordWithId(T::description(), pk)) : nullptr;
+        if (pk > 0)
+            return std::static_pointer_cast<T>(recordWithId(T::description(), pk));
+        // The store could not write it: the caller goes on with a pending
+        // record, which a later save may store.
+        auto made = make();
+        insert(made);
+        return made;
     }
 
 Q_SIGNALS:
