@@ -1,0 +1,57 @@
+#include "Record.h"
+
+#include "RecordContext.h"
+
+Record::Record(const RecordClass& recordClass)
+    : m_class(&recordClass)
+    , m_refs(recordClass.fields().size())
+{
+    m_values.reserve(recordClass.fields().size());
+    for (const FieldSpec& f : recordClass.fields())
+        m_values.append(f.defaultValue);
+}
+
+void Record::setValue(int field, const QVariant& value)
+{
+    m_values[field] = value;
+    if (m_context)
+        m_context->recordWritten(this, field);
+}
+
+std::shared_ptr<Record> Record::reference(int field) const
+{
+    if (m_refs[field] || !m_context)
+        return m_refs[field];
+    const QVariant& pk = m_values.at(field);
+    if (!pk.isValid())
+        return nullptr;
+    if (const RecordClass* target = m_context->store().schema().classNamed(m_class->field(field).target))
+        m_refs[field] = m_context->recordWithId(*target, pk.toLongLong());
+    return m_refs[field];
+}
+
+void Record::setReference(int field, const std::shared_ptr<Record>& target)
+{
+    m_refs[field] = target;
+    m_values[field] = target && target->m_pk > 0 ? QVariant(target->m_pk) : QVariant();
+    // Linking a managed and a detached record brings the detached one into the context.
+    if (m_context && target && !target->m_context)
+        m_context->insert(target);
+    else if (!m_context && target && target->m_context)
+        target->m_context->insert(shared_from_this());
+    if (m_context)
+        m_context->recordWritten(this, field);
+}
+
+QList<std::shared_ptr<Record>> Record::relatedRecords(int field) const
+{
+    const FieldSpec& f = m_class->field(field);
+    if (!m_context)
+        return {};
+    const RecordClass* target = m_context->store().schema().classNamed(f.target);
+    if (!target)
+        return {};
+    FetchDescriptor fetch;
+    fetch.where = Where::refersTo(f.inverse, this);
+    return m_context->fetchRecords(*target, fetch);
+}

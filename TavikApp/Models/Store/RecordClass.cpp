@@ -1,0 +1,171 @@
+#include "RecordClass.h"
+
+#include "TavikAppCore/Support/IsoDate.h"
+#include "TavikAppCore/Support/UuidText.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace Fields {
+
+namespace {
+FieldSpec make(QString name, FieldKind kind)
+{
+    FieldSpec f;
+    f.name = std::move(name);
+    f.kind = kind;
+    return f;
+}
+} // namespace
+
+FieldSpec text(QString name) { return make(std::move(name), FieldKind::text); }
+FieldSpec int64(QString name) { return make(std::move(name), FieldKind::int64); }
+FieldSpec real(QString name) { return make(std::move(name), FieldKind::real); }
+FieldSpec boolean(QString name) { return make(std::move(name), FieldKind::boolean); }
+FieldSpec date(QString name) { return make(std::move(name), FieldKind::date); }
+FieldSpec uuid(QString name) { return make(std::move(name), FieldKind::uuid); }
+
+FieldSpec toOne(QString name, QString target)
+{
+    FieldSpec f = make(std::move(name), FieldKind::toOne);
+    f.target = std::move(target);
+    f.isOptional = true;
+    return f;
+}
+
+FieldSpec toMany(QString name, QString target, QString inverse, DeleteRule rule)
+{
+    FieldSpec f = make(std::move(name), FieldKind::toMany);
+    f.target = std::move(target);
+    f.inverse = std::move(inverse);
+    f.rule = rule;
+    return f;
+}
+
+} // namespace Fields
+
+RecordClass::RecordClass(QString name, QList<FieldSpec> fields, Factory factory, QList<QStringList> indexes)
+    : m_name(std::move(name))
+    , m_fields(std::move(fields))
+    , m_factory(factory)
+    , m_indexes(std::move(indexes))
+{
+    Q_ASSERT_X(m_fields.size() <= 64, "RecordClass", "at most 64 fields");
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].isColumn())
+            m_columns.append(i);
+        if (m_fields[i].isUnique)
+            m_unique = i;
+    }
+}
+
+int RecordClass::fieldIndex(QStringView name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].name == name)
+            return i;
+    }
+    return -1;
+}
+
+namespace SqlValue {
+
+QVariant toSql(FieldKind kind, const QVariant& value)
+{
+    if (!value.isValid()) {
+        switch (kind) {
+        case FieldKind::int64:
+        case FieldKind::boolean:
+        case FieldKind::toOne:
+            return QVariant(QMetaType::fromType<qlonglong>());
+        case FieldKind::real:
+            return QVariant(QMetaType::fromType<double>());
+        default:
+            return QVariant(QMetaType::fromType<QString>());
+        }
+    }
+    switch (kind) {
+    case FieldKind::text: {
+        // The SQL driver binds a null QString as NULL; an empty text is a value.
+        const QString text = value.toString();
+        return text.isNull() ? QString(u""_s) : text;
+    }
+    case FieldKind::int64:
+    case FieldKind::toOne:
+        return value.toLongLong();
+    case FieldKind::real:
+        return value.toDouble();
+    case FieldKind::boolean:
+        return qlonglong(value.toBool() ? 1 : 0);
+    case FieldKind::date:
+        return IsoDate::format(value.toDateTime());
+    case FieldKind::uuid:
+        return UuidText::format(value.toUuid());
+    case FieldKind::toMany:
+        break;
+    }
+    return {};
+}
+
+QVariant fromSql(FieldKind kind, const QVariant& column)
+{
+    if (!column.isValid() || column.isNull())
+        return {};
+    switch (kind) {
+    case FieldKind::text:
+        return column.toString();
+    case FieldKind::int64:
+    case FieldKind::toOne:
+        return QVariant::fromValue<qint64>(column.toLongLong());
+    case FieldKind::real:
+        return column.toDouble();
+    case FieldKind::boolean:
+        return column.toLongLong() != 0;
+    case FieldKind::date: {
+        const auto parsed = IsoDate::parse(column.toString());
+        return parsed ? QVariant(*parsed) : QVariant();
+    }
+    case FieldKind::uuid: {
+        const auto parsed = UuidText::parse(column.toString());
+        return parsed ? QVariant(*parsed) : QVariant();
+    }
+    case FieldKind::toMany:
+        break;
+    }
+    return {};
+}
+
+QString zeroLiteral(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::text:
+        return u"''"_s;
+    case FieldKind::real:
+        return u"0.0"_s;
+    case FieldKind::date:
+        return u"'1970-01-01T00:00:00.000Z'"_s;
+    case FieldKind::uuid:
+        return u"'00000000-0000-0000-0000-000000000000'"_s;
+    default:
+        return u"0"_s;
+    }
+}
+
+QString literal(FieldKind kind, const QVariant& value)
+{
+    const QVariant sql = toSql(kind, value);
+    if (sql.typeId() == QMetaType::QString)
+        return u'\'' + sql.toString().replace(u'\'', u"''"_s) + u'\'';
+    if (sql.typeId() == QMetaType::Double)
+        return QString::number(sql.toDouble(), 'g', 17);
+    return QString::number(sql.toLongLong());
+}
+
+QString quoted(QStringView identifier)
+{
+    return u'"' + identifier.toString().replace(u'"', u"\"\""_s) + u'"';
+}
+
+} // namespace SqlValue

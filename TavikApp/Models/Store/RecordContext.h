@@ -1,0 +1,103 @@
+#pragma once
+
+#include "Record.h"
+#include "RecordQuery.h"
+#include "RecordStore.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <functional>
+#include <memory>
+
+// A scratch pad over the store: records are inserted, changed and removed
+// here and reach the store when save() commits them in one transaction.
+// Fetches see the pad's unsaved inserts, changes and removals. Used on the
+// thread of its store (the main thread).
+class RecordContext : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RecordContext(RecordStore& store, QObject* parent = nullptr);
+    ~RecordContext() override;
+
+    RecordStore& store() const { return m_store; }
+
+    // Inserting a record also inserts the detached records it refers to. A
+    // record whose unique field matches a stored record updates that record
+    // in place at the save (its children stay).
+    void insert(const std::shared_ptr<Record>& record);
+    void remove(const std::shared_ptr<Record>& record);
+    bool hasChanges() const;
+
+    // Commits every pending change in one transaction. On failure nothing is
+    // stored, the changes stay pending, and the reason is returned.
+    bool save(QString* error = nullptr);
+
+    QList<std::shared_ptr<Record>> fetchRecords(const RecordClass& cls, const FetchDescriptor& fetch = {},
+                                                QString* error = nullptr);
+    qint64 fetchCount(const RecordClass& cls, const Predicate& where = Where::all(), QString* error = nullptr);
+    // The object of a stored record, loaded when this context has none yet.
+    std::shared_ptr<Record> recordWithId(const RecordClass& cls, qint64 pk);
+
+    template <typename T>
+    QList<std::shared_ptr<T>> fetch(const FetchDescriptor& fetch = {}, QString* error = nullptr)
+    {
+        QList<std::shared_ptr<T>> out;
+        for (const auto& r : fetchRecords(T::description(), fetch, error))
+            out.append(std::static_pointer_cast<T>(r));
+        return out;
+    }
+
+    template <typename T>
+    std::shared_ptr<T> fetchFirst(const Predicate& where = Where::all(), const QList<SortBy>& sort = {},
+                                  QString* error = nullptr)
+    {
+        const auto list = fetch<T>(FetchDescriptor{where, sort, 1}, error);
+        return list.isEmpty() ? nullptr : list.first();
+    }
+
+    // The first record of a class meant to exist once; made by `make` and
+    // committed at once when the store has none, so two callers never make two.
+    // When that commit fails, `error` says why and the record stays pending here.
+    template <typename T>
+    std::shared_ptr<T> firstOrCreate(const std::function<std::shared_ptr<T>()>& make, QString* error = nullptr)
+    {
+        if (auto pending = fetchFirst<T>(Where::all(), {}, error))
+            return pending;
+        const qint64 pk = m_store.firstOrCreate(T::description(), [&] { return std::shared_ptr<Record>(make()); },
+                                                error);
+        if (pk > 0)
+            return std::static_pointer_cast<T>(recordWithId(T::description(), pk));
+        // The store could not write it: the caller goes on with a pending
+        // record, which a later save may store.
+        auto made = make();
+        insert(made);
+        return made;
+    }
+
+Q_SIGNALS:
+    // After a commit to the store by any context, once per class it touched;
+    // this context's objects are up to date when it is sent.
+    void changed(const StoreChange& change);
+    // A managed record's field was written.
+    void fieldChanged(Record* record, int field);
+
+private:
+    friend class Record;
+    void recordWritten(Record* record, int field);
+    std::shared_ptr<Record> adopt(const RecordClass& cls, qint64 pk, QVariantList values);
+    std::shared_ptr<Record> registered(const RecordClass& cls, qint64 pk) const;
+    void syncReferenceColumns(Record& record);
+    bool collectDeletes(const RecordClass& cls, const QList<qint64>& pks, QHash<const RecordClass*, StoreChange>& out,
+                        QString* error);
+    void onCommitted(const QList<StoreChange>& changes, const RecordContext* origin);
+
+    RecordStore& m_store;
+    QHash<const RecordClass*, QHash<qint64, std::weak_ptr<Record>>> m_registered;
+    QList<std::shared_ptr<Record>> m_inserted;
+    QList<std::shared_ptr<Record>> m_changed;
+    QList<std::shared_ptr<Record>> m_removed;
+    QSet<const Record*> m_insertedSet, m_changedSet, m_removedSet;
+};

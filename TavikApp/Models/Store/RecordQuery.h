@@ -1,0 +1,71 @@
+#pragma once
+
+#include "RecordClass.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class Record;
+
+// A condition on a record's fields, evaluated by SQL with bound parameters
+// and the same way in memory for records with unsaved changes. There is no
+// pattern match: a look-up by outside text compares exactly, and a "begins
+// with" test is made on the fetched value.
+struct Predicate
+{
+    enum class Op { all, is, isNot, less, lessOrEqual, greater, greaterOrEqual, in, refersTo, pkIn, allOf, anyOf };
+
+    Op op = Op::all;
+    QString field;
+    QVariant value;           // absent value: `is` means IS NULL, `isNot` IS NOT NULL
+    QVariantList values;      // in, pkIn
+    const Record* target = nullptr; // refersTo
+    QList<Predicate> children; // allOf, anyOf
+};
+
+namespace Where {
+Predicate all();
+// Null-safe equality (SQL IS): an absent value matches absent fields.
+Predicate eq(QString field, QVariant value);
+Predicate ne(QString field, QVariant value);
+Predicate lt(QString field, QVariant value);
+Predicate le(QString field, QVariant value);
+Predicate gt(QString field, QVariant value);
+Predicate ge(QString field, QVariant value);
+Predicate isNull(QString field);
+Predicate notNull(QString field);
+Predicate in(QString field, QVariantList values);
+// A to-one field pointing at `target`.
+Predicate refersTo(QString field, const Record* target);
+Predicate pkIn(QList<qint64> pks);
+Predicate allOf(QList<Predicate> children);
+Predicate anyOf(QList<Predicate> children);
+} // namespace Where
+
+struct SortBy
+{
+    QString field;
+    bool ascending = true;
+};
+
+struct FetchDescriptor
+{
+    Predicate where = Where::all();
+    QList<SortBy> sort;
+    qsizetype limit = -1;
+};
+
+namespace RecordQuery {
+
+// " WHERE ..." (or empty) with its parameters appended to `params`.
+QString whereSql(const RecordClass& cls, const Predicate& p, QVariantList& params);
+// " ORDER BY ..., pk"
+QString orderSql(const RecordClass& cls, const QList<SortBy>& sort);
+
+bool matches(const Predicate& p, const Record& r);
+// Sort order of `sort`, absent values first, then persistent id (unsaved last).
+bool lessThan(const QList<SortBy>& sort, const Record& a, const Record& b);
+
+} // namespace RecordQuery

@@ -1,0 +1,115 @@
+#include "TavikAppContainer.h"
+
+#include "ActivitySessionModel.h"
+#include "AppNotificationModel.h"
+#include "AttendedMeetingModel.h"
+#include "ChatConversationModel.h"
+#include "ChatSnippetModel.h"
+#include "EmailMessageModel.h"
+#include "GoogleDocActivityModel.h"
+#include "HiddenMeetingModel.h"
+#include "JiraCommentModel.h"
+#include "JiraIssueModel.h"
+#include "MeetingRecordingModel.h"
+#include "MemoModel.h"
+#include "ProjectModel.h"
+#include "SettingsModel.h"
+#include "SharedFolderModel.h"
+#include "TaskCommentModel.h"
+#include "TaskModel.h"
+#include "TimeEntryModel.h"
+#include "UploadedFileModel.h"
+#include "WebCalendarEventModel.h"
+#include "WorkPunchModel.h"
+#include "TavikApp/Utils/SupportFolder.h"
+
+#include <QLoggingCategory>
+#include <QMutex>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
+
+namespace {
+
+QMutex sinkMutex;
+TavikAppContainer::LogSink sink;
+
+} // namespace
+
+namespace TavikAppContainer {
+
+void log(const QString& line)
+{
+    TavikAppContainer::LogSink current;
+    {
+        QMutexLocker lock(&sinkMutex);
+        current = sink;
+    }
+    if (current)
+        current(line);
+    else
+        qCWarning(lcStore).noquote() << line;
+}
+
+const StoreSchema& schema()
+{
+    // 1: work items, captured classes without fields; 2: captured records.
+    static const StoreSchema value(2,
+                                   {
+                                       &TaskModel::description(),
+                                       &ProjectModel::description(),
+                                       &ActivitySessionModel::description(),
+                                       &ChatConversationModel::description(),
+                                       &ChatSnippetModel::description(),
+                                       &TimeEntryModel::description(),
+                                       &JiraIssueModel::description(),
+                                       &JiraCommentModel::description(),
+                                       &MeetingRecordingModel::description(),
+                                       &EmailMessageModel::description(),
+                                       &WebCalendarEventModel::description(),
+                                       &GoogleDocActivityModel::description(),
+                                       &WorkPunchModel::description(),
+                                       &HiddenMeetingModel::description(),
+                                       &AttendedMeetingModel::description(),
+                                       &SharedFolderModel::description(),
+                                       &UploadedFileModel::description(),
+                                       &MemoModel::description(),
+                                       &AppNotificationModel::description(),
+                                       &TaskCommentModel::description(),
+                                       &SettingsModel::description(),
+                                   });
+    return value;
+}
+
+QString storePath()
+{
+    return SupportFolder::filePath(u"default.store"_s);
+}
+
+void setLogSink(LogSink newSink)
+{
+    QMutexLocker lock(&sinkMutex);
+    sink = std::move(newSink);
+}
+
+std::unique_ptr<RecordStore> build(const QString& path, const LogSink& log)
+{
+    QString error;
+    if (auto store = RecordStore::openFile(path, schema(), &error))
+        return store;
+    log(u"TavikAppContainer: persistent store open failed, falling back to in-memory (store preserved): "_s + error);
+    QString memoryError;
+    if (auto store = RecordStore::openInMemory(schema(), &memoryError))
+        return store;
+    qFatal("Could not create ModelContainer (persistent and in-memory both failed): %s", qPrintable(memoryError));
+    return nullptr;
+}
+
+RecordStore& shared()
+{
+    static const std::unique_ptr<RecordStore> store = build(storePath(), log);
+    return *store;
+}
+
+} // namespace TavikAppContainer

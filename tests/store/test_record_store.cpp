@@ -1,0 +1,461 @@
+#include "support/FakeClock.h"
+#include "support/SqliteShell.h"
+#include "support/TempHome.h"
+#include "TavikApp/Models/ProjectModel.h"
+#include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/Models/Store/RecordListModel.h"
+#include "TavikApp/Models/TaskCommentModel.h"
+#include "TavikApp/Models/TaskModel.h"
+#include "TavikApp/Models/TavikAppContainer.h"
+#include "TavikApp/Models/TimeEntryModel.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::unique_ptr<RecordStore> openStore(const QString& path)
+{
+    QStringList log;
+    auto store = TavikAppContainer::build(path, [&](const QString& line) { log.append(line); });
+    if (!log.isEmpty())
+        qWarning("%s", qPrintable(log.join(u'\n')));
+    return store;
+}
+
+QString count(const QString& path, const QString& table, const QString& where = {})
+{
+    return SqliteShell::query(path, u"SELECT count(*) FROM "_s + table + (where.isEmpty() ? QString() : u" WHERE "_s + where));
+}
+
+} // namespace
+
+class TestRecordStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void deletingATaskCascadesToCommentsAndEntries();
+    void deletingAProjectNullifiesItsTasks();
+    void insertingAStoredIdUpdatesInPlace();
+    void pendingChangesAreSeenByFetches();
+    void failedSaveKeepsChangesPending();
+    void connectionAndFileSettings();
+    void datesKeepMilliseconds();
+    void lookUpsBindOutsideText();
+    void changeSignalPerClassAfterCommit();
+    void otherContextsSeeCommittedValues();
+    void migrationAddsFieldsAndKeepsRows();
+    void newerStoreIsRefusedUntouched();
+    void liveListFollowsSavesElsewhere();
+
+private:
+    std::unique_ptr<TempHome> m_home;
+    QString m_path;
+};
+
+void TestRecordStore::init()
+{
+    m_home = std::make_unique<TempHome>();
+    m_path = TavikAppContainer::storePath();
+}
+
+void TestRecordStore::cleanup()
+{
+    m_home.reset();
+}
+
+void TestRecordStore::deletingATaskCascadesToCommentsAndEntries()
+{
+    auto store = openStore(m_path);
+    RecordContext ctx(*store);
+    auto task = TaskModel::make(u"Write report"_s);
+    ctx.insert(task);
+    for (const QString& text : {u"first"_s, u"second"_s}) {
+        auto c = TaskCommentModel::make(text);
+        c->setTask(task); // inserts the comment through its task
+    }
+    const QDateTime t0 = QDateTime(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC);
+    for (int i = 0; i < 3; ++i)
+        TimeEntryModel::make(task, t0.addSecs(i * 3600), t0.addSecs(i * 3600 + 600), std::nullopt);
+    QCOMPARE(task->comments().size(), 2);
+    QCOMPARE(task->timeEntries().size(), 3);
+    QVERIFY(ctx.save());
+    QCOMPARE(count(m_path, u"TaskCommentModel"_s), u"2"_s);
+    QCOMPARE(count(m_path, u"TimeEntryModel"_s), u"3"_s);
+
+    const auto comment = task->comments().first();
+    ctx.remove(task);
+    QVERIFY(ctx.save());
+    QCOMPARE(count(m_path, u"TaskModel"_s), u"0"_s);
+    QCOMPARE(count(m_path, u"TaskCommentModel"_s), u"0"_s);
+    QCOMPARE(count(m_path, u"TimeEntryModel"_s), u"0"_s);
+    QVERIFY(comment->isDeleted());
+    QCOMPARE(ctx.fetchCount(TaskCommentModel::description()), 0);
+}
+
+void TestRecordStore::deletingAProjectNullifiesItsTasks()
+{
+    auto store = openStore(m_path);
+    RecordContext ctx(*store);
+    auto project = ProjectModel::make(u"Alpha"_s);
+    QList<std::shared_ptr<TaskModel>> tasks;
+    for (int i = 0; i < 3; ++i) {
+        tasks.append(TaskModel::make(u"task %1"_s.arg(i)));
+        tasks.last()->setProject(project);
+        ctx.insert(tasks.last()); // brings the project along
+    }
+    QVERIFY(ctx.save());
+    QCOMPARE(project->tasks().size(), 3);
+    QCOMPARE(tasks[0]->toCore().projectId, std::optional<QUuid>(project->id()));
+
+    // Deleting a task takes it out of the project's list and leaves the project.
+    ctx.remove(tasks[2]);
+    QVERIFY(ctx.save());
+    QCOMPARE(project->tasks().size(), 2);
+
+    ctx.remove(project);
+    QVERIFY(ctx.save());
+    QCOMPARE(count(m_path, u"TaskModel"_s), u"2"_s);
+    QCOMPARE(count(m_path, u"TaskModel"_s, u"project IS NULL"_s), u"2"_s);
+    QVERIFY(!tasks[0]->project());
+    QVERIFY(!tasks[0]->toCore().projectId);
+
+    // A fresh context reads the same from the file.
+    RecordContext other(*store);
+    const auto reread = other.fetch<TaskModel>();
+    QCOMPARE(reread.size(), 2);
+    QVERIFY(!reread[0]->project());
+}
+
+void TestRecordStore::insertingAStoredIdUpdatesInPlace()
+{
+    auto store = openStore(m_path);
+    const QUuid id = QUuid::createUuid();
+    {
+        RecordContext ctx(*store);
+        auto task = TaskModel::make(u"old title"_s, std::nullopt, false, std::nullopt, TaskPlanningBucket::today,
+                                    VQTask::Priority::none, std::nullopt, {}, {}, nullptr, id);
+        ctx.insert(task);
+        auto c = TaskCommentModel::make(u"keep me"_s);
+        c->setTask(task);
+        ctx.insert(TimeEntryModel::make(task, QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc(), {}));
+        QVERIFY(ctx.save());
+    }
+    RecordContext ctx(*store);
+    auto again = TaskModel::make(u"new title"_s, std::nullopt, false, std::nullopt, TaskPlanningBucket::someday,
+                                 VQTask::Priority::high, std::nullopt, {}, {}, nullptr, id);
+    ctx.insert(again);
+    QString error;
+    QVERIFY2(ctx.save(&error), qPrintable(error));
+    QCOMPARE(count(m_path, u"TaskModel"_s), u"1"_s);
+    QCOMPARE(SqliteShell::query(m_path, u"SELECT title || '|' || planningBucketRaw FROM TaskModel"_s),
+             u"new title|someday"_s);
+    QCOMPARE(count(m_path, u"TaskCommentModel"_s, u"task IS NOT NULL"_s), u"1"_s);
+    QCOMPARE(count(m_path, u"TimeEntryModel"_s, u"task IS NOT NULL"_s), u"1"_s);
+    QCOMPARE(again->comments().size(), 1);
+}
+
+void TestRecordStore::pendingChangesAreSeenByFetches()
+{
+    auto store = openStore(m_path);
+    RecordContext ctx(*store);
+    FakeClock clock;
+    for (const QString& title : {u"b"_s, u"d"_s, u"f"_s}) {
+        ctx.insert(TaskModel::make(title));
+        clock.advance(1000);
+    }
+    QVERIFY(ctx.save());
+
+    // Unsaved: an insert, a change that moves a record out of the filter, a removal.
+    ctx.insert(TaskModel::make(u"c"_s));
+    auto all = ctx.fetch<TaskModel>({Where::all(), {{u"title"_s, true}}});
+    all[0]->setIsCompleted(true); // "b"
+    ctx.remove(all[3]);           // "f"
+
+    const auto open = ctx.fetch<TaskModel>({Where::eq(u"isCompleted"_s, false), {{u"title"_s, true}}});
+    QStringList titles;
+    for (const auto& t : open)
+        titles.append(t->title());
+    QCOMPARE(titles, (QStringList{u"c"_s, u"d"_s}));
+    QCOMPARE(ctx.fetchCount(TaskModel::description(), Where::eq(u"isCompleted"_s, false)), 2);
+
+    // Newest first with a limit: the pending insert (created last) leads.
+    const auto newest = ctx.fetchFirst<TaskModel>(Where::all(), {{u"createdAt"_s, false}});
+    QVERIFY(newest);
+    QCOMPARE(newest->title(), u"c"_s);
+    // The same object for the same record, fetch after fetch.
+    QCOMPARE(ctx.fetchFirst<TaskModel>(Where::eq(u"title"_s, u"d"_s)), open[1]);
+    QCOMPARE(count(m_path, u"TaskModel"_s), u"3"_s);
+}
+
+void TestRecordStore::failedSaveKeepsChangesPending()
+{
+    auto store = openStore(m_path);
+    RecordContext ctx(*store);
+    auto a = ProjectModel::make(u"A"_s);
+    auto b = ProjectModel::make(u"B"_s);
+    ctx.insert(a);
+    ctx.insert(b);
+    QVERIFY(ctx.save());
+
+    ctx.insert(TaskModel::make(u"new task"_s));
+    const QUuid bId = b->id();
+    b->setId(a->id()); // two projects with one id: the store refuses
+    QSignalSpy committed(&ctx, &RecordContext::changed);
+    QString error;
+    QVERIFY(!ctx.save(&error));
+    QVERIFY(error.contains(u"UNIQUE"_s, Qt::CaseInsensitive));
+    QVERIFY(ctx.hasChanges());
+    QCOMPARE(committed.count(), 0);
+    QCOMPARE(count(m_path, u"TaskModel"_s), u"0"_s); // nothing of the attempt was kept
+    QCOMPARE(ctx.fetchCount(TaskModel::description()), 1);
+
+    b->setId(bId);
+    QVERIFY2(ctx.save(&error), qPrintable(error));
+    QVERIFY(!ctx.hasChanges());
+    QCOMPARE(count(m_path, u"TaskModel"_s), u"1"_s);
+}
+
+void TestRecordStore::connectionAndFileSettings()
+{
+    auto store = openStore(m_path);
+    QVERIFY(!store->isInMemory());
+    QSqlQuery q(store->database());
+    QVERIFY(q.exec(u"PRAGMA foreign_keys"_s) && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+    QVERIFY(q.exec(u"PRAGMA journal_mode"_s) && q.next());
+    QCOMPARE(q.value(0).toString(), u"wal"_s);
+    QCOMPARE(SqliteShell::query(m_path, u"PRAGMA user_version"_s),
+             QString::number(TavikAppContainer::schema().version()));
+    QCOMPARE(QFileInfo(m_path).permissions(),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QCOMPARE(QFileInfo(QFileInfo(m_path).path()).permissions(),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
+                 | QFile::ExeUser);
+    // Every class has its table, in registration order.
+    const QString tables = SqliteShell::query(m_path, u"SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"_s);
+    QStringList expected;
+    for (const RecordClass* cls : TavikAppContainer::schema().classes())
+        expected.append(cls->name());
+    QCOMPARE(tables.split(u'\n'), expected);
+    QCOMPARE(expected.size(), 21);
+}
+
+void TestRecordStore::datesKeepMilliseconds()
+{
+    const QDateTime due = QDateTime(QDate(2026, 12, 15), QTime(23, 59, 59, 987), Qt::OffsetFromUTC, 9 * 3600);
+    QUuid id;
+    {
+        auto store = openStore(m_path);
+        RecordContext ctx(*store);
+        auto task = TaskModel::make(u"t"_s, std::nullopt, false, due);
+        id = task->id();
+        ctx.insert(task);
+        QVERIFY(ctx.save());
+    }
+    QCOMPARE(SqliteShell::query(m_path, u"SELECT dueDate FROM TaskModel"_s), u"2026-12-15T14:59:59.987Z"_s);
+    auto store = openStore(m_path);
+    RecordContext ctx(*store);
+    const auto task = ctx.fetchFirst<TaskModel>(Where::eq(u"id"_s, id));
+    QVERIFY(task);
+    QCOMPARE(task->dueDate(), std::optional<QDateTime>(due));
+    QCOMPARE(task->dueDate()->toMSecsSinceEpoch(), due.toMSecsSinceEpoch());
+    // Range predicates over dates compare instants.
+    QCOMPARE(ctx.fetchCount(TaskModel::description(), Where::lt(u"dueDate"_s, due.addMSecs(1))), 1);
+    QCOMPARE(ctx.fetchCount(TaskModel::description(), Where::lt(u"dueDate"_s, due)), 0);
+}
+
+void TestRecordStore::lookUpsBindOutsideText()
+{
+    auto store = openStore(m_path);
+    RecordContext ctx(*store);
+    const QString hostile = u"x' OR '1'='1\"; DROP TABLE TaskModel; --%_"_s;
+    ctx.insert(TaskModel::make(hostile));
+    ctx.insert(TaskModel::make(u"x"_s));
+    QVERIFY(ctx.save());
+    RecordContext fresh(*store);
+    QCOMPARE(fresh.fetch<TaskModel>({Where::eq(u"title"_s, hostile)}).size(), 1);
+    QCOMPARE(fresh.fetch<TaskModel>({Where::eq(u"title"_s, u"x%"_s)}).size(), 0);
+    QCOMPARE(count(m_path, u"TaskModel"_s), u"2"_s);
+}
+
+void TestRecordStore::changeSignalPerClassAfterCommit()
+{
+    auto store = openStore(m_path);
+    RecordContext ctx(*store);
+    RecordContext other(*store);
+    QList<StoreChange> seen;
+    connect(&other, &RecordContext::changed, this, [&](const StoreChange& c) { seen.append(c); });
+
+    auto task = TaskModel::make(u"t"_s);
+    ctx.insert(task);
+    auto comment = TaskCommentModel::make(u"c"_s);
+    comment->setTask(task);
+    QVERIFY(seen.isEmpty()); // nothing before the commit
+    QVERIFY(ctx.save());
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen[0].recordClass, &TaskModel::description());
+    QCOMPARE(seen[0].inserted, QList<qint64>{task->persistentId()});
+    QCOMPARE(seen[1].recordClass, &TaskCommentModel::description());
+
+    seen.clear();
+    ctx.remove(task);
+    QVERIFY(ctx.save());
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen[0].deleted, QList<qint64>{task->persistentId()});
+    QCOMPARE(seen[1].deleted, QList<qint64>{comment->persistentId()}); // reached by the cascade
+    QVERIFY(ctx.save()); // nothing pending: no commit, no signal
+    QCOMPARE(seen.size(), 2);
+}
+
+void TestRecordStore::otherContextsSeeCommittedValues()
+{
+    auto store = openStore(m_path);
+    RecordContext writer(*store);
+    auto task = TaskModel::make(u"before"_s);
+    writer.insert(task);
+    QVERIFY(writer.save());
+
+    RecordContext reader(*store);
+    const auto edited = reader.fetchFirst<TaskModel>();
+    QVERIFY(edited != task);
+    QCOMPARE(reader.fetchFirst<TaskModel>(), edited); // one object per record in a context
+    edited->setNotes(u"reader's note"_s); // unsaved in the reader
+
+    task->setTitle(u"after"_s);
+    QVERIFY(writer.save());
+    QCOMPARE(edited->title(), u"after"_s);
+    QCOMPARE(edited->notes(), std::optional<QString>(u"reader's note"_s));
+    QVERIFY(reader.hasChanges());
+
+    // The reader's save writes only its own field.
+    QVERIFY(reader.save());
+    QCOMPARE(SqliteShell::query(m_path, u"SELECT title || '|' || notes FROM TaskModel"_s), u"after|reader's note"_s);
+    QCOMPARE(task->notes(), std::optional<QString>(u"reader's note"_s));
+}
+
+void TestRecordStore::migrationAddsFieldsAndKeepsRows()
+{
+    struct Thing : Record
+    {
+        explicit Thing(const RecordClass& c) : Record(c) {}
+    };
+    static const RecordClass v1(u"Thing"_s, {Fields::text(u"name"_s), Fields::int64(u"size"_s)},
+                                [] { return std::shared_ptr<Record>(); });
+    static const RecordClass v2(u"Thing"_s,
+                                {Fields::text(u"name"_s), Fields::text(u"colour"_s).defaults(u"red"_s),
+                                 Fields::date(u"seenAt"_s).optional(), Fields::int64(u"size"_s),
+                                 Fields::real(u"weight"_s)},
+                                [] { return std::shared_ptr<Record>(); });
+    static const RecordClass extra(u"Extra"_s, {Fields::text(u"label"_s)}, [] { return std::shared_ptr<Record>(); });
+    const QString path = m_home->path() + u"/migrate.store"_s;
+    QString error;
+    {
+        auto store = RecordStore::openFile(path, StoreSchema(1, {&v1}), &error);
+        QVERIFY2(store, qPrintable(error));
+    }
+    SqliteShell::query(path, u"INSERT INTO Thing (name, size) VALUES ('kept', 7)"_s);
+    {
+        auto store = RecordStore::openFile(path, StoreSchema(2, {&v2, &extra}), &error);
+        QVERIFY2(store, qPrintable(error));
+    }
+    QCOMPARE(SqliteShell::query(path, u"PRAGMA user_version"_s), u"2"_s);
+    QCOMPARE(SqliteShell::query(path, u"SELECT group_concat(name, ',') FROM pragma_table_info('Thing')"_s),
+             u"pk,name,colour,seenAt,size,weight"_s);
+    QCOMPARE(SqliteShell::query(path, u"SELECT name || '|' || colour || '|' || ifnull(seenAt, '-') || '|' || size || '|' || weight FROM Thing"_s),
+             u"kept|red|-|7|0.0"_s);
+    QCOMPARE(SqliteShell::query(path, u"SELECT count(*) FROM Extra"_s), u"0"_s);
+    // Opening again at the same version changes nothing.
+    const QString before = SqliteShell::query(path, u"SELECT sql FROM sqlite_master WHERE name = 'Thing'"_s);
+    {
+        auto store = RecordStore::openFile(path, StoreSchema(2, {&v2, &extra}), &error);
+        QVERIFY(store);
+    }
+    QCOMPARE(SqliteShell::query(path, u"SELECT sql FROM sqlite_master WHERE name = 'Thing'"_s), before);
+}
+
+void TestRecordStore::newerStoreIsRefusedUntouched()
+{
+    static const RecordClass thing(u"Thing"_s, {Fields::text(u"name"_s)}, [] { return std::shared_ptr<Record>(); });
+    const QString path = m_home->path() + u"/newer.store"_s;
+    SqliteShell::query(path, u"CREATE TABLE Thing (pk INTEGER PRIMARY KEY, other TEXT); PRAGMA user_version = 9"_s);
+    QString error;
+    QVERIFY(!RecordStore::openFile(path, StoreSchema(2, {&thing}), &error));
+    QVERIFY(error.contains(u"newer"_s));
+    QCOMPARE(SqliteShell::query(path, u"SELECT group_concat(name, ',') FROM pragma_table_info('Thing')"_s),
+             u"pk,other"_s);
+}
+
+namespace {
+class TaskTitles : public TypedRecordListModel<TaskModel>
+{
+public:
+    using TypedRecordListModel::TypedRecordListModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(at(index.row())->title()) : QVariant();
+    }
+    QStringList titles() const
+    {
+        QStringList out;
+        for (int i = 0; i < rowCount(); ++i)
+            out.append(data(index(i), Qt::DisplayRole).toString());
+        return out;
+    }
+};
+} // namespace
+
+void TestRecordStore::liveListFollowsSavesElsewhere()
+{
+    auto store = openStore(m_path);
+    RecordContext screen(*store);
+    RecordContext writer(*store);
+    for (const QString& t : {u"b"_s, u"d"_s})
+        writer.insert(TaskModel::make(t));
+    QVERIFY(writer.save());
+
+    TaskTitles model(screen, {Where::eq(u"isCompleted"_s, false), {{u"title"_s, true}}});
+    QCOMPARE(model.titles(), (QStringList{u"b"_s, u"d"_s}));
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removes(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+
+    auto c = TaskModel::make(u"c"_s);
+    writer.insert(c);
+    QVERIFY(writer.save());
+    QCOMPARE(model.titles(), (QStringList{u"b"_s, u"c"_s, u"d"_s}));
+    QCOMPARE(inserts.count(), 1);
+    QCOMPARE(inserts.first().at(1).toInt(), 1);
+
+    c->setNotes(u"note"_s); // one row changes in place
+    QVERIFY(writer.save());
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.first().at(0).value<QModelIndex>().row(), 1);
+
+    c->setTitle(u"e"_s); // moves to the end
+    QVERIFY(writer.save());
+    QCOMPARE(model.titles(), (QStringList{u"b"_s, u"d"_s, u"e"_s}));
+    QCOMPARE(moves.count(), 1);
+
+    c->setIsCompleted(true); // leaves the filter
+    QVERIFY(writer.save());
+    QCOMPARE(model.titles(), (QStringList{u"b"_s, u"d"_s}));
+
+    writer.remove(writer.fetchFirst<TaskModel>(Where::eq(u"title"_s, u"b"_s)));
+    QVERIFY(writer.save());
+    QCOMPARE(model.titles(), QStringList{u"d"_s});
+    QCOMPARE(removes.count(), 2);
+    QCOMPARE(resets.count(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestRecordStore)
+#include "test_record_store.moc"
