@@ -21,14 +21,12 @@
 #include "UploadedFileModel.h"
 #include "WebCalendarEventModel.h"
 #include "WorkPunchModel.h"
+#include "TavikApp/Services/VQLog.h"
 #include "TavikApp/Utils/SupportFolder.h"
 
-#include <QLoggingCategory>
 #include <QMutex>
 
 using namespace Qt::StringLiterals;
-
-Q_DECLARE_LOGGING_CATEGORY(lcStore)
 
 namespace {
 
@@ -49,7 +47,7 @@ void log(const QString& line)
     if (current)
         current(line);
     else
-        qCWarning(lcStore).noquote() << line;
+        VQLog::write(line);
 }
 
 const StoreSchema& schema()
@@ -108,7 +106,7 @@ std::unique_ptr<RecordStore> build(const QString& path, const LogSink& log)
 
 RecordStore& shared()
 {
-    static const std::unique_ptr<RecordStore> store = build(storePath(), log);
+    static const std::unique_ptr<RecordStore> store = build(storePath(), &TavikAppContainer::log);
     return *store;
 }
 

@@ -15,8 +15,7 @@ const StoreSchema& schema();
 // "default.store" in the support folder.
 QString storePath();
 
-// Where the store's one failure line goes (the log service once it is
-// attached); until then the "tavik.store" logging category.
+// Where the store's lines go instead of VQLog::write (tests).
 void setLogSink(LogSink sink);
 // Writes one line there (the store layer's own lines).
 void log(const QString& line);

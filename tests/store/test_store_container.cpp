@@ -2,6 +2,9 @@
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Models/TavikAppContainer.h"
+#include "TavikApp/Services/AppLogService.h"
+
+#include <QJsonObject>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -60,20 +63,22 @@ void TestStoreContainer::garbageFileFallsBackToMemoryAndStaysUntouched()
     const QString path = TavikAppContainer::storePath();
     writeGarbage(path);
     const QByteArray before = sha256(path);
-    QStringList log;
-    TavikAppContainer::setLogSink([&](const QString& line) { log.append(line); });
+    AppLogService::Testing::clear();
 
+    // The line reaches the log service as an error record.
     RecordStore& store = TavikAppContainer::shared();
     QVERIFY(store.isInMemory());
     QCOMPARE(&TavikAppContainer::shared(), &store);
-    QCOMPARE(log.size(), 1);
-    QVERIFY2(log.first().startsWith(kFallbackLine), qPrintable(log.first()));
-    QVERIFY(log.first().size() > kFallbackLine.size()); // carries the store's error
+    const QList<QJsonObject> entries = AppLogService::Testing::pendingEntries();
+    QCOMPARE(entries.size(), 1);
+    const QString message = entries.first().value("message"_L1).toString();
+    QVERIFY2(message.startsWith(kFallbackLine), qPrintable(message));
+    QVERIFY(message.size() > kFallbackLine.size()); // carries the store's error
+    QCOMPARE(entries.first().value("level"_L1).toString(), u"Error"_s);
     QVERIFY(usable(store));
     QCOMPARE(sha256(path), before);
     QVERIFY(!QFile::exists(path + u"-wal"_s));
     QVERIFY(!QFile::exists(path + u"-shm"_s));
-    TavikAppContainer::setLogSink(nullptr);
 }
 
 void TestStoreContainer::missingSupportFolderFallsBackToMemory()
