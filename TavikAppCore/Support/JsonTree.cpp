@@ -1,8 +1,6 @@
 #include "JsonTree.h"
 
-#include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -220,15 +218,9 @@ private:
             }
         }
         const auto [ptr, ec] = std::from_chars(first, last, node.number);
-        if (ec == std::errc::result_out_of_range) {
-            // Beyond double: zero for a huge negative exponent, else an infinity, keeping the sign.
-            const char* e = std::find_if(first, last, [](char ch) { return ch == 'e' || ch == 'E'; });
-            const bool underflow = e != last && e + 1 != last && e[1] == '-';
-            const bool negative = *first == '-';
-            const double magnitude = underflow ? 0.0 : std::numeric_limits<double>::infinity();
-            node.number = negative ? -magnitude : magnitude;
-            return true;
-        }
+        // Beyond what a double holds, as QJsonDocument refuses it too.
+        if (ec == std::errc::result_out_of_range)
+            return fail("number out of range");
         if (ec != std::errc() || ptr != last)
             return fail("bad number");
         return true;

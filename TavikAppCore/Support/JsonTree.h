@@ -12,7 +12,8 @@ namespace Json {
 // strings become QStrings only when a reader asks for them.
 //
 // Strict JSON: valid UTF-8, no raw control characters or unpaired surrogate
-// escapes in strings, the number grammar of RFC 8259, one value and nothing
+// escapes in strings, the number grammar of RFC 8259 (and no number beyond
+// a double), one value and nothing
 // after it but white space, nesting at most kMaxDepth deep. A repeated key
 // keeps its last value, as QJsonObject does.
 class Tree
