@@ -279,6 +279,7 @@ void TestWorkItemRecords::settingsFromDefaults()
     QCOMPARE(s->reportTemplate(), ReportTemplateDefaults::daily());
     QCOMPARE(s->theme(), u"System"_s);
     QCOMPARE(s->appVersion(), TavikAppCore::version());
+    QCOMPARE(TavikAppCore::version(), u"0.1.38"_s);
     QCOMPARE(s->sheetTaskClaimStatus(), u"확인 중"_s);
     QCOMPARE(s->autoReportDays(), u"Mon,Tue,Wed,Thu,Fri"_s);
 
