@@ -1,11 +1,16 @@
 #include "BlockingHttpPost.h"
 
 #include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QNetworkRequest>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QUrl>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace BlockingHttpPost {
 
@@ -49,6 +54,33 @@ std::optional<int> statusOf(const QByteArray& line)
     return status;
 }
 
+// A name lookup blocks without a bound of its own, so it runs on a thread we
+// stop waiting for at the deadline (the process is about to end anyway).
+QList<QHostAddress> resolve(const QString& host, const QDeadlineTimer& deadline)
+{
+    QHostAddress literal;
+    if (literal.setAddress(host))
+        return {literal};
+    struct Lookup
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        QList<QHostAddress> addresses;
+    };
+    auto lookup = std::make_shared<Lookup>();
+    std::thread([lookup, host] {
+        const QList<QHostAddress> addresses = QHostInfo::fromName(host).addresses();
+        const std::lock_guard lock(lookup->mutex);
+        lookup->addresses = addresses;
+        lookup->finished = true;
+        lookup->done.notify_all();
+    }).detach();
+    std::unique_lock lock(lookup->mutex);
+    lookup->done.wait_for(lock, std::chrono::milliseconds(remaining(deadline)), [&] { return lookup->finished; });
+    return lookup->finished ? lookup->addresses : QList<QHostAddress>();
+}
+
 } // namespace
 
 std::optional<int> send(const QNetworkRequest& request, const QByteArray& body, int timeoutMs)
@@ -57,18 +89,28 @@ std::optional<int> send(const QNetworkRequest& request, const QByteArray& body, 
     const QUrl url = request.url();
     const QString host = url.host(QUrl::FullyDecoded);
     std::unique_ptr<QTcpSocket> socket;
-    if (url.scheme().toLower() == u"https") {
-        auto ssl = std::make_unique<QSslSocket>();
-        ssl->connectToHostEncrypted(host, quint16(url.port(443)));
-        if (!ssl->waitForEncrypted(remaining(deadline)))
-            return std::nullopt;
-        socket = std::move(ssl);
-    } else {
-        socket = std::make_unique<QTcpSocket>();
-        socket->connectToHost(host, quint16(url.port(80)));
-        if (!socket->waitForConnected(remaining(deadline)))
-            return std::nullopt;
+    for (const QHostAddress& address : resolve(host, deadline)) {
+        if (deadline.hasExpired())
+            break;
+        if (url.scheme().toLower() == u"https") {
+            auto ssl = std::make_unique<QSslSocket>();
+            // The certificate is checked against the host name, not the address.
+            ssl->connectToHostEncrypted(address.toString(), quint16(url.port(443)), host);
+            if (ssl->waitForEncrypted(remaining(deadline))) {
+                socket = std::move(ssl);
+                break;
+            }
+        } else {
+            auto plain = std::make_unique<QTcpSocket>();
+            plain->connectToHost(address, quint16(url.port(80)));
+            if (plain->waitForConnected(remaining(deadline))) {
+                socket = std::move(plain);
+                break;
+            }
+        }
     }
+    if (!socket)
+        return std::nullopt;
 
     QByteArray message = "POST " + target(url) + " HTTP/1.1\r\nHost: " + hostHeader(url) + "\r\n";
     for (const QByteArray& name : request.rawHeaderList())

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <memory>
 #include <stdexcept>
@@ -126,15 +127,24 @@ bool TestCrashLogger::runChild(const QString& mode, QProcess& process)
 void TestCrashLogger::uncaughtExceptionReachesBackend_data()
 {
     QTest::addColumn<QString>("mode");
-    QTest::newRow("main thread") << u"main"_s;
-    QTest::newRow("plain thread") << u"thread"_s;
-    QTest::newRow("queue lock held") << u"locked"_s;
+    QTest::addColumn<bool>("byName");
+    QTest::newRow("main thread") << u"main"_s << false;
+    QTest::newRow("plain thread") << u"thread"_s << false;
+    QTest::newRow("queue lock held") << u"locked"_s << false;
+    QTest::newRow("backend by host name") << u"main"_s << true;
 }
 
 void TestCrashLogger::uncaughtExceptionReachesBackend()
 {
     QFETCH(QString, mode);
+    QFETCH(bool, byName);
     m_backend->clearRequests();
+    if (byName) {
+        QUrl url = m_backend->baseUrl();
+        url.setHost(u"localhost"_s);
+        qputenv("TAVIK_APP_API_BASE_URL", url.toEncoded());
+    }
+    const auto restore = qScopeGuard([&] { qputenv("TAVIK_APP_API_BASE_URL", m_backend->baseUrl().toEncoded()); });
     QProcess child;
     QVERIFY(runChild(mode, child));
     QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
@@ -152,6 +162,7 @@ void TestCrashLogger::uncaughtExceptionReachesBackend()
     const TestBackend::Request request = LogUploads::requests(*m_backend).first();
     QCOMPARE(request.header("Content-Type"), "application/json");
     QVERIFY(request.hasHeader("X-User-Email"));
+    QCOMPARE(request.header("Host").startsWith("localhost:"), byName);
 }
 
 void TestCrashLogger::unreachableBackendStillEnds_data()
