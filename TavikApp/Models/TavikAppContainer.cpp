@@ -52,8 +52,9 @@ void log(const QString& line)
 
 const StoreSchema& schema()
 {
-    // 1: work items, captured classes without fields; 2: captured records.
-    static const StoreSchema value(2,
+    // 1: work items, captured classes without fields; 2: captured records;
+    // 3: pks never reused.
+    static const StoreSchema value(3,
                                    {
                                        &TaskModel::description(),
                                        &ProjectModel::description(),

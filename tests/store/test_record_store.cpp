@@ -54,6 +54,11 @@ private Q_SLOTS:
     void migrationAddsFieldsAndKeepsRows();
     void newerStoreIsRefusedUntouched();
     void liveListFollowsSavesElsewhere();
+    void staleHandleOfDeletedRecordTouchesNothing();
+    void removalPendingElsewhereSparesLaterRows();
+    void insertOfLoadedUniqueMergesIntoLoadedObject();
+    void version2StoreUpgradesKeepingRowsAndRelations();
+    void failedMigrationLeavesFileAsItWas();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -240,7 +245,8 @@ void TestRecordStore::connectionAndFileSettings()
              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
                  | QFile::ExeUser);
     // Every class has its table, in registration order.
-    const QString tables = SqliteShell::query(m_path, u"SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"_s);
+    const QString tables = SqliteShell::query(
+        m_path, u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid"_s);
     QStringList expected;
     for (const RecordClass* cls : TavikAppContainer::schema().classes())
         expected.append(cls->name());
@@ -391,6 +397,7 @@ void TestRecordStore::newerStoreIsRefusedUntouched()
     QVERIFY(error.contains(u"newer"_s));
     QCOMPARE(SqliteShell::query(path, u"SELECT group_concat(name, ',') FROM pragma_table_info('Thing')"_s),
              u"pk,other"_s);
+    QCOMPARE(SqliteShell::query(path, u"PRAGMA journal_mode"_s), u"delete"_s);
 }
 
 namespace {
@@ -455,6 +462,186 @@ void TestRecordStore::liveListFollowsSavesElsewhere()
     QCOMPARE(model.titles(), QStringList{u"d"_s});
     QCOMPARE(removes.count(), 2);
     QCOMPARE(resets.count(), 0);
+}
+
+void TestRecordStore::staleHandleOfDeletedRecordTouchesNothing()
+{
+    auto store = openStore(m_path);
+    RecordContext ctx(*store);
+    auto a = TaskModel::make(u"a"_s);
+    auto x = TaskModel::make(u"x"_s);
+    ctx.insert(a);
+    ctx.insert(x);
+    QVERIFY(ctx.save());
+    const qint64 xPk = x->persistentId();
+    ctx.remove(x);
+    QVERIFY(ctx.save());
+    QVERIFY(x->isDeleted());
+    QVERIFY(!x->context());
+
+    // The highest pk was deleted; the next row must not take it.
+    auto y = TaskModel::make(u"y"_s);
+    ctx.insert(y);
+    QVERIFY(ctx.save());
+    QVERIFY(y->persistentId() > xPk);
+
+    x->setTitle(u"overwritten"_s);
+    QCOMPARE(x->title(), u"x"_s);
+    ctx.remove(x);
+    QVERIFY(!ctx.hasChanges());
+    QVERIFY(ctx.save());
+    QCOMPARE(SqliteShell::query(m_path, u"SELECT group_concat(title, ',') FROM (SELECT title FROM TaskModel ORDER BY pk)"_s),
+             u"a,y"_s);
+}
+
+void TestRecordStore::removalPendingElsewhereSparesLaterRows()
+{
+    auto store = openStore(m_path);
+    RecordContext a(*store), b(*store);
+    auto t1 = TaskModel::make(u"t1"_s);
+    auto t2 = TaskModel::make(u"t2"_s);
+    a.insert(t1);
+    a.insert(t2);
+    QVERIFY(a.save());
+    const auto bT2 = b.fetchFirst<TaskModel>(Where::eq(u"title"_s, u"t2"_s));
+    QVERIFY(bT2);
+    b.remove(bT2); // pending in b
+    a.remove(t2);
+    QVERIFY(a.save());
+    QVERIFY(bT2->isDeleted());
+    QVERIFY(!b.hasChanges()); // the row is gone: nothing is left for b to remove
+
+    auto t3 = TaskModel::make(u"t3"_s);
+    a.insert(t3);
+    QVERIFY(a.save());
+    QVERIFY(b.save());
+    QCOMPARE(SqliteShell::query(m_path, u"SELECT group_concat(title, ',') FROM (SELECT title FROM TaskModel ORDER BY pk)"_s),
+             u"t1,t3"_s);
+    QVERIFY(!t3->isDeleted());
+}
+
+void TestRecordStore::insertOfLoadedUniqueMergesIntoLoadedObject()
+{
+    auto store = openStore(m_path);
+    RecordContext ctx(*store);
+    auto task = TaskModel::make(u"old"_s);
+    ctx.insert(task);
+    auto kept = TaskCommentModel::make(u"kept"_s);
+    kept->setTask(task);
+    QVERIFY(ctx.save());
+    TaskTitles list(ctx, {});
+    QCOMPARE(list.titles(), QStringList{u"old"_s});
+
+    auto again = TaskModel::make(u"new"_s, std::nullopt, false, std::nullopt, TaskPlanningBucket::today,
+                                 VQTask::Priority::none, std::nullopt, {}, {}, nullptr, task->id());
+    ctx.insert(again);
+    auto added = TaskCommentModel::make(u"added"_s);
+    added->setTask(again);
+    // Pending, the insert stands for the stored record: one record, not two.
+    const auto pending = ctx.fetch<TaskModel>();
+    QCOMPARE(pending.size(), 1);
+    QCOMPARE(pending.first()->title(), u"new"_s);
+    QCOMPARE(ctx.fetchCount(TaskModel::description()), 1);
+
+    QString error;
+    QVERIFY2(ctx.save(&error), qPrintable(error));
+    QCOMPARE(task->title(), u"new"_s);
+    QVERIFY(!again->context());
+    QCOMPARE(ctx.fetch<TaskModel>(), QList<std::shared_ptr<TaskModel>>{task});
+    QCOMPARE(list.titles(), QStringList{u"new"_s});
+    QCOMPARE(list.at(0), task);
+    QCOMPARE(added->task(), task);
+    QCOMPARE(task->comments().size(), 2);
+    QCOMPARE(count(m_path, u"TaskModel"_s), u"1"_s);
+    QCOMPARE(count(m_path, u"TaskCommentModel"_s, u"task = "_s + QString::number(task->persistentId())), u"2"_s);
+
+    // Later writes go through the one managed object.
+    task->setNotes(u"n"_s);
+    QVERIFY(ctx.save());
+    QCOMPARE(SqliteShell::query(m_path, u"SELECT title || '|' || notes FROM TaskModel"_s), u"new|n"_s);
+}
+
+void TestRecordStore::version2StoreUpgradesKeepingRowsAndRelations()
+{
+    const QString current = m_home->path() + u"/current.store"_s;
+    qint64 taskPk = 0;
+    {
+        auto store = openStore(current);
+        RecordContext ctx(*store);
+        auto project = ProjectModel::make(u"Alpha"_s);
+        auto task = TaskModel::make(u"kept"_s);
+        task->setProject(project);
+        ctx.insert(task);
+        auto comment = TaskCommentModel::make(u"note"_s);
+        comment->setTask(task);
+        ctx.insert(TaskModel::make(u"last"_s));
+        QVERIFY(ctx.save());
+        taskPk = task->persistentId();
+    }
+    // The same tables as version 2 made them: pks without AUTOINCREMENT.
+    const QStringList tables = SqliteShell::query(
+        current, u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"_s).split(u'\n');
+    QString script;
+    for (const QString& table : tables) {
+        script += SqliteShell::query(current, u"SELECT sql FROM sqlite_master WHERE name = '%1'"_s.arg(table))
+                      .replace(u" AUTOINCREMENT"_s, QString())
+            + u";\n"_s;
+    }
+    script += u"ATTACH '%1' AS src;\n"_s.arg(current);
+    for (const QString& table : tables)
+        script += u"INSERT INTO \"%1\" SELECT * FROM src.\"%1\";\n"_s.arg(table);
+    script += u"PRAGMA user_version = 2;"_s;
+    SqliteShell::query(m_path, script);
+    QVERIFY(!SqliteShell::query(m_path, u"SELECT sql FROM sqlite_master WHERE name = 'TaskModel'"_s)
+                 .contains(u"AUTOINCREMENT"_s));
+
+    auto store = openStore(m_path);
+    QVERIFY(!store->isInMemory());
+    QCOMPARE(SqliteShell::query(m_path, u"PRAGMA user_version"_s), u"3"_s);
+    QVERIFY(SqliteShell::query(m_path, u"SELECT sql FROM sqlite_master WHERE name = 'TaskCommentModel'"_s)
+                .contains(u"AUTOINCREMENT"_s));
+    QCOMPARE(SqliteShell::query(m_path, u"PRAGMA foreign_key_check"_s), QString());
+    QCOMPARE(count(m_path, u"TaskModel"_s), u"2"_s);
+    RecordContext ctx(*store);
+    const auto task = ctx.fetchFirst<TaskModel>(Where::eq(u"title"_s, u"kept"_s));
+    QVERIFY(task);
+    QCOMPARE(task->persistentId(), taskPk);
+    QVERIFY(task->project());
+    QCOMPARE(task->project()->name(), u"Alpha"_s);
+    QCOMPARE(task->comments().size(), 1);
+    QCOMPARE(task->comments().first()->text(), u"note"_s);
+
+    // From now on the highest pk is not given again.
+    const auto last = ctx.fetchFirst<TaskModel>(Where::eq(u"title"_s, u"last"_s));
+    const qint64 lastPk = last->persistentId();
+    ctx.remove(last);
+    QVERIFY(ctx.save());
+    auto next = TaskModel::make(u"next"_s);
+    ctx.insert(next);
+    QVERIFY(ctx.save());
+    QVERIFY(next->persistentId() > lastPk);
+}
+
+void TestRecordStore::failedMigrationLeavesFileAsItWas()
+{
+    static const RecordClass v1(u"Thing"_s, {Fields::text(u"name"_s)}, [] { return std::shared_ptr<Record>(); });
+    static const RecordClass v2(u"Thing"_s, {Fields::text(u"name"_s).unique()},
+                                [] { return std::shared_ptr<Record>(); });
+    const QString path = m_home->path() + u"/failing.store"_s;
+    QString error;
+    {
+        auto store = RecordStore::openFile(path, StoreSchema(1, {&v1}), &error);
+        QVERIFY2(store, qPrintable(error));
+    }
+    // Two rows the new unique field cannot hold, in a file not yet in WAL.
+    SqliteShell::query(path, u"PRAGMA journal_mode = DELETE; INSERT INTO Thing (name) VALUES ('same'), ('same')"_s);
+    const QString before = SqliteShell::query(path, u"SELECT sql FROM sqlite_master WHERE name = 'Thing'"_s);
+    QVERIFY(!RecordStore::openFile(path, StoreSchema(2, {&v2}), &error));
+    QVERIFY(error.contains(u"UNIQUE"_s, Qt::CaseInsensitive));
+    QCOMPARE(SqliteShell::query(path, u"PRAGMA journal_mode"_s), u"delete"_s);
+    QCOMPARE(SqliteShell::query(path, u"PRAGMA user_version"_s), u"1"_s);
+    QCOMPARE(SqliteShell::query(path, u"SELECT sql FROM sqlite_master WHERE name = 'Thing'"_s), before);
+    QCOMPARE(SqliteShell::query(path, u"SELECT count(*) FROM Thing"_s), u"2"_s);
 }
 
 QTEST_GUILESS_MAIN(TestRecordStore)

@@ -13,6 +13,8 @@ Record::Record(const RecordClass& recordClass)
 
 void Record::setValue(int field, const QVariant& value)
 {
+    if (m_deleted)
+        return;
     m_values[field] = value;
     if (m_context)
         m_context->recordWritten(this, field);
@@ -32,6 +34,8 @@ std::shared_ptr<Record> Record::reference(int field) const
 
 void Record::setReference(int field, const std::shared_ptr<Record>& target)
 {
+    if (m_deleted)
+        return;
     m_refs[field] = target;
     m_values[field] = target && target->m_pk > 0 ? QVariant(target->m_pk) : QVariant();
     // Linking a managed and a detached record brings the detached one into the context.

@@ -44,7 +44,7 @@ void RecordContext::insert(const std::shared_ptr<Record>& record)
 
 void RecordContext::remove(const std::shared_ptr<Record>& record)
 {
-    if (!record || record->m_context != this)
+    if (!record || record->m_context != this || record->m_deleted)
         return;
     if (m_insertedSet.remove(record.get())) {
         m_inserted.removeOne(record);
@@ -64,6 +64,8 @@ bool RecordContext::hasChanges() const
 
 void RecordContext::recordWritten(Record* record, int field)
 {
+    if (record->m_deleted)
+        return;
     if (record->m_pk > 0 && !m_insertedSet.contains(record)) {
         record->m_changedFields |= quint64(1) << field;
         if (!m_changedSet.contains(record)) {
@@ -119,6 +121,9 @@ bool RecordContext::save(QString* error)
     };
     QList<QPair<Record*, qint64>> assigned; // pks given in this attempt, undone on failure
     QSet<const Record*> written;
+    // New records whose unique field matched a row this context has loaded:
+    // the loaded object takes their values once the commit succeeds.
+    QList<QPair<Record*, std::shared_ptr<Record>>> merged;
 
     std::function<bool(Record&)> writeNew = [&](Record& r) -> bool {
         if (written.contains(&r))
@@ -141,6 +146,8 @@ bool RecordContext::save(QString* error)
                 if (!m_store.updateRow(r, ~quint64(0), &err))
                     return false;
                 changeOf(cls).updated.append(r.m_pk);
+                if (auto loaded = registered(cls, r.m_pk))
+                    merged.append({&r, std::move(loaded)});
                 return true;
             }
         }
@@ -179,12 +186,20 @@ bool RecordContext::save(QString* error)
         return false;
     }
 
-    for (const auto& r : std::as_const(m_inserted))
-        m_registered[&r->recordClass()].insert(r->m_pk, r);
+    QSet<const Record*> dropped;
+    for (const auto& [r, loaded] : std::as_const(merged)) {
+        mergeInto(*r, loaded);
+        dropped.insert(r);
+    }
+    for (const auto& r : std::as_const(m_inserted)) {
+        if (!dropped.contains(r.get()))
+            m_registered[&r->recordClass()].insert(r->m_pk, r);
+    }
     for (const auto& r : std::as_const(m_changed))
         r->m_changedFields = 0;
     for (const auto& r : std::as_const(m_removed)) {
         r->m_deleted = true;
+        r->m_context = nullptr;
         m_registered[&r->recordClass()].remove(r->m_pk);
     }
     m_inserted.clear();
@@ -213,6 +228,34 @@ bool RecordContext::save(QString* error)
     }
     m_store.announce(ordered, this);
     return true;
+}
+
+void RecordContext::mergeInto(Record& added, const std::shared_ptr<Record>& loaded)
+{
+    // The loaded object's own unsaved fields were written after the new
+    // record's, so the row holds theirs.
+    for (int i : loaded->recordClass().columns()) {
+        if (loaded->m_changedFields & (quint64(1) << i))
+            continue;
+        loaded->m_values[i] = added.m_values.at(i);
+        loaded->m_refs[i] = added.m_refs[i];
+    }
+    added.m_context = nullptr;
+    added.m_pk = 0;
+    auto repoint = [&](Record& r) {
+        for (auto& ref : r.m_refs) {
+            if (ref.get() == &added)
+                ref = loaded;
+        }
+    };
+    for (const auto& r : std::as_const(m_inserted))
+        repoint(*r);
+    for (const auto& byPk : std::as_const(m_registered)) {
+        for (const auto& weak : byPk) {
+            if (const auto r = weak.lock())
+                repoint(*r);
+        }
+    }
 }
 
 std::shared_ptr<Record> RecordContext::registered(const RecordClass& cls, qint64 pk) const
@@ -252,12 +295,24 @@ std::shared_ptr<Record> RecordContext::recordWithId(const RecordClass& cls, qint
 QList<std::shared_ptr<Record>> RecordContext::fetchRecords(const RecordClass& cls, const FetchDescriptor& fetch,
                                                            QString* error)
 {
+    // A pending insert with a stored record's unique value stands for that
+    // record until the save merges them.
+    const int unique = cls.uniqueField();
+    QVariantList insertedKeys;
+    if (unique >= 0) {
+        for (const auto& r : std::as_const(m_inserted)) {
+            if (&r->recordClass() == &cls)
+                insertedKeys.append(r->m_values.at(unique));
+        }
+    }
+    auto replaced = [&](const QVariantList& values) { return unique >= 0 && insertedKeys.contains(values.at(unique)); };
+
     QList<std::shared_ptr<Record>> pending;
     for (const auto& r : std::as_const(m_changed)) {
-        if (&r->recordClass() == &cls && !m_removedSet.contains(r.get()))
+        if (&r->recordClass() == &cls && !m_removedSet.contains(r.get()) && !replaced(r->m_values))
             pending.append(r);
     }
-    qsizetype hidden = pending.size();
+    qsizetype hidden = pending.size() + insertedKeys.size();
     for (const auto& r : std::as_const(m_removed))
         hidden += &r->recordClass() == &cls;
 
@@ -272,6 +327,8 @@ QList<std::shared_ptr<Record>> RecordContext::fetchRecords(const RecordClass& cl
     QList<std::shared_ptr<Record>> out;
     out.reserve(rows.size());
     for (RecordStore::Row& row : rows) {
+        if (replaced(row.values))
+            continue;
         auto r = adopt(cls, row.pk, std::move(row.values));
         if (!m_changedSet.contains(r.get()) && !m_removedSet.contains(r.get()))
             out.append(std::move(r));
@@ -324,9 +381,13 @@ void RecordContext::onCommitted(const QList<StoreChange>& changes, const RecordC
         for (qint64 pk : change.deleted) {
             if (auto r = registered(cls, pk)) {
                 r->m_deleted = true;
+                r->m_context = nullptr;
                 m_registered[&cls].remove(pk);
                 if (m_changedSet.remove(r.get()))
                     m_changed.removeOne(r);
+                // A later row may take the pk; this removal must not reach it.
+                if (m_removedSet.remove(r.get()))
+                    m_removed.removeOne(r);
             }
         }
         // References to deleted records become absent everywhere in memory.

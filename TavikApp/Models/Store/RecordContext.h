@@ -26,7 +26,9 @@ public:
 
     // Inserting a record also inserts the detached records it refers to. A
     // record whose unique field matches a stored record updates that record
-    // in place at the save (its children stay).
+    // in place at the save (its children stay); when this context has loaded
+    // that record, its object takes the values and the new one is dropped.
+    // Removing or writing a deleted record does nothing.
     void insert(const std::shared_ptr<Record>& record);
     void remove(const std::shared_ptr<Record>& record);
     bool hasChanges() const;
@@ -90,6 +92,7 @@ private:
     std::shared_ptr<Record> adopt(const RecordClass& cls, qint64 pk, QVariantList values);
     std::shared_ptr<Record> registered(const RecordClass& cls, qint64 pk) const;
     void syncReferenceColumns(Record& record);
+    void mergeInto(Record& added, const std::shared_ptr<Record>& loaded);
     bool collectDeletes(const RecordClass& cls, const QList<qint64>& pks, QHash<const RecordClass*, StoreChange>& out,
                         QString* error);
     void onCommitted(const QList<StoreChange>& changes, const RecordContext* origin);

@@ -121,16 +121,20 @@ bool RecordStore::prepare(QString* error)
     // the program; only a power cut may lose the last commits.
     if (!exec(u"PRAGMA busy_timeout = 5000"_s, error) || !exec(u"PRAGMA synchronous = NORMAL"_s, error))
         return false;
-    if (!isInMemory() && !exec(u"PRAGMA journal_mode = WAL"_s, error))
-        return false;
+    // The journal mode is kept in the file, so it changes only once the
+    // schema is known good: a file that fails to migrate stays as it was.
     if (!migrate(error))
+        return false;
+    if (!isInMemory() && !exec(u"PRAGMA journal_mode = WAL"_s, error))
         return false;
     return exec(u"PRAGMA foreign_keys = ON"_s, error);
 }
 
 QString RecordStore::createSql(const RecordClass& cls, const QString& tableName) const
 {
-    QStringList columns{u"pk INTEGER PRIMARY KEY"_s};
+    // AUTOINCREMENT: a deleted row's pk is never given to a later row, so a
+    // handle kept to a deleted record can never name another one.
+    QStringList columns{u"pk INTEGER PRIMARY KEY AUTOINCREMENT"_s};
     for (int i : cls.columns()) {
         const FieldSpec& f = cls.field(i);
         QString c = SqlValue::quoted(f.name) + u' ' + columnType(f.kind);
