@@ -41,9 +41,7 @@ std::optional<qint64> int64Of(const Tree::Node& n)
 {
     if (n.isInteger)
         return n.integer;
-    return QJsonValue(n.number).toInteger(0) == QJsonValue(n.number).toInteger(1)
-        ? std::optional<qint64>(QJsonValue(n.number).toInteger(0))
-        : std::nullopt;
+    return int64Of(QJsonValue(n.number));
 }
 
 } // namespace
@@ -264,11 +262,6 @@ std::optional<QString> Reader::optString(QLatin1StringView key)
     return v->toString();
 }
 
-std::optional<qint64> toInt64(const QJsonValue& value)
-{
-    return Value(value).toInt64();
-}
-
 qint64 Reader::int64(QLatin1StringView key)
 {
     return optInt64Impl(key, true).value_or(0);
@@ -382,11 +375,6 @@ std::optional<QUuid> Reader::optUuidImpl(QLatin1StringView key, bool required)
     if (!id)
         fail(key, QStringLiteral("not a UUID"));
     return id;
-}
-
-std::optional<QStringList> toStringList(const QJsonValue& value)
-{
-    return Value(value).toStringList();
 }
 
 QStringList Reader::stringList(QLatin1StringView key)

@@ -178,10 +178,6 @@ private:
     bool m_ok = true;
 };
 
-// Kind checks and exact conversions for single values.
-std::optional<qint64> toInt64(const QJsonValue& value);
-std::optional<QStringList> toStringList(const QJsonValue& value);
-
 // Writers.
 QJsonValue date(const QDateTime& value);
 QJsonValue uuid(const QUuid& value);

@@ -1,3 +1,4 @@
+#include "support/StoreFixtures.h"
 #include "support/FakeClock.h"
 #include "support/SqliteShell.h"
 #include "support/TempHome.h"
@@ -26,11 +27,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-std::unique_ptr<RecordStore> openStore()
-{
-    return TavikAppContainer::build(TavikAppContainer::storePath(), [](const QString& l) { qWarning("%s", qPrintable(l)); });
-}
 
 using Spans = QList<QPair<int, double>>; // start offset from 09:00 (s), duration (s)
 

@@ -1,17 +1,12 @@
-#include "support/FakeClock.h"
 #include "support/SqliteShell.h"
 #include "support/StoreFixtures.h"
 #include "support/TempHome.h"
 #include "TavikApp/Models/ProjectModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
-#include "TavikApp/Models/Store/RecordListModel.h"
 #include "TavikApp/Models/TaskCommentModel.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Models/TavikAppContainer.h"
-#include "TavikApp/Models/TimeEntryModel.h"
 
-#include <QFileInfo>
-#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;

@@ -1,3 +1,4 @@
+#include "support/StoreFixtures.h"
 #include "support/FakeClock.h"
 #include "support/SqliteShell.h"
 #include "support/TempHome.h"
@@ -20,13 +21,6 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-std::unique_ptr<RecordStore> openStore()
-{
-    return TavikAppContainer::build(TavikAppContainer::storePath(), [](const QString& line) { qWarning("%s", qPrintable(line)); });
-}
-} // namespace
 
 class TestWorkItemRecords : public QObject
 {

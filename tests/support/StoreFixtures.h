@@ -6,7 +6,7 @@
 #include <QStringList>
 
 // The program's store on a given file, with the store's own lines shown as warnings.
-inline std::unique_ptr<RecordStore> openStore(const QString& path)
+inline std::unique_ptr<RecordStore> openStore(const QString& path = TavikAppContainer::storePath())
 {
     QStringList log;
     auto store = TavikAppContainer::build(path, [&](const QString& line) { log.append(line); });
