@@ -4,10 +4,7 @@
 
 namespace TavikAppCore {
 
-// The program's version text, from the build.
-inline QString version()
-{
-    return QStringLiteral(TAVIK_APP_VERSION);
-}
+// The program's version text, from the build (Version.cpp.in).
+QString version();
 
 } // namespace TavikAppCore

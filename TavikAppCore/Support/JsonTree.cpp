@@ -342,7 +342,8 @@ std::optional<Tree> Tree::parse(QByteArrayView utf8, QString* error)
             *error = QStringLiteral("not JSON: too large");
         return std::nullopt;
     }
-    std::optional<Tree> tree(Tree{utf8});
+    std::optional<Tree> tree;
+    tree.emplace(Unparsed{}, utf8);
     TreeParser parser(*tree, error);
     if (!parser.run())
         return std::nullopt;

@@ -51,10 +51,19 @@ public:
     QString key(qint32 index) const;
 
 private:
-    explicit Tree(QByteArrayView bytes)
+    struct Unparsed
+    {
+    };
+
+public:
+    // Only parse() can name Unparsed; it builds the tree in place, since
+    // moving the node array would copy its preallocated storage.
+    Tree(Unparsed, QByteArrayView bytes)
         : m_bytes(bytes)
     {
     }
+
+private:
 
     QByteArrayView m_bytes;
     QVarLengthArray<Node, 48> m_nodes;
