@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/CoroWait.h"
 #include "support/TestBackend.h"
 
 #include "TavikApp/Services/AIService.h"
@@ -8,9 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QEventLoop>
-#include <QTimer>
-#include <optional>
 
 // Shared by the AI client's tests.
 namespace AiTest {
@@ -84,43 +82,16 @@ inline QString failureText(const std::exception_ptr& failure)
     }
 }
 
-namespace detail {
-
-template <typename T>
-QCoro::Task<> settle(QCoro::Task<T> task, std::optional<T>& result, std::exception_ptr& failure, bool& done,
-                     QEventLoop& loop)
-{
-    try {
-        result = co_await std::move(task);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-}
-
-} // namespace detail
-
-// Waits for the call (serving the event loop, so a TestBackend of this
-// thread answers) and renders its outcome: `render(result)` or the failure.
-// (QCoro::waitFor loses a failure and then waits for ever.)
+// Waits for the call and renders its outcome: `render(result)` or the failure.
 template <typename T, typename Render>
-QString outcome(QCoro::Task<T>&& task, Render render, int timeoutMs = 30000)
+QString outcome(QCoro::Task<T>&& task, Render render)
 {
-    QEventLoop loop;
-    std::optional<T> result;
-    std::exception_ptr failure;
-    bool done = false;
-    QCoro::Task<> settling = detail::settle(std::move(task), result, failure, done, loop);
-    if (!done) {
-        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    if (!done)
+    const CoroWait::Settled<T> settled = CoroWait::settle(std::move(task));
+    if (!settled.done)
         return QStringLiteral("(still running)");
-    if (failure)
-        return failureText(failure);
-    return render(*result);
+    if (settled.failure)
+        return failureText(settled.failure);
+    return render(*settled.value);
 }
 
 inline QString outcome(QCoro::Task<QString>&& task)
