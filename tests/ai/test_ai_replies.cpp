@@ -112,7 +112,7 @@ void TestAiReplies::firstLineTitle_data()
     const QString eighty = u"가나다라마바사아자차"_s.repeated(8);
     QTest::newRow("plain") << u"API 명세 검토"_s << false << u"API 명세 검토"_s;
     QTest::newRow("dash and quotes, after blank lines")
-        << u"\n\n- \"Review API spec\"\nsecond line\nthird"_s << false << u"Review API spec"_s;
+        << u"\n\n- \"Review API draft\"\nsecond line\nthird"_s << false << u"Review API draft"_s;
     QTest::newRow("middle dots and apostrophes") << u"· '회의록 정리' ·"_s << false << u"회의록 정리"_s;
     QTest::newRow("a rule line gives an empty title") << u"---\nReal title"_s << false << QString();
     QTest::newRow("only white space") << u"   "_s << false << QString();
