@@ -82,6 +82,11 @@ QUrl TestBackend::baseUrl() const
     return QUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(m_port));
 }
 
+QUrl TestBackend::originUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+}
+
 void TestBackend::enqueue(const Answer& answer)
 {
     m_script.append(answer);
@@ -163,6 +168,16 @@ void TestBackend::respond(const std::shared_ptr<QHttpServerResponder>& responder
         return;
     if (answer.drop) {
         socket->abort();
+        return;
+    }
+    if (!answer.headers.isEmpty()) {
+        // What write() does, with headers of the answer's own.
+        responder->writeStatusLine(QHttpServerResponder::StatusCode(answer.status));
+        responder->writeHeader("Content-Type", answer.contentType);
+        for (const auto& [name, value] : answer.headers)
+            responder->writeHeader(name, value);
+        responder->writeHeader("Content-Length", QByteArray::number(answer.body.size()));
+        responder->writeBody(answer.body);
         return;
     }
     responder->write(answer.body, {{"Content-Type", answer.contentType}},

@@ -55,6 +55,7 @@ public:
         int delayMs = 0;   // answer after this long
         bool hang = false; // never answer
         bool drop = false; // close the connection without an answer
+        QList<QPair<QByteArray, QByteArray>> headers; // sent after "Content-Type" (e.g. "Location")
     };
 
     explicit TestBackend(QObject* parent = nullptr);
@@ -63,6 +64,8 @@ public:
     quint16 port() const { return m_port; }
     // http://127.0.0.1:<port>/api
     QUrl baseUrl() const;
+    // http://127.0.0.1:<port>, for services whose paths start at the root (the AI endpoint)
+    QUrl originUrl() const;
 
     // Answers are taken per route first ("POST" "/api/tasks"), then from the
     // general script, then the default answer; each scripted answer once.

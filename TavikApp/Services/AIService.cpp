@@ -1,0 +1,229 @@
+#include "AIService.h"
+
+#include "AIServiceReplies.h"
+#include "TavikApp/Services/SecurityPolicy.h"
+#include "TavikAppCore/Support/Graphemes.h"
+#include "TavikAppCore/Support/Json.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcAI, "tavik.ai", QtInfoMsg)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr double kTimeoutCeiling = 600;
+constexpr double kCharactersPerSecond = 80;
+
+std::optional<QString> firstEnvironmentValue(std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        const QString value = qEnvironmentVariable(name).trimmed();
+        if (!value.isEmpty())
+            return value;
+    }
+    return std::nullopt;
+}
+
+// Read anew at every use and kept nowhere.
+std::optional<QString> apiKey()
+{
+    return firstEnvironmentValue({"TAVIK_APP_GEMINI_API_KEY", "GOOGLE_API_KEY", "GEMINI_API_KEY"});
+}
+
+QByteArray requestBody(const QString& prompt)
+{
+    QJsonObject part;
+    Json::put(part, "text"_L1, prompt);
+    QJsonObject content;
+    Json::put(content, "role"_L1, u"user"_s);
+    Json::put(content, "parts"_L1, QJsonArray{part});
+    QJsonObject config;
+    Json::put(config, "temperature"_L1, 0.2);
+    QJsonObject body;
+    Json::put(body, "contents"_L1, QJsonArray{content});
+    Json::put(body, "generationConfig"_L1, config);
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+// The model goes into the path as one segment of its own; the key is the
+// one query parameter, percent-encoded whole.
+std::optional<QUrl> endpoint(const QUrl& base, const QString& model, const QString& key)
+{
+    if (!AIService::isUsableModelName(model))
+        return std::nullopt;
+    QUrl url = base;
+    QString path = base.path();
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    url.setPath(path + u"/v1beta/models/"_s + model + u":generateContent"_s);
+    url.setQuery(u"key="_s + QString::fromLatin1(QUrl::toPercentEncoding(key)));
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+// Failures of the network layer (1-99) and of proxies (101-199). Qt also
+// names HTTP error statuses as errors (400 as a "protocol" error, 404 as
+// "content not found", ...): with a status at hand, the status counts.
+bool isNetworkFailure(QNetworkReply::NetworkError error)
+{
+    const int code = error;
+    return code >= 1 && code <= 199;
+}
+
+// Deletes the reply once the call is over, unless its manager took it first.
+struct LaterDeletion
+{
+    QPointer<QNetworkReply> reply;
+    ~LaterDeletion()
+    {
+        if (reply)
+            reply->deleteLater();
+    }
+};
+
+} // namespace
+
+QString AIService::defaultModel()
+{
+    return u"gemini-2.5-flash"_s;
+}
+
+QUrl AIService::publicBaseUrl()
+{
+    return QUrl(u"https://generativelanguage.googleapis.com"_s);
+}
+
+bool AIService::isAvailable()
+{
+    return apiKey().has_value();
+}
+
+QString AIService::resolvedModel(const std::optional<QString>& model)
+{
+    if (const auto fromEnvironment = firstEnvironmentValue({"TAVIK_APP_GEMINI_MODEL"}))
+        return *fromEnvironment;
+    if (model) {
+        const QString trimmed = model->trimmed();
+        if (!trimmed.isEmpty())
+            return trimmed;
+    }
+    return defaultModel();
+}
+
+bool AIService::isUsableModelName(const QString& model)
+{
+    return !model.isEmpty() && std::all_of(model.begin(), model.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' ||
+               c == u'_' || c == u'-';
+    });
+}
+
+double AIService::effectiveTimeout(const QString& prompt, double minimum, double floor)
+{
+    const double byLength = double(Graphemes::count(prompt)) / kCharactersPerSecond;
+    return std::min(kTimeoutCeiling, std::max({minimum, byLength, floor}));
+}
+
+AIService::AIService(const QUrl& baseUrl, QObject* parent)
+    : QObject(parent)
+    , m_baseUrl(baseUrl)
+    , m_baseUrlAllowed(SecurityPolicy::isAllowedAPIBaseURL(baseUrl))
+    , m_network(new QNetworkAccessManager(this))
+{
+    if (!m_baseUrlAllowed)
+        qCWarning(lcAI) << "AI base URL refused: scheme" << baseUrl.scheme() << "host" << baseUrl.host();
+}
+
+AIService::~AIService()
+{
+    cancelAll();
+}
+
+void AIService::cancelAll()
+{
+    const QSet<QNetworkReply*> replies = m_inFlight;
+    for (QNetworkReply* reply : replies)
+        reply->abort();
+}
+
+QCoro::Task<QString> AIService::run(QString prompt, double timeout, std::optional<QString> model)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    const std::optional<QString> key = apiKey();
+    if (!key)
+        throw AIError::apiKeyMissing();
+    const double bound = effectiveTimeout(prompt, timeout, m_timeoutFloor);
+    const QString resolved = resolvedModel(model);
+    const std::optional<QUrl> url = m_baseUrlAllowed ? endpoint(m_baseUrl, resolved, *key) : std::nullopt;
+    if (!url)
+        throw AIError::invalidResponse(u"bad URL"_s);
+
+    QNetworkRequest request(*url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
+    // A redirect elsewhere would carry the prompt (and a same-origin one is all Google needs).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    const QPointer<QNetworkReply> reply = m_network->post(request, requestBody(prompt));
+    const LaterDeletion deletion{reply};
+
+    // Our own bound, so that a time-out is told apart from a cancellation
+    // (Qt's transfer time-out reports both as "operation canceled").
+    m_inFlight.insert(reply.data());
+    connect(reply.data(), &QNetworkReply::finished, this, [this, r = reply.data()] { m_inFlight.remove(r); });
+    const auto timedOut = std::make_shared<bool>(false);
+    auto* timer = new QTimer(reply.data());
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    connect(timer, &QTimer::timeout, reply.data(), [r = reply.data(), timedOut] {
+        *timedOut = true;
+        r->abort();
+    });
+    connect(reply.data(), &QNetworkReply::finished, timer, &QTimer::stop);
+    timer->start(std::chrono::milliseconds(qint64(std::ceil(bound * 1000))));
+
+    // Nothing of `this` is used after the wait: the service may be going away.
+    co_await reply.data();
+    if (!reply)
+        throw TransportError(QNetworkReply::OperationCanceledError);
+
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    qCDebug(lcAI) << "generateContent" << resolved << "bound" << bound << "s, status" << status.toInt()
+                  << "error" << error << (*timedOut ? "(timed out)" : "");
+    if (*timedOut || error == QNetworkReply::TimeoutError)
+        throw AIError::timeout();
+    if (isNetworkFailure(error))
+        throw TransportError(error);
+    if (!status.isValid()) {
+        if (error != QNetworkReply::NoError)
+            throw TransportError(error);
+        throw AIError::invalidResponse(u"missing HTTP response"_s);
+    }
+    const QByteArray body = reply->readAll();
+    const int code = status.toInt();
+    if (code < 200 || code >= 300)
+        throw AIError::http(code, AIServiceReplies::errorMessage(body, *key));
+    const std::optional<QString> text = AIServiceReplies::answerText(body);
+    if (!text)
+        throw AIError::empty();
+    co_return *text;
+}
+
+void AIService::Testing::setTimeoutFloor(AIService& service, double seconds)
+{
+    service.m_timeoutFloor = seconds;
+}
