@@ -28,8 +28,9 @@ ColorSchemePortal::ColorSchemePortal(QObject* parent)
         qCInfo(lcDesign) << "no session bus: the desktop's colour scheme is not followed";
         return;
     }
-    bus.connect(kService, kPath, kInterface, u"SettingChanged"_s, this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    if (!bus.connect(kService, kPath, kInterface, u"SettingChanged"_s, this,
+                     SLOT(onSettingChanged(QDBusMessage))))
+        qCWarning(lcDesign) << "cannot follow the settings portal's changes:" << bus.lastError().message();
     auto* watcher = new QDBusServiceWatcher(kService, bus, QDBusServiceWatcher::WatchForRegistration, this);
     connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &ColorSchemePortal::portalAppeared);
 }
@@ -69,13 +70,16 @@ void ColorSchemePortal::onReadFinished(QDBusPendingCallWatcher* watcher, quint64
     Q_EMIT schemeRead(schemeFromValue(reply.value().variant()));
 }
 
-void ColorSchemePortal::onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value)
+void ColorSchemePortal::onSettingChanged(const QDBusMessage& message)
 {
-    if (group != kGroup || key != kKey)
+    // Taken as a message: a slot with a variant parameter cannot be connected
+    // before that type's name is known to the type system.
+    const QVariantList args = message.arguments();
+    if (args.size() != 3 || args[0].toString() != kGroup || args[1].toString() != kKey)
         return;
     // Newer than any answer still on its way.
     ++m_generation;
-    Q_EMIT schemeChanged(schemeFromValue(value.variant()));
+    Q_EMIT schemeChanged(schemeFromValue(args[2]));
 }
 
 ColorSchemePortal::Scheme ColorSchemePortal::schemeFromValue(const QVariant& value)

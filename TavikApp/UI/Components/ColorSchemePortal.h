@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QObject>
 
 class QDBusPendingCallWatcher;
@@ -34,7 +34,7 @@ Q_SIGNALS:
     void portalAppeared();
 
 private Q_SLOTS:
-    void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    void onSettingChanged(const QDBusMessage& message);
 
 private:
     void onReadFinished(QDBusPendingCallWatcher* watcher, quint64 generation);
