@@ -115,7 +115,7 @@ void setResourceDirectory(const QString& directory)
 
 QString namedImagePath(const QString& fileName)
 {
-    if (fileName.isEmpty() || fileName.contains(u'/'))
+    if (fileName.isEmpty())
         return {};
     return QStandardPaths::locate(QStandardPaths::GenericDataLocation, u"tavik-app/images/"_s + fileName);
 }
