@@ -1,0 +1,3 @@
+#include "DesignLog.h"
+
+Q_LOGGING_CATEGORY(lcDesign, "tavik.design")
