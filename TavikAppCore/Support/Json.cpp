@@ -4,6 +4,9 @@
 #include "JsonTree.h"
 #include "UuidText.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace Json {
 
 namespace {
@@ -190,9 +193,22 @@ QJsonObject Object::toQJsonObject() const
 {
     if (!m_tree)
         return m_object;
-    QJsonObject out;
+    // QJsonObject keeps its keys sorted: an insert in the middle moves the
+    // members after it, one at the end moves none. A stable sort keeps the
+    // last of a repeated key last, so it wins as in QJsonDocument.
+    struct Member
+    {
+        QString key;
+        qint32 index;
+    };
+    std::vector<Member> members;
+    members.reserve(size_t(m_tree->node(m_index).childCount));
     for (qint32 i = m_tree->node(m_index).firstChild; i >= 0; i = m_tree->node(i).next)
-        out.insert(m_tree->key(i), Value(m_tree, i).toQJsonValue());
+        members.push_back({m_tree->key(i), i});
+    std::stable_sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
+    QJsonObject out;
+    for (const Member& m : members)
+        out.insert(m.key, Value(m_tree, m.index).toQJsonValue());
     return out;
 }
 
