@@ -40,18 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QList<OfficeDocEntry> entries
         = OfficeDocMonitorService::scanTodayDocs(since, {{kBundle, QStringLiteral("word")}}, kBundle);
 
-    const OfficeDocEntry* proxy = nullptr;
+    // Every entry whose path is the latest one is marked (two keys may name one path).
+    const OfficeDocEntry* latest = nullptr;
     for (const OfficeDocEntry& e : entries) {
         FUZZ_CHECK(e.kind == QStringLiteral("word") && e.lastUsed >= since);
-        if (e.isEditProxy) {
-            FUZZ_CHECK(!proxy || proxy->path == e.path);
-            proxy = &e;
-        }
+        if (!latest || e.lastUsed > latest->lastUsed)
+            latest = &e;
     }
+    for (const OfficeDocEntry& e : entries)
+        FUZZ_CHECK(e.isEditProxy == (e.path == latest->path));
     if (!entries.isEmpty()) {
-        FUZZ_CHECK(proxy);
-        for (const OfficeDocEntry& e : entries)
-            FUZZ_CHECK(e.lastUsed <= proxy->lastUsed);
         // One entry at most per key of the top-level dictionary (its size needs no key).
         plist_t root = nullptr;
         plist_from_memory(reinterpret_cast<const char*>(data), uint32_t(size), &root);

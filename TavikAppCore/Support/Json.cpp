@@ -159,7 +159,12 @@ QJsonValue Value::toQJsonValue() const
     switch (n.kind) {
     case Tree::Kind::Null: return QJsonValue::Null;
     case Tree::Kind::Bool: return n.boolean;
-    case Tree::Kind::Number: return n.isInteger ? QJsonValue(n.integer) : QJsonValue(n.number);
+    case Tree::Kind::Number: {
+        // As QJsonDocument keeps it: integral and inside 64 bits is an integer
+        // (QJsonObject's == tells the two apart).
+        const auto integer = int64Of(n);
+        return integer ? QJsonValue(*integer) : QJsonValue(n.number);
+    }
     case Tree::Kind::String: return m_tree->string(m_index);
     case Tree::Kind::Object: return Object(m_tree, m_index).toQJsonObject();
     case Tree::Kind::Array: {

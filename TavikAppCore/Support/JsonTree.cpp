@@ -169,7 +169,7 @@ private:
         ++m_pos; // the opening quote
         start = quint32(m_pos);
         escaped = false;
-        bool ascii = true;
+        unsigned char bits = 0; // every byte or-ed: the high bit tells of non-ASCII
         while (true) {
             if (m_pos >= m_text.size())
                 return fail("unterminated string");
@@ -179,7 +179,7 @@ private:
             if (static_cast<unsigned char>(c) < 0x20)
                 return fail("control character in a string");
             if (c != '\\') {
-                ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+                bits |= static_cast<unsigned char>(c);
                 ++m_pos;
                 continue;
             }
@@ -209,7 +209,7 @@ private:
             m_pos += 2;
         }
         length = quint32(m_pos - start);
-        plain = !escaped && ascii;
+        plain = !escaped && bits < 0x80;
         ++m_pos; // the closing quote
         return true;
     }

@@ -22,6 +22,8 @@ private Q_SLOTS:
     void byteOrderMarks();
     void keyLookup_data();
     void keyLookup();
+    void valuesAgreeWithQt_data();
+    void valuesAgreeWithQt();
     void numbers();
     void repeatedKeyKeepsLast();
     void depthLimit();
@@ -145,6 +147,26 @@ void TestJsonTree::keyLookup()
     const QByteArray latin1 = key.toLatin1();
     const qint32 i = tree->find(Json::Tree::root(), QLatin1StringView(latin1));
     QCOMPARE(i < 0 ? -1 : int(tree->node(i).integer), found);
+}
+
+// QJsonObject's == tells an integer from a double of the same value, and
+// QJsonDocument keeps every integral number inside 64 bits as an integer.
+void TestJsonTree::valuesAgreeWithQt_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("fuzz: integral beyond 2^53 with a fraction")
+        << QByteArray(R"({"tye":3333333333333333333.33333333333333333333333333333332,"windowId":3})");
+    QTest::newRow("exponent") << QByteArray(R"({"a":1e18,"b":-0.0,"c":9.3e18,"d":0.5})");
+    QTest::newRow("beyond 64 bits") << QByteArray(R"({"a":9223372036854775808,"b":-9223372036854775808})");
+    QTest::newRow("nested") << QByteArray(R"({"a":[{"b":4611686018427387904.0}]})");
+}
+
+void TestJsonTree::valuesAgreeWithQt()
+{
+    QFETCH(QByteArray, text);
+    const auto tree = Json::Tree::parse(text);
+    QVERIFY(tree);
+    QCOMPARE(Json::Object(&*tree, Json::Tree::root()).toQJsonObject(), QJsonDocument::fromJson(text).object());
 }
 
 void TestJsonTree::numbers()
