@@ -50,7 +50,7 @@ BENCHMARK(BM_QtParseObject)->Arg(80000)->Unit(benchmark::kMillisecond);
 void BM_EscapedKeysLine(benchmark::State& state)
 {
     const QByteArray line = escapedKeysLine(int(state.range(0)));
-    state.SetLabel(QByteArray::number(line.size() / 1024) + " KiB");
+    state.SetLabel((QByteArray::number(line.size() / 1024) + " KiB").constData());
     for (auto _ : state) {
         auto event = BrowserEvent::fromJsonLine(line);
         if (!event)
