@@ -22,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QJsonValue mine = Json::Value(&*tree, Json::Tree::root()).toQJsonValue();
     if (!hasStringOpeningWithByteOrderMark(bytes)) {
-        const QJsonValue qt = !container ? doc.array().at(0) : doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+        const QJsonValue qt = !container    ? doc.array().at(0)
+            : doc.isObject()                ? QJsonValue(doc.object())
+                                            : QJsonValue(doc.array());
         FUZZ_CHECK(mine == qt);
     }
 

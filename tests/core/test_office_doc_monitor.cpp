@@ -94,7 +94,8 @@ void TestOfficeDocMonitor::scan_data()
     QTest::newRow("powerpoint list missing") << none << QStringList{kWord, kExcel, kPowerpoint} << kPowerpoint
                                              << sorted(kWordEntries + kExcelEntries) << false;
     QTest::newRow("powerpoint list not a plist") << QByteArray("not a property list\n")
-                                                 << QStringList{kWord, kPowerpoint} << kPowerpoint << kWordEntries << true;
+                                                 << QStringList{kWord, kPowerpoint} << kPowerpoint << kWordEntries
+                                                 << true;
     QTest::newRow("powerpoint list an array") << fixture(u"array.plist.xml"_s) << QStringList{kPowerpoint, kExcel}
                                               << kPowerpoint << kExcelEntries << true;
     QTest::newRow("powerpoint list truncated binary")
