@@ -1,7 +1,8 @@
 #include "KeywordExtractor.h"
 
+#include "TavikAppCore/Support/Graphemes.h"
+
 #include <QHash>
-#include <QTextBoundaryFinder>
 
 #include <unicode/uchar.h>
 
@@ -119,11 +120,11 @@ QStringList extract(const QString& text, qsizetype max)
         tally.length = token.length;
     };
 
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, lowered);
+    Graphemes::Boundaries boundaries(lowered);
     qsizetype clusterStart = 0;
     qsizetype tokenStart = -1;
     Token token;
-    for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
+    for (qsizetype next = boundaries.next(); next != -1; next = boundaries.next()) {
         if (next == clusterStart)
             continue;
         const CharKind kind = kindOf(firstScalar(QStringView(lowered).sliced(clusterStart, next - clusterStart)));

@@ -85,6 +85,12 @@ std::optional<QDateTime> parse(QStringView text)
     constexpr qint64 unixEpochJulianDay = 2440588;
     const qint64 msecs = (date.toJulianDay() - unixEpochJulianDay) * 86400000
         + (qint64(hour) * 3600 + minute * 60 + second - offsetSeconds) * 1000 + millis;
+    // An offset can carry the instant past year 1 or 9999, where the written
+    // form (four-digit year, UTC) could not be read back.
+    static const qint64 earliest = (QDate(1, 1, 1).toJulianDay() - unixEpochJulianDay) * 86400000;
+    static const qint64 latest = (QDate(10000, 1, 1).toJulianDay() - unixEpochJulianDay) * 86400000 - 1;
+    if (msecs < earliest || msecs > latest)
+        return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
 

@@ -13,7 +13,8 @@
 namespace IsoDate {
 
 // With fractional seconds first, then without; the result is in UTC, the
-// fraction truncated to milliseconds.
+// fraction truncated to milliseconds. An instant whose UTC form falls outside
+// the years 1 to 9999 is refused.
 std::optional<QDateTime> parse(QStringView text);
 
 // "2026-12-15T03:04:05.123Z": UTC with milliseconds.

@@ -4,6 +4,9 @@
 #include "JsonTree.h"
 #include "UuidText.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace Json {
 
 namespace {
@@ -156,7 +159,12 @@ QJsonValue Value::toQJsonValue() const
     switch (n.kind) {
     case Tree::Kind::Null: return QJsonValue::Null;
     case Tree::Kind::Bool: return n.boolean;
-    case Tree::Kind::Number: return n.isInteger ? QJsonValue(n.integer) : QJsonValue(n.number);
+    case Tree::Kind::Number: {
+        // As QJsonDocument keeps it: integral and inside 64 bits is an integer
+        // (QJsonObject's == tells the two apart).
+        const auto integer = int64Of(n);
+        return integer ? QJsonValue(*integer) : QJsonValue(n.number);
+    }
     case Tree::Kind::String: return m_tree->string(m_index);
     case Tree::Kind::Object: return Object(m_tree, m_index).toQJsonObject();
     case Tree::Kind::Array: {
@@ -190,9 +198,22 @@ QJsonObject Object::toQJsonObject() const
 {
     if (!m_tree)
         return m_object;
-    QJsonObject out;
+    // QJsonObject keeps its keys sorted: an insert in the middle moves the
+    // members after it, one at the end moves none. A stable sort keeps the
+    // last of a repeated key last, so it wins as in QJsonDocument.
+    struct Member
+    {
+        QString key;
+        qint32 index;
+    };
+    std::vector<Member> members;
+    members.reserve(size_t(m_tree->node(m_index).childCount));
     for (qint32 i = m_tree->node(m_index).firstChild; i >= 0; i = m_tree->node(i).next)
-        out.insert(m_tree->key(i), Value(m_tree, i).toQJsonValue());
+        members.push_back({m_tree->key(i), i});
+    std::stable_sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
+    QJsonObject out;
+    for (const Member& m : members)
+        out.insert(m.key, Value(m_tree, m.index).toQJsonValue());
     return out;
 }
 

@@ -24,8 +24,17 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// Decodes the bytes of a string with escapes (already validated by the parser).
-QString decodeEscaped(QByteArrayView raw)
+// QString::fromUtf8 drops one byte-order mark at the start of its input;
+// inside a JSON string it is text.
+void appendUtf8(QString& out, QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        out += QChar(0xFEFF);
+    out += QString::fromUtf8(bytes);
+}
+
+// Decodes the bytes of a string (already validated by the parser).
+QString decode(QByteArrayView raw)
 {
     QString out;
     out.reserve(raw.size());
@@ -36,7 +45,7 @@ QString decodeEscaped(QByteArrayView raw)
             ++i;
             continue;
         }
-        out += QString::fromUtf8(raw.sliced(plainStart, i - plainStart));
+        appendUtf8(out, raw.sliced(plainStart, i - plainStart));
         const char e = raw[i + 1];
         i += 2;
         switch (e) {
@@ -60,8 +69,49 @@ QString decodeEscaped(QByteArrayView raw)
         }
         plainStart = i;
     }
-    out += QString::fromUtf8(raw.sliced(plainStart));
+    appendUtf8(out, raw.sliced(plainStart));
     return out;
+}
+
+// Whether the bytes of a key (validated by the parser) decode to `key`,
+// without building the decoded text.
+bool decodesTo(QByteArrayView raw, QLatin1StringView key)
+{
+    qsizetype i = 0;
+    for (const char expected : key) {
+        if (i >= raw.size())
+            return false;
+        const auto b = static_cast<unsigned char>(raw[i]);
+        char32_t c = b;
+        if (b == '\\') {
+            const char e = raw[i + 1];
+            i += 2;
+            switch (e) {
+            case 'b': c = u'\b'; break;
+            case 'f': c = u'\f'; break;
+            case 'n': c = u'\n'; break;
+            case 'r': c = u'\r'; break;
+            case 't': c = u'\t'; break;
+            case 'u':
+                c = 0;
+                for (int k = 0; k < 4; ++k)
+                    c = c * 16 + char32_t(hexValue(raw[i + k]));
+                i += 4; // a surrogate escape is beyond Latin-1 and fails below
+                break;
+            default: c = char32_t(e); break; // " \ /
+            }
+        } else if (b < 0x80) {
+            ++i;
+        } else if ((b & 0xE0) == 0xC0) {
+            c = char32_t(b & 0x1F) << 6 | (static_cast<unsigned char>(raw[i + 1]) & 0x3F);
+            i += 2;
+        } else {
+            return false; // three bytes and more: beyond Latin-1
+        }
+        if (c != static_cast<unsigned char>(expected))
+            return false;
+    }
+    return i == raw.size();
 }
 
 } // namespace
@@ -113,11 +163,13 @@ private:
     }
 
     // Scans a string starting at its opening quote; gives the bytes inside the quotes.
-    bool scanString(quint32& start, quint32& length, bool& escaped)
+    // `plain`: no escapes and nothing beyond ASCII, so the bytes are the text.
+    bool scanString(quint32& start, quint32& length, bool& escaped, bool& plain)
     {
         ++m_pos; // the opening quote
         start = quint32(m_pos);
         escaped = false;
+        unsigned char bits = 0; // every byte or-ed: the high bit tells of non-ASCII
         while (true) {
             if (m_pos >= m_text.size())
                 return fail("unterminated string");
@@ -127,6 +179,7 @@ private:
             if (static_cast<unsigned char>(c) < 0x20)
                 return fail("control character in a string");
             if (c != '\\') {
+                bits |= static_cast<unsigned char>(c);
                 ++m_pos;
                 continue;
             }
@@ -156,6 +209,7 @@ private:
             m_pos += 2;
         }
         length = quint32(m_pos - start);
+        plain = !escaped && bits < 0x80;
         ++m_pos; // the closing quote
         return true;
     }
@@ -247,7 +301,8 @@ private:
         case '"': {
             Tree::Node n;
             n.kind = Tree::Kind::String;
-            ok = scanString(n.start, n.length, n.escaped);
+            bool plain = false;
+            ok = scanString(n.start, n.length, n.escaped, plain);
             m_tree.m_nodes[index] = n;
             break;
         }
@@ -289,10 +344,11 @@ private:
         while (true) {
             quint32 keyStart = 0, keyLength = 0;
             bool keyEscaped = false;
+            bool keyPlain = false;
             if (isObject) {
                 if (m_pos >= m_text.size() || m_text[m_pos] != '"')
                     return fail("expected a key");
-                if (!scanString(keyStart, keyLength, keyEscaped))
+                if (!scanString(keyStart, keyLength, keyEscaped, keyPlain))
                     return false;
                 skipSpace();
                 if (m_pos >= m_text.size() || m_text[m_pos] != ':')
@@ -306,7 +362,7 @@ private:
             Tree::Node& c = m_tree.m_nodes[child];
             c.keyStart = keyStart;
             c.keyLength = keyLength;
-            c.keyEscaped = keyEscaped;
+            c.keyPlain = keyPlain;
             if (previous < 0)
                 m_tree.m_nodes[index].firstChild = child;
             else
@@ -355,11 +411,11 @@ qint32 Tree::find(qint32 object, QLatin1StringView key) const
     qint32 found = -1;
     for (qint32 i = m_nodes[object].firstChild; i >= 0; i = m_nodes[i].next) {
         const Node& n = m_nodes[i];
-        if (!n.keyEscaped) {
+        if (n.keyPlain) {
             if (n.keyLength == quint32(key.size())
                 && std::memcmp(m_bytes.data() + n.keyStart, key.data(), size_t(key.size())) == 0)
                 found = i;
-        } else if (this->key(i) == key) {
+        } else if (decodesTo(m_bytes.sliced(n.keyStart, n.keyLength), key)) {
             found = i;
         }
     }
@@ -370,14 +426,18 @@ QString Tree::string(qint32 index) const
 {
     const Node& n = m_nodes[index];
     const QByteArrayView raw = m_bytes.sliced(n.start, n.length);
-    return n.escaped ? decodeEscaped(raw) : QString::fromUtf8(raw);
+    if (n.escaped)
+        return decode(raw);
+    QString out;
+    appendUtf8(out, raw);
+    return out;
 }
 
 QString Tree::key(qint32 index) const
 {
     const Node& n = m_nodes[index];
     const QByteArrayView raw = m_bytes.sliced(n.keyStart, n.keyLength);
-    return n.keyEscaped ? decodeEscaped(raw) : QString::fromUtf8(raw);
+    return n.keyPlain ? QString::fromLatin1(raw) : decode(raw);
 }
 
 } // namespace Json

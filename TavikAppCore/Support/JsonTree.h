@@ -29,7 +29,7 @@ public:
         bool boolean = false;
         bool isInteger = false; // a number written without fraction or exponent that fits 64 bits
         bool escaped = false;   // the string holds escapes
-        bool keyEscaped = false;
+        bool keyPlain = false;  // the key has no escapes and is ASCII: its bytes are its text
         qint32 next = -1;       // next member or element of the parent
         qint32 firstChild = -1; // arrays and objects
         qint32 childCount = 0;
@@ -45,7 +45,8 @@ public:
     const Node& node(qint32 index) const { return m_nodes[index]; }
     static constexpr qint32 root() { return 0; }
 
-    // The member of object `object` named `key` (the last one if repeated), or -1.
+    // The member of object `object` whose decoded key is `key` (the last one
+    // if repeated), or -1.
     qint32 find(qint32 object, QLatin1StringView key) const;
     QString string(qint32 index) const;
     QString key(qint32 index) const;

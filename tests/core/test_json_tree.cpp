@@ -18,6 +18,12 @@ private Q_SLOTS:
     void grammar_data();
     void grammar();
     void strings();
+    void byteOrderMarks_data();
+    void byteOrderMarks();
+    void keyLookup_data();
+    void keyLookup();
+    void valuesAgreeWithQt_data();
+    void valuesAgreeWithQt();
     void numbers();
     void repeatedKeyKeepsLast();
     void depthLimit();
@@ -85,6 +91,84 @@ void TestJsonTree::strings()
     QVERIFY(r.ok());
 }
 
+// U+FEFF inside a string is text. QString::fromUtf8 drops it at the start of
+// its input; Qt's own parser does so too for a string that opens with one,
+// but not after an escape. The hex row is an input on which the two differed.
+void TestJsonTree::byteOrderMarks_data()
+{
+    QTest::addColumn<QByteArray>("text"); // one member or element
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("after an escape") << QByteArray::fromHex("5b225c6eefbbbf225d") << QString() << u"\n\uFEFF"_s;
+    QTest::newRow("opening a string") << QByteArray("[\"\xEF\xBB\xBF" "a\"]") << QString() << u"\uFEFFa"_s;
+    QTest::newRow("two") << QByteArray("[\"\xEF\xBB\xBF\xEF\xBB\xBF\"]") << QString() << u"\uFEFF\uFEFF"_s;
+    QTest::newRow("opening a key") << QByteArray("{\"\xEF\xBB\xBF" "k\":\"\\t\xEF\xBB\xBF\"}") << u"\uFEFFk"_s
+                                   << u"\t\uFEFF"_s;
+    QTest::newRow("escaped") << QByteArray(R"(["\ufeffa"])") << QString() << u"\uFEFFa"_s;
+}
+
+void TestJsonTree::byteOrderMarks()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    const auto tree = Json::Tree::parse(text);
+    QVERIFY(tree);
+    const qint32 member = tree->node(Json::Tree::root()).firstChild;
+    if (!key.isNull())
+        QCOMPARE(tree->key(member), key);
+    QCOMPARE(tree->string(member), value);
+}
+
+// A key is found by its decoded text, however it was written.
+void TestJsonTree::keyLookup_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("key"); // Latin-1
+    QTest::addColumn<int>("found");   // the value found, -1 for none
+    QTest::newRow("escaped") << QByteArray(R"({"\u00e9":1})") << u"\u00e9"_s << 1;
+    QTest::newRow("literal beyond ASCII") << QByteArray("{\"\xC3\xA9\":1}") << u"\u00e9"_s << 1;
+    QTest::newRow("UTF-8 bytes are not Latin-1 text") << QByteArray("{\"\xC3\xA9\":1}") << u"\u00c3\u00a9"_s << -1;
+    QTest::newRow("escaped quote and backslash") << QByteArray(R"({"a\"\\b":1})") << u"a\"\\b"_s << 1;
+    QTest::newRow("escape is not a prefix") << QByteArray(R"({"\u0061b":1})") << u"a"_s << -1;
+    QTest::newRow("longer key") << QByteArray(R"({"\u0061":1})") << u"ab"_s << -1;
+    QTest::newRow("beyond Latin-1") << QByteArray(R"({"\u0100":1,"\ud83d\ude00":2})") << u"\u00ff"_s << -1;
+    QTest::newRow("last of two spellings") << QByteArray(R"({"\u00e9":1,"\u00c9":2,")" "\xC3\xA9" R"(":3})")
+                                           << u"\u00e9"_s << 3;
+}
+
+void TestJsonTree::keyLookup()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, key);
+    QFETCH(int, found);
+    const auto tree = Json::Tree::parse(text);
+    QVERIFY(tree);
+    const QByteArray latin1 = key.toLatin1();
+    const qint32 i = tree->find(Json::Tree::root(), QLatin1StringView(latin1));
+    QCOMPARE(i < 0 ? -1 : int(tree->node(i).integer), found);
+}
+
+// QJsonObject's == tells an integer from a double of the same value, and
+// QJsonDocument keeps every integral number inside 64 bits as an integer.
+void TestJsonTree::valuesAgreeWithQt_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("fuzz: integral beyond 2^53 with a fraction")
+        << QByteArray(R"({"tye":3333333333333333333.33333333333333333333333333333332,"windowId":3})");
+    QTest::newRow("exponent") << QByteArray(R"({"a":1e18,"b":-0.0,"c":9.3e18,"d":0.5})");
+    QTest::newRow("beyond 64 bits") << QByteArray(R"({"a":9223372036854775808,"b":-9223372036854775808})");
+    QTest::newRow("nested") << QByteArray(R"({"a":[{"b":4611686018427387904.0}]})");
+}
+
+void TestJsonTree::valuesAgreeWithQt()
+{
+    QFETCH(QByteArray, text);
+    const auto tree = Json::Tree::parse(text);
+    QVERIFY(tree);
+    QCOMPARE(Json::Object(&*tree, Json::Tree::root()).toQJsonObject(), QJsonDocument::fromJson(text).object());
+}
+
 void TestJsonTree::numbers()
 {
     const QByteArray text = R"({"i":-9223372036854775808,"big":9223372036854775808,"f":12.5,"e":1e3,"z":-0})";
@@ -111,6 +195,12 @@ void TestJsonTree::repeatedKeyKeepsLast()
     QVERIFY(tree);
     Json::Reader r(Json::Object(&*tree, Json::Tree::root()));
     QCOMPARE(r.string("a"_L1), QJsonDocument::fromJson(text).object().value("a"_L1).toString());
+
+    // Members out of order, a repeat spelled with an escape.
+    const QByteArray mixed = R"({"b":1,"a":[2],"b":{"c":3},"\u0061":4})";
+    const auto mixedTree = Json::Tree::parse(mixed);
+    QVERIFY(mixedTree);
+    QCOMPARE(Json::Object(&*mixedTree, Json::Tree::root()).toQJsonObject(), QJsonDocument::fromJson(mixed).object());
 }
 
 void TestJsonTree::depthLimit()

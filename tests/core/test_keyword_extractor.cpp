@@ -53,6 +53,11 @@ void TestKeywordExtractor::extract_data()
     QTest::newRow("CJK numerals carry a numeric type") << u"一二 三月"_s << QStringList{u"三月"_s};
     QTest::newRow("circled letters are alphabetic") << u"ⒶⒷ"_s << QStringList{u"ⓐⓑ"_s};
     QTest::newRow("roman numerals are numbers") << u"ⅫⅫ Ⅻx"_s << QStringList{u"ⅻx"_s};
+    // A fuzz input (UTF-16 units, little-endian: 03ffff191a1a1a1a): the spacing
+    // marks belong to the symbol's character, a separator, so no word is left.
+    QTest::newRow("spacing marks stay in their character") << u"\uFF03\u19FF\u1A1A\u1A1A"_s << QStringList{};
+    QTest::newRow("visarga inside a word") << u"\u0915\u0903\u0916 \u0915\u0903\u0916"_s
+                                           << QStringList{u"\u0915\u0903\u0916"_s};
 }
 
 void TestKeywordExtractor::extract()

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -73,31 +74,44 @@ void TestOfficeDocMonitor::scan_data()
     QTest::addColumn<QStringList>("running");
     QTest::addColumn<QString>("frontmost"); // empty: none
     QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("skipLogged"); // the PowerPoint list is named in a warning
 
     const QByteArray none;
-    QTest::newRow("nothing running") << none << QStringList() << kExcel << QStringList();
+    QTest::newRow("nothing running") << none << QStringList() << kExcel << QStringList() << false;
     QTest::newRow("excel in front") << none << QStringList{kExcel} << kExcel
-                                    << QStringList{u"excel a.xlsx"_s, u"excel b.xlsx *"_s, u"excel c.xlsx"_s};
+                                    << QStringList{u"excel a.xlsx"_s, u"excel b.xlsx *"_s, u"excel c.xlsx"_s} << false;
     QTest::newRow("word behind excel") << none << QStringList{kWord, kExcel} << kExcel
                                        << sorted(kWordEntries + QStringList{u"excel a.xlsx"_s, u"excel b.xlsx *"_s,
-                                                                            u"excel c.xlsx"_s});
+                                                                            u"excel c.xlsx"_s}) << false;
     QTest::newRow("no frontmost") << none << QStringList{kWord, kExcel} << QString()
-                                  << sorted(kWordEntries + kExcelEntries);
+                                  << sorted(kWordEntries + kExcelEntries) << false;
     QTest::newRow("another application in front") << none << QStringList{kWord} << u"com.example.Other"_s
-                                                   << kWordEntries;
+                                                   << kWordEntries << false;
     // plain.docx and tie.docx share the latest time; the first met wins.
     QTest::newRow("word in front, tie") << none << QStringList{kWord} << kWord
                                         << QStringList{u"word My Report.docx"_s, u"word plain.docx *"_s,
-                                                       u"word tie.docx"_s};
+                                                       u"word tie.docx"_s} << false;
     QTest::newRow("powerpoint list missing") << none << QStringList{kWord, kExcel, kPowerpoint} << kPowerpoint
-                                             << sorted(kWordEntries + kExcelEntries);
+                                             << sorted(kWordEntries + kExcelEntries) << false;
     QTest::newRow("powerpoint list not a plist") << QByteArray("not a property list\n")
-                                                 << QStringList{kWord, kPowerpoint} << kPowerpoint << kWordEntries;
+                                                 << QStringList{kWord, kPowerpoint} << kPowerpoint << kWordEntries
+                                                 << true;
     QTest::newRow("powerpoint list an array") << fixture(u"array.plist.xml"_s) << QStringList{kPowerpoint, kExcel}
-                                              << kPowerpoint << kExcelEntries;
+                                              << kPowerpoint << kExcelEntries << true;
     QTest::newRow("powerpoint list truncated binary")
         << fixture(u"excel.securebookmarks.bplist"_s).chopped(20) << QStringList{kPowerpoint, kExcel} << QString()
-        << kExcelEntries;
+        << kExcelEntries << true;
+    // libplist aborts the process when asked for this list's key "\0a" (UTF-16).
+    QTest::newRow("powerpoint list with a NUL in a key")
+        << QByteArray::fromHex("62706c6973743030d101026200000061d0080b10000000000000010100000000000000030000000000"
+                               "0000000000000000000011")
+        << QStringList{kPowerpoint, kExcel} << kPowerpoint << kExcelEntries << true;
+    QStringList slides{u"ppt s01.pptx"_s, u"ppt 발표.pptx"_s, u"ppt 회의 자료.pptx *"_s};
+    for (int i = 2; i <= 15; ++i)
+        slides << u"ppt s%1.pptx"_s.arg(i, 2, 10, QChar(u'0'));
+    QTest::newRow("powerpoint binary list, 17 documents, keys beyond ASCII")
+        << fixture(u"powerpoint.securebookmarks.bplist"_s) << QStringList{kPowerpoint} << kPowerpoint
+        << sorted(slides) << false;
 }
 
 void TestOfficeDocMonitor::scan()
@@ -106,6 +120,7 @@ void TestOfficeDocMonitor::scan()
     QFETCH(QStringList, running);
     QFETCH(QString, frontmost);
     QFETCH(QStringList, expected);
+    QFETCH(bool, skipLogged);
 
     TempHome home;
     installList(kWord, fixture(u"word.securebookmarks.xml"_s));
@@ -117,6 +132,8 @@ void TestOfficeDocMonitor::scan()
     for (const QString& id : running)
         apps.insert(id, kKinds.value(id));
     const auto front = frontmost.isEmpty() ? std::nullopt : std::optional(frontmost);
+    if (skipLogged)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^skipped .*/com\\.microsoft\\.Powerpoint\\."_s));
     QCOMPARE(summary(OfficeDocMonitorService::scanTodayDocs(kSince, apps, front)), expected);
 }
 

@@ -21,6 +21,8 @@ private Q_SLOTS:
     void requiredAndOptional();
     void uuidText();
     void graphemes();
+    void graphemeClusters_data();
+    void graphemeClusters();
 };
 
 void TestSupportHelpers::isoDate_data()
@@ -50,6 +52,15 @@ void TestSupportHelpers::isoDate_data()
     QTest::newRow("trailing text") << u"2026-12-15T03:04:05Zx"_s << qint64(-1);
     QTest::newRow("leading blank") << u" 2026-12-15T03:04:05Z"_s << qint64(-1);
     QTest::newRow("empty") << QString() << qint64(-1);
+    // The UTC instant must stay within the years 1 to 9999, where the written form reads back.
+    const qint64 year1 = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 year10000 = QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    QTest::newRow("first instant") << u"0001-01-01T00:00:00Z"_s << year1;
+    QTest::newRow("offset into year 1") << u"0001-01-01T00:01:00+00:01"_s << year1;
+    QTest::newRow("offset before year 1") << u"0001-01-01T00:00:00+00:01"_s << qint64(-1);
+    QTest::newRow("last instant") << u"9999-12-31T23:59:59.999Z"_s << year10000 - 1;
+    QTest::newRow("offset into year 9999") << u"9999-12-31T23:58:59.999-00:01"_s << year10000 - 1;
+    QTest::newRow("offset past year 9999") << u"9999-12-31T23:59:59-00:01"_s << qint64(-1);
 }
 
 void TestSupportHelpers::isoDate()
@@ -57,7 +68,7 @@ void TestSupportHelpers::isoDate()
     QFETCH(QString, text);
     QFETCH(qint64, msecs);
     const auto parsed = IsoDate::parse(text);
-    if (msecs < 0) {
+    if (msecs == -1) {
         QVERIFY2(!parsed, qPrintable(text));
     } else {
         QVERIFY2(parsed, qPrintable(text));
@@ -72,6 +83,8 @@ void TestSupportHelpers::isoDateFormat()
     QCOMPARE(IsoDate::format(t), u"2026-01-02T03:04:05.007Z"_s);
     QCOMPARE(IsoDate::formatWholeSeconds(t), u"2026-01-02T03:04:05Z"_s);
     QCOMPARE(IsoDate::parse(IsoDate::format(t)), t.toUTC());
+    for (const QString& edge : {u"0001-01-01T00:00:00.000Z"_s, u"9999-12-31T23:59:59.999Z"_s})
+        QCOMPARE(IsoDate::format(*IsoDate::parse(edge)), edge);
 }
 
 void TestSupportHelpers::int64Field_data()
@@ -147,5 +160,48 @@ void TestSupportHelpers::graphemes()
     QCOMPARE(Graphemes::prefix(u"e\u0301abc"_s, 2), u"e\u0301a"_s);
 }
 
+// Hex rows are inputs of the grapheme fuzz target: UTF-16 units, little-endian.
+QString utf16le(const QByteArray& hex)
+{
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    QString text;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        text += QChar(char16_t(quint8(bytes[i]) | quint8(bytes[i + 1]) << 8));
+    return text;
+}
+
+// Qt 6.4's boundary finder breaks after every unit of a run holding some
+// spacing marks, inside surrogate pairs too.
+void TestSupportHelpers::graphemeClusters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("clusters");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<QString>("cut");
+    const QString grin = u"\U0001F600"_s;
+    QTest::newRow("visarga, then emoji") << u"\u0915\u0903"_s + grin + grin << 3 << 2
+                                         << u"\u0915\u0903"_s + grin + u"\u2026"_s;
+    QTest::newRow("fuzz: mark after a symbol") << utf16le("02ff032403030b0b") << 3 << 2
+                                               << u"\uFF02\u2403\u0303\u2026"_s;
+    QTest::newRow("spacing marks after a symbol") << u"#\u19FF\u1A1A\u1A1Aab"_s << 4 << 2
+                                                  << u"#\u19FF\u1A1A\u1A1A\u2026"_s;
+    QTest::newRow("lone surrogates") << u"a"_s + QChar(0xDC00) + QChar(0xD800) + u"b"_s << 4 << 2
+                                     << u"a"_s + QChar(0xDC00) + u"\u2026"_s;
+    QTest::newRow("flags pair up") << u"\U0001F1F0\U0001F1F7\U0001F1FA"_s << 2 << 1
+                                   << u"\U0001F1F0\U0001F1F7\u2026"_s;
+}
+
+void TestSupportHelpers::graphemeClusters()
+{
+    QFETCH(QString, text);
+    QFETCH(int, clusters);
+    QFETCH(int, max);
+    QFETCH(QString, cut);
+    QCOMPARE(Graphemes::count(text), clusters);
+    QCOMPARE(Graphemes::cutWithEllipsis(text, max), cut);
+    QCOMPARE(Graphemes::prefix(text, max), cut.chopped(1));
+}
+
 QTEST_GUILESS_MAIN(TestSupportHelpers)
 #include "test_support_helpers.moc"
+
