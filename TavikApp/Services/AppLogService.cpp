@@ -166,7 +166,11 @@ std::optional<QList<Record>> dequeueBatchForFlush()
     if (q.flushInFlight || q.pending.isEmpty())
         return std::nullopt;
     q.flushInFlight = true;
-    return q.pending.mid(0, maxBatchSize);
+    // A list of its own: mid() would share the queue's storage whenever the
+    // whole queue fits, and the upload thread would then read the very
+    // storage that loggers append to.
+    const qsizetype count = qMin(q.pending.size(), maxBatchSize);
+    return QList<Record>(q.pending.cbegin(), q.pending.cbegin() + count);
 }
 
 void acknowledgeFlush(const QList<QUuid>& sent)
@@ -260,7 +264,7 @@ private:
         if (!batch)
             return;
         QList<QUuid> ids;
-        for (const Record& record : *batch)
+        for (const Record& record : std::as_const(*batch))
             ids.append(record.id);
         if (!m_network)
             m_network = new QNetworkAccessManager(m_context);
@@ -402,6 +406,20 @@ bool AppLogService::Testing::busy()
     Queue& q = queue();
     QMutexLocker lock(&q.gate);
     return q.flushInFlight;
+}
+
+bool AppLogService::Testing::batchSharesQueueStorage()
+{
+    auto batch = dequeueBatchForFlush();
+    bool shared = false;
+    if (batch) {
+        Queue& q = queue();
+        QMutexLocker lock(&q.gate);
+        shared = batch->constData() == q.pending.constData();
+    }
+    if (batch)
+        endFlush();
+    return shared;
 }
 
 void AppLogService::Testing::runHoldingGate(const std::function<void()>& body)

@@ -61,6 +61,9 @@ public:
         static void clear();
         // An upload is in flight or about to start.
         static bool busy();
+        // Takes the next batch as an upload does (and gives it back): whether
+        // it shares storage with the queue, which the loggers keep changing.
+        static bool batchSharesQueueStorage();
         // Runs `body` with the queue's lock held.
         static void runHoldingGate(const std::function<void()>& body);
     };

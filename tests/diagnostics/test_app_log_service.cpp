@@ -39,6 +39,8 @@ private Q_SLOTS:
     void oldestFiftyPerUpload();
     void queueHoldsFiveHundred();
     void oneUploadAtATime();
+    void batchIsACopy_data();
+    void batchIsACopy();
     void secretsNeverUploaded();
     void secretFormsNeverUploaded_data();
     void secretFormsNeverUploaded();
@@ -295,6 +297,27 @@ void TestAppLogService::oneUploadAtATime()
     QCOMPARE(QSet<QString>(messages.begin(), messages.end()).size(), 160);
     const QStringList ids = LogUploads::values(entries, u"id"_s);
     QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 160);
+}
+
+void TestAppLogService::batchIsACopy_data()
+{
+    QTest::addColumn<int>("queued");
+    QTest::newRow("fewer than a batch") << 3;
+    QTest::newRow("exactly a batch") << 50;
+    QTest::newRow("more than a batch") << 70;
+}
+
+void TestAppLogService::batchIsACopy()
+{
+    QFETCH(int, queued);
+    QVERIFY(fileOffline([&] {
+        for (int i = 0; i < queued; ++i)
+            AppLogService::logEvent(u"Tests"_s, u"record %1"_s.arg(i), std::nullopt);
+    }));
+    // The upload thread reads its batch while other threads append to the
+    // queue: the two must never share one storage.
+    QVERIFY(!AppLogService::Testing::batchSharesQueueStorage());
+    QCOMPARE(AppLogService::Testing::pendingCount(), qsizetype(queued));
 }
 
 void TestAppLogService::secretsNeverUploaded()
