@@ -136,11 +136,8 @@ QByteArray encodeRequest(const QList<Record>& batch)
 
 QNetworkRequest uploadRequest()
 {
-    QUrl url = ApiService::defaultBaseURL();
-    QString path = url.path();
-    if (!path.endsWith(u'/'))
-        path += u'/';
-    url.setPath(path + u"app-logs"_s);
+    // The chosen base URL always takes this fixed path.
+    const QUrl url = ApiService::requestURL(ApiService::defaultBaseURL(), u"app-logs"_s).value_or(QUrl());
     QNetworkRequest request(url);
     request.setTransferTimeout(requestTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);

@@ -1,6 +1,7 @@
 #include "CrashLogger.h"
 
 #include "AppLogService.h"
+#include "CommunityIdentity.h"
 
 #include <QMutex>
 #include <atomic>
@@ -82,6 +83,7 @@ void CrashLogger::install()
         return;
     installed = true;
     prepare();
+    CommunityIdentity::onChange(&CrashLogger::refresh);
     std::set_terminate(&tavikUncaughtExceptionHandler);
 }
 

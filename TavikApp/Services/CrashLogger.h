@@ -18,8 +18,9 @@ public:
     // Registers the handler once; a handler registered before is replaced.
     static void install();
 
-    // Prepares the request again; call whenever the user's identity or the
-    // sign-in token changes. Does nothing before install().
+    // Prepares the request again; runs after every write of the
+    // CommunityIdentity, and is for whatever else changes the request (the
+    // sign-in token). Does nothing before install().
     static void refresh();
 
     // Files the description of `exception` through the log queue.

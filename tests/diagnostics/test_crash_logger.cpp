@@ -208,10 +208,10 @@ void TestCrashLogger::identityPrepared_data()
 {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("email");
-    // The handler sends what install() or refresh() prepared, never what the
-    // user defaults hold at the time of the crash.
-    QTest::newRow("changed after install") << u"identity-later"_s << CommunityIdentity::fallbackEmail;
-    QTest::newRow("refreshed") << u"identity-refreshed"_s << u"later@example.com"_s;
+    // The handler sends what was prepared when the identity last changed,
+    // never what it reads from the user defaults at the time of the crash.
+    QTest::newRow("defaults changed behind the identity") << u"identity-later"_s << CommunityIdentity::fallbackEmail;
+    QTest::newRow("signed in after install") << u"identity-signed-in"_s << u"later@example.com"_s;
 }
 
 void TestCrashLogger::identityPrepared()

@@ -55,6 +55,10 @@ public:
         int delayMs = 0;   // answer after this long
         bool hang = false; // never answer
         bool drop = false; // close the connection without an answer
+        QList<QPair<QByteArray, QByteArray>> headers; // beside Content-Type ("Location", ...)
+        // When not negative: send the status, the headers and a Content-Length
+        // of the whole body, then only this many bytes of it, and close.
+        int cutBodyAt = -1;
     };
 
     explicit TestBackend(QObject* parent = nullptr);

@@ -2,9 +2,10 @@
 // the crash capture. Modes: "main" (from an event of the main loop),
 // "thread" (from a plain std::thread), "locked" (with the log queue's lock
 // held), "secrets" (a reason full of credentials), "identity-later" (the
-// user signs in after install(), nobody refreshes), "identity-refreshed"
-// (the same, then CrashLogger::refresh()).
+// user defaults change behind the identity's back after install()),
+// "identity-signed-in" (a Google sign-in through CommunityIdentity).
 #include "TavikApp/Services/AppLogService.h"
+#include "TavikApp/Services/CommunityIdentity.h"
 #include "TavikApp/Services/CrashLogger.h"
 #include "TavikApp/Utils/UserDefaults.h"
 
@@ -29,11 +30,11 @@ int main(int argc, char* argv[])
                                      R"({"refresh_token": "crash-json-2"} password=crash-prose-3)");
         });
     } else {
-        if (mode.startsWith("identity-")) {
+        if (mode == "identity-later") {
             UserDefaults::setString(QStringLiteral("loginMode"), QStringLiteral("google"));
             UserDefaults::setString(QStringLiteral("loggedInEmail"), QStringLiteral("later@example.com"));
-            if (mode == "identity-refreshed")
-                CrashLogger::refresh();
+        } else if (mode == "identity-signed-in") {
+            CommunityIdentity::startGoogle(QStringLiteral("later@example.com"), QStringLiteral("Later"));
         }
         QTimer::singleShot(0, [] { throw std::runtime_error("boom"); });
     }
