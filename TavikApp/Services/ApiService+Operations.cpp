@@ -1,5 +1,7 @@
 // The backend operations: each forms its path and body and hands them to
-// the sending operations of ApiService.cpp.
+// the sending operations of ApiService.cpp. Request records are named
+// locals: an aggregate built inside a co_await expression is destroyed
+// twice by g++ 12 (see docs/architecture.md, Coroutines).
 #include "ApiService.h"
 
 #include "ApiJson.h"
@@ -49,8 +51,9 @@ QCoro::Task<T> ApiService::send(QString operation, QString path, QByteArray meth
 QCoro::Task<Api::UserResponse> ApiService::googleLogin(QString email, QString googleId, QString displayName,
                                                        std::optional<QString> avatarUrl)
 {
-    co_return co_await googleLogin(Api::GoogleLoginRequest{
-        .email = email, .googleId = googleId, .displayName = displayName, .avatarUrl = avatarUrl});
+    Api::GoogleLoginRequest request{
+        .email = email, .googleId = googleId, .displayName = displayName, .avatarUrl = avatarUrl};
+    co_return co_await googleLogin(std::move(request));
 }
 
 QCoro::Task<Api::UserResponse> ApiService::googleLogin(Api::GoogleLoginRequest request)
@@ -182,8 +185,8 @@ QCoro::Task<Api::ProfileResponse> ApiService::getProfile()
 
 QCoro::Task<Api::ProfileResponse> ApiService::updateProfile(QString nickname)
 {
-    co_return co_await send<Api::ProfileResponse>(u"updateProfile"_s, u"profile"_s, "PUT",
-                                                  Api::UpdateProfileRequest{.nickname = nickname}.toJson());
+    const Api::UpdateProfileRequest request{.nickname = nickname};
+    co_return co_await send<Api::ProfileResponse>(u"updateProfile"_s, u"profile"_s, "PUT", request.toJson());
 }
 
 QCoro::Task<QList<Api::BoardPostSummary>> ApiService::getBoardPosts(qint64 take, qint64 skip)
@@ -199,14 +202,15 @@ QCoro::Task<Api::BoardPostDetail> ApiService::getBoardPost(QUuid id)
 
 QCoro::Task<Api::BoardPostDetail> ApiService::createBoardPost(QString title, QString body)
 {
-    co_return co_await send<Api::BoardPostDetail>(u"createBoardPost"_s, u"board/posts"_s, "POST",
-                                                  Api::BoardPostRequest{.title = title, .body = body}.toJson());
+    const Api::BoardPostRequest request{.title = title, .body = body};
+    co_return co_await send<Api::BoardPostDetail>(u"createBoardPost"_s, u"board/posts"_s, "POST", request.toJson());
 }
 
 QCoro::Task<Api::BoardPostDetail> ApiService::updateBoardPost(QUuid id, QString title, QString body)
 {
+    const Api::BoardPostRequest request{.title = title, .body = body};
     co_return co_await send<Api::BoardPostDetail>(u"updateBoardPost"_s, idPath(u"board/posts/"_s, id), "PUT",
-                                                  Api::BoardPostRequest{.title = title, .body = body}.toJson());
+                                                  request.toJson());
 }
 
 QCoro::Task<void> ApiService::deleteBoardPost(QUuid id)
@@ -216,8 +220,9 @@ QCoro::Task<void> ApiService::deleteBoardPost(QUuid id)
 
 QCoro::Task<Api::BoardComment> ApiService::addBoardComment(QUuid postId, QString body)
 {
+    const Api::BoardCommentRequest request{.body = body};
     co_return co_await send<Api::BoardComment>(u"addBoardComment"_s, idPath(u"board/posts/"_s, postId) + u"/comments"_s,
-                                               "POST", Api::BoardCommentRequest{.body = body}.toJson());
+                                               "POST", request.toJson());
 }
 
 QCoro::Task<void> ApiService::deleteBoardComment(QUuid id)
@@ -233,6 +238,7 @@ QCoro::Task<QList<Api::CommunityChatMessage>> ApiService::getChatMessages(qint64
 
 QCoro::Task<Api::CommunityChatMessage> ApiService::sendChatMessage(QString body)
 {
+    const Api::ChatSendRequest request{.body = body};
     co_return co_await send<Api::CommunityChatMessage>(u"sendChatMessage"_s, u"chat/messages"_s, "POST",
-                                                       Api::ChatSendRequest{.body = body}.toJson());
+                                                       request.toJson());
 }

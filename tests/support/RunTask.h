@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QTest>
 #include <exception>
@@ -42,6 +43,20 @@ struct Outcome
         } catch (...) {
         }
         return std::nullopt;
+    }
+
+    // what() of a std::exception failure, for messages.
+    QByteArray what() const
+    {
+        if (!error)
+            return {};
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            return e.what();
+        } catch (...) {
+        }
+        return "not a std::exception";
     }
 };
 
