@@ -1,9 +1,8 @@
-#include "TestConfig.h"
+#include "support/BackendFixtures.h"
 
 #include "TavikApp/Services/ApiJson.h"
 #include "TavikApp/Services/ApiService.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -66,10 +65,7 @@ const QHash<QString, Codec>& codecs()
 
 QJsonObject fixture(const QString& record)
 {
-    QFile file(QStringLiteral(TAVIK_TEST_DATA_DIR "/backend/records.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("records.json is missing");
-    return QJsonDocument::fromJson(file.readAll()).object().value(record).toObject();
+    return BackendFixtures::record(record);
 }
 
 // An edit that removes its member (an undefined value cannot be kept in a

@@ -1,4 +1,4 @@
-#include "TestConfig.h"
+#include "support/BackendFixtures.h"
 #include "support/RunTask.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
@@ -9,7 +9,6 @@
 #include "TavikAppCore/Support/UuidText.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -40,17 +39,9 @@ public:
     using ApiService::sendNoResponse;
 };
 
-QJsonObject fixture(const QString& record)
-{
-    QFile file(QStringLiteral(TAVIK_TEST_DATA_DIR "/backend/records.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("records.json is missing");
-    return QJsonDocument::fromJson(file.readAll()).object().value(record).toObject();
-}
-
 QByteArray fixtureBytes(const QString& record)
 {
-    return QJsonDocument(fixture(record)).toJson(QJsonDocument::Compact);
+    return BackendFixtures::bytes(record);
 }
 
 QByteArray fixtureList(const QString& record)
@@ -61,7 +52,7 @@ QByteArray fixtureList(const QString& record)
 template <typename T>
 T record(const QString& name)
 {
-    return *T::fromJson(fixture(name));
+    return *T::fromJson(BackendFixtures::record(name));
 }
 
 // Read from lower-case text: paths must carry it upper-case.

@@ -42,9 +42,13 @@ void TestRequestPolicy::policyChecks_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("allowed");
 
-    const auto api = [](const char* name, const QString& url, bool allowed) {
-        QTest::newRow(name) << u"api"_s << url << allowed;
+    // One row maker per check: api("name", text, allowed).
+    const auto rowsOf = [](const QString& check) {
+        return [check](const char* name, const QString& text, bool allowed) {
+            QTest::newRow(name) << check << text << allowed;
+        };
     };
+    const auto api = rowsOf(u"api"_s);
     api("https any host", u"https://api.example.com/api"_s, true);
     api("https upper case", u"HTTPS://API.Example.COM/api"_s, true);
     api("https port and query", u"https://api.example.com:8443/api?x=1"_s, true);
@@ -66,9 +70,7 @@ void TestRequestPolicy::policyChecks_data()
     api("no scheme", u"api.example.com/api"_s, false);
     api("no host", u"https:///api"_s, false);
 
-    const auto ws = [](const char* name, const QString& url, bool allowed) {
-        QTest::newRow(name) << u"ws"_s << url << allowed;
-    };
+    const auto ws = rowsOf(u"ws"_s);
     ws("wss any host", u"wss://chat.example.com/hubs/chat?id=1"_s, true);
     ws("ws loopback", u"ws://127.0.0.1:5000/hubs/chat"_s, true);
     ws("ws [::1]", u"ws://[::1]/hubs/chat"_s, true);
@@ -78,9 +80,7 @@ void TestRequestPolicy::policyChecks_data()
     ws("wss with user", u"wss://me@chat.example.com/hubs/chat"_s, false);
     ws("wss with fragment", u"wss://chat.example.com/hubs/chat#x"_s, false);
 
-    const auto update = [](const char* name, const QString& url, bool allowed) {
-        QTest::newRow(name) << u"update"_s << url << allowed;
-    };
+    const auto update = rowsOf(u"update"_s);
     update("zip on the trusted host", u"https://tavik-app.com/releases/tavik-app-0.2.0.zip"_s, true);
     update("ZIP in capitals", u"https://TAVIK-APP.com/releases/TAVIK.ZIP"_s, true);
     update("dmg with a query", u"https://tavik-app.com/releases/tavik.dmg?sig=1"_s, true);
@@ -92,9 +92,7 @@ void TestRequestPolicy::policyChecks_data()
     update("fragment", u"https://tavik-app.com/releases/tavik.zip#x"_s, false);
     update("credentials", u"https://u:p@tavik-app.com/releases/tavik.zip"_s, false);
 
-    const auto path = [](const char* name, const QString& text, bool allowed) {
-        QTest::newRow(name) << u"path"_s << text << allowed;
-    };
+    const auto path = rowsOf(u"path"_s);
     path("plain path", u"tasks"_s, true);
     path("one leading slash", u"/tasks"_s, true);
     path("blanks around", u"  tasks \n"_s, true);

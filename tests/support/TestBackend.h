@@ -26,6 +26,8 @@ class QTcpSocket;
 //   backend.enqueue({.status = 500});                 // next request
 //   backend.enqueue("POST", "/api/tasks", {.body = ...}); // next request of that route
 //   backend.setDefaultAnswer({.delayMs = 2000});      // every other request
+//   backend.enqueue({.status = 302, .headers = {{"Location", "http://..."}}});
+//   backend.enqueue({.body = json, .cutBodyAt = 10}); // the connection drops mid-body
 //   backend.setRefusing(true);      // not listening: connections are refused
 //   QTRY_COMPARE(backend.requestCount(), 1);
 //   backend.requests().first().json();
