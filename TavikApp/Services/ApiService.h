@@ -53,7 +53,8 @@ public:
         static const TokenSource& process();
     };
 
-    // Stores the base URL unchanged, unchecked. `network` must outlive the client.
+    // Stores the base URL unchanged, unchecked. `network` must outlive the
+    // client, and the client every call it has started.
     ApiService(QNetworkAccessManager* network, QUrl baseURL, TokenSource tokens, QObject* parent = nullptr);
 
     // The client of the process: defaultBaseURL() and the process's tokens;
