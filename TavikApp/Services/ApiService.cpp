@@ -1,12 +1,25 @@
 #include "ApiService.h"
 
+#include "ApiJson.h"
+#include "AppLogService.h"
 #include "CommunityIdentity.h"
 #include "SecurityPolicy.h"
 
+#include <QCoreApplication>
+#include <QCoro/QCoroNetworkReply>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QtGlobal>
+#include <QStringDecoder>
+#include <QThread>
+#include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace {
+
+constexpr int requestTimeoutMs = 60'000;
 
 std::optional<QString> environmentValue(const char* name)
 {
@@ -15,21 +28,123 @@ std::optional<QString> environmentValue(const char* name)
     return qEnvironmentVariable(name);
 }
 
+QStringView withoutEndSlashes(QStringView text)
+{
+    while (text.startsWith(u'/'))
+        text = text.sliced(1);
+    while (text.endsWith(u'/'))
+        text.chop(1);
+    return text;
+}
+
+// Failures of the connection itself (connection, proxy, TLS, time-out,
+// redirect) as opposed to the errors Qt derives from an HTTP status.
+bool isTransportFailure(QNetworkReply::NetworkError error)
+{
+    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
+// The short standard text of a status, for the log record.
+QString statusText(int code)
+{
+    switch (code) {
+    case 400: return u"bad request"_s;
+    case 401: return u"unauthorized"_s;
+    case 403: return u"forbidden"_s;
+    case 404: return u"not found"_s;
+    case 405: return u"method not allowed"_s;
+    case 408: return u"request timed out"_s;
+    case 409: return u"conflict"_s;
+    case 410: return u"no longer exists"_s;
+    case 413: return u"request too large"_s;
+    case 415: return u"unsupported media type"_s;
+    case 422: return u"unprocessable content"_s;
+    case 429: return u"too many requests"_s;
+    case 500: return u"internal server error"_s;
+    case 501: return u"unimplemented"_s;
+    case 502: return u"bad gateway"_s;
+    case 503: return u"service unavailable"_s;
+    case 504: return u"gateway timed out"_s;
+    default: break;
+    }
+    if (code >= 100 && code < 200)
+        return u"informational"_s;
+    if (code >= 300 && code < 400)
+        return u"redirected"_s;
+    if (code >= 400 && code < 500)
+        return u"client error"_s;
+    return u"server error"_s;
+}
+
+// The body as text; absent when it is not valid UTF-8.
+std::optional<QString> utf8Text(const QByteArray& body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(body);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+struct LaterDeleter
+{
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+
 } // namespace
+
+ApiService::TokenSource ApiService::TokenSource::fromEnvironment(const QProcessEnvironment& environment)
+{
+    TokenSource source{.apiKey = environment.value(u"TAVIK_APP_API_KEY"_s)};
+    for (const QString& name :
+         {u"TAVIK_APP_GOOGLE_ID_TOKEN"_s, u"TAVIK_APP_SUPABASE_ACCESS_TOKEN"_s, u"TAVIK_APP_ACCESS_TOKEN"_s}) {
+        if (environment.contains(name)) {
+            source.environmentToken = environment.value(name);
+            break;
+        }
+    }
+    return source;
+}
+
+const ApiService::TokenSource& ApiService::TokenSource::process()
+{
+    static const TokenSource source = fromEnvironment(QProcessEnvironment::systemEnvironment());
+    return source;
+}
+
+ApiService::ApiService(QNetworkAccessManager* network, QUrl baseURL, TokenSource tokens, QObject* parent)
+    : QObject(parent)
+    , m_network(network)
+    , m_baseURL(std::move(baseURL))
+    , m_tokens(std::move(tokens))
+{
+}
+
+ApiService& ApiService::shared()
+{
+    Q_ASSERT(QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread());
+    static ApiService* const instance = [] {
+        auto* network = new QNetworkAccessManager;
+        auto* service = new ApiService(network, defaultBaseURL(), TokenSource::process(),
+                                       QCoreApplication::instance());
+        network->setParent(service);
+        return service;
+    }();
+    return *instance;
+}
+
+QUrl ApiService::origin() const
+{
+    QUrl url = m_baseURL;
+    url.setPath(QString());
+    url.setQuery(QString());
+    url.setFragment(QString());
+    return url.isValid() ? url : m_baseURL;
+}
 
 QUrl ApiService::builtInBaseURL()
 {
-    return QUrl(QStringLiteral("https://api.tavik-app.com/api"));
-}
-
-QUrl ApiService::resolveBaseURL(const std::optional<QString>& variable)
-{
-    if (variable) {
-        const QUrl url(*variable, QUrl::StrictMode);
-        if (url.isValid() && SecurityPolicy::isAllowedAPIBaseURL(url))
-            return url;
-    }
-    return builtInBaseURL();
+    return QUrl(u"https://api.tavik-app.com/api"_s);
 }
 
 QUrl ApiService::defaultBaseURL()
@@ -38,33 +153,37 @@ QUrl ApiService::defaultBaseURL()
     return url;
 }
 
-QString ApiService::defaultApiKey()
+QUrl ApiService::resolveBaseURL(const std::optional<QString>& variable)
 {
-    static const QString key = environmentValue("TAVIK_APP_API_KEY").value_or(QString());
-    return key;
+    if (variable) {
+        const QUrl url(*variable, QUrl::StrictMode);
+        if (url.isValid() && SecurityPolicy::isAllowedAPIBaseURL(url) && !url.hasQuery())
+            return url;
+    }
+    return builtInBaseURL();
 }
 
-QString ApiService::defaultAccessToken()
+std::optional<QUrl> ApiService::requestURL(const QUrl& baseURL, const QString& path)
 {
-    static const QString token = [] {
-        for (const char* name : {"TAVIK_APP_GOOGLE_ID_TOKEN", "TAVIK_APP_SUPABASE_ACCESS_TOKEN",
-                                 "TAVIK_APP_ACCESS_TOKEN"}) {
-            if (auto value = environmentValue(name))
-                return *value;
-        }
-        return QString();
-    }();
-    return token;
+    if (!SecurityPolicy::isSafeRelativeAPIPath(path))
+        return std::nullopt;
+    const QString base = baseURL.toString(QUrl::FullyEncoded);
+    QString text = withoutEndSlashes(base).toString();
+    text += u'/';
+    text += withoutEndSlashes(path);
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || !SecurityPolicy::isAllowedAPIBaseURL(url))
+        return std::nullopt;
+    return url;
 }
 
-void ApiService::setIdentityHeaders(QNetworkRequest& request, const QString& sessionToken)
+QString ApiService::bearerToken(const QString& sessionToken, const QString& environmentToken)
 {
-    const QString token = sessionToken.trimmed().isEmpty() ? defaultAccessToken() : sessionToken;
-    setIdentityHeaders(request, CommunityIdentity::resolveEmail(), defaultApiKey(), token);
+    return sessionToken.trimmed().isEmpty() ? environmentToken : sessionToken;
 }
 
-void ApiService::setIdentityHeaders(QNetworkRequest& request, const QString& email,
-                                    const QString& apiKey, const QString& bearerToken)
+void ApiService::setIdentityHeaders(QNetworkRequest& request, const QString& email, const QString& apiKey,
+                                    const QString& bearerToken)
 {
     request.setRawHeader("X-User-Email",
                          SecurityPolicy::sanitizedHTTPHeaderValue(email, CommunityIdentity::fallbackEmail).toUtf8());
@@ -72,4 +191,84 @@ void ApiService::setIdentityHeaders(QNetworkRequest& request, const QString& ema
         request.setRawHeader("X-Api-Key", key.toUtf8());
     if (const QString token = SecurityPolicy::sanitizedHTTPHeaderValue(bearerToken); !token.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+}
+
+void ApiService::setIdentityHeaders(QNetworkRequest& request, const QString& sessionToken)
+{
+    const TokenSource& tokens = TokenSource::process();
+    setIdentityHeaders(request, CommunityIdentity::resolveEmail(), tokens.apiKey,
+                       bearerToken(sessionToken, tokens.environmentToken));
+}
+
+QCoro::Task<QNetworkRequest> ApiService::makeRequest(QString path)
+{
+    const auto url = requestURL(m_baseURL, path);
+    if (!url)
+        throw Api::ApiError::invalidURL(path);
+    QNetworkRequest request(*url);
+    request.setTransferTimeout(requestTimeoutMs);
+    // The token, the key and the e-mail never follow a redirect to another origin.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    const QString email = CommunityIdentity::resolveEmail();
+    QString sessionToken;
+    if (m_tokens.sessionToken)
+        sessionToken = co_await m_tokens.sessionToken();
+    setIdentityHeaders(request, email, m_tokens.apiKey, bearerToken(sessionToken, m_tokens.environmentToken));
+    co_return request;
+}
+
+QCoro::Task<QByteArray> ApiService::sendRequest(QString operation, QString path, QByteArray method,
+                                                std::optional<QJsonObject> body, bool decoded)
+{
+    QNetworkRequest request = co_await makeRequest(path);
+    QByteArray data;
+    if (body) {
+        QString error;
+        if (!Api::isEncodable(*body, &error))
+            throw Api::EncodingError(operation, error);
+        data = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+    }
+    request.setRawHeader("Accept", "application/json");
+    if (body)
+        request.setRawHeader("Content-Type", "application/json");
+
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply;
+    if (method == "GET" && !body)
+        reply.reset(m_network->get(request));
+    else if (method == "DELETE" && !body)
+        reply.reset(m_network->deleteResource(request));
+    else
+        reply.reset(m_network->sendCustomRequest(request, method, data));
+    co_await reply.get();
+
+    const QByteArray answer = reply->readAll();
+    validate(operation, *reply, answer);
+    if (decoded && answer.isEmpty())
+        throw Api::ApiError::emptyResponse();
+    co_return answer;
+}
+
+QCoro::Task<void> ApiService::sendNoResponse(QString operation, QString path, QByteArray method,
+                                             std::optional<QJsonObject> body)
+{
+    co_await sendRequest(std::move(operation), std::move(path), std::move(method), std::move(body), false);
+}
+
+void ApiService::validate(const QString& operation, const QNetworkReply& reply, const QByteArray& body) const
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (isTransportFailure(reply.error())) {
+        const Api::TransportError error(operation, reply.error());
+        if (status.isValid()) // the answer had begun and broke off
+            AppLogService::logClientError(u"ApiService"_s, error.description(), std::nullopt);
+        throw error;
+    }
+    if (!status.isValid())
+        throw Api::ApiError::invalidResponse();
+    const int code = status.toInt();
+    if (code >= 200 && code <= 299)
+        return;
+    const std::optional<QString> text = utf8Text(body);
+    AppLogService::logApiError(u"ApiService"_s, code, statusText(code), text);
+    throw Api::ApiError::httpStatus(code, text);
 }

@@ -1,38 +1,162 @@
 #pragma once
 
+#include "ApiAccountRecords.h"
+#include "ApiCommunityRecords.h"
+#include "ApiError.h"
+#include "ApiSettingsRecord.h"
+#include "ApiTaskRecords.h"
+#include "ApiWorkRecords.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QUrl>
+#include <QUuid>
+#include <functional>
 #include <optional>
 
+class QNetworkAccessManager;
+class QNetworkReply;
 class QNetworkRequest;
 
-// The client of the program's backend (a JSON REST API under a base URL
-// ending in "/api"). So far only its configuration from the environment and
-// the identity headers that every backend request carries.
-class ApiService
+// The client of the program's backend, a JSON REST API under a base URL
+// ending in "/api". One object of the main thread; every operation is a
+// coroutine, so the client's own steps run for one caller at a time while
+// the requests of several callers overlap on the network. Operations fail
+// with an Api::Failure (Api::ApiError, or the transfer's, the writer's or the
+// reader's own error); a status outside 2xx is filed as an API-error log
+// record, an answer that cannot be read as a client-error record.
+class ApiService : public QObject
 {
+    Q_OBJECT
+
 public:
+    // Where a request's key and bearer token come from. The key and the
+    // environment's token are fixed; `sessionToken` gives the sign-in
+    // session's current token (empty when there is none) and may wait for a
+    // refresh. A blank session token gives way to the environment's.
+    struct TokenSource
+    {
+        QString apiKey;
+        QString environmentToken;
+        std::function<QCoro::Task<QString>()> sessionToken;
+
+        // "TAVIK_APP_API_KEY" untrimmed; the first of "TAVIK_APP_GOOGLE_ID_TOKEN",
+        // "TAVIK_APP_SUPABASE_ACCESS_TOKEN" and "TAVIK_APP_ACCESS_TOKEN" that is
+        // set, even when set to empty. No session.
+        static TokenSource fromEnvironment(const QProcessEnvironment& environment);
+        // The same from the process's environment, read once.
+        static const TokenSource& process();
+    };
+
+    // Stores the base URL unchanged, unchecked. `network` must outlive the
+    // client, and the client every call it has started.
+    ApiService(QNetworkAccessManager* network, QUrl baseURL, TokenSource tokens, QObject* parent = nullptr);
+
+    // The client of the process: defaultBaseURL() and the process's tokens;
+    // made on first use, on the main thread, owned by the application object.
+    static ApiService& shared();
+
+    const QUrl& baseURL() const { return m_baseURL; }
+    // Scheme, host and port of the base URL, no path and no trailing slash.
+    QUrl origin() const;
+
     // The built-in base URL, used when "TAVIK_APP_API_BASE_URL" is unset or refused.
     static QUrl builtInBaseURL();
-
-    // "TAVIK_APP_API_BASE_URL" when it parses and passes
-    // SecurityPolicy::isAllowedAPIBaseURL, else the built-in one. Read once per process.
+    // "TAVIK_APP_API_BASE_URL" when resolveBaseURL accepts it; read once per process.
     static QUrl defaultBaseURL();
-    // "TAVIK_APP_API_KEY" untrimmed, or empty. Read once per process.
-    static QString defaultApiKey();
-    // The first of "TAVIK_APP_GOOGLE_ID_TOKEN", "TAVIK_APP_SUPABASE_ACCESS_TOKEN"
-    // and "TAVIK_APP_ACCESS_TOKEN" that is set, even when set to empty. Read once per process.
-    static QString defaultAccessToken();
+    static QString defaultApiKey() { return TokenSource::process().apiKey; }
+    static QString defaultAccessToken() { return TokenSource::process().environmentToken; }
 
-    // The base URL chosen for a variable value (absent: the variable is not set).
+    // The base URL chosen for a variable value (absent: not set): the value
+    // when it parses, passes SecurityPolicy::isAllowedAPIBaseURL and has no
+    // query (the join would put every path into it); else the built-in one.
     static QUrl resolveBaseURL(const std::optional<QString>& variable);
 
-    // Sets "X-User-Email" (always), then "X-Api-Key" and "Authorization"
-    // where their sanitised values are not empty. An empty `sessionToken`
-    // (trimmed) gives way to the environment's token.
+    // The URL of a request: the base URL's text and the path, each without
+    // slashes at its ends, joined by one slash. Absent when the path fails
+    // SecurityPolicy::isSafeRelativeAPIPath or the result does not parse or
+    // fails SecurityPolicy::isAllowedAPIBaseURL (a "#" in the path, say).
+    static std::optional<QUrl> requestURL(const QUrl& baseURL, const QString& path);
+
+    // "Authorization"'s token: the session's unchanged, or the environment's
+    // when the session's is blank.
+    static QString bearerToken(const QString& sessionToken, const QString& environmentToken);
+
+    // Sets "X-User-Email" (sanitised, the fallback address when unusable),
+    // then "X-Api-Key" and "Authorization" where their sanitised values are
+    // not empty. Request headers are never logged.
+    static void setIdentityHeaders(QNetworkRequest& request, const QString& email, const QString& apiKey,
+                                   const QString& bearerToken);
+    // The same for the user at hand and the process's tokens (the log upload).
     static void setIdentityHeaders(QNetworkRequest& request, const QString& sessionToken = {});
 
-    // The same from explicit values: `email` falls back to CommunityIdentity::fallbackEmail.
-    static void setIdentityHeaders(QNetworkRequest& request, const QString& email,
-                                   const QString& apiKey, const QString& bearerToken);
+    // The backend operations. Identifiers enter paths as upper-case UUID text.
+    virtual QCoro::Task<Api::UserResponse> googleLogin(QString email, QString googleId, QString displayName,
+                                                       std::optional<QString> avatarUrl);
+    virtual QCoro::Task<Api::UserResponse> googleLogin(Api::GoogleLoginRequest request);
+    virtual QCoro::Task<Api::MessageResponse> withdraw(QUuid userId);
+    virtual QCoro::Task<QList<Api::TaskPayload>> getTasks();
+    virtual QCoro::Task<Api::TaskPayload> getTask(QUuid id);
+    virtual QCoro::Task<Api::TaskPayload> createTask(Api::TaskPayload task);
+    virtual QCoro::Task<void> updateTask(QUuid id, Api::TaskPayload task);
+    // To the task's own `id`.
+    virtual QCoro::Task<void> updateTask(Api::TaskPayload task);
+    virtual QCoro::Task<void> deleteTask(QUuid id);
+    virtual QCoro::Task<void> deleteUploadedFile(QUuid id);
+    virtual QCoro::Task<QList<Api::MemoPayload>> getMemos();
+    virtual QCoro::Task<Api::MemoPayload> createMemo(Api::MemoPayload memo);
+    virtual QCoro::Task<void> updateMemo(QUuid id, Api::MemoPayload memo);
+    virtual QCoro::Task<void> deleteMemo(QUuid id);
+    virtual QCoro::Task<QList<Api::ActivitySessionPayload>> getActivitySessions();
+    virtual QCoro::Task<Api::ActivitySessionPayload> createActivitySession(Api::ActivitySessionPayload session);
+    virtual QCoro::Task<void> updateActivitySession(QUuid id, Api::ActivitySessionPayload session);
+    virtual QCoro::Task<void> deleteActivitySession(QUuid id);
+    virtual QCoro::Task<QList<Api::WorkPunchPayload>> getWorkPunches();
+    virtual QCoro::Task<Api::WorkPunchPayload> createWorkPunch(Api::WorkPunchPayload punch);
+    virtual QCoro::Task<void> updateWorkPunch(QUuid id, Api::WorkPunchPayload punch);
+    virtual QCoro::Task<void> deleteWorkPunch(QUuid id);
+    virtual QCoro::Task<Api::SettingsPayload> getSettings();
+    virtual QCoro::Task<void> updateSettings(Api::SettingsPayload settings);
+    virtual QCoro::Task<Api::VersionResponse> checkVersion();
+    virtual QCoro::Task<Api::ProfileResponse> getProfile();
+    virtual QCoro::Task<Api::ProfileResponse> updateProfile(QString nickname);
+    // Counts are written unchanged, a negative one too.
+    virtual QCoro::Task<QList<Api::BoardPostSummary>> getBoardPosts(qint64 take = 30, qint64 skip = 0);
+    virtual QCoro::Task<Api::BoardPostDetail> getBoardPost(QUuid id);
+    virtual QCoro::Task<Api::BoardPostDetail> createBoardPost(QString title, QString body);
+    virtual QCoro::Task<Api::BoardPostDetail> updateBoardPost(QUuid id, QString title, QString body);
+    virtual QCoro::Task<void> deleteBoardPost(QUuid id);
+    virtual QCoro::Task<Api::BoardComment> addBoardComment(QUuid postId, QString body);
+    virtual QCoro::Task<void> deleteBoardComment(QUuid id);
+    virtual QCoro::Task<QList<Api::CommunityChatMessage>> getChatMessages(qint64 take = 50);
+    virtual QCoro::Task<Api::CommunityChatMessage> sendChatMessage(QString body);
+
+protected:
+    // One request: the path checked and joined, the identity headers, the
+    // body written, "Accept" (and "Content-Type" with a body), the transfer
+    // and the answer checked. Gives the answer's body, which must not be
+    // empty when `decoded`. `operation` names the call in errors and log lines.
+    QCoro::Task<QByteArray> sendRequest(QString operation, QString path, QByteArray method,
+                                        std::optional<QJsonObject> body, bool decoded);
+    // The same when the answer is not read.
+    QCoro::Task<void> sendNoResponse(QString operation, QString path, QByteArray method,
+                                     std::optional<QJsonObject> body = std::nullopt);
+
+private:
+    // The same, the answer read as T (a record, or a QList of records).
+    template <typename T>
+    QCoro::Task<T> send(QString operation, QString path, QByteArray method = "GET",
+                        std::optional<QJsonObject> body = std::nullopt);
+
+    QCoro::Task<QNetworkRequest> makeRequest(QString path);
+    void validate(const QString& operation, const QNetworkReply& reply, const QByteArray& body) const;
+
+    QNetworkAccessManager* m_network;
+    QUrl m_baseURL;
+    TokenSource m_tokens;
 };

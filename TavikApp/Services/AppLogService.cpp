@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -25,6 +26,8 @@
 #include <cerrno>
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcLog, "tavik.log")
 
 namespace {
 
@@ -74,17 +77,23 @@ QString currentAppVersion()
     return TavikAppCore::version() + u".0"_s;
 }
 
+// The system and the process name do not change while the process runs:
+// worked out once, not for every record.
 QString buildMetadataJson()
 {
-    QJsonObject metadata;
-    Json::put(metadata, "os"_L1, QSysInfo::prettyProductName());
-    Json::put(metadata, "process"_L1, QString::fromLocal8Bit(program_invocation_short_name));
-    const QByteArray text = QJsonDocument(metadata).toJson(QJsonDocument::Compact);
-    return text.isEmpty() ? u"{}"_s : QString::fromUtf8(text);
+    static const QString json = [] {
+        QJsonObject metadata;
+        Json::put(metadata, "os"_L1, QSysInfo::prettyProductName());
+        Json::put(metadata, "process"_L1, QString::fromLocal8Bit(program_invocation_short_name));
+        const QByteArray text = QJsonDocument(metadata).toJson(QJsonDocument::Compact);
+        return text.isEmpty() ? u"{}"_s : QString::fromUtf8(text);
+    }();
+    return json;
 }
 
 Record makeRecord(const QString& level, const QString& category, const QString& source,
-                  const QString& message, const std::optional<QString>& detail)
+                  const QString& message, const std::optional<QString>& detail, const QString& appVersion,
+                  const QString& metadataJson)
 {
     QDateTime now = Clock::now();
     now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
@@ -95,8 +104,8 @@ Record makeRecord(const QString& level, const QString& category, const QString& 
         .source = truncate(source, 100),
         .message = truncate(message, 500),
         .detail = detail ? std::optional(truncate(*detail, 8000)) : std::nullopt,
-        .appVersion = currentAppVersion(),
-        .metadataJson = buildMetadataJson(),
+        .appVersion = appVersion,
+        .metadataJson = metadataJson,
         .createdAt = now,
     };
 }
@@ -127,11 +136,8 @@ QByteArray encodeRequest(const QList<Record>& batch)
 
 QNetworkRequest uploadRequest()
 {
-    QUrl url = ApiService::defaultBaseURL();
-    QString path = url.path();
-    if (!path.endsWith(u'/'))
-        path += u'/';
-    url.setPath(path + u"app-logs"_s);
+    // The chosen base URL always takes this fixed path.
+    const QUrl url = ApiService::requestURL(ApiService::defaultBaseURL(), u"app-logs"_s).value_or(QUrl());
     QNetworkRequest request(url);
     request.setTransferTimeout(requestTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
@@ -140,6 +146,12 @@ QNetworkRequest uploadRequest()
     // then the environment's token stands in.
     ApiService::setIdentityHeaders(request);
     return request;
+}
+
+// Answers that no resending can change; 408, 429 and 5xx are worth a retry.
+bool isRefusedForGood(int status)
+{
+    return status == 400 || status == 413 || status == 422;
 }
 
 // The oldest records, at most 50, marked in flight; absent when an upload
@@ -151,7 +163,11 @@ std::optional<QList<Record>> dequeueBatchForFlush()
     if (q.flushInFlight || q.pending.isEmpty())
         return std::nullopt;
     q.flushInFlight = true;
-    return q.pending.mid(0, maxBatchSize);
+    // A list of its own: mid() would share the queue's storage whenever the
+    // whole queue fits, and the upload thread would then read the very
+    // storage that loggers append to.
+    const qsizetype count = qMin(q.pending.size(), maxBatchSize);
+    return QList<Record>(q.pending.cbegin(), q.pending.cbegin() + count);
 }
 
 void acknowledgeFlush(const QList<QUuid>& sent)
@@ -245,15 +261,23 @@ private:
         if (!batch)
             return;
         QList<QUuid> ids;
-        for (const Record& record : *batch)
+        for (const Record& record : std::as_const(*batch))
             ids.append(record.id);
         if (!m_network)
             m_network = new QNetworkAccessManager(m_context);
         QNetworkReply* reply = m_network->post(uploadRequest(), encodeRequest(*batch));
         QObject::connect(reply, &QNetworkReply::finished, m_context, [reply, ids] {
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (status.isValid() && status.toInt() >= 200 && status.toInt() <= 299)
+            const int code = status.isValid() ? status.toInt() : 0;
+            if (code >= 200 && code <= 299) {
                 acknowledgeFlush(ids);
+            } else if (isRefusedForGood(code)) {
+                // Sent again it would be refused again, forever, while the cap
+                // drops the newer records queued behind it.
+                qCWarning(lcLog, "log intake refused a batch of %d records with HTTP %d; dropped",
+                          int(ids.size()), code);
+                acknowledgeFlush(ids);
+            }
             endFlush();
             reply->deleteLater();
         });
@@ -271,7 +295,7 @@ private:
 void persist(const QString& level, const QString& category, const QString& source,
              const QString& message, const std::optional<QString>& detail)
 {
-    Record record = makeRecord(level, category, source, message, detail);
+    Record record = makeRecord(level, category, source, message, detail, currentAppVersion(), buildMetadataJson());
     {
         Queue& q = queue();
         QMutexLocker lock(&q.gate);
@@ -286,6 +310,11 @@ void persist(const QString& level, const QString& category, const QString& sourc
 
 void AppLogService::start()
 {
+    if (!QCoreApplication::instance()) {
+        // The upload timer needs the application's event loop.
+        qCCritical(lcLog, "AppLogService::start() before the application object exists: not started");
+        return;
+    }
     {
         Queue& q = queue();
         QMutexLocker lock(&q.gate);
@@ -325,10 +354,21 @@ void AppLogService::flush()
     Uploader::scheduleUpload();
 }
 
-bool AppLogService::sendClientErrorNow(const QString& source, const QString& message, int timeoutMs)
+AppLogService::PreparedUpload AppLogService::prepareImmediateUpload()
 {
-    const Record record = makeRecord(u"Error"_s, u"ClientError"_s, source, message, std::nullopt);
-    const auto status = BlockingHttpPost::send(uploadRequest(), encodeRequest({record}), timeoutMs);
+    return PreparedUpload{
+        .request = uploadRequest(),
+        .appVersion = currentAppVersion(),
+        .metadataJson = buildMetadataJson(),
+    };
+}
+
+bool AppLogService::sendClientErrorNow(const PreparedUpload& prepared, const QString& source, const QString& message,
+                                       int timeoutMs)
+{
+    const Record record = makeRecord(u"Error"_s, u"ClientError"_s, source, message, std::nullopt,
+                                     prepared.appVersion, prepared.metadataJson);
+    const auto status = BlockingHttpPost::send(prepared.request, encodeRequest({record}), timeoutMs);
     return status && *status >= 200 && *status <= 299;
 }
 
@@ -363,6 +403,20 @@ bool AppLogService::Testing::busy()
     Queue& q = queue();
     QMutexLocker lock(&q.gate);
     return q.flushInFlight;
+}
+
+bool AppLogService::Testing::batchSharesQueueStorage()
+{
+    auto batch = dequeueBatchForFlush();
+    bool shared = false;
+    if (batch) {
+        Queue& q = queue();
+        QMutexLocker lock(&q.gate);
+        shared = batch->constData() == q.pending.constData();
+    }
+    if (batch)
+        endFlush();
+    return shared;
 }
 
 void AppLogService::Testing::runHoldingGate(const std::function<void()>& body)

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QNetworkRequest>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -17,7 +18,9 @@
 class AppLogService
 {
 public:
-    // Starts the 30 s upload timer and files the start record; later calls do nothing.
+    // Starts the 30 s upload timer and files the start record; later calls do
+    // nothing. Refused (not started, a developer trace line) before the
+    // application object exists, whose event loop runs the timer.
     static void start();
 
     static void logEvent(const QString& source, const QString& message, const std::optional<QString>& detail);
@@ -30,11 +33,24 @@ public:
     // Starts one upload of the oldest records, as a new record or the timer does.
     static void flush();
 
+    // What an upload needs beside the record itself: the request with its
+    // URL and user headers, and the device fields of a record. Making it
+    // reads the user defaults and the system: not for a terminate handler.
+    struct PreparedUpload
+    {
+        QNetworkRequest request;
+        QString appVersion;
+        QString metadataJson;
+    };
+    static PreparedUpload prepareImmediateUpload();
+
     // Sends one client-error record at once, bypassing the queue and its lock,
     // and waits at most `timeoutMs` for the answer. For the uncaught-exception
     // hook: the queue dies with the process, and its lock may be held by the
-    // very frame that threw. True when the backend accepted the record.
-    static bool sendClientErrorNow(const QString& source, const QString& message, int timeoutMs);
+    // very frame that threw. Reads nothing but `prepared` and the clock.
+    // True when the backend accepted the record.
+    static bool sendClientErrorNow(const PreparedUpload& prepared, const QString& source, const QString& message,
+                                   int timeoutMs);
 
     // Inspection for tests.
     struct Testing
@@ -45,6 +61,9 @@ public:
         static void clear();
         // An upload is in flight or about to start.
         static bool busy();
+        // Takes the next batch as an upload does (and gives it back): whether
+        // it shares storage with the queue, which the loggers keep changing.
+        static bool batchSharesQueueStorage();
         // Runs `body` with the queue's lock held.
         static void runHoldingGate(const std::function<void()>& body);
     };

@@ -1,16 +1,24 @@
 #include "CommunityIdentity.h"
 
 #include "TavikApp/Utils/UserDefaults.h"
+#include "TavikAppCore/Support/UuidText.h"
 
+#include <QList>
+#include <QMutex>
 #include <QStringList>
 
-const QString CommunityIdentity::fallbackEmail = QStringLiteral("local-user@tavik-app.local");
+using namespace Qt::StringLiterals;
+
+const QString CommunityIdentity::fallbackEmail = u"local-user@tavik-app.local"_s;
+const QString CommunityIdentity::localModeLabel = u"로그인 필요"_s;
+const QString CommunityIdentity::displayNameKey = u"communityDisplayName"_s;
 
 namespace {
-const QString loginModeKey = QStringLiteral("loginMode");
-const QString loggedInEmailKey = QStringLiteral("loggedInEmail");
-const QString displayNameKey = QStringLiteral("communityDisplayName");
-const QString pseudoEmailSuffix = QStringLiteral("@tavik-app.local");
+const QString loginModeKey = u"loginMode"_s;
+const QString loggedInEmailKey = u"loggedInEmail"_s;
+const QString profileIdKey = u"communityProfileId"_s;
+const QString nicknameKey = u"communityNickname"_s;
+const QString pseudoEmailSuffix = u"@tavik-app.local"_s;
 
 bool isLetterMarkOrDigit(char32_t scalar)
 {
@@ -31,11 +39,39 @@ bool isLetterMarkOrDigit(char32_t scalar)
         return false;
     }
 }
+
+struct Observers
+{
+    QMutex gate;
+    QList<std::function<void()>> list;
+};
+
+Observers& observers()
+{
+    static Observers* instance = new Observers; // outlives every thread that may still write
+    return *instance;
+}
 } // namespace
 
 bool CommunityIdentity::isLocalMode()
 {
-    return UserDefaults::string(loginModeKey) != QStringLiteral("google");
+    return UserDefaults::string(loginModeKey) != u"google"_s;
+}
+
+QString CommunityIdentity::accountLabel()
+{
+    return isLocalMode() ? localModeLabel : resolveEmail();
+}
+
+std::optional<QUuid> CommunityIdentity::myProfileId()
+{
+    const auto text = UserDefaults::string(profileIdKey);
+    return text ? UuidText::parse(*text) : std::nullopt;
+}
+
+std::optional<QString> CommunityIdentity::myNickname()
+{
+    return UserDefaults::string(nicknameKey);
 }
 
 QString CommunityIdentity::resolveEmail()
@@ -49,6 +85,82 @@ QString CommunityIdentity::resolveEmail()
             return *pseudo;
     }
     return fallbackEmail;
+}
+
+void CommunityIdentity::startGoogle(const QString& email, const QString& name)
+{
+    UserDefaults::setString(loginModeKey, u"google"_s);
+    UserDefaults::setString(loggedInEmailKey, email);
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        UserDefaults::remove(displayNameKey);
+    else
+        UserDefaults::setString(displayNameKey, trimmed);
+    UserDefaults::remove(profileIdKey);
+    UserDefaults::remove(nicknameKey);
+    changed();
+}
+
+void CommunityIdentity::startLocal()
+{
+    UserDefaults::setString(loginModeKey, u"local"_s);
+    UserDefaults::remove(loggedInEmailKey);
+    UserDefaults::remove(profileIdKey);
+    UserDefaults::remove(nicknameKey);
+    changed();
+}
+
+void CommunityIdentity::clearProfile()
+{
+    UserDefaults::remove(profileIdKey);
+    UserDefaults::remove(nicknameKey);
+    changed();
+}
+
+void CommunityIdentity::setDisplayName(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        UserDefaults::remove(displayNameKey);
+    else
+        UserDefaults::setString(displayNameKey, trimmed);
+    changed();
+}
+
+void CommunityIdentity::setProfile(const std::optional<QUuid>& id, const std::optional<QString>& nickname,
+                                   const std::optional<QString>& email)
+{
+    if (id)
+        UserDefaults::setString(profileIdKey, UuidText::format(*id));
+    else
+        UserDefaults::remove(profileIdKey);
+    const QString trimmedNickname = nickname.value_or(QString()).trimmed();
+    if (trimmedNickname.isEmpty())
+        UserDefaults::remove(nicknameKey);
+    else
+        UserDefaults::setString(nicknameKey, trimmedNickname);
+    if (email && email->contains(u'@'))
+        UserDefaults::setString(loggedInEmailKey, email->trimmed());
+    changed();
+}
+
+void CommunityIdentity::onChange(std::function<void()> observer)
+{
+    Observers& o = observers();
+    QMutexLocker lock(&o.gate);
+    o.list.append(std::move(observer));
+}
+
+void CommunityIdentity::changed()
+{
+    Observers& o = observers();
+    QList<std::function<void()>> list;
+    {
+        QMutexLocker lock(&o.gate);
+        list = o.list;
+    }
+    for (const auto& observer : list)
+        observer();
 }
 
 std::optional<QString> CommunityIdentity::pseudoEmail(const QString& name)

@@ -1,10 +1,12 @@
 #include "CrashLogger.h"
 
 #include "AppLogService.h"
+#include "CommunityIdentity.h"
 
 #include <QMutex>
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <cxxabi.h>
 #include <execinfo.h>
 #include <typeinfo>
@@ -15,6 +17,17 @@ namespace {
 
 QMutex gate;
 bool installed = false;
+
+// Everything the handler sends beside the description, made outside it: the
+// handler must not read the user defaults or the system while the process
+// is failing. Replaced whole, so a reader on a failing thread sees one
+// complete value.
+std::atomic<std::shared_ptr<const AppLogService::PreparedUpload>> prepared;
+
+void prepare()
+{
+    prepared.store(std::make_shared<const AppLogService::PreparedUpload>(AppLogService::prepareImmediateUpload()));
+}
 
 QString demangled(const std::type_info* type)
 {
@@ -45,11 +58,13 @@ QStringList currentStack()
     // A second exception raised while this one is reported ends the process at once.
     static std::atomic_flag entered = ATOMIC_FLAG_INIT;
     if (!entered.test_and_set()) {
-        if (const std::exception_ptr exception = std::current_exception()) {
+        const std::exception_ptr exception = std::current_exception();
+        const auto upload = prepared.load();
+        if (exception && upload) {
             try {
                 // Not through the queue: its lock may be held by the frame that
                 // threw (the stack was not unwound), and the queue dies with us.
-                AppLogService::sendClientErrorNow(u"NSException"_s,
+                AppLogService::sendClientErrorNow(*upload, u"NSException"_s,
                                                   CrashLogger::describe(exception, currentStack()),
                                                   CrashLogger::sendTimeoutMs);
             } catch (...) {
@@ -67,7 +82,16 @@ void CrashLogger::install()
     if (installed)
         return;
     installed = true;
+    prepare();
+    CommunityIdentity::onChange(&CrashLogger::refresh);
     std::set_terminate(&tavikUncaughtExceptionHandler);
+}
+
+void CrashLogger::refresh()
+{
+    QMutexLocker lock(&gate);
+    if (installed)
+        prepare();
 }
 
 void CrashLogger::log(const QString& source, const std::exception_ptr& exception)

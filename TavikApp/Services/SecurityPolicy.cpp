@@ -17,15 +17,14 @@ bool isControlOrFormat(char32_t scalar)
     return category == QChar::Other_Control || category == QChar::Other_Format;
 }
 
-} // namespace
-
-bool isLoopbackHost(const QString& host)
+bool hasControlOrFormat(const QString& text)
 {
-    const QString lower = host.toLower();
-    return lower == u"localhost" || lower == u"127.0.0.1" || lower == u"::1";
+    const QList<uint> scalars = text.toUcs4();
+    return std::any_of(scalars.begin(), scalars.end(), [](uint scalar) { return isControlOrFormat(scalar); });
 }
 
-bool isAllowedAPIBaseURL(const QUrl& url)
+// The seven steps shared by the backend and the WebSocket checks.
+bool isAllowedURL(const QUrl& url, QStringView secureScheme, QStringView plainScheme)
 {
     if (!url.isValid() || !hasNoEmbeddedCredentials(url))
         return false;
@@ -37,11 +36,51 @@ bool isAllowedAPIBaseURL(const QUrl& url)
         return false;
     if (url.hasFragment())
         return false;
-    if (scheme == u"https")
+    if (scheme == secureScheme)
         return true;
-    if (scheme == u"http")
+    if (scheme == plainScheme)
         return isLoopbackHost(host);
     return false;
+}
+
+} // namespace
+
+bool isLoopbackHost(const QString& host)
+{
+    const QString lower = host.toLower();
+    return lower == u"localhost" || lower == u"127.0.0.1" || lower == u"::1";
+}
+
+bool isAllowedAPIBaseURL(const QUrl& url)
+{
+    return isAllowedURL(url, u"https", u"http");
+}
+
+bool isAllowedWebSocketURL(const QUrl& url)
+{
+    return isAllowedURL(url, u"wss", u"ws");
+}
+
+bool isTrustedUpdateURL(const QUrl& url)
+{
+    if (!url.isValid() || !hasNoEmbeddedCredentials(url))
+        return false;
+    if (url.scheme().toLower() != u"https")
+        return false;
+    if (url.host(QUrl::FullyDecoded).toLower() != trustedUpdateHost)
+        return false;
+    if (url.hasFragment())
+        return false;
+    const QString last = url.fileName(QUrl::FullyDecoded).toLower();
+    return last.endsWith(u".zip") || last.endsWith(u".dmg");
+}
+
+bool isSafeRelativeAPIPath(const QString& path)
+{
+    const QString trimmed = path.trimmed();
+    if (trimmed.isEmpty() || trimmed.contains(u"://") || trimmed.startsWith(u"//"))
+        return false;
+    return !hasControlOrFormat(trimmed);
 }
 
 QString sanitizedHTTPHeaderValue(const QString& value, const QString& fallback)

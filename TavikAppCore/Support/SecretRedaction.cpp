@@ -1,6 +1,7 @@
 #include "SecretRedaction.h"
 
 #include <QRegularExpression>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -10,11 +11,40 @@ namespace {
 
 const QString marker = QStringLiteral("REDACTED");
 
-// name=value right after "?", "&", ";" or "#"; the value runs to the next
-// separator, blank or quote.
+// name=value wherever the name starts a word: in a query or a fragment, a
+// form body, or prose. The name may be percent-encoded ("ke%79"); the value
+// runs to the next separator, blank or quote.
 const QRegularExpression& parameterPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral(R"((?<=[?&;#])([A-Za-z0-9_.\-]+)=([^&;#\s"'<>]*))"));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"((?<![A-Za-z0-9_.%\-])((?:[A-Za-z0-9_.\-]|%[0-9A-Fa-f]{2})+)=([^&;#\s"'<>]*))"));
+    return pattern;
+}
+
+// "name": "value" or "name": value, as JSON writes a member.
+const QRegularExpression& jsonMemberPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"re("([^"\\]{1,100})"\s*:\s*(?:"((?:[^"\\]|\\.)*)"|([^\s,}\]"]+)))re"));
+    return pattern;
+}
+
+// A header line that carries a credential, to the end of the line. The
+// scheme word of an "Authorization" value stays ("Authorization: Basic REDACTED").
+const QRegularExpression& headerPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(\b(?:(?:proxy-)?authorization|(?:set-)?cookie|x-api-key)\s*:\s*)"
+                       R"((?:(?:bearer|basic|digest|token)\s+)?([^\r\n]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+// "Bearer <token>" anywhere else.
+const QRegularExpression& bearerPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(\bbearer\s+([A-Za-z0-9\-._~+/]+=*))"),
+                                            QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
 
@@ -25,25 +55,47 @@ const QRegularExpression& userInfoPattern()
     return pattern;
 }
 
-// Replaces the captured group `group` of every match for which `keep` says no.
+// Replaces, in every match for which `keep` says no, the first captured group
+// among `groups` that matched.
 template <typename Keep>
-QString replaceGroup(const QString& text, const QRegularExpression& pattern, int group, Keep keep)
+QString replaceGroup(const QString& text, const QRegularExpression& pattern, std::initializer_list<int> groups,
+                     Keep keep)
 {
     QString out;
     qsizetype copied = 0;
     auto matches = pattern.globalMatch(text);
     while (matches.hasNext()) {
         const auto match = matches.next();
-        if (keep(match) || match.capturedLength(group) == 0)
+        if (keep(match))
             continue;
-        out += QStringView(text).mid(copied, match.capturedStart(group) - copied);
-        out += marker;
-        copied = match.capturedEnd(group);
+        for (int group : groups) {
+            if (match.capturedStart(group) < 0)
+                continue;
+            if (match.capturedLength(group) == 0 || match.capturedView(group) == marker)
+                break;
+            out += QStringView(text).mid(copied, match.capturedStart(group) - copied);
+            out += marker;
+            copied = match.capturedEnd(group);
+            break;
+        }
     }
     if (copied == 0)
         return text;
     out += QStringView(text).mid(copied);
     return out;
+}
+
+bool keepParameter(const QRegularExpressionMatch& match)
+{
+    const QStringView name = match.capturedView(1);
+    if (!name.contains(u'%'))
+        return !isSecretParameter(name);
+    return !isSecretParameter(QUrl::fromPercentEncoding(name.toLatin1()));
+}
+
+bool keepNothing(const QRegularExpressionMatch&)
+{
+    return false;
 }
 
 } // namespace
@@ -54,7 +106,7 @@ bool isSecretParameter(QStringView name)
     static const QStringList exact = {
         u"key"_s, u"code"_s, u"auth_code"_s, u"device_code"_s, u"user_code"_s, u"sig"_s,
         u"auth"_s, u"authorization"_s, u"assertion"_s, u"otp"_s, u"passwd"_s, u"pwd"_s,
-        u"sessionid"_s,
+        u"sessionid"_s, u"cookie"_s, u"set-cookie"_s,
     };
     static const QStringList suffixes = {
         u"token"_s, u"secret"_s, u"password"_s, u"signature"_s, u"_key"_s, u"-key"_s, u"apikey"_s,
@@ -70,12 +122,16 @@ bool isSecretParameter(QStringView name)
 
 QString redact(const QString& text)
 {
-    if (!text.contains(u'=') && !text.contains(u'@'))
+    static const QRegularExpression anyForm(QStringLiteral(R"([=@:]|bearer)"), QRegularExpression::CaseInsensitiveOption);
+    if (!text.contains(anyForm))
         return text;
-    QString out = replaceGroup(text, parameterPattern(), 2, [](const QRegularExpressionMatch& match) {
+    QString out = replaceGroup(text, jsonMemberPattern(), {2, 3}, [](const QRegularExpressionMatch& match) {
         return !isSecretParameter(match.capturedView(1));
     });
-    return replaceGroup(out, userInfoPattern(), 1, [](const QRegularExpressionMatch&) { return false; });
+    out = replaceGroup(out, headerPattern(), {1}, keepNothing);
+    out = replaceGroup(out, bearerPattern(), {1}, keepNothing);
+    out = replaceGroup(out, parameterPattern(), {2}, keepParameter);
+    return replaceGroup(out, userInfoPattern(), {1}, keepNothing);
 }
 
 } // namespace SecretRedaction

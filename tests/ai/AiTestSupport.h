@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/CoroWait.h"
+#include "support/RunTask.h"
 #include "support/TestBackend.h"
 
 #include "TavikApp/Services/AIService.h"
@@ -86,11 +86,11 @@ inline QString failureText(const std::exception_ptr& failure)
 template <typename T, typename Render>
 QString outcome(QCoro::Task<T>&& task, Render render)
 {
-    const CoroWait::Settled<T> settled = CoroWait::settle(std::move(task));
-    if (!settled.done)
+    const RunTask::Outcome<T> settled = RunTask::run(std::move(task), 30000);
+    if (!settled.finished)
         return QStringLiteral("(still running)");
-    if (settled.failure)
-        return failureText(settled.failure);
+    if (settled.error)
+        return failureText(settled.error);
     return render(*settled.value);
 }
 

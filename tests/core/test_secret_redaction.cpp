@@ -35,8 +35,23 @@ void TestSecretRedaction::redact_data()
                                         << u"see https://ann:REDACTED@example.com/x"_s;
     QTest::newRow("harmless parameters stay") << u"https://x.example/?page=2&monkey=1&keyboard=us"_s
                                               << u"https://x.example/?page=2&monkey=1&keyboard=us"_s;
-    QTest::newRow("plain text stays") << u"Saved 3 tasks; key=value is not in a URL"_s
-                                      << u"Saved 3 tasks; key=value is not in a URL"_s;
+    QTest::newRow("prose parameter") << u"login with password=hunter2 failed"_s
+                                     << u"login with password=REDACTED failed"_s;
+    QTest::newRow("form body") << u"client_id=app&code=C2&grant_type=authorization_code"_s
+                               << u"client_id=app&code=REDACTED&grant_type=authorization_code"_s;
+    QTest::newRow("percent-encoded name") << u"https://x.example/?ke%79=K2&pa%67e=3"_s
+                                          << u"https://x.example/?ke%79=REDACTED&pa%67e=3"_s;
+    QTest::newRow("json members") << u"{\"access_token\": \"A\\\"2\", \"expires_in\": 3599, \"pin\": 1, \"apiKey\":42}"_s
+                                  << u"{\"access_token\": \"REDACTED\", \"expires_in\": 3599, \"pin\": 1, \"apiKey\":REDACTED}"_s;
+    QTest::newRow("authorization header keeps its scheme")
+        << u"Authorization: Basic dXNlcjpwdw==\nAccept: */*"_s << u"Authorization: Basic REDACTED\nAccept: */*"_s;
+    QTest::newRow("bearer anywhere") << u"sent bearer eyJhbGciOi.J9x-_y= to the hub"_s
+                                     << u"sent bearer REDACTED to the hub"_s;
+    QTest::newRow("cookies to the end of the line")
+        << u"Cookie: session=S1; theme=dark\r\nSet-Cookie: sid=S2; Path=/"_s
+        << u"Cookie: REDACTED\r\nSet-Cookie: REDACTED"_s;
+    QTest::newRow("plain text stays") << u"Saved 3 tasks; keyboard=us at 10:30, no secret"_s
+                                      << u"Saved 3 tasks; keyboard=us at 10:30, no secret"_s;
     QTest::newRow("e-mail stays") << u"signed in as ann@example.com"_s << u"signed in as ann@example.com"_s;
 }
 

@@ -1,3 +1,4 @@
+#include "TestConfig.h"
 #include "support/FakeClock.h"
 #include "support/LogUploads.h"
 #include "support/TempHome.h"
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSet>
 #include <QTest>
 #include <functional>
@@ -37,7 +39,14 @@ private Q_SLOTS:
     void oldestFiftyPerUpload();
     void queueHoldsFiveHundred();
     void oneUploadAtATime();
+    void batchIsACopy_data();
+    void batchIsACopy();
     void secretsNeverUploaded();
+    void secretFormsNeverUploaded_data();
+    void secretFormsNeverUploaded();
+    void refusedBatch_data();
+    void refusedBatch();
+    void startBeforeApplication();
     void startOnce(); // last: it starts the 30 s timer for the rest of the process
 
 private:
@@ -290,6 +299,27 @@ void TestAppLogService::oneUploadAtATime()
     QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 160);
 }
 
+void TestAppLogService::batchIsACopy_data()
+{
+    QTest::addColumn<int>("queued");
+    QTest::newRow("fewer than a batch") << 3;
+    QTest::newRow("exactly a batch") << 50;
+    QTest::newRow("more than a batch") << 70;
+}
+
+void TestAppLogService::batchIsACopy()
+{
+    QFETCH(int, queued);
+    QVERIFY(fileOffline([&] {
+        for (int i = 0; i < queued; ++i)
+            AppLogService::logEvent(u"Tests"_s, u"record %1"_s.arg(i), std::nullopt);
+    }));
+    // The upload thread reads its batch while other threads append to the
+    // queue: the two must never share one storage.
+    QVERIFY(!AppLogService::Testing::batchSharesQueueStorage());
+    QCOMPARE(AppLogService::Testing::pendingCount(), qsizetype(queued));
+}
+
 void TestAppLogService::secretsNeverUploaded()
 {
     m_backend->enqueue("GET", u"/api/probe"_s, {.status = 500, .body = "nope"});
@@ -317,6 +347,83 @@ void TestAppLogService::secretsNeverUploaded()
         QVERIFY2(!uploaded.contains(secret), secret);
     QVERIFY(uploaded.contains("page=2"));
     QVERIFY(uploaded.contains("key=REDACTED"));
+}
+
+void TestAppLogService::secretFormsNeverUploaded_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("secret");
+    QTest::addColumn<QString>("kept"); // what the uploaded message shows instead
+
+    QTest::newRow("authorization header") << u"hub headers: Authorization: Bearer eyJ0.hdr-secret.sig"_s
+                                          << QByteArray("hdr-secret") << u"Authorization: Bearer REDACTED"_s;
+    QTest::newRow("bearer in prose") << u"negotiate refused bearer ya29.prose-secret"_s
+                                     << QByteArray("prose-secret") << u"bearer REDACTED"_s;
+    QTest::newRow("json member") << u"token answer {\"access_token\": \"json-secret\", \"token_type\": \"Bearer\"}"_s
+                                 << QByteArray("json-secret") << u"\"access_token\": \"REDACTED\""_s;
+    QTest::newRow("password outside a query") << u"sign-in retry with password=form-secret failed"_s
+                                              << QByteArray("form-secret") << u"password=REDACTED failed"_s;
+    QTest::newRow("cookie") << u"Cookie: session=cookie-secret; theme=dark"_s << QByteArray("cookie-secret")
+                            << u"Cookie: REDACTED"_s;
+    QTest::newRow("set-cookie") << u"answer had Set-Cookie: sid=set-cookie-secret; HttpOnly"_s
+                                << QByteArray("set-cookie-secret") << u"Set-Cookie: REDACTED"_s;
+    QTest::newRow("percent-encoded name") << u"GET https://x.example/v1?ke%79=pct-secret failed"_s
+                                          << QByteArray("pct-secret") << u"ke%79=REDACTED"_s;
+    QTest::newRow("api key header") << u"X-Api-Key: header-key-secret"_s << QByteArray("header-key-secret")
+                                    << u"X-Api-Key: REDACTED"_s;
+}
+
+void TestAppLogService::secretFormsNeverUploaded()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, secret);
+    QFETCH(QString, kept);
+    QVERIFY(fileOffline([&] { AppLogService::logClientError(u"Tests"_s, text, text); }));
+    QVERIFY(drain());
+    const QList<TestBackend::Request> uploads = LogUploads::requests(*m_backend);
+    QCOMPARE(uploads.size(), 1);
+    QVERIFY2(!uploads.first().body.contains(secret), uploads.first().body.constData());
+    const QJsonObject entry = LogUploads::entries(uploads.first()).first();
+    QVERIFY2(entry.value("message"_L1).toString().contains(kept), qPrintable(entry.value("message"_L1).toString()));
+    QVERIFY(entry.value("detail"_L1).toString().contains(kept));
+}
+
+void TestAppLogService::refusedBatch_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("dropped");
+    for (int status : {400, 413, 422})
+        QTest::addRow("%d drops the batch", status) << status << true;
+    for (int status : {401, 408, 429, 500, 503})
+        QTest::addRow("%d keeps it", status) << status << false;
+}
+
+void TestAppLogService::refusedBatch()
+{
+    QFETCH(int, status);
+    QFETCH(bool, dropped);
+    QVERIFY(fileOffline([] {
+        for (int i = 0; i < 3; ++i)
+            AppLogService::logEvent(u"Tests"_s, u"record %1"_s.arg(i), std::nullopt);
+    }));
+    m_backend->enqueue({.status = status});
+    if (dropped)
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(u"log intake refused a batch of 3 records with HTTP %1; dropped"_s.arg(status)));
+    QVERIFY(uploadOnce());
+    QCOMPARE(AppLogService::Testing::pendingCount(), dropped ? 0 : 3);
+}
+
+void TestAppLogService::startBeforeApplication()
+{
+    QProcess child;
+    child.start(QStringLiteral(TAVIK_TEST_PROGRAM_DIR "/log_start_child"));
+    QVERIFY(child.waitForFinished(20000));
+    QCOMPARE(child.exitCode(), 0);
+    // Refused loudly, and not counted as started: the call with the
+    // application object starts the service and files the start record.
+    QCOMPARE(child.readAllStandardOutput().trimmed(), "before=0 after=1");
+    QVERIFY(child.readAllStandardError().contains("before the application object exists: not started"));
 }
 
 void TestAppLogService::startOnce()

@@ -4,6 +4,7 @@
 #include "support/TestBackend.h"
 
 #include "TavikApp/Services/AppLogService.h"
+#include "TavikApp/Services/CommunityIdentity.h"
 #include "TavikApp/Services/CrashLogger.h"
 
 #include <QElapsedTimer>
@@ -41,6 +42,9 @@ private Q_SLOTS:
     void uncaughtExceptionReachesBackend();
     void unreachableBackendStillEnds_data();
     void unreachableBackendStillEnds();
+    void reasonRedacted();
+    void identityPrepared_data();
+    void identityPrepared();
 
 private:
     // Runs the crashing child and waits for its end.
@@ -185,6 +189,42 @@ void TestCrashLogger::unreachableBackendStillEnds()
     QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
     QCOMPARE(m_backend->requestCount(), hang ? 1 : 0);
     m_backend->setRefusing(false);
+}
+
+void TestCrashLogger::reasonRedacted()
+{
+    m_backend->clearRequests();
+    QProcess child;
+    QVERIFY(runChild(u"secrets"_s, child));
+    const QList<TestBackend::Request> uploads = LogUploads::requests(*m_backend);
+    QCOMPARE(uploads.size(), 1);
+    for (const char* secret : {"crash-bearer-1", "crash-json-2", "crash-prose-3"})
+        QVERIFY2(!uploads.first().body.contains(secret), secret);
+    const QString message = LogUploads::entries(uploads.first()).first().value("message"_L1).toString();
+    QVERIFY2(message.contains(u"Authorization: Bearer REDACTED"_s), qPrintable(message));
+}
+
+void TestCrashLogger::identityPrepared_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("email");
+    // The handler sends what was prepared when the identity last changed,
+    // never what it reads from the user defaults at the time of the crash.
+    QTest::newRow("defaults changed behind the identity") << u"identity-later"_s << CommunityIdentity::fallbackEmail;
+    QTest::newRow("signed in after install") << u"identity-signed-in"_s << u"later@example.com"_s;
+}
+
+void TestCrashLogger::identityPrepared()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, email);
+    TempHome home; // the child signs in here
+    m_backend->clearRequests();
+    QProcess child;
+    QVERIFY(runChild(mode, child));
+    const QList<TestBackend::Request> uploads = LogUploads::requests(*m_backend);
+    QCOMPARE(uploads.size(), 1);
+    QCOMPARE(uploads.first().header("X-User-Email"), email.toUtf8());
 }
 
 QTEST_GUILESS_MAIN(TestCrashLogger)

@@ -170,16 +170,21 @@ void TestBackend::respond(const std::shared_ptr<QHttpServerResponder>& responder
         socket->abort();
         return;
     }
-    if (!answer.headers.isEmpty()) {
-        // What write() does, with headers of the answer's own.
-        responder->writeStatusLine(QHttpServerResponder::StatusCode(answer.status));
-        responder->writeHeader("Content-Type", answer.contentType);
-        for (const auto& [name, value] : answer.headers)
-            responder->writeHeader(name, value);
-        responder->writeHeader("Content-Length", QByteArray::number(answer.body.size()));
+    if (answer.headers.isEmpty() && answer.cutBodyAt < 0) {
+        responder->write(answer.body, {{"Content-Type", answer.contentType}},
+                         QHttpServerResponder::StatusCode(answer.status));
+        return;
+    }
+    responder->writeStatusLine(QHttpServerResponder::StatusCode(answer.status));
+    responder->writeHeader("Content-Type", answer.contentType);
+    for (const auto& [name, value] : answer.headers)
+        responder->writeHeader(name, value);
+    responder->writeHeader("Content-Length", QByteArray::number(answer.body.size()));
+    if (answer.cutBodyAt < 0) {
         responder->writeBody(answer.body);
         return;
     }
-    responder->write(answer.body, {{"Content-Type", answer.contentType}},
-                     QHttpServerResponder::StatusCode(answer.status));
+    responder->writeBody(answer.body.left(answer.cutBodyAt));
+    socket->flush();
+    socket->disconnectFromHost();
 }

@@ -26,6 +26,8 @@ class QTcpSocket;
 //   backend.enqueue({.status = 500});                 // next request
 //   backend.enqueue("POST", "/api/tasks", {.body = ...}); // next request of that route
 //   backend.setDefaultAnswer({.delayMs = 2000});      // every other request
+//   backend.enqueue({.status = 302, .headers = {{"Location", "http://..."}}});
+//   backend.enqueue({.body = json, .cutBodyAt = 10}); // the connection drops mid-body
 //   backend.setRefusing(true);      // not listening: connections are refused
 //   QTRY_COMPARE(backend.requestCount(), 1);
 //   backend.requests().first().json();
@@ -55,7 +57,10 @@ public:
         int delayMs = 0;   // answer after this long
         bool hang = false; // never answer
         bool drop = false; // close the connection without an answer
-        QList<QPair<QByteArray, QByteArray>> headers; // sent after "Content-Type" (e.g. "Location")
+        QList<QPair<QByteArray, QByteArray>> headers; // beside Content-Type ("Location", ...)
+        // When not negative: send the status, the headers and a Content-Length
+        // of the whole body, then only this many bytes of it, and close.
+        int cutBodyAt = -1;
     };
 
     explicit TestBackend(QObject* parent = nullptr);

@@ -1,0 +1,85 @@
+#include "ApiError.h"
+
+#include <QMetaEnum>
+
+using namespace Qt::StringLiterals;
+
+namespace Api {
+
+const char* Failure::what() const noexcept
+{
+    m_what = description().toUtf8();
+    return m_what.constData();
+}
+
+ApiError ApiError::invalidURL(const QString& path)
+{
+    ApiError error(Kind::invalidURL);
+    error.m_path = path;
+    return error;
+}
+
+ApiError ApiError::httpStatus(int statusCode, const std::optional<QString>& body)
+{
+    ApiError error(Kind::httpStatus);
+    error.m_statusCode = statusCode;
+    error.m_body = body;
+    return error;
+}
+
+ApiError ApiError::invalidResponse()
+{
+    return ApiError(Kind::invalidResponse);
+}
+
+ApiError ApiError::emptyResponse()
+{
+    return ApiError(Kind::emptyResponse);
+}
+
+QString ApiError::description() const
+{
+    switch (m_kind) {
+    case Kind::invalidURL: return u"Invalid API URL for path: "_s + m_path;
+    case Kind::httpStatus: return u"API request failed with HTTP "_s + QString::number(m_statusCode) + u'.';
+    case Kind::invalidResponse: return u"API response was not an HTTP response."_s;
+    case Kind::emptyResponse: return u"API response body was empty."_s;
+    }
+    return {};
+}
+
+TransportError::TransportError(QString operation, QNetworkReply::NetworkError code)
+    : m_operation(std::move(operation))
+    , m_code(code)
+{
+}
+
+QString TransportError::description() const
+{
+    const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(m_code);
+    return m_operation + u": the transfer failed ("_s + QString::fromLatin1(name ? name : "unknown") + u')';
+}
+
+DecodingError::DecodingError(QString operation, QString detail)
+    : m_operation(std::move(operation))
+    , m_detail(std::move(detail))
+{
+}
+
+QString DecodingError::description() const
+{
+    return m_operation + u": the answer could not be read: "_s + m_detail;
+}
+
+EncodingError::EncodingError(QString operation, QString detail)
+    : m_operation(std::move(operation))
+    , m_detail(std::move(detail))
+{
+}
+
+QString EncodingError::description() const
+{
+    return m_operation + u": the request body could not be written: "_s + m_detail;
+}
+
+} // namespace Api
