@@ -5,6 +5,7 @@
 
 #include "EdsCalendarStore.h"
 #include "TavikApp/Utils/UserDefaults.h"
+#include "TavikApp/Utils/UrlText.h"
 
 #include <QCoro/QCoroSignal>
 #include <QFutureWatcher>
@@ -50,16 +51,6 @@ std::optional<QString> taken(gchar* text)
     std::optional<QString> out = copied(text);
     g_free(text);
     return out;
-}
-
-std::optional<QUrl> readUrl(const std::optional<QString>& text)
-{
-    if (!text)
-        return std::nullopt;
-    QUrl url(*text, QUrl::StrictMode);
-    if (!url.isValid() || url.isEmpty())
-        return std::nullopt;
-    return url;
 }
 
 QString bareAddress(QString address)
@@ -124,7 +115,7 @@ gboolean takeInstance(ICalComponent* comp, ICalTime* start, ICalTime* end, gpoin
     event.notes = copied(i_cal_component_get_description(comp));
     eachProperty(comp, I_CAL_URL_PROPERTY, [&](ICalProperty* prop) {
         if (!event.url)
-            event.url = readUrl(copied(i_cal_property_get_url(prop)));
+            event.url = urlFromText(copied(i_cal_property_get_url(prop)));
     });
     eachProperty(comp, I_CAL_ATTENDEE_PROPERTY, [&](ICalProperty* prop) {
         CalendarEvent::Participant participant;

@@ -2,26 +2,12 @@
 
 #include "TavikApp/Models/WebCalendarEventModel.h"
 #include "TavikApp/Utils/StringExtras.h"
+#include "TavikApp/Utils/UrlText.h"
 #include "TavikAppCore/Support/UuidText.h"
 
 #include <QHashFunctions>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// A text that reads as a URL, as the web rows' links are checked.
-std::optional<QUrl> readUrl(const std::optional<QString>& text)
-{
-    if (!text)
-        return std::nullopt;
-    QUrl url(*text, QUrl::StrictMode);
-    if (!url.isValid() || url.isEmpty())
-        return std::nullopt;
-    return url;
-}
-
-} // namespace
 
 Meeting Meeting::from(const CalendarEvent& event)
 {
@@ -51,7 +37,7 @@ Meeting Meeting::fromWeb(const WebCalendarEventModel& row)
     m.end = row.endDate();
     m.location = nilIfEmpty(row.location());
     // The video-meeting link wins even when it does not read as a URL.
-    m.url = readUrl(row.meetLink() ? row.meetLink() : row.url());
+    m.url = urlFromText(row.meetLink() ? row.meetLink() : row.url());
     m.attendees = row.attendees();
     m.isAllDay = row.isAllDay();
     m.isOrganizer = false;
