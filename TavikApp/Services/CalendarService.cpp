@@ -132,7 +132,10 @@ QCoro::Task<void> CalendarService::requestAccess()
     default:
         break;
     }
+    const QPointer<CalendarService> self(this);
     const CalendarAccessAnswer answer = co_await m_store->requestFullAccess();
+    if (!self)
+        co_return;
     if (answer.error) {
         setAuthorized(false);
         setLastError(answer.error);
@@ -165,6 +168,7 @@ bool CalendarService::shouldImportCalendar(const CalendarInfo& calendar)
 
 QCoro::Task<QList<CalendarInfo>> CalendarService::targetCalendars()
 {
+    // Touches nothing of this reader after the wait.
     const QList<CalendarInfo> all = co_await m_store->calendars();
     QList<CalendarInfo> kept;
     std::copy_if(all.begin(), all.end(), std::back_inserter(kept), &CalendarService::shouldImportCalendar);
@@ -193,15 +197,20 @@ QCoro::Task<QList<Meeting>> CalendarService::read(QDateTime from, QDateTime to, 
                                                   Window window)
 {
     const bool wantsRows = context != nullptr;
-    // The context may go while the store is being read.
+    // This reader and the context may go while the store is being read.
+    const QPointer<CalendarService> self(this);
     const QPointer<RecordContext> rows(context);
     QList<Meeting> meetings;
     if (m_authorized) {
         std::optional<QString> failure;
         try {
             const QList<CalendarInfo> calendars = co_await targetCalendars();
+            if (!self)
+                co_return {};
             if (!calendars.isEmpty()) {
                 const QList<CalendarEvent> found = co_await m_store->events(from, to, calendars);
+                if (!self)
+                    co_return {};
                 if (window == Window::today) {
                     VQLog::write(u"calendar todays events="_s + QString::number(found.size()) + u" range="_s
                                  + describe(from) + u'~' + describe(to) + u" calendars="_s

@@ -1,7 +1,7 @@
 // The reader's own rules over a scripted store: the statuses and answers the
 // desktop's store never gives, the skip rules, the stored web rows and the merge.
 #include "support/FakeClock.h"
-#include "support/LogLines.h"
+#include "support/CalendarTesting.h"
 #include "support/ScriptedCalendarStore.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
@@ -10,12 +10,13 @@
 #include "TavikApp/Models/WebCalendarEventModel.h"
 #include "TavikApp/Services/CalendarService.h"
 
-#include <QCoro/QCoroTask>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
 
 using namespace Qt::StringLiterals;
+using CalendarTesting::finish;
+using CalendarTesting::queuedLogLines;
 using Status = CalendarAuthorizationStatus;
 using Opt = std::optional<QString>;
 
@@ -200,12 +201,12 @@ void TestCalendarReader::requestAccess()
     CalendarService& s = service(Status::notDetermined);
     // Leave an earlier failure in lastError.
     m_script->answer = CalendarAccessAnswer{false, u"earlier failure"_s};
-    QCoro::waitFor(s.requestAccess());
+    finish(s.requestAccess());
     m_script->requests = 0;
 
     m_script->status = status;
     m_script->answer = answer;
-    QCoro::waitFor(s.requestAccess());
+    finish(s.requestAccess());
     QTEST(m_script->requests, "requests");
     QTEST(s.authorized(), "authorized");
     QTEST(s.lastError(), "lastError");
@@ -244,8 +245,8 @@ void TestCalendarReader::nothingAskedWithoutAccessOrContext()
     addRow(u"web:1"_s, u"Client call"_s, kNow, kNow.addSecs(600));
     s.refreshAuthorizationStatus();
 
-    QVERIFY(QCoro::waitFor(s.todaysEvents(nullptr)).isEmpty());
-    QVERIFY(QCoro::waitFor(s.events(kDayStart, kDayEnd, nullptr)).isEmpty());
+    QVERIFY(finish(s.todaysEvents(nullptr)).isEmpty());
+    QVERIFY(finish(s.events(kDayStart, kDayEnd, nullptr)).isEmpty());
     QCOMPARE(queuedLogLines(), QStringList());
     QCOMPARE(m_script->eventQueries, 0);
     QVERIFY(!s.hasWebCalendarEventsToday(nullptr));
@@ -253,7 +254,7 @@ void TestCalendarReader::nothingAskedWithoutAccessOrContext()
     QCOMPARE(queuedLogLines(), QStringList()); // the check writes none
 
     // Without access the stored rows still come.
-    QCOMPARE(ids(QCoro::waitFor(s.todaysEvents(m_context.get()))), QStringList({u"web:1"_s}));
+    QCOMPARE(ids(finish(s.todaysEvents(m_context.get()))), QStringList({u"web:1"_s}));
     QCOMPARE(queuedLogLines(), QStringList({u"calendar web events=1"_s}));
 }
 
@@ -266,7 +267,7 @@ void TestCalendarReader::everyCalendarSkipped()
     addRow(u"web:1"_s, u"Client call"_s, kNow, kNow.addSecs(600));
     s.refreshAuthorizationStatus();
 
-    QCOMPARE(ids(QCoro::waitFor(s.todaysEvents(m_context.get()))), QStringList({u"web:1"_s}));
+    QCOMPARE(ids(finish(s.todaysEvents(m_context.get()))), QStringList({u"web:1"_s}));
     QCOMPARE(m_script->eventQueries, 0);
     QCOMPARE(queuedLogLines(), QStringList({u"calendar importable=0"_s, u"calendar web events=1"_s}));
 }
@@ -284,11 +285,11 @@ void TestCalendarReader::untitledAllDayEvents()
     };
     s.refreshAuthorizationStatus();
 
-    const QList<Meeting> today = QCoro::waitFor(s.todaysEvents(nullptr));
+    const QList<Meeting> today = finish(s.todaysEvents(nullptr));
     QCOMPARE(ids(today), QStringList({u"offsite"_s, u"timed"_s}));
     QCOMPARE(today.at(1).title, u"(제목 없음)"_s);
 
-    const QList<Meeting> range = QCoro::waitFor(s.events(kDayStart, kDayEnd, nullptr));
+    const QList<Meeting> range = finish(s.events(kDayStart, kDayEnd, nullptr));
     QCOMPARE(ids(range), QStringList({u"empty"_s, u"none"_s, u"offsite"_s, u"timed"_s}));
     QCOMPARE(range.at(0).title, QString());
 }
@@ -299,13 +300,13 @@ void TestCalendarReader::webRowsAtTheWindowEdges()
     addRow(u"web:before"_s, u"Ends at the start"_s, kDayStart.addSecs(-3600), kDayStart);
     addRow(u"web:after"_s, u"Starts at the end"_s, kDayEnd, kDayEnd.addSecs(3600));
     QVERIFY(!s.hasWebCalendarEventsToday(m_context.get()));
-    QVERIFY(QCoro::waitFor(s.todaysEvents(m_context.get())).isEmpty());
+    QVERIFY(finish(s.todaysEvents(m_context.get())).isEmpty());
     QCOMPARE(queuedLogLines(), QStringList({u"calendar web events=0"_s}));
 
     addRow(u"web:late"_s, u"Late"_s, kDayEnd.addMSecs(-1), kDayEnd.addSecs(3600));
     addRow(u"web:early"_s, u"Early"_s, kDayStart.addSecs(-3600), kDayStart.addMSecs(1));
     QVERIFY(s.hasWebCalendarEventsToday(m_context.get()));
-    QCOMPARE(ids(QCoro::waitFor(s.events(kDayStart, kDayEnd, m_context.get()))),
+    QCOMPARE(ids(finish(s.events(kDayStart, kDayEnd, m_context.get()))),
              QStringList({u"web:early"_s, u"web:late"_s}));
     QCOMPARE(queuedLogLines().constLast(), u"calendar web events range=2"_s);
 }
@@ -334,7 +335,7 @@ void TestCalendarReader::duplicateKeys()
     const QDateTime end = kNow.addSecs(1800).addMSecs(100);
     addRow(u"web:a"_s, u"Sync"_s, start, end);
     addRow(u"web:b"_s, secondTitle, start.addMSecs(secondStartMs), end.addMSecs(secondEndMs));
-    QTEST(ids(QCoro::waitFor(s.todaysEvents(m_context.get()))), "kept");
+    QTEST(ids(finish(s.todaysEvents(m_context.get()))), "kept");
 }
 
 QTEST_GUILESS_MAIN(TestCalendarReader)

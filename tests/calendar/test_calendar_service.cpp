@@ -3,7 +3,7 @@
 // on a home of its own.
 #include "support/EdsCalendars.h"
 #include "support/FakeClock.h"
-#include "support/LogLines.h"
+#include "support/CalendarTesting.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 #include "TavikApp/Models/Store/RecordContext.h"
@@ -13,11 +13,12 @@
 #include "TavikApp/Services/EdsCalendarStore.h"
 #include "TavikApp/Utils/UserDefaults.h"
 
-#include <QCoro/QCoroTask>
 #include <QTest>
 #include <QTimeZone>
 
 using namespace Qt::StringLiterals;
+using CalendarTesting::finish;
+using CalendarTesting::queuedLogLines;
 
 namespace {
 
@@ -127,7 +128,7 @@ void TestCalendarService::cleanup()
 CalendarService& TestCalendarService::grantedService()
 {
     m_service = std::make_unique<CalendarService>(std::make_unique<EdsCalendarStore>());
-    QCoro::waitFor(m_service->requestAccess());
+    finish(m_service->requestAccess());
     if (!m_service->authorized())
         qWarning("access not granted: %s", qPrintable(m_service->lastError().value_or(QString())));
     if (!QTest::qWaitFor([] { return !AppLogService::Testing::busy(); }))
@@ -151,7 +152,7 @@ void TestCalendarService::requestAccessRemembered()
     QVERIFY(!first.authorized());
     QCOMPARE(first.lastError(), std::nullopt);
 
-    QCoro::waitFor(first.requestAccess());
+    finish(first.requestAccess());
     QVERIFY2(first.authorized(), qPrintable(first.lastError().value_or(QString())));
     QCOMPARE(first.lastError(), std::nullopt);
     QCOMPARE(UserDefaults::string(EdsCalendarStore::accessGrantedKey), u"true"_s);
@@ -190,7 +191,7 @@ void TestCalendarService::todaysEventsAndRange()
         {u"standup"_s, u"Standup"_s, utc(3, 10, 1), utc(3, 10, 1, 30)},
         {u"weekly"_s, u"Weekly sync"_s, utc(3, 10, 5), utc(3, 10, 6)},
     };
-    QCOMPARE(rows(QCoro::waitFor(s.todaysEvents(m_context.get()))), today);
+    QCOMPARE(rows(finish(s.todaysEvents(m_context.get()))), today);
     // Work and the desktop's own "Personal" calendar are read; the untitled
     // all-day event is counted before it is left out.
     QCOMPARE(queuedLogLines(),
@@ -206,7 +207,7 @@ void TestCalendarService::todaysEventsAndRange()
         {u"standup"_s, u"Standup"_s, utc(3, 10, 1), utc(3, 10, 1, 30)},
         {u"weekly"_s, u"Weekly sync"_s, utc(3, 10, 5), utc(3, 10, 6)},
     };
-    QCOMPARE(rows(QCoro::waitFor(s.events(kDayStart, kDayEnd, m_context.get()))), range);
+    QCOMPARE(rows(finish(s.events(kDayStart, kDayEnd, m_context.get()))), range);
     QCOMPARE(queuedLogLines(), QStringList({u"calendar importable=2"_s, u"calendar events=4 calendars=2"_s,
                                             u"calendar web events range=0"_s}));
 }
@@ -225,7 +226,7 @@ void TestCalendarService::webRowsMerged()
     addRow(u"web:after"_s, u"Starts at the end"_s, kDayEnd, kDayEnd.addSecs(3600));
     CalendarService& s = grantedService();
 
-    const QList<Meeting> today = QCoro::waitFor(s.todaysEvents(m_context.get()));
+    const QList<Meeting> today = finish(s.todaysEvents(m_context.get()));
     const QList<Row> expected = {
         {u"google-api:me@example.com:client"_s, u"Client call"_s, utc(3, 10, 0, 30), utc(3, 10, 1)},
         {u"standup"_s, u"Standup"_s, utc(3, 10, 1), utc(3, 10, 1, 30)},
@@ -250,7 +251,7 @@ void TestCalendarService::meetingFields()
     }));
     CalendarService& s = grantedService();
 
-    const QList<Meeting> today = QCoro::waitFor(s.todaysEvents(nullptr));
+    const QList<Meeting> today = finish(s.todaysEvents(nullptr));
     QCOMPARE(today.size(), 2);
     Meeting review{u"review"_s, u"Design review"_s, utc(3, 10, 2), utc(3, 10, 3)};
     review.location = u"Room 4"_s;
@@ -282,9 +283,9 @@ void TestCalendarService::zoneAcrossDaylightSaving()
     CalendarService& s = grantedService();
 
     const QList<Row> expected = {{u"ny"_s, u"New York sync"_s, utc(3, 10, 20, 30), utc(3, 10, 21)}};
-    QCOMPARE(rows(QCoro::waitFor(s.todaysEvents(nullptr))), expected);
+    QCOMPARE(rows(finish(s.todaysEvents(nullptr))), expected);
     // In January the same meeting was at 21:30Z.
-    const QList<Meeting> january = QCoro::waitFor(s.events(utc(1, 6, 0), utc(1, 7, 0), nullptr));
+    const QList<Meeting> january = finish(s.events(utc(1, 6, 0), utc(1, 7, 0), nullptr));
     QCOMPARE(january.size(), 1);
     QCOMPARE(january.at(0).start, utc(1, 6, 21, 30));
 }
@@ -299,7 +300,7 @@ void TestCalendarService::currentWeekWithoutWebRows()
     addRow(u"web:today"_s, u"Client call"_s, utc(3, 10, 2), utc(3, 10, 3));
     CalendarService& s = grantedService();
 
-    const QList<Meeting> week = QCoro::waitFor(s.currentWeekEvents());
+    const QList<Meeting> week = finish(s.currentWeekEvents());
     QCOMPARE(week.size(), 1);
     QCOMPARE(week.at(0).id, u"monday"_s);
     QCOMPARE(queuedLogLines(), QStringList({u"calendar importable=2"_s, u"calendar events=1 calendars=2"_s}));

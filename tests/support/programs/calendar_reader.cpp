@@ -14,7 +14,38 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <cstdio>
+
+namespace {
+
+// Runs the reader as the dashboard would, from the event loop, then ends it.
+QCoro::Task<void> readAndQuit(QByteArray mode, std::chrono::milliseconds bound, RecordContext* context)
+{
+    QJsonObject out;
+    {
+        CalendarService service(std::make_unique<EdsCalendarStore>(bound));
+        if (mode == "request") {
+            co_await service.requestAccess();
+        } else {
+            UserDefaults::setString(EdsCalendarStore::accessGrantedKey, QStringLiteral("true"));
+            service.refreshAuthorizationStatus();
+            QJsonArray ids;
+            const QList<Meeting> meetings = co_await service.todaysEvents(context);
+            for (const Meeting& m : meetings)
+                ids.append(m.id);
+            out.insert(QStringLiteral("meetings"), ids);
+        }
+        out.insert(QStringLiteral("authorized"), service.authorized());
+        if (service.lastError())
+            out.insert(QStringLiteral("lastError"), *service.lastError());
+    }
+    std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
+    std::fputs("\n", stdout);
+    QCoreApplication::quit();
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -32,25 +63,6 @@ int main(int argc, char* argv[])
     context.insert(WebCalendarEventModel::make(QStringLiteral("web:now"), QStringLiteral("Client call"),
                                                now.addSecs(-600), now.addSecs(1200), std::nullopt, {}, std::nullopt,
                                                false, std::nullopt, std::nullopt, std::nullopt, std::nullopt));
-
-    QJsonObject out;
-    {
-        CalendarService service(std::make_unique<EdsCalendarStore>(bound));
-        if (mode == "request") {
-            QCoro::waitFor(service.requestAccess());
-        } else {
-            UserDefaults::setString(EdsCalendarStore::accessGrantedKey, QStringLiteral("true"));
-            service.refreshAuthorizationStatus();
-            QJsonArray ids;
-            for (const Meeting& m : QCoro::waitFor(service.todaysEvents(&context)))
-                ids.append(m.id);
-            out.insert(QStringLiteral("meetings"), ids);
-        }
-        out.insert(QStringLiteral("authorized"), service.authorized());
-        if (service.lastError())
-            out.insert(QStringLiteral("lastError"), *service.lastError());
-    }
-    std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
-    std::fputs("\n", stdout);
-    return 0;
+    QTimer::singleShot(0, [&] { readAndQuit(mode, bound, &context); });
+    return app.exec();
 }
