@@ -3,8 +3,7 @@
 #include <atomic>
 
 namespace {
-const Clock systemClock;
-std::atomic<const Clock*> installed{nullptr};
+std::atomic<std::shared_ptr<const Clock>> installed;
 } // namespace
 
 QDateTime Clock::currentDateTimeUtc() const
@@ -14,16 +13,22 @@ QDateTime Clock::currentDateTimeUtc() const
 
 QDateTime Clock::now()
 {
-    return instance().currentDateTimeUtc();
+    const std::shared_ptr<const Clock> clock = installed.load();
+    return clock ? clock->currentDateTimeUtc() : QDateTime::currentDateTimeUtc();
 }
 
-void Clock::setInstance(const Clock* clock)
+void Clock::setInstance(std::shared_ptr<const Clock> clock)
 {
-    installed.store(clock);
+    installed.store(std::move(clock));
 }
 
-const Clock& Clock::instance()
+bool Clock::replaceInstance(const std::shared_ptr<const Clock>& expected, std::shared_ptr<const Clock> clock)
 {
-    const Clock* c = installed.load();
-    return c ? *c : systemClock;
+    std::shared_ptr<const Clock> current = expected;
+    return installed.compare_exchange_strong(current, std::move(clock));
+}
+
+std::shared_ptr<const Clock> Clock::instance()
+{
+    return installed.load();
 }

@@ -2,9 +2,12 @@
 #include "TavikAppCore/Support/IsoDate.h"
 #include "TavikAppCore/Support/Json.h"
 #include "TavikAppCore/Support/UuidText.h"
+#include "support/FakeClock.h"
 
 #include <QJsonDocument>
 #include <QTest>
+#include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +24,7 @@ private Q_SLOTS:
     void requiredAndOptional();
     void uuidText();
     void graphemes();
+    void clockOutlivesItsHandle();
 };
 
 void TestSupportHelpers::isoDate_data()
@@ -145,6 +149,29 @@ void TestSupportHelpers::graphemes()
     QCOMPARE(Graphemes::cutWithEllipsis(family.repeated(4), 3), family.repeated(3) + QChar(0x2026));
     QCOMPARE(Graphemes::cutWithEllipsis(family.repeated(3), 3), family.repeated(3));
     QCOMPARE(Graphemes::prefix(u"e\u0301abc"_s, 2), u"e\u0301a"_s);
+}
+
+// Worker threads read the clock while tests come and go: a fake clock going
+// away under a reader must not be called through after it is freed.
+void TestSupportHelpers::clockOutlivesItsHandle()
+{
+    const QDateTime start(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC);
+    std::atomic_bool done{false};
+    std::atomic<int> invalid{0};
+    std::thread reader([&] {
+        while (!done.load())
+            if (!Clock::now().isValid())
+                ++invalid;
+    });
+    for (int i = 0; i < 100'000; ++i) {
+        auto clock = std::make_unique<FakeClock>(start);
+        clock->advance(i);
+        QCOMPARE(Clock::now(), start.addMSecs(i));
+    }
+    done = true;
+    reader.join();
+    QCOMPARE(invalid.load(), 0);
+    QVERIFY(!Clock::instance());
 }
 
 QTEST_GUILESS_MAIN(TestSupportHelpers)
