@@ -1,3 +1,8 @@
+#include "TavikAppCore/Models/ActiveTaskContext.h"
+#include "TavikAppCore/Models/BrowserEvent.h"
+#include "TavikAppCore/Models/ChatConversation.h"
+#include "TavikAppCore/Models/DailyReport.h"
+#include "TavikAppCore/Models/Task.h"
 #include "TavikAppCore/Support/Graphemes.h"
 #include "TavikAppCore/Support/IsoDate.h"
 #include "TavikAppCore/Support/Json.h"
@@ -7,7 +12,11 @@
 #include <QJsonDocument>
 #include <QTest>
 #include <atomic>
+#include <functional>
 #include <thread>
+
+using Encoder = std::function<QJsonObject()>;
+Q_DECLARE_METATYPE(Encoder)
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +28,8 @@ private Q_SLOTS:
     void isoDate_data();
     void isoDate();
     void isoDateFormat();
+    void invalidDateFailsEncoding_data();
+    void invalidDateFailsEncoding();
     void int64Field_data();
     void int64Field();
     void requiredAndOptional();
@@ -76,6 +87,59 @@ void TestSupportHelpers::isoDateFormat()
     QCOMPARE(IsoDate::format(t), u"2026-01-02T03:04:05.007Z"_s);
     QCOMPARE(IsoDate::formatWholeSeconds(t), u"2026-01-02T03:04:05Z"_s);
     QCOMPARE(IsoDate::parse(IsoDate::format(t)), t.toUTC());
+}
+
+void TestSupportHelpers::invalidDateFailsEncoding_data()
+{
+    QTest::addColumn<Encoder>("encode");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("task, required date") << Encoder([] {
+        VQTask t;
+        t.title = u"t"_s;
+        return t.toJson();
+    }) << u"\"createdAt\": not a valid date"_s;
+    QTest::newRow("task, optional date present") << Encoder([] {
+        VQTask t = VQTask::make(u"t"_s);
+        t.dueDate = QDateTime();
+        return t.toJson();
+    }) << u"\"dueDate\": not a valid date"_s;
+    QTest::newRow("time entry") << Encoder([] {
+        TimeEntry e;
+        e.startTime = QDateTime::currentDateTimeUtc();
+        return e.toJson();
+    }) << u"\"endTime\": not a valid date"_s;
+    QTest::newRow("snippet inside a conversation") << Encoder([] {
+        ChatConversation c;
+        c.firstMessageAt = c.lastMessageAt = QDateTime::currentDateTimeUtc();
+        c.snippets.append(ChatSnippet::make(u"a"_s, QDateTime(), u"x"_s));
+        return c.toJson();
+    }) << u"\"timestamp\": not a valid date"_s;
+    QTest::newRow("payload inside an event") << Encoder([] {
+        BrowserEvent e = BrowserEvent::make(BrowserEventType::gwsDocActivity);
+        e.gwsDoc = GWSDocPayload{};
+        e.gwsDoc->openedAt = e.timestamp;
+        return e.toJson();
+    }) << u"\"lastActiveAt\": not a valid date"_s;
+    QTest::newRow("active-task context") << Encoder([] {
+        return ActiveTaskContext{QUuid::createUuid(), QDateTime(), std::nullopt}.toJson();
+    }) << u"\"startedAt\": not a valid date"_s;
+    QTest::newRow("daily report") << Encoder([] { return DailyReport{}.toJson(); }) << u"\"date\": not a valid date"_s;
+}
+
+// An invalid date would be written as an empty text, which no reader takes back.
+void TestSupportHelpers::invalidDateFailsEncoding()
+{
+    QFETCH(Encoder, encode);
+    QFETCH(QString, error);
+    try {
+        const QJsonObject json = encode();
+        QFAIL(qPrintable(u"encoded: "_s + QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact))));
+    } catch (const Json::EncodeError& e) {
+        QCOMPARE(e.description(), error);
+        QCOMPARE(QString::fromUtf8(e.what()), error);
+    }
+    QVERIFY(IsoDate::format(QDateTime()).isNull());
 }
 
 void TestSupportHelpers::int64Field_data()
@@ -138,6 +202,12 @@ void TestSupportHelpers::uuidText()
     QCOMPARE(UuidText::parse(text.toLower()), id);
     QCOMPARE(UuidText::parse(u'{' + text + u'}'), std::nullopt);
     QCOMPARE(UuidText::parse(u"not-a-uuid"_s), std::nullopt);
+    // Letters and digits beyond ASCII in the place of a hexadecimal digit.
+    for (const QChar c : {QChar(0x00AA), QChar(0x00E4), QChar(0x00FF), QChar(0x0660), QChar(0xFF10), QChar(0x0130)}) {
+        QString bad = text;
+        bad[1] = c;
+        QCOMPARE(UuidText::parse(bad), std::nullopt);
+    }
 }
 
 void TestSupportHelpers::graphemes()

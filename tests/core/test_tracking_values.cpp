@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QTest>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -126,6 +127,16 @@ void TestTrackingValues::defaultsAndJson()
     QJsonObject wrongKind = d.toJson();
     wrongKind.insert("retentionDays"_L1, u"90"_s);
     QVERIFY(!AppSettings::fromJson(wrongKind));
+
+    // Nothing half-built: the constructor takes all nine fields.
+    static_assert(!std::is_default_constructible_v<AppSettings>);
+    const AppSettings fromText = *AppSettings::fromJson(QJsonDocument::fromJson(
+        R"({"minSessionSeconds":1,"idleThresholdSeconds":2,"autoUnlinkAfterIdleMinutes":3,"retentionDays":4,)"
+        R"("trackingEnabled":false,"chatCollectionEnabled":true,"excludedDomains":["x.example"],)"
+        R"("idleExemptDomains":["y.example","z.example"],"summarizationEnabled":true})").object());
+    QCOMPARE(fromText, AppSettings(1, 2, 3, 4, false, true, {u"x.example"_s}, {u"y.example"_s, u"z.example"_s}, true));
+    QCOMPARE(fromText.retentionDays, 4);
+    QCOMPARE(fromText.idleExemptDomains, (QStringList{u"y.example"_s, u"z.example"_s}));
 }
 
 void TestTrackingValues::sessionValues()
