@@ -25,14 +25,10 @@ std::optional<AppSettings> AppSettings::fromJson(const QJsonObject& json, QStrin
 {
     Json::Reader r(json, error);
     AppSettings s{
-        r.int64("minSessionSeconds"_L1),
-        r.int64("idleThresholdSeconds"_L1),
-        r.int64("autoUnlinkAfterIdleMinutes"_L1),
-        r.int64("retentionDays"_L1),
-        r.boolean("trackingEnabled"_L1),
-        r.boolean("chatCollectionEnabled"_L1),
-        r.stringList("excludedDomains"_L1),
-        r.stringList("idleExemptDomains"_L1),
+        r.int64("minSessionSeconds"_L1),          r.int64("idleThresholdSeconds"_L1),
+        r.int64("autoUnlinkAfterIdleMinutes"_L1), r.int64("retentionDays"_L1),
+        r.boolean("trackingEnabled"_L1),          r.boolean("chatCollectionEnabled"_L1),
+        r.stringList("excludedDomains"_L1),       r.stringList("idleExemptDomains"_L1),
         r.boolean("summarizationEnabled"_L1),
     };
     if (!r.ok())

@@ -63,11 +63,26 @@ QDateTime boundary(const QDateTime& moment, int hour, int minute, const QTimeZon
 
 namespace WorkDay {
 
-Window window() { return configurationStore().read(); }
-int startHour() { return window().startHour; }
-int startMinute() { return window().startMinute; }
-int endHour() { return window().endHour; }
-int endMinute() { return window().endMinute; }
+Window window()
+{
+    return configurationStore().read();
+}
+int startHour()
+{
+    return window().startHour;
+}
+int startMinute()
+{
+    return window().startMinute;
+}
+int endHour()
+{
+    return window().endHour;
+}
+int endMinute()
+{
+    return window().endMinute;
+}
 
 void configure(qint64 startHour, qint64 startMinute, std::optional<qint64> endHour, std::optional<qint64> endMinute)
 {

@@ -463,7 +463,10 @@ QJsonArray stringArray(const QStringList& values)
 }
 
 void put(QJsonObject& object, QLatin1StringView key, const QJsonValue& value) { object.insert(key, value); }
-void put(QJsonObject& object, QLatin1StringView key, const QDateTime& value) { object.insert(key, dateOf(key, value)); }
+void put(QJsonObject& object, QLatin1StringView key, const QDateTime& value)
+{
+    object.insert(key, dateOf(key, value));
+}
 void put(QJsonObject& object, QLatin1StringView key, const QUuid& value) { object.insert(key, uuid(value)); }
 void put(QJsonObject& object, QLatin1StringView key, const QStringList& value) { object.insert(key, stringArray(value)); }
 void put(QJsonObject& object, QLatin1StringView key, const QString& value) { object.insert(key, value); }

@@ -13,13 +13,13 @@ QString lower(QStringView text)
     // Lower-casing seldom lengthens a text; when it does, ICU says by how much.
     QString out(text.size(), Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
-    int32_t length = u_strToLower(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), source, sourceLength,
-                                  "", &status);
+    int32_t length =
+        u_strToLower(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), source, sourceLength, "", &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         out.resize(length);
         status = U_ZERO_ERROR;
-        length = u_strToLower(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), source, sourceLength, "",
-                              &status);
+        length =
+            u_strToLower(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), source, sourceLength, "", &status);
     }
     if (U_FAILURE(status))
         return text.toString().toLower();

@@ -184,37 +184,40 @@ void TestTaskAndChatValues::valuesHashEveryField()
     const QDateTime t0(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC);
 
     VQProject project = VQProject::make(u"p"_s);
-    checkHashCoversEveryField<VQProject>(project, {
+    const QList<std::function<void(VQProject&)>> projectChanges{
         [](VQProject& p) { p.id = QUuid::createUuid(); },
         [](VQProject& p) { p.name = u"q"_s; },
         [](VQProject& p) { p.colorHex = u"#000000"_s; },
         [](VQProject& p) { p.sortOrder = 3; },
         [](VQProject& p) { p.createdAt = p.createdAt.addSecs(1); },
-    });
+    };
+    checkHashCoversEveryField(project, projectChanges);
 
     TimeEntry entry{QUuid::createUuid(), QUuid::createUuid(), t0, t0.addSecs(60), std::nullopt, true};
-    checkHashCoversEveryField<TimeEntry>(entry, {
+    const QList<std::function<void(TimeEntry&)>> entryChanges{
         [](TimeEntry& e) { e.id = QUuid::createUuid(); },
         [](TimeEntry& e) { e.taskId = QUuid::createUuid(); },
         [](TimeEntry& e) { e.startTime = e.startTime.addSecs(1); },
         [](TimeEntry& e) { e.endTime = e.endTime.addSecs(1); },
         [](TimeEntry& e) { e.note = u"n"_s; },
         [](TimeEntry& e) { e.isManual = false; },
-    });
+    };
+    checkHashCoversEveryField(entry, entryChanges);
 
     const ChatSnippet snippet = ChatSnippet::make(u"a"_s, t0, u"x"_s);
-    checkHashCoversEveryField<ChatSnippet>(snippet, {
+    const QList<std::function<void(ChatSnippet&)>> snippetChanges{
         [](ChatSnippet& s) { s.id = QUuid::createUuid(); },
         [](ChatSnippet& s) { s.author = u"b"_s; },
         [](ChatSnippet& s) { s.timestamp = s.timestamp.addSecs(1); },
         [](ChatSnippet& s) { s.text = u"y"_s; },
-    });
+    };
+    checkHashCoversEveryField(snippet, snippetChanges);
 
     ChatConversation chat;
     chat.firstMessageAt = t0;
     chat.lastMessageAt = t0.addSecs(60);
     chat.snippets = {snippet};
-    checkHashCoversEveryField<ChatConversation>(chat, {
+    const QList<std::function<void(ChatConversation&)>> chatChanges{
         [](ChatConversation& c) { c.id = QUuid::createUuid(); },
         [](ChatConversation& c) { c.source = u"slack"_s; },
         [](ChatConversation& c) { c.threadId = u"t"_s; },
@@ -227,7 +230,8 @@ void TestTaskAndChatValues::valuesHashEveryField()
         [](ChatConversation& c) { c.summary = u"s"_s; },
         [](ChatConversation& c) { c.snippets[0].text = u"z"_s; },
         [](ChatConversation& c) { c.taskId = QUuid::createUuid(); },
-    });
+    };
+    checkHashCoversEveryField(chat, chatChanges);
 }
 
 QTEST_GUILESS_MAIN(TestTaskAndChatValues)

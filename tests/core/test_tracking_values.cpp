@@ -46,12 +46,12 @@ void TestTrackingValues::domain_data()
     QTest::newRow("mailto") << OptText(u"mailto:a@example.com"_s) << none;
     QTest::newRow("empty") << OptText(QString()) << none;
     // One site, one name: Qt decodes punycode only under the top-level domains on its list.
-    QTest::newRow("punycode under a listed top-level domain") << OptText(u"https://xn--3e0b707e.kr/"_s)
-                                                               << OptText(u"xn--3e0b707e.kr"_s);
-    QTest::newRow("unicode host to its ascii form") << OptText(u"https://WWW.한국.KR/x"_s)
-                                                    << OptText(u"xn--3e0b707e.kr"_s);
-    QTest::newRow("unicode host, unlisted top-level domain") << OptText(u"https://bücher.example/"_s)
-                                                             << OptText(u"xn--bcher-kva.example"_s);
+    QTest::newRow("punycode under a listed top-level domain")
+        << OptText(u"https://xn--3e0b707e.kr/"_s) << OptText(u"xn--3e0b707e.kr"_s);
+    QTest::newRow("unicode host to its ascii form")
+        << OptText(u"https://WWW.한국.KR/x"_s) << OptText(u"xn--3e0b707e.kr"_s);
+    QTest::newRow("unicode host, unlisted top-level domain")
+        << OptText(u"https://bücher.example/"_s) << OptText(u"xn--bcher-kva.example"_s);
 }
 
 void TestTrackingValues::domain()
@@ -130,10 +130,12 @@ void TestTrackingValues::defaultsAndJson()
 
     // Nothing half-built: the constructor takes all nine fields.
     static_assert(!std::is_default_constructible_v<AppSettings>);
-    const AppSettings fromText = *AppSettings::fromJson(QJsonDocument::fromJson(
-        R"({"minSessionSeconds":1,"idleThresholdSeconds":2,"autoUnlinkAfterIdleMinutes":3,"retentionDays":4,)"
-        R"("trackingEnabled":false,"chatCollectionEnabled":true,"excludedDomains":["x.example"],)"
-        R"("idleExemptDomains":["y.example","z.example"],"summarizationEnabled":true})").object());
+    const AppSettings fromText = *AppSettings::fromJson(
+        QJsonDocument::fromJson(
+            R"({"minSessionSeconds":1,"idleThresholdSeconds":2,"autoUnlinkAfterIdleMinutes":3,"retentionDays":4,)"
+            R"("trackingEnabled":false,"chatCollectionEnabled":true,"excludedDomains":["x.example"],)"
+            R"("idleExemptDomains":["y.example","z.example"],"summarizationEnabled":true})")
+            .object());
     QCOMPARE(fromText, AppSettings(1, 2, 3, 4, false, true, {u"x.example"_s}, {u"y.example"_s, u"z.example"_s}, true));
     QCOMPARE(fromText.retentionDays, 4);
     QCOMPARE(fromText.idleExemptDomains, (QStringList{u"y.example"_s, u"z.example"_s}));

@@ -12,8 +12,7 @@ public:
     std::atomic<qint64> m_msecs; // since the epoch
 };
 
-FakeClock::FakeClock(QDateTime start)
-    : m_clock(std::make_shared<Installed>(start))
+FakeClock::FakeClock(QDateTime start) : m_clock(std::make_shared<Installed>(start))
 {
     Clock::setInstance(m_clock);
 }
