@@ -14,7 +14,7 @@ public:
     static QDateTime now();
 
     // Installs a clock for the whole process (tests); nullptr restores the
-    // system clock. A reader holds its own reference while it asks, so a
+    // system clock. A reader takes its own reference under a lock, so a
     // clock replaced while another thread is inside now() lives until that
     // call returns.
     static void setInstance(std::shared_ptr<const Clock> clock);
