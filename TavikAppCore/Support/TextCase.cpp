@@ -2,12 +2,15 @@
 
 #include <unicode/ustring.h>
 
+#include <algorithm>
+
 namespace TextCase {
 
-QString lower(QStringView text)
+QString lower(const QString& text)
 {
-    if (text.isEmpty())
-        return text.toString();
+    // ASCII has no context rules; QString shares a text that is lower-case already.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toLower();
     const auto* source = reinterpret_cast<const UChar*>(text.utf16());
     const auto sourceLength = int32_t(text.size());
     // Lower-casing seldom lengthens a text; when it does, ICU says by how much.
@@ -22,7 +25,7 @@ QString lower(QStringView text)
             u_strToLower(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), source, sourceLength, "", &status);
     }
     if (U_FAILURE(status))
-        return text.toString().toLower();
+        return text.toLower();
     out.resize(length);
     return out;
 }
