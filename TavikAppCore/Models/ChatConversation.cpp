@@ -3,6 +3,7 @@
 #include "TavikAppCore/Support/Graphemes.h"
 #include "TavikAppCore/Support/Json.h"
 
+#include <QHash>
 #include <QJsonArray>
 
 using namespace Qt::StringLiterals;
@@ -80,4 +81,17 @@ QJsonObject ChatConversation::toJson() const
     o.insert("snippets"_L1, snippetArray);
     Json::put(o, "taskId"_L1, taskId);
     return o;
+}
+
+size_t qHash(const ChatSnippet& s, size_t seed)
+{
+    return qHashMulti(seed, s.id, s.author, s.timestamp, s.text);
+}
+
+size_t qHash(const ChatConversation& c, size_t seed)
+{
+    seed = qHashMulti(seed, c.id, c.source, c.threadId.value_or(QString()), c.roomName.value_or(QString()),
+                      c.participants, c.messageCount, c.firstMessageAt, c.lastMessageAt, c.keywords,
+                      c.summary.value_or(QString()), c.taskId.value_or(QUuid()));
+    return qHashRange(c.snippets.cbegin(), c.snippets.cend(), seed);
 }

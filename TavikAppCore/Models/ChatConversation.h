@@ -49,3 +49,6 @@ struct ChatConversation
     static std::optional<ChatConversation> fromJson(const QJsonObject& json, QString* error = nullptr);
     QJsonObject toJson() const;
 };
+
+size_t qHash(const ChatSnippet& snippet, size_t seed = 0);
+size_t qHash(const ChatConversation& conversation, size_t seed = 0);

@@ -24,16 +24,13 @@ const AppSettings& AppSettings::defaults()
 std::optional<AppSettings> AppSettings::fromJson(const QJsonObject& json, QString* error)
 {
     Json::Reader r(json, error);
-    AppSettings s;
-    s.minSessionSeconds = r.int64("minSessionSeconds"_L1);
-    s.idleThresholdSeconds = r.int64("idleThresholdSeconds"_L1);
-    s.autoUnlinkAfterIdleMinutes = r.int64("autoUnlinkAfterIdleMinutes"_L1);
-    s.retentionDays = r.int64("retentionDays"_L1);
-    s.trackingEnabled = r.boolean("trackingEnabled"_L1);
-    s.chatCollectionEnabled = r.boolean("chatCollectionEnabled"_L1);
-    s.excludedDomains = r.stringList("excludedDomains"_L1);
-    s.idleExemptDomains = r.stringList("idleExemptDomains"_L1);
-    s.summarizationEnabled = r.boolean("summarizationEnabled"_L1);
+    AppSettings s{
+        r.int64("minSessionSeconds"_L1),          r.int64("idleThresholdSeconds"_L1),
+        r.int64("autoUnlinkAfterIdleMinutes"_L1), r.int64("retentionDays"_L1),
+        r.boolean("trackingEnabled"_L1),          r.boolean("chatCollectionEnabled"_L1),
+        r.stringList("excludedDomains"_L1),       r.stringList("idleExemptDomains"_L1),
+        r.boolean("summarizationEnabled"_L1),
+    };
     if (!r.ok())
         return std::nullopt;
     return s;

@@ -7,15 +7,32 @@
 // The tracking settings that the tracker and the active-task controller read.
 struct AppSettings
 {
-    qint64 minSessionSeconds = 0;
-    qint64 idleThresholdSeconds = 0;
-    qint64 autoUnlinkAfterIdleMinutes = 0;
-    qint64 retentionDays = 0;
-    bool trackingEnabled = false;
-    bool chatCollectionEnabled = false;
+    // Every field, in order; there is no all-zero default. Start from
+    // defaults() to change a few.
+    AppSettings(qint64 minSessionSeconds, qint64 idleThresholdSeconds, qint64 autoUnlinkAfterIdleMinutes,
+                qint64 retentionDays, bool trackingEnabled, bool chatCollectionEnabled, QStringList excludedDomains,
+                QStringList idleExemptDomains, bool summarizationEnabled)
+        : minSessionSeconds(minSessionSeconds)
+        , idleThresholdSeconds(idleThresholdSeconds)
+        , autoUnlinkAfterIdleMinutes(autoUnlinkAfterIdleMinutes)
+        , retentionDays(retentionDays)
+        , trackingEnabled(trackingEnabled)
+        , chatCollectionEnabled(chatCollectionEnabled)
+        , excludedDomains(std::move(excludedDomains))
+        , idleExemptDomains(std::move(idleExemptDomains))
+        , summarizationEnabled(summarizationEnabled)
+    {
+    }
+
+    qint64 minSessionSeconds;
+    qint64 idleThresholdSeconds;
+    qint64 autoUnlinkAfterIdleMinutes;
+    qint64 retentionDays;
+    bool trackingEnabled;
+    bool chatCollectionEnabled;
     QStringList excludedDomains;
     QStringList idleExemptDomains;
-    bool summarizationEnabled = false;
+    bool summarizationEnabled;
 
     // The built-in settings: 5 s, 180 s, 30 min, 90 days, tracking and chat
     // collection on, password managers excluded, meetings and video exempt.

@@ -157,3 +157,13 @@ QJsonObject TimeEntry::toJson() const
     Json::put(o, "isManual"_L1, isManual);
     return o;
 }
+
+size_t qHash(const VQProject& p, size_t seed)
+{
+    return qHashMulti(seed, p.id, p.name, p.colorHex, p.sortOrder, p.createdAt);
+}
+
+size_t qHash(const TimeEntry& e, size_t seed)
+{
+    return qHashMulti(seed, e.id, e.taskId, e.startTime, e.endTime, e.note.value_or(QString()), e.isManual);
+}

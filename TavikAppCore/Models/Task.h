@@ -78,3 +78,6 @@ struct TimeEntry
     static std::optional<TimeEntry> fromJson(const QJsonObject& json, QString* error = nullptr);
     QJsonObject toJson() const;
 };
+
+size_t qHash(const VQProject& project, size_t seed = 0);
+size_t qHash(const TimeEntry& entry, size_t seed = 0);

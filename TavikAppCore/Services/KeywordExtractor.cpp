@@ -1,6 +1,7 @@
 #include "KeywordExtractor.h"
 
 #include "TavikAppCore/Support/Graphemes.h"
+#include "TavikAppCore/Support/TextCase.h"
 
 #include <QHash>
 
@@ -99,7 +100,7 @@ QStringList extract(const QString& text, qsizetype max)
 {
     if (max <= 0)
         return {};
-    const QString lowered = text.toLower();
+    const QString lowered = TextCase::lower(text);
     const QSet<QString>& en = stopwordsEN();
     const QSet<QString>& ko = stopwordsKO();
 

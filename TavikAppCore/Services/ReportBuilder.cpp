@@ -54,8 +54,9 @@ DailyReport dailyReport(const QDateTime& date, const QList<ActivitySession>& ses
                         const QList<TimeEntry>& manualEntries, const QList<ChatConversation>& chats,
                         const QList<VQTask>& tasks, const QTimeZone& zone)
 {
-    const QDateTime dayStart = WorkDay::start(date, zone);
-    const QDateTime dayEnd = WorkDay::end(date, zone);
+    const WorkDay::Window window = WorkDay::window();
+    const QDateTime dayStart = WorkDay::start(date, window, zone);
+    const QDateTime dayEnd = WorkDay::end(date, window, zone);
 
     DailyReport report;
     report.date = dayStart;

@@ -15,7 +15,8 @@ namespace SessionSplitter {
 // computes its own duration.
 //
 // With a window whose end differs from its start, a moment between the end
-// and the next start is cut at the next start only.
+// and the next start is cut at the next start only. A session whose start
+// or end is not a valid time gives no pieces and one trace line.
 QList<ActivitySession> splitAcrossMidnight(const ActivitySession& session,
                                            const QTimeZone& zone = QTimeZone::systemTimeZone());
 

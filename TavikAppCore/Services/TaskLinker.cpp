@@ -1,5 +1,8 @@
 #include "TaskLinker.h"
 
+#include "TavikAppCore/Services/URLNormalizer.h"
+#include "TavikAppCore/Support/TextCase.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -42,8 +45,10 @@ private:
 };
 
 // Exact and case-sensitive: the domain itself, or one ending in "." + related.
-bool domainMatches(const QString& domain, const QString& related)
+// Both in the ASCII host form: the session's domain already is.
+bool domainMatches(const QString& domain, const QString& givenRelated)
 {
+    const QString related = URLNormalizer::asciiForm(givenRelated);
     if (domain == related)
         return true;
     const qsizetype cut = domain.size() - related.size() - 1;
@@ -63,7 +68,7 @@ qint64 score(const VQTask& task, const std::optional<QString>& domain, const Sea
         }
     }
     for (const QString& keyword : task.keywords) {
-        const QString lowered = keyword.toLower();
+        const QString lowered = TextCase::lower(keyword);
         if (!lowered.isEmpty() && text.contains(lowered))
             points += TaskLinker::keywordMatchScore;
     }
@@ -94,7 +99,7 @@ Result link(const ActivitySession& session, const ActiveTaskContext& activeConte
 std::optional<LinkSuggestion> topCandidate(const ActivitySession& session, const QList<VQTask>& candidates,
                                            const std::optional<QUuid>& recentTaskId)
 {
-    const SearchText text((session.url.value_or(QString()) + u' ' + session.title.value_or(QString())).toLower());
+    const SearchText text(TextCase::lower(session.url.value_or(QString()) + u' ' + session.title.value_or(QString())));
     std::optional<LinkSuggestion> best;
     for (const VQTask& task : candidates) {
         if (task.isCompleted)

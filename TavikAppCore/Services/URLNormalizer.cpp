@@ -1,6 +1,21 @@
 #include "URLNormalizer.h"
 
+#include "TavikAppCore/Support/TextCase.h"
+
 #include <QUrl>
+
+namespace {
+
+bool isAscii(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() > 0x7f)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 namespace URLNormalizer {
 
@@ -13,7 +28,9 @@ std::optional<QString> domain(const std::optional<QString>& url)
     const QUrl parsed(*url, QUrl::TolerantMode);
     if (!parsed.isValid() || parsed.isRelative())
         return std::nullopt;
-    QString host = parsed.host(QUrl::FullyDecoded);
+    // The ASCII form: decoding gives Unicode only for the top-level domains on
+    // Qt's list, so one site would have two names.
+    QString host = parsed.host(QUrl::EncodeUnicode);
     if (host.isEmpty())
         return std::nullopt;
     host = host.toLower();
@@ -22,9 +39,26 @@ std::optional<QString> domain(const std::optional<QString>& url)
     return host;
 }
 
+QString asciiForm(const QString& domain)
+{
+    if (isAscii(domain))
+        return domain;
+    QStringList labels = domain.split(u'.');
+    for (QString& label : labels) {
+        // A label with capitals stays as it is, so it still differs from the
+        // lower-case host as it did before conversion.
+        if (isAscii(label) || TextCase::lower(label) != label)
+            continue;
+        const QByteArray ace = QUrl::toAce(label);
+        if (!ace.isEmpty())
+            label = QString::fromLatin1(ace);
+    }
+    return labels.join(u'.');
+}
+
 bool matches(const QString& domain, const QString& pattern)
 {
-    const QString p = pattern.toLower();
+    const QString p = asciiForm(TextCase::lower(pattern));
     if (domain == p)
         return true;
     if (p.startsWith(QLatin1StringView("*."))) {

@@ -1,20 +1,15 @@
 #include "WorkDay.h"
 
 #include "TavikAppCore/Support/Clock.h"
+#include "TavikAppCore/Support/CoreLogging.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace {
 
-struct Configuration
-{
-    int startHour;
-    int startMinute;
-    int endHour;
-    int endMinute;
-
-    static constexpr Configuration defaultValue() { return {6, 0, 6, 0}; }
-};
+using Configuration = WorkDay::Window;
+constexpr Configuration defaultValue{6, 0, 6, 0};
 
 // The lock is held only for copying the four fields; the date arithmetic runs
 // outside it.
@@ -35,7 +30,7 @@ public:
 
 private:
     mutable std::mutex m_lock;
-    Configuration m_configuration = Configuration::defaultValue();
+    Configuration m_configuration = defaultValue;
 };
 
 ConfigurationStore& configurationStore()
@@ -68,10 +63,26 @@ QDateTime boundary(const QDateTime& moment, int hour, int minute, const QTimeZon
 
 namespace WorkDay {
 
-int startHour() { return configurationStore().read().startHour; }
-int startMinute() { return configurationStore().read().startMinute; }
-int endHour() { return configurationStore().read().endHour; }
-int endMinute() { return configurationStore().read().endMinute; }
+Window window()
+{
+    return configurationStore().read();
+}
+int startHour()
+{
+    return window().startHour;
+}
+int startMinute()
+{
+    return window().startMinute;
+}
+int endHour()
+{
+    return window().endHour;
+}
+int endMinute()
+{
+    return window().endMinute;
+}
 
 void configure(qint64 startHour, qint64 startMinute, std::optional<qint64> endHour, std::optional<qint64> endMinute)
 {
@@ -80,18 +91,34 @@ void configure(qint64 startHour, qint64 startMinute, std::optional<qint64> endHo
     if (isValid(startHour, startMinute) && isValid(effectiveEndHour, effectiveEndMinute)) {
         configurationStore().write({int(startHour), int(startMinute), int(effectiveEndHour), int(effectiveEndMinute)});
     } else {
-        configurationStore().write(Configuration::defaultValue());
+        configurationStore().write(defaultValue);
     }
 }
 
 void resetConfiguration()
 {
-    configurationStore().write(Configuration::defaultValue());
+    configurationStore().write(defaultValue);
+}
+
+QTimeZone usableZone(const QTimeZone& zone)
+{
+    if (zone.isValid())
+        return zone;
+    static std::atomic_bool told{false};
+    if (!told.exchange(true))
+        qCWarning(lcCore).noquote() << "time zone" << QTimeZone::systemTimeZoneId()
+                                    << "is not valid: work days are computed in UTC";
+    return QTimeZone::utc();
 }
 
 QDateTime start(const QDateTime& moment, const QTimeZone& zone)
 {
-    const Configuration c = configurationStore().read();
+    return start(moment, window(), zone);
+}
+
+QDateTime start(const QDateTime& moment, const Window& c, const QTimeZone& givenZone)
+{
+    const QTimeZone zone = usableZone(givenZone);
     const QDateTime candidate = boundary(moment, c.startHour, c.startMinute, zone);
     if (moment >= candidate)
         return candidate.toUTC();
@@ -101,8 +128,13 @@ QDateTime start(const QDateTime& moment, const QTimeZone& zone)
 
 QDateTime end(const QDateTime& moment, const QTimeZone& zone)
 {
-    const Configuration c = configurationStore().read();
-    const QDateTime s = start(moment, zone);
+    return end(moment, window(), zone);
+}
+
+QDateTime end(const QDateTime& moment, const Window& c, const QTimeZone& givenZone)
+{
+    const QTimeZone zone = usableZone(givenZone);
+    const QDateTime s = start(moment, c, zone);
     const QDateTime candidate = boundary(s, c.endHour, c.endMinute, zone);
     if (candidate > s)
         return candidate.toUTC();
@@ -118,7 +150,8 @@ QDateTime currentStart(const QTimeZone& zone)
 bool isToday(const QDateTime& moment, const QTimeZone& zone)
 {
     const QDateTime now = Clock::now();
-    return moment >= start(now, zone) && moment < end(now, zone);
+    const Window w = window();
+    return moment >= start(now, w, zone) && moment < end(now, w, zone);
 }
 
 } // namespace WorkDay

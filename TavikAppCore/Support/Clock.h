@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <memory>
 
 // Every "now" of the program comes from here, so tests can set the time.
 class Clock
@@ -9,10 +10,17 @@ public:
     virtual ~Clock() = default;
     virtual QDateTime currentDateTimeUtc() const;
 
-    // The installed clock's time, in UTC.
+    // The installed clock's time, in UTC. Any thread may ask.
     static QDateTime now();
 
-    // Installs a clock for the whole process (tests); nullptr restores the system clock.
-    static void setInstance(const Clock* clock);
-    static const Clock& instance();
+    // Installs a clock for the whole process (tests); nullptr restores the
+    // system clock. A reader takes its own reference under a lock, so a
+    // clock replaced while another thread is inside now() lives until that
+    // call returns.
+    static void setInstance(std::shared_ptr<const Clock> clock);
+    // Installs `clock` only when `expected` is the installed one (nullptr:
+    // the system clock); true when it did.
+    static bool replaceInstance(const std::shared_ptr<const Clock>& expected, std::shared_ptr<const Clock> clock);
+    // The installed clock; nullptr while the system clock is in use.
+    static std::shared_ptr<const Clock> instance();
 };

@@ -1,7 +1,5 @@
 #include "IsoDate.h"
 
-
-
 namespace {
 
 bool readDigits(QStringView text, qsizetype& pos, int count, int& value)
@@ -96,6 +94,8 @@ std::optional<QDateTime> parse(QStringView text)
 
 QString format(const QDateTime& dateTime)
 {
+    if (!dateTime.isValid())
+        return {};
     return dateTime.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
 }
 

@@ -17,7 +17,9 @@ namespace IsoDate {
 // the years 1 to 9999 is refused.
 std::optional<QDateTime> parse(QStringView text);
 
-// "2026-12-15T03:04:05.123Z": UTC with milliseconds.
+// "2026-12-15T03:04:05.123Z": UTC with milliseconds. An invalid date has no
+// text (a null QString), which no reader accepts: writers check first
+// (Json::put throws Json::EncodeError).
 QString format(const QDateTime& dateTime);
 
 // "2026-12-15T03:04:05Z": UTC with whole seconds.

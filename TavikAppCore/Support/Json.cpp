@@ -453,9 +453,24 @@ QJsonArray Reader::array(QLatin1StringView key)
     return v->toQJsonValue().toArray();
 }
 
+EncodeError::EncodeError(QLatin1StringView key, const QString& what)
+    : m_description(key.isEmpty() ? what : QStringLiteral("\"%1\": %2").arg(key, what))
+    , m_utf8(m_description.toUtf8())
+{
+}
+
+namespace {
+QJsonValue dateOf(QLatin1StringView key, const QDateTime& value)
+{
+    if (!value.isValid())
+        throw EncodeError(key, QStringLiteral("not a valid date"));
+    return IsoDate::format(value);
+}
+} // namespace
+
 QJsonValue date(const QDateTime& value)
 {
-    return IsoDate::format(value);
+    return dateOf({}, value);
 }
 
 QJsonValue uuid(const QUuid& value)
@@ -469,7 +484,10 @@ QJsonArray stringArray(const QStringList& values)
 }
 
 void put(QJsonObject& object, QLatin1StringView key, const QJsonValue& value) { object.insert(key, value); }
-void put(QJsonObject& object, QLatin1StringView key, const QDateTime& value) { object.insert(key, date(value)); }
+void put(QJsonObject& object, QLatin1StringView key, const QDateTime& value)
+{
+    object.insert(key, dateOf(key, value));
+}
 void put(QJsonObject& object, QLatin1StringView key, const QUuid& value) { object.insert(key, uuid(value)); }
 void put(QJsonObject& object, QLatin1StringView key, const QStringList& value) { object.insert(key, stringArray(value)); }
 void put(QJsonObject& object, QLatin1StringView key, const QString& value) { object.insert(key, value); }

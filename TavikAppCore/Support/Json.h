@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -7,6 +8,7 @@
 #include <QStringList>
 #include <QUuid>
 #include <functional>
+#include <exception>
 #include <optional>
 
 // Strict readers and writers shared by every JSON codec.
@@ -176,6 +178,22 @@ private:
     QString m_context;
     qsizetype m_found = 0; // keys of the object read so far (each field is read once)
     bool m_ok = true;
+};
+
+// Writing fails only for a date that is not valid, which has no text any
+// reader accepts: put() and date() throw EncodeError, and a codec's toJson()
+// lets it pass to its caller.
+class EncodeError : public std::exception
+{
+public:
+    EncodeError(QLatin1StringView key, const QString& what);
+    const char* what() const noexcept override { return m_utf8.constData(); }
+    // "\"key\": what", as decoding errors read.
+    QString description() const { return m_description; }
+
+private:
+    QString m_description;
+    QByteArray m_utf8;
 };
 
 // Writers.

@@ -14,7 +14,8 @@ std::optional<QUuid> parse(QStringView text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         const bool hyphenSlot = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphenSlot ? c != u'-' : !isxdigit(c.toLatin1()) || c.unicode() > 0x7f)
+        // Range first: isxdigit of a negative char (U+0080..U+00FF) is undefined.
+        if (hyphenSlot ? c != u'-' : c.unicode() > 0x7f || !isxdigit(c.unicode()))
             return std::nullopt;
     }
     const QUuid id = QUuid::fromString(text);

@@ -52,6 +52,8 @@ void TestKeywordExtractor::extract_data()
     // QChar's categories get these wrong: the ICU properties decide.
     QTest::newRow("CJK numerals carry a numeric type") << u"一二 三月"_s << QStringList{u"三月"_s};
     QTest::newRow("circled letters are alphabetic") << u"ⒶⒷ"_s << QStringList{u"ⓐⓑ"_s};
+    // Full lower-casing with its context: a capital sigma ending a word takes the final form.
+    QTest::newRow("greek final sigma") << u"ΟΔΟΣ ΣΟΦΙΑ ΟΔΟΣ."_s << QStringList{u"οδος"_s, u"σοφια"_s};
     QTest::newRow("roman numerals are numbers") << u"ⅫⅫ Ⅻx"_s << QStringList{u"ⅻx"_s};
     // A fuzz input (UTF-16 units, little-endian: 03ffff191a1a1a1a): the spacing
     // marks belong to the symbol's character, a separator, so no word is left.

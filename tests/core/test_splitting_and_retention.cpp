@@ -5,6 +5,7 @@
 #include "support/TempHome.h"
 #include "support/WallClock.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <limits>
@@ -21,6 +22,8 @@ private Q_SLOTS:
 
     void split_data();
     void split();
+    void invalidTimesGiveNoPieces_data();
+    void invalidTimesGiveNoPieces();
     void cutoff_data();
     void cutoff();
     void cutoffAcrossDaylightSaving();
@@ -123,6 +126,31 @@ void TestSplittingAndRetention::split()
         QCOMPARE(p.title, session.title);
     }
     QCOMPARE(ids.size(), pieces.size());
+}
+
+void TestSplittingAndRetention::invalidTimesGiveNoPieces_data()
+{
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("end");
+
+    const QDateTime valid(QDate(2026, 12, 15), QTime(5, 50), Qt::UTC);
+    QTest::newRow("invalid start") << QDateTime() << valid;
+    QTest::newRow("invalid end") << valid << QDateTime();
+    QTest::newRow("both invalid") << QDateTime() << QDateTime();
+}
+
+// An invalid start compares below every valid time and stays invalid: a
+// cursor from it would never reach the end.
+void TestSplittingAndRetention::invalidTimesGiveNoPieces()
+{
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, end);
+
+    TempHome home("Asia/Seoul");
+    const ActivitySession session =
+        ActivitySession::make(u"Chrome"_s, std::nullopt, std::nullopt, std::nullopt, start, end);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"invalid start or end"_s));
+    QCOMPARE(SessionSplitter::splitAcrossMidnight(session), QList<ActivitySession>());
 }
 
 void TestSplittingAndRetention::cutoff_data()

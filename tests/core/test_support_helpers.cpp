@@ -1,10 +1,22 @@
+#include "TavikAppCore/Models/ActiveTaskContext.h"
+#include "TavikAppCore/Models/BrowserEvent.h"
+#include "TavikAppCore/Models/ChatConversation.h"
+#include "TavikAppCore/Models/DailyReport.h"
+#include "TavikAppCore/Models/Task.h"
 #include "TavikAppCore/Support/Graphemes.h"
 #include "TavikAppCore/Support/IsoDate.h"
 #include "TavikAppCore/Support/Json.h"
 #include "TavikAppCore/Support/UuidText.h"
+#include "support/FakeClock.h"
 
 #include <QJsonDocument>
 #include <QTest>
+#include <atomic>
+#include <functional>
+#include <thread>
+
+using Encoder = std::function<QJsonObject()>;
+Q_DECLARE_METATYPE(Encoder)
 
 using namespace Qt::StringLiterals;
 
@@ -16,6 +28,8 @@ private Q_SLOTS:
     void isoDate_data();
     void isoDate();
     void isoDateFormat();
+    void invalidDateFailsEncoding_data();
+    void invalidDateFailsEncoding();
     void int64Field_data();
     void int64Field();
     void requiredAndOptional();
@@ -23,6 +37,7 @@ private Q_SLOTS:
     void graphemes();
     void graphemeClusters_data();
     void graphemeClusters();
+    void clockOutlivesItsHandle();
 };
 
 void TestSupportHelpers::isoDate_data()
@@ -87,6 +102,59 @@ void TestSupportHelpers::isoDateFormat()
         QCOMPARE(IsoDate::format(*IsoDate::parse(edge)), edge);
 }
 
+void TestSupportHelpers::invalidDateFailsEncoding_data()
+{
+    QTest::addColumn<Encoder>("encode");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("task, required date") << Encoder([] {
+        VQTask t;
+        t.title = u"t"_s;
+        return t.toJson();
+    }) << u"\"createdAt\": not a valid date"_s;
+    QTest::newRow("task, optional date present") << Encoder([] {
+        VQTask t = VQTask::make(u"t"_s);
+        t.dueDate = QDateTime();
+        return t.toJson();
+    }) << u"\"dueDate\": not a valid date"_s;
+    QTest::newRow("time entry") << Encoder([] {
+        TimeEntry e;
+        e.startTime = QDateTime::currentDateTimeUtc();
+        return e.toJson();
+    }) << u"\"endTime\": not a valid date"_s;
+    QTest::newRow("snippet inside a conversation") << Encoder([] {
+        ChatConversation c;
+        c.firstMessageAt = c.lastMessageAt = QDateTime::currentDateTimeUtc();
+        c.snippets.append(ChatSnippet::make(u"a"_s, QDateTime(), u"x"_s));
+        return c.toJson();
+    }) << u"\"timestamp\": not a valid date"_s;
+    QTest::newRow("payload inside an event") << Encoder([] {
+        BrowserEvent e = BrowserEvent::make(BrowserEventType::gwsDocActivity);
+        e.gwsDoc = GWSDocPayload{};
+        e.gwsDoc->openedAt = e.timestamp;
+        return e.toJson();
+    }) << u"\"lastActiveAt\": not a valid date"_s;
+    QTest::newRow("active-task context") << Encoder([] {
+        return ActiveTaskContext{QUuid::createUuid(), QDateTime(), std::nullopt}.toJson();
+    }) << u"\"startedAt\": not a valid date"_s;
+    QTest::newRow("daily report") << Encoder([] { return DailyReport{}.toJson(); }) << u"\"date\": not a valid date"_s;
+}
+
+// An invalid date would be written as an empty text, which no reader takes back.
+void TestSupportHelpers::invalidDateFailsEncoding()
+{
+    QFETCH(Encoder, encode);
+    QFETCH(QString, error);
+    try {
+        const QJsonObject json = encode();
+        QFAIL(qPrintable(u"encoded: "_s + QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact))));
+    } catch (const Json::EncodeError& e) {
+        QCOMPARE(e.description(), error);
+        QCOMPARE(QString::fromUtf8(e.what()), error);
+    }
+    QVERIFY(IsoDate::format(QDateTime()).isNull());
+}
+
 void TestSupportHelpers::int64Field_data()
 {
     QTest::addColumn<QByteArray>("json");
@@ -147,6 +215,12 @@ void TestSupportHelpers::uuidText()
     QCOMPARE(UuidText::parse(text.toLower()), id);
     QCOMPARE(UuidText::parse(u'{' + text + u'}'), std::nullopt);
     QCOMPARE(UuidText::parse(u"not-a-uuid"_s), std::nullopt);
+    // Letters and digits beyond ASCII in the place of a hexadecimal digit.
+    for (const QChar c : {QChar(0x00AA), QChar(0x00E4), QChar(0x00FF), QChar(0x0660), QChar(0xFF10), QChar(0x0130)}) {
+        QString bad = text;
+        bad[1] = c;
+        QCOMPARE(UuidText::parse(bad), std::nullopt);
+    }
 }
 
 void TestSupportHelpers::graphemes()
@@ -200,6 +274,29 @@ void TestSupportHelpers::graphemeClusters()
     QCOMPARE(Graphemes::count(text), clusters);
     QCOMPARE(Graphemes::cutWithEllipsis(text, max), cut);
     QCOMPARE(Graphemes::prefix(text, max), cut.chopped(1));
+}
+
+// Worker threads read the clock while tests come and go: a fake clock going
+// away under a reader must not be called through after it is freed.
+void TestSupportHelpers::clockOutlivesItsHandle()
+{
+    const QDateTime start(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC);
+    std::atomic_bool done{false};
+    std::atomic<int> invalid{0};
+    std::thread reader([&] {
+        while (!done.load())
+            if (!Clock::now().isValid())
+                ++invalid;
+    });
+    for (int i = 0; i < 100'000; ++i) {
+        auto clock = std::make_unique<FakeClock>(start);
+        clock->advance(i);
+        QCOMPARE(Clock::now(), start.addMSecs(i));
+    }
+    done = true;
+    reader.join();
+    QCOMPARE(invalid.load(), 0);
+    QVERIFY(!Clock::instance());
 }
 
 QTEST_GUILESS_MAIN(TestSupportHelpers)

@@ -4,9 +4,32 @@
 #include "TavikAppCore/Support/Graphemes.h"
 
 #include <QJsonDocument>
+#include <QSet>
 #include <QTest>
+#include <functional>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Each change names one field; a hash that leaves a field out gives that
+// variant the base's hash.
+template <typename T>
+void checkHashCoversEveryField(const T& base, const QList<std::function<void(T&)>>& changes)
+{
+    QCOMPARE(qHash(T(base)), qHash(base));
+    QSet<T> all{base};
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        T changed = base;
+        changes[i](changed);
+        QVERIFY2(changed != base, qPrintable(QString::number(i)));
+        QVERIFY2(qHash(changed) != qHash(base), qPrintable(u"change %1 keeps the hash"_s.arg(i)));
+        all.insert(changed);
+    }
+    QCOMPARE(all.size(), changes.size() + 1);
+}
+
+} // namespace
 
 class TestTaskAndChatValues : public QObject
 {
@@ -21,6 +44,7 @@ private Q_SLOTS:
     void snippetCut();
     void snippetFromJsonKeepsText();
     void conversationJson();
+    void valuesHashEveryField();
 };
 
 void TestTaskAndChatValues::priority()
@@ -153,6 +177,61 @@ void TestTaskAndChatValues::conversationJson()
     QJsonObject noParticipants = bare;
     noParticipants.remove("participants"_L1);
     QVERIFY(!ChatConversation::fromJson(noParticipants));
+}
+
+void TestTaskAndChatValues::valuesHashEveryField()
+{
+    const QDateTime t0(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC);
+
+    VQProject project = VQProject::make(u"p"_s);
+    const QList<std::function<void(VQProject&)>> projectChanges{
+        [](VQProject& p) { p.id = QUuid::createUuid(); },
+        [](VQProject& p) { p.name = u"q"_s; },
+        [](VQProject& p) { p.colorHex = u"#000000"_s; },
+        [](VQProject& p) { p.sortOrder = 3; },
+        [](VQProject& p) { p.createdAt = p.createdAt.addSecs(1); },
+    };
+    checkHashCoversEveryField(project, projectChanges);
+
+    TimeEntry entry{QUuid::createUuid(), QUuid::createUuid(), t0, t0.addSecs(60), std::nullopt, true};
+    const QList<std::function<void(TimeEntry&)>> entryChanges{
+        [](TimeEntry& e) { e.id = QUuid::createUuid(); },
+        [](TimeEntry& e) { e.taskId = QUuid::createUuid(); },
+        [](TimeEntry& e) { e.startTime = e.startTime.addSecs(1); },
+        [](TimeEntry& e) { e.endTime = e.endTime.addSecs(1); },
+        [](TimeEntry& e) { e.note = u"n"_s; },
+        [](TimeEntry& e) { e.isManual = false; },
+    };
+    checkHashCoversEveryField(entry, entryChanges);
+
+    const ChatSnippet snippet = ChatSnippet::make(u"a"_s, t0, u"x"_s);
+    const QList<std::function<void(ChatSnippet&)>> snippetChanges{
+        [](ChatSnippet& s) { s.id = QUuid::createUuid(); },
+        [](ChatSnippet& s) { s.author = u"b"_s; },
+        [](ChatSnippet& s) { s.timestamp = s.timestamp.addSecs(1); },
+        [](ChatSnippet& s) { s.text = u"y"_s; },
+    };
+    checkHashCoversEveryField(snippet, snippetChanges);
+
+    ChatConversation chat;
+    chat.firstMessageAt = t0;
+    chat.lastMessageAt = t0.addSecs(60);
+    chat.snippets = {snippet};
+    const QList<std::function<void(ChatConversation&)>> chatChanges{
+        [](ChatConversation& c) { c.id = QUuid::createUuid(); },
+        [](ChatConversation& c) { c.source = u"slack"_s; },
+        [](ChatConversation& c) { c.threadId = u"t"_s; },
+        [](ChatConversation& c) { c.roomName = u"r"_s; },
+        [](ChatConversation& c) { c.participants = {u"a"_s}; },
+        [](ChatConversation& c) { c.messageCount = 1; },
+        [](ChatConversation& c) { c.firstMessageAt = c.firstMessageAt.addSecs(-1); },
+        [](ChatConversation& c) { c.lastMessageAt = c.lastMessageAt.addSecs(1); },
+        [](ChatConversation& c) { c.keywords = {u"k"_s}; },
+        [](ChatConversation& c) { c.summary = u"s"_s; },
+        [](ChatConversation& c) { c.snippets[0].text = u"z"_s; },
+        [](ChatConversation& c) { c.taskId = QUuid::createUuid(); },
+    };
+    checkHashCoversEveryField(chat, chatChanges);
 }
 
 QTEST_GUILESS_MAIN(TestTaskAndChatValues)

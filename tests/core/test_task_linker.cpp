@@ -1,4 +1,5 @@
 #include "TavikAppCore/Services/TaskLinker.h"
+#include "TavikAppCore/Services/URLNormalizer.h"
 
 #include <QTest>
 
@@ -111,6 +112,16 @@ void TestTaskLinker::scoring_data()
     QTest::newRow("korean keyword in the title")
         << session(u"https://chat.example/r/1"_s, u"배포 회의록"_s, u"chat.example"_s)
         << Tasks{task(1, {}, {u"배포"_s, u"회의"_s})} << -1 << 1 << qint64(60) << true;
+    // Greek final sigma: "ΟΔΟΣ" lower-cases to "οδος", not "οδοσ".
+    QTest::newRow("lower-casing with the final sigma")
+        << session(u"https://wiki.example/a"_s, u"ΟΔΟΣ ΕΡΜΟΥ"_s, u"wiki.example"_s)
+        << Tasks{task(1, {}, {u"οδος"_s, u"ΕΡΜΟΥ"_s})} << -1 << 1 << qint64(60) << true;
+    QTest::newRow("unicode related domain meets the ascii host")
+        << session(u"https://docs.bücher.example/d"_s, {}, URLNormalizer::domain(u"https://docs.bücher.example/d"_s))
+        << Tasks{task(1, {u"bücher.example"_s})} << -1 << 1 << qint64(50) << true;
+    QTest::newRow("ascii label of a unicode related domain keeps its case")
+        << session(u"https://docs.한국.kr/d"_s, {}, URLNormalizer::domain(u"https://docs.한국.kr/d"_s))
+        << Tasks{task(1, {u"한국.KR"_s})} << -1 << -1 << qint64(0) << false;
     QTest::newRow("absent url and title")
         << session(std::nullopt, std::nullopt, std::nullopt) << Tasks{task(1, {}, {u"a"_s})} << -1 << -1
         << qint64(0) << false;

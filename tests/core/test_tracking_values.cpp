@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QTest>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -44,6 +45,13 @@ void TestTrackingValues::domain_data()
     QTest::newRow("no host") << OptText(u"file:///tmp/x"_s) << none;
     QTest::newRow("mailto") << OptText(u"mailto:a@example.com"_s) << none;
     QTest::newRow("empty") << OptText(QString()) << none;
+    // One site, one name: Qt decodes punycode only under the top-level domains on its list.
+    QTest::newRow("punycode under a listed top-level domain")
+        << OptText(u"https://xn--3e0b707e.kr/"_s) << OptText(u"xn--3e0b707e.kr"_s);
+    QTest::newRow("unicode host to its ascii form")
+        << OptText(u"https://WWW.한국.KR/x"_s) << OptText(u"xn--3e0b707e.kr"_s);
+    QTest::newRow("unicode host, unlisted top-level domain")
+        << OptText(u"https://bücher.example/"_s) << OptText(u"xn--bcher-kva.example"_s);
 }
 
 void TestTrackingValues::domain()
@@ -71,6 +79,10 @@ void TestTrackingValues::matches_data()
     QTest::newRow("padded star") << u"example.com"_s << u" *.example.com"_s << false;
     QTest::newRow("domain not lower-cased") << u"Example.com"_s << u"example.com"_s << false;
     QTest::newRow("parent does not match child pattern") << u"example.com"_s << u"mail.example.com"_s << false;
+    QTest::newRow("unicode pattern") << u"xn--3e0b707e.kr"_s << u"한국.kr"_s << true;
+    QTest::newRow("unicode star pattern, capitals") << u"mail.xn--3e0b707e.kr"_s << u"*.한국.KR"_s << true;
+    QTest::newRow("unicode capitals lower-cased first") << u"xn--bcher-kva.example"_s << u"BÜCHER.example"_s << true;
+    QTest::newRow("unicode pattern with a blank") << u"xn--3e0b707e.kr"_s << u" 한국.kr"_s << false;
 }
 
 void TestTrackingValues::matches()
@@ -89,6 +101,8 @@ void TestTrackingValues::listTests()
     QVERIFY(!URLNormalizer::isExcluded(u"https://docs.example.com/x"_s, {}));
     QVERIFY(!URLNormalizer::isExcluded(u"about:blank"_s, {u"blank"_s, u"*."_s}));
     QVERIFY(!URLNormalizer::isExcluded(std::nullopt, list));
+    QVERIFY(URLNormalizer::isExcluded(u"https://xn--3e0b707e.kr/x"_s, {u"한국.kr"_s}));
+    QVERIFY(URLNormalizer::isIdleExempt(u"https://한국.kr/x"_s, {u"xn--3e0b707e.kr"_s}));
     QVERIFY(URLNormalizer::isExcluded(u"https://accounts.google.com/signin"_s, AppSettings::defaults().excludedDomains));
     QVERIFY(URLNormalizer::isIdleExempt(u"https://www.youtube.com/watch?v=1"_s, AppSettings::defaults().idleExemptDomains));
 }
@@ -113,6 +127,18 @@ void TestTrackingValues::defaultsAndJson()
     QJsonObject wrongKind = d.toJson();
     wrongKind.insert("retentionDays"_L1, u"90"_s);
     QVERIFY(!AppSettings::fromJson(wrongKind));
+
+    // Nothing half-built: the constructor takes all nine fields.
+    static_assert(!std::is_default_constructible_v<AppSettings>);
+    const AppSettings fromText = *AppSettings::fromJson(
+        QJsonDocument::fromJson(
+            R"({"minSessionSeconds":1,"idleThresholdSeconds":2,"autoUnlinkAfterIdleMinutes":3,"retentionDays":4,)"
+            R"("trackingEnabled":false,"chatCollectionEnabled":true,"excludedDomains":["x.example"],)"
+            R"("idleExemptDomains":["y.example","z.example"],"summarizationEnabled":true})")
+            .object());
+    QCOMPARE(fromText, AppSettings(1, 2, 3, 4, false, true, {u"x.example"_s}, {u"y.example"_s, u"z.example"_s}, true));
+    QCOMPARE(fromText.retentionDays, 4);
+    QCOMPARE(fromText.idleExemptDomains, (QStringList{u"y.example"_s, u"z.example"_s}));
 }
 
 void TestTrackingValues::sessionValues()

@@ -4,8 +4,11 @@
 #include "support/TempHome.h"
 #include "support/WallClock.h"
 
+#include <QRegularExpression>
 #include <QTest>
+#include <atomic>
 #include <limits>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -53,6 +56,8 @@ private Q_SLOTS:
     void week_data();
     void week();
     void todayAndThisWeek();
+    void invalidSystemZoneFallsBackToUtc();
+    void oneReadPerOperation();
 };
 
 void TestWorkDay::configure_data()
@@ -230,6 +235,62 @@ void TestWorkDay::todayAndThisWeek()
     QVERIFY(WorkWeek::isThisWeek(WallClock::at(u"2026-12-21 05:59"_s)));
     QVERIFY(!WorkWeek::isThisWeek(WorkWeek::currentEnd()));
     QVERIFY(!WorkWeek::isThisWeek(WallClock::at(u"2026-12-14 05:59"_s)));
+}
+
+void TestWorkDay::invalidSystemZoneFallsBackToUtc()
+{
+    TempHome home("Nowhere/Bogus");
+    QVERIFY(!QTimeZone::systemTimeZone().isValid());
+    const QDateTime tuesday(QDate(2026, 12, 15), QTime(5, 59), Qt::UTC);
+    FakeClock clock(tuesday);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Nowhere/Bogus.*not valid.*UTC"_s));
+    QCOMPARE(WorkDay::start(tuesday), QDateTime(QDate(2026, 12, 14), QTime(6, 0), Qt::UTC));
+    // One line for the process, not one per call.
+    QTest::failOnWarning(QRegularExpression(u"."_s));
+    QCOMPARE(WorkDay::end(tuesday), QDateTime(QDate(2026, 12, 15), QTime(6, 0), Qt::UTC));
+    QVERIFY(WorkDay::isToday(tuesday));
+    QCOMPARE(WorkWeek::start(tuesday), QDateTime(QDate(2026, 12, 14), QTime(6, 0), Qt::UTC));
+    QCOMPARE(WorkWeek::end(tuesday), QDateTime(QDate(2026, 12, 21), QTime(6, 0), Qt::UTC));
+    QVERIFY(WorkWeek::isThisWeek(tuesday));
+}
+
+// A configure() on another thread must never mix two windows in one answer.
+// With 06:00-06:00 and 02:00-02:00, Tuesday 04:00 ends at Tuesday 06:00 or
+// Wednesday 02:00; the end hour of one with the start of the other gives
+// Tuesday 02:00, before the moment, and Tuesday 03:00 then falls out of today.
+void TestWorkDay::oneReadPerOperation()
+{
+    const QTimeZone utc = QTimeZone::utc();
+    const QDateTime moment(QDate(2026, 12, 15), QTime(4, 0), Qt::UTC);
+    const QDateTime inBoth(QDate(2026, 12, 15), QTime(3, 0), Qt::UTC);
+    FakeClock clock(moment);
+    const QList<QDateTime> ends{QDateTime(QDate(2026, 12, 15), QTime(6, 0), Qt::UTC),
+                                QDateTime(QDate(2026, 12, 16), QTime(2, 0), Qt::UTC)};
+    WorkDay::configure(6, 0);
+    QCOMPARE(WorkDay::end(moment, utc), ends[0]);
+    WorkDay::configure(2, 0);
+    QCOMPARE(WorkDay::end(moment, utc), ends[1]);
+
+    std::atomic_bool done{false};
+    std::thread switcher([&done] {
+        while (!done.load(std::memory_order_relaxed)) {
+            WorkDay::configure(6, 0);
+            WorkDay::configure(2, 0);
+        }
+    });
+    int wrongEnds = 0;
+    int wrongToday = 0;
+    for (int i = 0; i < 20'000; ++i) {
+        if (!ends.contains(WorkDay::end(moment, utc)))
+            ++wrongEnds;
+        if (!WorkDay::isToday(inBoth, utc))
+            ++wrongToday;
+    }
+    done = true;
+    switcher.join();
+    QCOMPARE(wrongEnds, 0);
+    QCOMPARE(wrongToday, 0);
 }
 
 QTEST_GUILESS_MAIN(TestWorkDay)
