@@ -54,6 +54,12 @@ void LeafBranchView::setBranchWidth(qreal width)
     update();
 }
 
+void LeafBranchView::setOpacity(qreal opacity)
+{
+    m_opacity = opacity;
+    update();
+}
+
 QSize LeafBranchView::sizeHint() const
 {
     return sizeFor(m_width).toSize();
@@ -98,6 +104,7 @@ void LeafBranchView::paint(QPainter& painter, const QPointF& topLeft, qreal widt
 void LeafBranchView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    painter.setOpacity(m_opacity);
     const QSizeF frame = sizeFor(m_width);
     paint(painter, QPointF((width() - frame.width()) / 2, (height() - frame.height()) / 2), m_width);
 }
