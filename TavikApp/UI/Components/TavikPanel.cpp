@@ -29,6 +29,8 @@ TavikPanel::TavikPanel(const QString& title, const QString& systemImage, QWidget
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(int(Theme::Layout::panelHeaderGap));
     column->addLayout(header);
+    // Height to spare goes to the content, never to the header.
+    m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     if (content)
-        column->addWidget(content);
+        column->addWidget(content, 1);
 }

@@ -10,6 +10,7 @@
 #include <QEnterEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 #include <cmath>
 
 namespace {
@@ -172,7 +173,7 @@ bool TavikPillButton::showsFocusRing() const
 
 QSize TavikPillButton::sizeHint() const
 {
-    const QFontMetrics fm(font());
+    const QFontMetricsF fm(font());
     qreal width = fm.horizontalAdvance(m_text) + 2 * horizontalPadding;
     qreal content = fm.height();
     if (!m_systemImage.isEmpty()) {
@@ -180,7 +181,7 @@ QSize TavikPillButton::sizeHint() const
         width += box + (m_text.isEmpty() ? 0 : Theme::Space::sm);
         content = qMax<qreal>(content, box);
     }
-    return QSizeF(width, qMax(minHeight, content + 2 * verticalPadding)).toSize();
+    return QSize(qCeil(width), qCeil(qMax(minHeight, content + 2 * verticalPadding)));
 }
 
 QRectF TavikPillButton::capsule() const
@@ -259,8 +260,9 @@ void TavikPillButton::paintEvent(QPaintEvent*)
     p.setPen(fg);
     p.setFont(font());
     const QRectF textRect(x, shape.top(), shape.right() - horizontalPadding - x, shape.height());
+    // Cut only a button made narrower than it asks to be, never by rounding.
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               fm.elidedText(m_text, Qt::ElideRight, textRect.width()));
+               fm.elidedText(m_text, Qt::ElideRight, textRect.width() + 0.5));
     // Without the sibling beneath, the ring goes just inside the edge.
     if (showsFocusRing() && (!m_overhang || !m_overhang->isAttached())) {
         const qreal in = TavikFocusRing::reach + 1;
