@@ -11,7 +11,6 @@ TavikListRow::TavikListRow(qreal cornerRadius, const AdaptiveColor& hoverTint, Q
     , m_hoverTint(hoverTint)
     , m_hover(new TavikEasedFlag(TavikMotion::hoverMs, this))
 {
-    setAttribute(Qt::WA_Hover);
     connect(m_hover, &TavikEasedFlag::changed, this, qOverload<>(&QWidget::update));
 }
 

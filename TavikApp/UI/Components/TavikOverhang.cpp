@@ -54,7 +54,10 @@ void TavikOverhang::follow()
     const QRect own = m_owner->geometry();
     const QRect reach = m_reach(QSizeF(own.size())).toAlignedRect().united(QRect(QPoint(), own.size()));
     setGeometry(reach.translated(own.topLeft()));
-    stackUnder(m_owner);
+    // Restacking repaints, so only when something came between.
+    const QObjectList& siblings = parentWidget()->children();
+    if (siblings.indexOf(this) + 1 != siblings.indexOf(m_owner))
+        stackUnder(m_owner);
     update();
 }
 

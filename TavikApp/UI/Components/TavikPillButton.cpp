@@ -120,7 +120,6 @@ TavikPillButton::TavikPillButton(const QString& text, Theme::Tone tone, QWidget*
     setFont(labelFont());
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_Hover);
     setText(text);
     connect(m_hover, &TavikEasedFlag::changed, this, &TavikPillButton::refresh);
     connect(m_press, &TavikEasedFlag::changed, this, &TavikPillButton::refresh);
