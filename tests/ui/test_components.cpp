@@ -10,11 +10,13 @@
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikMetricPill.h"
 #include "TavikApp/UI/Components/TavikNavLabel.h"
+#include "TavikApp/UI/Components/TavikOverhang.h"
 #include "TavikApp/UI/Components/TavikPanel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Components/ThemeController.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
@@ -48,6 +50,7 @@ private Q_SLOTS:
     void iconTile_data();
     void iconTile();
     void panelHeader();
+    void decorationIsHiddenFromAccessibility();
     void heroPicture_data();
     void heroPicture();
     void heroArrangement_data();
@@ -114,6 +117,29 @@ void TestComponents::panelHeader()
     // The content 13 points under the header.
     const int headerBottom = qMax(withAccessory->icon()->geometry().bottom(), accessory->geometry().bottom());
     QCOMPARE(withAccessory->content()->geometry().top(), headerBottom + 1 + 13);
+}
+
+void TestComponents::decorationIsHiddenFromAccessibility()
+{
+    Backdrop window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* panel = new TavikPanel(u"오늘 한 일"_s, u"checkmark.circle.fill"_s, nullptr, new QWidget);
+    auto* hero = new TavikHeroBanner(u"제목"_s, u"설명"_s);
+    layout->addWidget(panel);
+    layout->addWidget(hero);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QAccessibleInterface* named = QAccessible::queryAccessibleInterface(panel);
+    QVERIFY(named);
+    QCOMPARE(named->text(QAccessible::Name), u"오늘 한 일"_s);
+    const QList<QWidget*> decorations = {panel->icon(), hero->mascotBox(), hero->accessory(), panel->overhang()};
+    for (QWidget* decoration : decorations) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(decoration);
+        QVERIFY(iface);
+        QVERIFY(iface->state().invisible);
+        QVERIFY(iface->text(QAccessible::Name).isEmpty());
+    }
+    QVERIFY(!QAccessible::queryAccessibleInterface(hero->titleLabel())->state().invisible);
 }
 
 void TestComponents::heroPicture_data()

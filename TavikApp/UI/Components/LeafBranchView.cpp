@@ -1,5 +1,6 @@
 #include "LeafBranchView.h"
 
+#include "TavikApp/UI/Components/TavikAccessibility.h"
 #include "TavikApp/UI/Components/Theme.h"
 
 #include <QPainter>
@@ -44,6 +45,7 @@ LeafBranchView::LeafBranchView(qreal width, QWidget* parent)
     , m_width(width)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    TavikAccessibility::markDecorative(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

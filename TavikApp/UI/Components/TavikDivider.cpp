@@ -1,5 +1,6 @@
 #include "TavikDivider.h"
 
+#include "TavikApp/UI/Components/TavikAccessibility.h"
 #include "TavikApp/UI/Components/Theme.h"
 
 #include <QPainter>
@@ -9,6 +10,7 @@ TavikDivider::TavikDivider(qreal inset, QWidget* parent)
     , m_inset(inset)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    TavikAccessibility::markDecorative(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(1);
 }

@@ -1,6 +1,7 @@
 #include "TavikHeroBanner.h"
 
 #include "TavikApp/UI/Components/LeafBranchView.h"
+#include "TavikApp/UI/Components/TavikAccessibility.h"
 #include "TavikApp/UI/Components/TavikAssetImage.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPaint.h"
@@ -19,6 +20,7 @@ public:
         : m_picture(picture)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        TavikAccessibility::markDecorative(this);
         const int side = int(Theme::Layout::heroMascotBox);
         setFixedSize(side, side);
     }

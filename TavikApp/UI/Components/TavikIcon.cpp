@@ -1,5 +1,6 @@
 #include "TavikIcon.h"
 
+#include "TavikApp/UI/Components/TavikAccessibility.h"
 #include "TavikApp/UI/Components/TavikPaint.h"
 #include "TavikApp/UI/Components/TavikSymbols.h"
 
@@ -15,6 +16,7 @@ TavikIcon::TavikIcon(const QString& systemImage, qreal size, const AdaptiveColor
     , m_tint(tint)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    TavikAccessibility::markDecorative(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

@@ -1,5 +1,7 @@
 #include "TavikOverhang.h"
 
+#include "TavikApp/UI/Components/TavikAccessibility.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QSplitter>
@@ -10,6 +12,7 @@ TavikOverhang::TavikOverhang(QWidget* owner, Reach reach, Paint paint)
     , m_paint(std::move(paint))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    TavikAccessibility::markDecorative(this);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     owner->installEventFilter(this);

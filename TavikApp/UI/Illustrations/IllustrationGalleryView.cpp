@@ -1,5 +1,6 @@
 #include "IllustrationGalleryView.h"
 
+#include "TavikApp/UI/Components/TavikAccessibility.h"
 #include "TavikApp/UI/Components/TavikAdaptiveGrid.h"
 #include "TavikApp/UI/Components/TavikAssetImage.h"
 #include "TavikApp/UI/Components/TavikCard.h"
@@ -27,6 +28,7 @@ public:
         : m_name(toRaw(illustration))
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        TavikAccessibility::markDecorative(this);
         setFixedHeight(int(IllustrationGalleryView::pictureWellHeight));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
