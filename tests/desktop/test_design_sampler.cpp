@@ -1,6 +1,9 @@
 // The design-system sampler: every colour token, font, icon, mascot picture
-// and the microphone meter in one window, shot in light and dark. Set
-// TAVIK_SCREENSHOT_DIR to keep the shots (default: a folder under /tmp).
+// and the microphone meter in one window, every shared component in each
+// tone and state in a second, and the illustration gallery, shot in light
+// and dark. Set TAVIK_SCREENSHOT_DIR to keep the shots (default: a folder
+// under /tmp).
+#include "ComponentSampler.h"
 #include "TavikApp/UI/Components/LeafBranchView.h"
 #include "TavikApp/UI/Components/MicLevelMeter.h"
 #include "TavikApp/UI/Components/ShadowCache.h"
@@ -12,8 +15,10 @@
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/Components/UserFacingError.h"
+#include "TavikApp/UI/Illustrations/IllustrationGalleryView.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFontInfo>
 #include <QGridLayout>
@@ -238,13 +243,80 @@ class TestDesignSampler : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void screenshots();
+    void components();
+    void gallery();
+
+private:
+    // Saves the window in light and dark, as painted and as the X server shows it.
+    void shoot(QWidget& window, const QString& name);
+
+    QDir m_dir;
 };
+
+void TestDesignSampler::initTestCase()
+{
+    m_dir.setPath(qEnvironmentVariable("TAVIK_SCREENSHOT_DIR", QDir::tempPath() + u"/tavik-design-sampler"_s));
+    QVERIFY(m_dir.mkpath(u"."_s));
+    // The pointer stays clear of the windows, so no hover comes from it.
+    QCursor::setPos(1599, 999);
+}
+
+void TestDesignSampler::shoot(QWidget& window, const QString& name)
+{
+    ThemeController& theme = ThemeController::shared();
+    for (const QString& mode : {u"light"_s, u"dark"_s}) {
+        theme.setThemeMode(mode);
+        // Hover and press ease in over at most 0.12 s.
+        QTest::qWait(250);
+        const QImage shot = window.grab().toImage();
+        const QString path = m_dir.filePath(u"%1-%2.png"_s.arg(name, mode));
+        QVERIFY(shot.save(path));
+        const QPixmap screen = window.screen()->grabWindow(window.winId());
+        QVERIFY(screen.save(m_dir.filePath(u"%1-%2-screen.png"_s.arg(name, mode))));
+        qInfo("%s", qPrintable(path));
+    }
+    theme.setThemeMode(u"light"_s);
+}
+
+void TestDesignSampler::components()
+{
+    ThemeController::shared().setThemeMode(u"light"_s);
+    sampler::ComponentSampler window;
+    window.resize(1580, 980);
+    window.move(0, 0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    for (TavikListRow* row : window.hoveredRows)
+        sampler::hover(row);
+    window.focusPill->setFocus(Qt::TabFocusReason);
+    QVERIFY(window.focusPill->showsFocusRing());
+    shoot(window, u"components"_s);
+    window.focusIcon->setFocus(Qt::TabFocusReason);
+    QVERIFY(window.focusIcon->showsFocusRing());
+    QTest::qWait(50);
+    QVERIFY(window.grab().toImage().save(m_dir.filePath(u"components-icon-focus-light.png"_s)));
+}
+
+void TestDesignSampler::gallery()
+{
+    ThemeController::shared().setThemeMode(u"light"_s);
+    for (const auto& [name, size] : {std::pair{u"gallery"_s, QSize(1280, 980)}, std::pair{u"gallery-narrow"_s, QSize(560, 980)}}) {
+        IllustrationGalleryView view;
+        view.resize(size);
+        view.move(0, 0);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        shoot(view, name);
+    }
+}
 
 void TestDesignSampler::screenshots()
 {
-    QDir dir(qEnvironmentVariable("TAVIK_SCREENSHOT_DIR", QDir::tempPath() + u"/tavik-design-sampler"_s));
-    QVERIFY(dir.mkpath(u"."_s));
+    QDir& dir = m_dir;
 
     ThemeController& theme = ThemeController::shared();
     theme.setThemeMode(u"light"_s);

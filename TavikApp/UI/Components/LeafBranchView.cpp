@@ -1,5 +1,6 @@
 #include "LeafBranchView.h"
 
+#include "TavikApp/UI/Components/TavikAccessibility.h"
 #include "TavikApp/UI/Components/Theme.h"
 
 #include <QPainter>
@@ -44,6 +45,7 @@ LeafBranchView::LeafBranchView(qreal width, QWidget* parent)
     , m_width(width)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    TavikAccessibility::markDecorative(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -51,6 +53,12 @@ void LeafBranchView::setBranchWidth(qreal width)
 {
     m_width = width;
     updateGeometry();
+    update();
+}
+
+void LeafBranchView::setOpacity(qreal opacity)
+{
+    m_opacity = opacity;
     update();
 }
 
@@ -98,6 +106,7 @@ void LeafBranchView::paint(QPainter& painter, const QPointF& topLeft, qreal widt
 void LeafBranchView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    painter.setOpacity(m_opacity);
     const QSizeF frame = sizeFor(m_width);
     paint(painter, QPointF((width() - frame.width()) / 2, (height() - frame.height()) / 2), m_width);
 }

@@ -25,6 +25,8 @@ public:
 
     qreal branchWidth() const { return m_width; }
     void setBranchWidth(qreal width);
+    qreal opacity() const { return m_opacity; }
+    void setOpacity(qreal opacity);
 
     static QSizeF sizeFor(qreal width) { return {width, 0.36 * width}; }
     // The branch path in the coordinates of its frame.
@@ -40,4 +42,5 @@ protected:
 
 private:
     qreal m_width;
+    qreal m_opacity = 1;
 };

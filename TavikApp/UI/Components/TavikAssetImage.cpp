@@ -1,6 +1,7 @@
 #include "TavikAssetImage.h"
 
 #include "TavikApp/UI/Components/LeafBranchView.h"
+#include "TavikApp/UI/Components/TavikAccessibility.h"
 #include "TavikApp/UI/Components/TavikAssetLoader.h"
 
 #include <QPainter>
@@ -12,6 +13,7 @@ TavikAssetImage::TavikAssetImage(const QString& name, qreal size, qreal fallback
     , m_fallbackScale(fallbackScale)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    TavikAccessibility::markDecorative(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

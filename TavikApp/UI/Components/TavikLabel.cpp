@@ -3,6 +3,9 @@
 #include "TavikApp/UI/Components/ThemeController.h"
 
 #include <QEvent>
+#include <QPainter>
+
+using namespace Qt::StringLiterals;
 
 TavikLabel::TavikLabel(const QString& text, const QFont& font, const AdaptiveColor& color, QWidget* parent)
     : QLabel(parent)
@@ -24,12 +27,58 @@ void TavikLabel::setColor(const AdaptiveColor& color)
     applyColor();
 }
 
+void TavikLabel::setElideMode(Qt::TextElideMode mode)
+{
+    if (mode == m_elide)
+        return;
+    m_elide = mode;
+    if (mode != Qt::ElideNone)
+        setWordWrap(false);
+    updateGeometry();
+    update();
+}
+
+QString TavikLabel::shownText() const
+{
+    if (m_elide == Qt::ElideNone)
+        return text();
+    const QString line = QString(text()).replace(u'\n', u' ');
+    return fontMetrics().elidedText(line, m_elide, contentsRect().width());
+}
+
+int TavikLabel::naturalWidth() const
+{
+    return fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::AlignLeft, text()).width();
+}
+
+QSize TavikLabel::minimumSizeHint() const
+{
+    QSize hint = QLabel::minimumSizeHint();
+    if (m_elide != Qt::ElideNone) {
+        const QMargins m = contentsMargins();
+        hint.setWidth(fontMetrics().horizontalAdvance(u"…"_s) + m.left() + m.right());
+    }
+    return hint;
+}
+
 void TavikLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
     // The colour is set again only when it differs, so setting it ends the chain.
     if (event->type() == QEvent::PaletteChange)
         applyColor();
+}
+
+void TavikLabel::paintEvent(QPaintEvent* event)
+{
+    if (m_elide == Qt::ElideNone) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const Qt::Alignment align = alignment() & ~Qt::AlignJustify;
+    painter.drawText(contentsRect(), int(align | Qt::TextSingleLine), shownText());
 }
 
 void TavikLabel::applyColor()

@@ -1,0 +1,104 @@
+#include "TavikCard.h"
+
+#include "TavikApp/UI/Components/LeafBranchView.h"
+#include "TavikApp/UI/Components/ShadowCache.h"
+#include "TavikApp/UI/Components/TavikOverhang.h"
+#include "TavikApp/UI/Components/TavikPaint.h"
+#include "TavikApp/UI/Components/Theme.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+constexpr qreal kTopBranch = 42;
+constexpr qreal kBottomBranch = 54;
+constexpr qreal kCircle = 34;
+
+// The shadow image reaches three deviations (blur / 2 each) past the shape.
+QRectF shadowRect(QSizeF size)
+{
+    const qreal spread = std::ceil(1.5 * Theme::Shadow::smRadius);
+    return QRectF(QPointF(0, Theme::Shadow::smY), size).adjusted(-spread, -spread, spread, spread);
+}
+
+} // namespace
+
+TavikCard::TavikCard(bool narrow, QWidget* parent)
+    : QWidget(parent)
+    , m_narrow(narrow)
+    , m_overhang(new TavikOverhang(this, &TavikCard::reach,
+                                   [](QPainter& p, QSizeF size) { paintSurface(p, QRectF(QPointF(), size)); }))
+{
+    const int pad = int(padding(narrow));
+    setContentsMargins(pad, pad, pad, pad);
+}
+
+TavikOverhang* TavikCard::overhang() const
+{
+    return m_overhang;
+}
+
+TavikCard::Ornaments TavikCard::ornaments(QSizeF size)
+{
+    const qreal w = size.width();
+    const qreal h = size.height();
+    const QSizeF top = LeafBranchView::sizeFor(kTopBranch);
+    const QSizeF bottom = LeafBranchView::sizeFor(kBottomBranch);
+    return {
+        QRectF(QPointF(w - 10 - top.width(), 8), top),
+        QRectF(-12, h - kCircle + 13, kCircle, kCircle),
+        QRectF(QPointF(w - 10 - bottom.width(), h - 8 - bottom.height()), bottom),
+    };
+}
+
+QRectF TavikCard::reach(QSizeF size)
+{
+    const Ornaments o = ornaments(size);
+    return QRectF(QPointF(), size).united(shadowRect(size)).united(o.topBranch).united(o.blushCircle).united(o.bottomBranch);
+}
+
+void TavikCard::paintSurface(QPainter& painter, const QRectF& rect)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal r = Theme::Radius::card;
+    ShadowCache::paint(painter, rect, r, Theme::Shadow::smColor, Theme::Shadow::smRadius, Theme::Shadow::smY);
+
+    TavikPaint::roundedSurface(painter, rect, r, Theme::surface.current(), Qt::transparent);
+
+    const Ornaments o = ornaments(rect.size());
+    const QPointF at = rect.topLeft();
+    painter.setOpacity(0.28);
+    LeafBranchView::paint(painter, at + o.topBranch.topLeft(), kTopBranch);
+    painter.setOpacity(1);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Theme::blush.opacity(0.1).current());
+    painter.drawEllipse(o.blushCircle.translated(at));
+    painter.setOpacity(0.15);
+    LeafBranchView::paint(painter, at + o.bottomBranch.topLeft(), kBottomBranch);
+    painter.setOpacity(1);
+
+    TavikPaint::roundedSurface(painter, rect, r, Qt::transparent, Theme::border.current());
+    painter.restore();
+}
+
+void TavikCard::paintEvent(QPaintEvent*)
+{
+    if (m_overhang && m_overhang->isAttached())
+        return;
+    // A card on its own (a window, a splitter pane) paints what fits inside it.
+    QPainter painter(this);
+    paintSurface(painter, rect());
+}
+
+TavikCard* tavikCard(QWidget* content, bool narrow)
+{
+    auto* card = new TavikCard(narrow);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(content);
+    return card;
+}

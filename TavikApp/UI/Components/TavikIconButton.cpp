@@ -1,0 +1,77 @@
+#include "TavikIconButton.h"
+
+#include "TavikApp/UI/Components/TavikFocusRing.h"
+#include "TavikApp/UI/Components/TavikPaint.h"
+#include "TavikApp/UI/Components/TavikSymbols.h"
+
+#include <QFocusEvent>
+#include <QPainter>
+
+TavikIconButton::TavikIconButton(const QString& systemImage, const AdaptiveColor& tint, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_systemImage(systemImage)
+    , m_tint(tint)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void TavikIconButton::setSystemImage(const QString& name)
+{
+    m_systemImage = name;
+    update();
+}
+
+void TavikIconButton::setTint(const AdaptiveColor& tint)
+{
+    m_tint = tint;
+    update();
+}
+
+QRectF TavikIconButton::square()
+{
+    return QRectF(outerSpacing, outerSpacing, Theme::Layout::iconButton, Theme::Layout::iconButton);
+}
+
+AdaptiveColor TavikIconButton::fill(const AdaptiveColor& tint, bool pressed)
+{
+    return pressed ? tint.opacity(0.22) : Theme::surfaceSoft;
+}
+
+bool TavikIconButton::showsFocusRing() const
+{
+    return hasFocus() && m_keyboardFocus;
+}
+
+QSize TavikIconButton::sizeHint() const
+{
+    const int side = int(Theme::Layout::iconButton + 2 * outerSpacing);
+    return {side, side};
+}
+
+void TavikIconButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF shape = square();
+    const qreal r = Theme::Radius::icon;
+    TavikPaint::roundedSurface(p, shape, r, fill(m_tint, isDown()).current(), outline(m_tint).current());
+    const qreal box = TavikSymbols::font(symbolTextSize).pixelSize();
+    TavikSymbols::paint(p, QRectF(shape.center() - QPointF(box / 2, box / 2), QSizeF(box, box)), m_systemImage,
+                        m_tint.current());
+    // The ring fits in the outer spacing.
+    if (showsFocusRing())
+        TavikFocusRing::paint(p, shape, r);
+}
+
+void TavikIconButton::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    m_keyboardFocus = TavikFocusRing::showsFor(event->reason(), m_keyboardFocus);
+    update();
+}
+
+TavikIconButton* tavikIconButton(const QString& systemImage, const AdaptiveColor& tint)
+{
+    return new TavikIconButton(systemImage, tint);
+}

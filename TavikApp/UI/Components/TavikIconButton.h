@@ -1,0 +1,48 @@
+#pragma once
+
+#include "TavikApp/UI/Components/AdaptiveColor.h"
+#include "TavikApp/UI/Components/Theme.h"
+
+#include <QAbstractButton>
+
+// The small square button for one symbol, tinted with one colour: a 36-point
+// square inside 4 points of outer spacing, all of which takes clicks. Its
+// fill changes the moment it is pressed; it has no hover or disabled look
+// of its own. Give it a tooltip: it has no text.
+class TavikIconButton : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    static constexpr qreal outerSpacing = 4;
+    // The symbol stands as the body text would.
+    static constexpr qreal symbolTextSize = 14;
+
+    TavikIconButton(const QString& systemImage, const AdaptiveColor& tint, QWidget* parent = nullptr);
+
+    QString systemImage() const { return m_systemImage; }
+    void setSystemImage(const QString& name);
+    AdaptiveColor tint() const { return m_tint; }
+    void setTint(const AdaptiveColor& tint);
+
+    // The drawn square inside the widget, and its fill for a press state.
+    static QRectF square();
+    static AdaptiveColor fill(const AdaptiveColor& tint, bool pressed);
+    static AdaptiveColor outline(const AdaptiveColor& tint) { return tint.opacity(0.24); }
+    bool showsFocusRing() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    QString m_systemImage;
+    AdaptiveColor m_tint;
+    bool m_keyboardFocus = false;
+};
+
+// The icon button in `tint` (the leaf green when not given).
+TavikIconButton* tavikIconButton(const QString& systemImage, const AdaptiveColor& tint = Theme::leafDeep);
