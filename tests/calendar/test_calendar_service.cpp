@@ -293,10 +293,10 @@ void TestCalendarService::zoneAcrossDaylightSaving()
 void TestCalendarService::currentWeekWithoutWebRows()
 {
     const QString work = m_eds->addCalendar(u"Work"_s);
-    QVERIFY(m_eds->addEvents(work, {
+    QVERIFY2(m_eds->addEvents(work, {
         vevent(u"monday"_s, u"SUMMARY:Planning\nDTSTART:20260309T010000Z\nDTEND:20260309T020000Z"_s),
         vevent(u"nextweek"_s, u"SUMMARY:Later\nDTSTART:20260317T010000Z\nDTEND:20260317T020000Z"_s),
-    }));
+    }), qPrintable(m_eds->error()));
     addRow(u"web:today"_s, u"Client call"_s, utc(3, 10, 2), utc(3, 10, 3));
     CalendarService& s = grantedService();
 
