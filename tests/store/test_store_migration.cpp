@@ -129,7 +129,7 @@ void TestStoreMigration::version2StoreUpgradesKeepingRowsAndRelations()
 
     auto store = openStore(m_path);
     QVERIFY(!store->isInMemory());
-    QCOMPARE(SqliteShell::query(m_path, u"PRAGMA user_version"_s), u"3"_s);
+    QCOMPARE(SqliteShell::query(m_path, u"PRAGMA user_version"_s), QString::number(TavikAppContainer::schema().version()));
     QVERIFY(SqliteShell::query(m_path, u"SELECT sql FROM sqlite_master WHERE name = 'TaskCommentModel'"_s)
                 .contains(u"AUTOINCREMENT"_s));
     QCOMPARE(SqliteShell::query(m_path, u"PRAGMA foreign_key_check"_s), QString());
