@@ -114,7 +114,7 @@ bool RecordStore::prepare(QString* error)
         }
         if (check.lastError().isValid()) {
             if (error)
-                *error = errorText(check.lastError());
+                *error = u"the store file cannot be read: "_s + errorText(check.lastError());
             return false;
         }
         if (problems != QStringList{u"ok"_s}) {
