@@ -86,10 +86,11 @@ void TestStoreWriters::concurrentOpenersAllGetTheFile()
     }
     for (QProcess* p : std::as_const(children))
         QVERIFY(p->waitForStarted());
-    for (QProcess* p : std::as_const(children)) {
+    // Written out at once, not when each one is waited for.
+    for (QProcess* p : std::as_const(children))
         p->write("go\n");
-        p->closeWriteChannel();
-    }
+    for (QProcess* p : std::as_const(children))
+        QVERIFY(p->waitForBytesWritten(5000));
     for (QProcess* p : std::as_const(children)) {
         QVERIFY(p->waitForFinished(60000));
         const QString out = QString::fromUtf8(p->readAllStandardOutput()).trimmed();

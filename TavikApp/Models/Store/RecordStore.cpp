@@ -3,8 +3,10 @@
 #include "Record.h"
 #include "StoreMigration.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QThread>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <atomic>
@@ -30,6 +32,8 @@ QString errorText(const QSqlError& e)
     const QString db = e.databaseText();
     return db.isEmpty() ? e.text() : db;
 }
+
+constexpr int kBusyTimeoutMs = 5000;
 
 // Beyond this many statements the cache starts over; statements in use stay alive.
 constexpr qsizetype kStatementCacheLimit = 200;
@@ -61,7 +65,7 @@ RecordStore::RecordStore(QString path, const StoreSchema& schema)
     m_db.setDatabaseName(m_path.isEmpty() ? u":memory:"_s : m_path);
     // From the first read on: another process may hold the lock while it
     // creates or upgrades the file.
-    m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+    m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(kBusyTimeoutMs));
 }
 
 RecordStore::~RecordStore()
@@ -133,9 +137,33 @@ bool RecordStore::prepare(QString* error)
         return false;
     // The journal mode is kept in the file, so it changes only once the
     // schema is known good: a file that fails to migrate stays as it was.
-    if (!isInMemory() && !exec(u"PRAGMA journal_mode = WAL"_s, error))
+    if (!isInMemory() && !switchToWal(error))
         return false;
     return exec(u"PRAGMA foreign_keys = ON"_s, error);
+}
+
+bool RecordStore::switchToWal(QString* error)
+{
+    // The switch needs the file to itself for a moment and, unlike other
+    // steps, is refused at once while another process reads or opens it:
+    // it is tried again within the busy timeout.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QSqlQuery q(m_db);
+        if (q.exec(u"PRAGMA journal_mode = WAL"_s)) {
+            if (q.next() && q.value(0).toString() != u"wal"_s)
+                qCWarning(lcStore) << "the store file stays in journal mode" << q.value(0).toString();
+            return true;
+        }
+        const bool busy = (q.lastError().nativeErrorCode().toInt() & 0xff) == 5; // SQLITE_BUSY
+        if (!busy || waited.elapsed() > kBusyTimeoutMs) {
+            if (error)
+                *error = errorText(q.lastError());
+            return false;
+        }
+        QThread::msleep(10);
+    }
 }
 
 bool RecordStore::exec(const QString& sql, QString* error)

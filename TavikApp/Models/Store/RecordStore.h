@@ -67,6 +67,7 @@ private:
 
     RecordStore(QString path, const StoreSchema& schema);
     bool prepare(QString* error);
+    bool switchToWal(QString* error);
 
     bool exec(const QString& sql, QString* error);
     // A prepared statement, reused; nullptr (and `error`) when it does not prepare.
