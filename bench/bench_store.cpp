@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -130,6 +131,24 @@ void BM_SaveVersusFloor(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTasks);
 }
 
+// One side alone, for instruction counts (callgrind), one iteration each.
+void BM_OneSide(benchmark::State& state)
+{
+    const bool floorSide = state.range(0) == 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto tasks = sampleTasks();
+        const auto rows = floorRows(tasks);
+        QTemporaryDir dir;
+        auto store = freshStore(dir);
+        RecordContext ctx(*store);
+        state.ResumeTiming();
+        if (!(floorSide ? floorInsert(store->database(), rows) : storeSave(ctx, tasks)))
+            state.SkipWithError("insert failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kTasks);
+}
+
 void BM_SingleSaves(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -194,6 +213,7 @@ void BM_OpenLargeStore(benchmark::State& state)
             qFatal("save failed");
         filled = true;
     }
+    state.counters["file_MB"] = QFileInfo(path).size() / 1e6;
     const bool checkOnly = state.range(0) == 0;
     for (auto _ : state) {
         if (checkOnly) {
@@ -220,9 +240,10 @@ void BM_OpenLargeStore(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_SaveVersusFloor)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_OneSide)->ArgName("save")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SingleSaves)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 BENCHMARK(BM_FetchToCore)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_OpenLargeStore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenLargeStore)->ArgName("open")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
 {

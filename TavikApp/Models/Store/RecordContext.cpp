@@ -6,22 +6,35 @@ Q_DECLARE_LOGGING_CATEGORY(lcStore)
 
 namespace {
 
-// A record's unique value as the store compares it; none when the class has
-// no unique field or the value is absent (absent values never collide).
-std::optional<QString> keyOf(const Record& r)
+// A unique value as the store compares it, as a hash key; none when the
+// class has no unique field or the value is absent (absent values never
+// collide). Values of one field have one kind, so the forms never meet.
+std::optional<QString> keyOfValue(FieldKind kind, const QVariant& v)
 {
-    const int u = r.recordClass().uniqueField();
-    if (u < 0 || !r.value(u).isValid())
+    if (!v.isValid())
         return std::nullopt;
-    return SqlValue::toSql(r.recordClass().field(u).kind, r.value(u)).toString();
+    switch (kind) {
+    case FieldKind::uuid: {
+        const QByteArray bytes = v.toUuid().toRfc4122();
+        return QString::fromLatin1(bytes.toHex());
+    }
+    case FieldKind::text:
+        return v.toString();
+    default:
+        return SqlValue::toSql(kind, v).toString();
+    }
 }
 
 std::optional<QString> keyOfValues(const RecordClass& cls, const QVariantList& values)
 {
     const int u = cls.uniqueField();
-    if (u < 0 || !values.at(u).isValid())
-        return std::nullopt;
-    return SqlValue::toSql(cls.field(u).kind, values.at(u)).toString();
+    return u < 0 ? std::nullopt : keyOfValue(cls.field(u).kind, values.at(u));
+}
+
+std::optional<QString> keyOf(const Record& r)
+{
+    const int u = r.recordClass().uniqueField();
+    return u < 0 ? std::nullopt : keyOfValue(r.recordClass().field(u).kind, r.value(u));
 }
 
 quint64 allColumns(const RecordClass& cls)
