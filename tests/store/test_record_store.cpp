@@ -695,7 +695,8 @@ void TestRecordStore::statementsStayBoundedAndFailuresAreNotKept()
         QCOMPARE(ctx.fetchCount(TaskModel::description(), Where::in(u"title"_s, titles.mid(0, n))), n);
         QCOMPARE(ctx.fetch<TaskModel>({Where::pkIn(pks.mid(0, n))}).size(), n);
     }
-    QVERIFY2(store->cachedStatementCount() <= before + 2, qPrintable(QString::number(store->cachedStatementCount())));
+    // The shapes: a count by title, one record by pk, records by pks.
+    QVERIFY2(store->cachedStatementCount() <= before + 3, qPrintable(QString::number(store->cachedStatementCount())));
 
     // A statement that fails to prepare (its table is gone for a moment)
     // works once the cause is gone.

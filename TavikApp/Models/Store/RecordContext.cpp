@@ -325,8 +325,10 @@ bool RecordContext::save(QString* error)
         m_store.rollback();
         for (auto it = a.assigned.crbegin(); it != a.assigned.crend(); ++it)
             it->first->m_pk = it->second;
-        for (const auto& r : std::as_const(m_inserted))
-            syncReferenceColumns(*r);
+        for (const auto& list : {m_inserted, m_changed}) {
+            for (const auto& r : list)
+                syncReferenceColumns(*r);
+        }
         qCWarning(lcStore) << "save failed:" << a.error;
         if (error)
             *error = a.error;

@@ -102,6 +102,10 @@ QString condition(const RecordClass& cls, const Predicate& p, QVariantList& para
     case Op::pkIn: {
         if (p.values.isEmpty())
             return u"0"_s;
+        if (p.values.size() == 1) { // one record, as references and live lists ask
+            params.append(p.values.first());
+            return u"pk = ?"_s;
+        }
         params.append(SqlValue::jsonArray(FieldKind::int64, p.values));
         return u"pk IN (SELECT value FROM json_each(?))"_s;
     }
