@@ -97,6 +97,10 @@ Q_SIGNALS:
 private:
     friend class Record;
     struct SaveAttempt;
+    // A unique value as a hash key; none when the class has no unique field or
+    // the value is absent (absent values never collide).
+    static std::optional<QString> uniqueKey(const RecordClass& cls, const QVariantList& values);
+    static std::optional<QString> uniqueKey(const Record& r) { return uniqueKey(r.recordClass(), r.m_values); }
     void recordWritten(Record* record, int field);
     std::shared_ptr<Record> adopt(const RecordClass& cls, qint64 pk, QVariantList values);
     std::shared_ptr<Record> registered(const RecordClass& cls, qint64 pk) const;
