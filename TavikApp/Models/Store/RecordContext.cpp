@@ -1,6 +1,7 @@
 #include "RecordContext.h"
 
 #include <QLoggingCategory>
+#include <limits>
 
 Q_DECLARE_LOGGING_CATEGORY(lcStore)
 
