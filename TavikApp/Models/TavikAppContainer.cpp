@@ -53,8 +53,8 @@ void log(const QString& line)
 const StoreSchema& schema()
 {
     // 1: work items, captured classes without fields; 2: captured records;
-    // 3: pks never reused.
-    static const StoreSchema value(3,
+    // 3: pks never reused; 4: tables without declared defaults.
+    static const StoreSchema value(4,
                                    {
                                        &TaskModel::description(),
                                        &ProjectModel::description(),
@@ -95,8 +95,14 @@ void setLogSink(LogSink newSink)
 std::unique_ptr<RecordStore> build(const QString& path, const LogSink& log)
 {
     QString error;
-    if (auto store = RecordStore::openFile(path, schema(), &error))
+    if (path.isEmpty()) {
+        // No path: the support folder cannot be used; the line says why.
+        QString why;
+        SupportFolder::path(&why);
+        error = u"no store location: "_s + (why.isEmpty() ? u"no support folder"_s : why);
+    } else if (auto store = RecordStore::openFile(path, schema(), &error)) {
         return store;
+    }
     log(u"TavikAppContainer: persistent store open failed, falling back to in-memory (store preserved): "_s + error);
     QString memoryError;
     if (auto store = RecordStore::openInMemory(schema(), &memoryError))

@@ -23,8 +23,8 @@ void log(const QString& line);
 // Built on first use, once per process, and never replaced.
 RecordStore& shared();
 
-// The procedure behind shared(), for a given file. Ends the process when not
-// even the in-memory store opens.
+// The procedure behind shared(), for a given file (empty: the support folder
+// cannot be used). Ends the process when not even the in-memory store opens.
 std::unique_ptr<RecordStore> build(const QString& path, const LogSink& log);
 
 } // namespace TavikAppContainer

@@ -8,11 +8,12 @@
 namespace SupportFolder {
 
 // The folder's path, created with mode 0700 when missing (and set to 0700
-// when it exists with wider rights). Empty when it cannot be created.
-QString path();
+// when it exists with wider rights). Empty when it cannot be created or
+// used; then `why` names the path and the cause ("Not a directory", ...).
+QString path(QString* why = nullptr);
 
 // `name` inside the folder (the folder is created as by path()).
-QString filePath(const QString& name);
+QString filePath(const QString& name, QString* why = nullptr);
 
 // Creates `name` (a sub-folder such as "recordings") with mode 0700; empty on failure.
 QString subfolder(const QString& name);

@@ -10,11 +10,25 @@
 #include "TavikApp/Models/TavikAppContainer.h"
 #include "TavikApp/Models/TimeEntryModel.h"
 
+#include "TavikAppCore/Support/UuidText.h"
+
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class KeyCase { removedThenInserted, twoPendingInserts, keyMovedAwayThenInserted, insertedTwiceOverStored };
+
+std::shared_ptr<TaskModel> taskWithId(const QString& title, const QUuid& id)
+{
+    return TaskModel::make(title, std::nullopt, false, std::nullopt, TaskPlanningBucket::today, VQTask::Priority::none,
+                           std::nullopt, {}, {}, nullptr, id);
+}
+
+} // namespace
 
 class TestRecordStore : public QObject
 {
@@ -38,6 +52,8 @@ private Q_SLOTS:
     void staleHandleOfDeletedRecordTouchesNothing();
     void removalPendingElsewhereSparesLaterRows();
     void insertOfLoadedUniqueMergesIntoLoadedObject();
+    void uniqueKeysInOneSave_data();
+    void uniqueKeysInOneSave();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -485,6 +501,85 @@ void TestRecordStore::insertOfLoadedUniqueMergesIntoLoadedObject()
     task->setNotes(u"n"_s);
     QVERIFY(ctx.save());
     QCOMPARE(SqliteShell::query(m_path, u"SELECT title || '|' || notes FROM TaskModel"_s), u"new|n"_s);
+}
+
+void TestRecordStore::uniqueKeysInOneSave_data()
+{
+    QTest::addColumn<KeyCase>("keyCase");
+    QTest::addColumn<QStringList>("rows"); // titles in the file, by pk
+    QTest::newRow("removed, then inserted") << KeyCase::removedThenInserted << QStringList{u"y"_s};
+    QTest::newRow("two pending inserts") << KeyCase::twoPendingInserts << QStringList{u"x"_s, u"b"_s};
+    QTest::newRow("value moved away, then inserted") << KeyCase::keyMovedAwayThenInserted
+                                                     << QStringList{u"x"_s, u"y"_s};
+    QTest::newRow("inserted twice over a stored one") << KeyCase::insertedTwiceOverStored << QStringList{u"b"_s};
+}
+
+void TestRecordStore::uniqueKeysInOneSave()
+{
+    QFETCH(KeyCase, keyCase);
+    QFETCH(QStringList, rows);
+    auto store = openStore(m_path);
+    RecordContext ctx(*store);
+    const QUuid key = QUuid::createUuid();
+    auto x = taskWithId(u"x"_s, key);
+    ctx.insert(x);
+    QVERIFY(ctx.save());
+
+    // `kept` must stand for the row holding `keyOfKept` after the save.
+    std::shared_ptr<TaskModel> kept;
+    QUuid keyOfKept = key;
+    QList<std::shared_ptr<TaskModel>> dropped;
+    switch (keyCase) {
+    case KeyCase::removedThenInserted: {
+        ctx.remove(x);
+        kept = taskWithId(u"y"_s, key);
+        ctx.insert(kept);
+        break;
+    }
+    case KeyCase::twoPendingInserts: {
+        keyOfKept = QUuid::createUuid();
+        kept = taskWithId(u"a"_s, keyOfKept);
+        dropped = {taskWithId(u"b"_s, keyOfKept)};
+        ctx.insert(kept);
+        ctx.insert(dropped.first());
+        QCOMPARE(ctx.fetch<TaskModel>({Where::eq(u"id"_s, keyOfKept)}).size(), 1);
+        break;
+    }
+    case KeyCase::keyMovedAwayThenInserted: {
+        x->setId(QUuid::createUuid());
+        kept = taskWithId(u"y"_s, key);
+        ctx.insert(kept);
+        break;
+    }
+    case KeyCase::insertedTwiceOverStored: {
+        kept = x;
+        dropped = {taskWithId(u"a"_s, key), taskWithId(u"b"_s, key)};
+        ctx.insert(dropped[0]);
+        ctx.insert(dropped[1]);
+        break;
+    }
+    }
+    const int pending = int(ctx.fetchCount(TaskModel::description()));
+    QString error;
+    QVERIFY2(ctx.save(&error), qPrintable(error));
+    QCOMPARE(SqliteShell::query(m_path, u"SELECT group_concat(title, ',') FROM (SELECT title FROM TaskModel ORDER BY pk)"_s),
+             rows.join(u','));
+    QCOMPARE(pending, rows.size());
+
+    // One row, one object: the kept one is managed, holds the row's values,
+    // and its writes reach the row.
+    QVERIFY(kept->persistentId() > 0);
+    QCOMPARE(kept->context(), &ctx);
+    QCOMPARE(ctx.fetch<TaskModel>({Where::eq(u"id"_s, keyOfKept)}), QList<std::shared_ptr<TaskModel>>{kept});
+    for (const auto& d : std::as_const(dropped)) {
+        QVERIFY(!d->context());
+        QCOMPARE(kept->title(), rows.last());
+    }
+    kept->setNotes(u"through the kept object"_s);
+    QVERIFY(ctx.save());
+    QCOMPARE(SqliteShell::query(m_path, u"SELECT notes FROM TaskModel WHERE id = '%1'"_s.arg(UuidText::format(keyOfKept))),
+             u"through the kept object"_s);
+    QCOMPARE(ctx.fetchCount(TaskModel::description()), rows.size());
 }
 
 QTEST_GUILESS_MAIN(TestRecordStore)

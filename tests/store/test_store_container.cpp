@@ -1,3 +1,4 @@
+#include "support/StoreFixtures.h"
 #include "support/TempHome.h"
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TaskModel.h"
@@ -6,7 +7,6 @@
 
 #include <QJsonObject>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -18,14 +18,6 @@ namespace {
 
 const QString kFallbackLine =
     u"TavikAppContainer: persistent store open failed, falling back to in-memory (store preserved): "_s;
-
-QByteArray sha256(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
 
 void writeGarbage(const QString& path)
 {
@@ -45,6 +37,19 @@ bool usable(RecordStore& store)
     return ctx.save() && ctx.fetchCount(TaskModel::description()) == 1;
 }
 
+// A store file holding `tasks` tasks, closed again.
+void makeStore(const QString& path, int tasks)
+{
+    auto store = openStore(path);
+    QVERIFY(store && !store->isInMemory());
+    RecordContext ctx(*store);
+    for (int i = 0; i < tasks; ++i)
+        ctx.insert(TaskModel::make(u"a task whose title fills some of the page, number %1"_s.arg(i)));
+    QVERIFY(ctx.save());
+}
+
+enum class Trouble { damagedPage, readOnly };
+
 } // namespace
 
 class TestStoreContainer : public QObject
@@ -53,8 +58,12 @@ class TestStoreContainer : public QObject
 
 private Q_SLOTS:
     void garbageFileFallsBackToMemoryAndStaysUntouched();
-    void missingSupportFolderFallsBackToMemory();
+    void troubledFileFallsBackLeavingItAsItWas_data();
+    void troubledFileFallsBackLeavingItAsItWas();
+    void unusableSupportFolderNamesTheCause_data();
+    void unusableSupportFolderNamesTheCause();
     void newFileIsPrivateAndPersistent();
+    void existingFileKeepsItsMode();
 };
 
 void TestStoreContainer::garbageFileFallsBackToMemoryAndStaysUntouched()
@@ -81,20 +90,76 @@ void TestStoreContainer::garbageFileFallsBackToMemoryAndStaysUntouched()
     QVERIFY(!QFile::exists(path + u"-shm"_s));
 }
 
-void TestStoreContainer::missingSupportFolderFallsBackToMemory()
+void TestStoreContainer::troubledFileFallsBackLeavingItAsItWas_data()
 {
+    QTest::addColumn<Trouble>("trouble");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("damaged page") << Trouble::damagedPage << u"malformed"_s;
+    QTest::newRow("read-only file") << Trouble::readOnly << u"Permission denied"_s;
+}
+
+void TestStoreContainer::troubledFileFallsBackLeavingItAsItWas()
+{
+    QFETCH(Trouble, trouble);
+    QFETCH(QString, cause);
     TempHome home;
-    // The data home is a file: no support folder can be made in it.
-    QFile blocker(home.dataHome());
-    QDir(home.dataHome()).removeRecursively();
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    const QString path = TavikAppContainer::storePath();
+    makeStore(path, trouble == Trouble::damagedPage ? 3000 : 1);
+    if (trouble == Trouble::damagedPage)
+        QVERIFY(damageLeafPage(path, u"TaskModel"_s));
+    else
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+    PermissionsApply permissions;
+    const QByteArray before = sha256(path);
+    const auto mode = QFile::permissions(path);
+
+    QStringList log;
+    {
+        auto store = TavikAppContainer::build(path, [&](const QString& l) { log.append(l); });
+        QVERIFY(store && store->isInMemory());
+        QVERIFY(usable(*store));
+    }
+    QCOMPARE(log.size(), 1);
+    QVERIFY2(log.first().startsWith(kFallbackLine) && log.first().contains(cause), qPrintable(log.first()));
+    QCOMPARE(sha256(path), before);
+    QCOMPARE(QFile::permissions(path), mode);
+    QVERIFY(!QFile::exists(path + u"-wal"_s));
+    QVERIFY(!QFile::exists(path + u"-shm"_s));
+}
+
+void TestStoreContainer::unusableSupportFolderNamesTheCause_data()
+{
+    QTest::addColumn<QString>("blocked"); // relative to the data home; "" is the data home itself
+    QTest::addColumn<bool>("asFile");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("data home is a file") << QString() << true << u"Not a directory"_s;
+    QTest::newRow("support folder is a file") << u"tavik-app"_s << true << u"Not a directory"_s;
+    QTest::newRow("data home not writable") << QString() << false << u"Permission denied"_s;
+}
+
+void TestStoreContainer::unusableSupportFolderNamesTheCause()
+{
+    QFETCH(QString, blocked);
+    QFETCH(bool, asFile);
+    QFETCH(QString, cause);
+    TempHome home;
+    const QString target = blocked.isEmpty() ? home.dataHome() : home.dataHome() + u'/' + blocked;
+    if (asFile) {
+        QDir(target).removeRecursively();
+        QFile blocker(target);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    PermissionsApply permissions;
     QStringList log;
     auto store = TavikAppContainer::build(TavikAppContainer::storePath(), [&](const QString& l) { log.append(l); });
     QVERIFY(store && store->isInMemory());
     QCOMPARE(log.size(), 1);
-    QVERIFY(log.first().startsWith(kFallbackLine));
+    QVERIFY2(log.first().startsWith(kFallbackLine) && log.first().contains(cause), qPrintable(log.first()));
     QVERIFY(usable(*store));
+    if (!asFile)
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void TestStoreContainer::newFileIsPrivateAndPersistent()
@@ -106,12 +171,28 @@ void TestStoreContainer::newFileIsPrivateAndPersistent()
         auto store = TavikAppContainer::build(path, [&](const QString& l) { log.append(l); });
         QVERIFY(!store->isInMemory());
         QVERIFY(usable(*store));
+        QCOMPARE(QFile::permissions(path + u"-wal"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     }
     QVERIFY(log.isEmpty());
     QCOMPARE(QFile::permissions(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     auto store = TavikAppContainer::build(path, [&](const QString& l) { log.append(l); });
     RecordContext ctx(*store);
     QCOMPARE(ctx.fetchCount(TaskModel::description()), 1);
+}
+
+void TestStoreContainer::existingFileKeepsItsMode()
+{
+    TempHome home;
+    const QString path = TavikAppContainer::storePath();
+    makeStore(path, 1);
+    const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup;
+    QVERIFY(QFile::setPermissions(path, mode));
+    auto store = openStore(path);
+    QVERIFY(!store->isInMemory());
+    RecordContext ctx(*store);
+    ctx.insert(TaskModel::make(u"second"_s));
+    QVERIFY(ctx.save());
+    QCOMPARE(QFile::permissions(path), mode);
 }
 
 QTEST_GUILESS_MAIN(TestStoreContainer)

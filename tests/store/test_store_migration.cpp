@@ -23,6 +23,8 @@ private Q_SLOTS:
     void newerStoreIsRefusedUntouched();
     void version2StoreUpgradesKeepingRowsAndRelations();
     void failedMigrationLeavesFileAsItWas();
+    void requiredFieldTakesItsDefaultForOldNulls();
+    void changedDefaultsLeaveTablesAlone();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -129,7 +131,7 @@ void TestStoreMigration::version2StoreUpgradesKeepingRowsAndRelations()
 
     auto store = openStore(m_path);
     QVERIFY(!store->isInMemory());
-    QCOMPARE(SqliteShell::query(m_path, u"PRAGMA user_version"_s), u"3"_s);
+    QCOMPARE(SqliteShell::query(m_path, u"PRAGMA user_version"_s), QString::number(TavikAppContainer::schema().version()));
     QVERIFY(SqliteShell::query(m_path, u"SELECT sql FROM sqlite_master WHERE name = 'TaskCommentModel'"_s)
                 .contains(u"AUTOINCREMENT"_s));
     QCOMPARE(SqliteShell::query(m_path, u"PRAGMA foreign_key_check"_s), QString());
@@ -175,7 +177,58 @@ void TestStoreMigration::failedMigrationLeavesFileAsItWas()
     QCOMPARE(SqliteShell::query(path, u"SELECT sql FROM sqlite_master WHERE name = 'Thing'"_s), before);
     QCOMPARE(SqliteShell::query(path, u"SELECT count(*) FROM Thing"_s), u"2"_s);
 }
+void TestStoreMigration::requiredFieldTakesItsDefaultForOldNulls()
+{
+    static const RecordClass v1(u"Thing"_s,
+                                {Fields::text(u"name"_s).optional(), Fields::int64(u"size"_s).optional(),
+                                 Fields::date(u"seenAt"_s).optional(), Fields::boolean(u"flag"_s).optional()},
+                                [] { return std::shared_ptr<Record>(); });
+    static const RecordClass v2(u"Thing"_s,
+                                {Fields::text(u"name"_s).defaults(u"unnamed"_s), Fields::int64(u"size"_s),
+                                 Fields::date(u"seenAt"_s), Fields::boolean(u"flag"_s).defaults(true)},
+                                [] { return std::shared_ptr<Record>(); });
+    const QString path = m_home->path() + u"/required.store"_s;
+    QString error;
+    {
+        auto store = RecordStore::openFile(path, StoreSchema(1, {&v1}), &error);
+        QVERIFY2(store, qPrintable(error));
+    }
+    SqliteShell::query(path, u"INSERT INTO Thing (name, size, seenAt, flag) VALUES (NULL, NULL, NULL, NULL), "
+                             "('kept', 7, '2026-12-15T09:00:00.000Z', 0)"_s);
+    auto store = RecordStore::openFile(path, StoreSchema(2, {&v2}), &error);
+    QVERIFY2(store, qPrintable(error));
+    QCOMPARE(SqliteShell::query(path, u"SELECT group_concat(name || '|' || size || '|' || seenAt || '|' || flag, ';') "
+                                      "FROM (SELECT * FROM Thing ORDER BY pk)"_s),
+             u"unnamed|0|1970-01-01T00:00:00.000Z|1;kept|7|2026-12-15T09:00:00.000Z|0"_s);
+    QCOMPARE(SqliteShell::query(path, u"PRAGMA user_version"_s), u"2"_s);
+}
 
+void TestStoreMigration::changedDefaultsLeaveTablesAlone()
+{
+    // A release changes values such as its version text, not the schema.
+    auto release = [](const QString& version) {
+        return RecordClass(u"Thing"_s,
+                           {Fields::text(u"appVersion"_s).defaults(version),
+                            Fields::text(u"template"_s).defaults(u"# "_s + version + u"\n\n{{date}}"_s)},
+                           [] { return std::shared_ptr<Record>(); });
+    };
+    static const RecordClass first = release(u"0.1.38"_s);
+    static const RecordClass next = release(u"0.1.39"_s);
+    const QString path = m_home->path() + u"/release.store"_s;
+    QString error;
+    {
+        auto store = RecordStore::openFile(path, StoreSchema(1, {&first}), &error);
+        QVERIFY2(store, qPrintable(error));
+    }
+    const QString table = u"SELECT rootpage || ':' || sql FROM sqlite_master WHERE name = 'Thing'"_s;
+    const QString before = SqliteShell::query(path, table);
+    QVERIFY(!before.contains(u"0.1.38"_s));
+    {
+        auto store = RecordStore::openFile(path, StoreSchema(1, {&next}), &error);
+        QVERIFY2(store, qPrintable(error));
+    }
+    QCOMPARE(SqliteShell::query(path, table), before);
+}
 
 QTEST_GUILESS_MAIN(TestStoreMigration)
 #include "test_store_migration.moc"

@@ -295,25 +295,22 @@ void TestWorkItemRecords::settingsSchemaOrderAndDefaults()
     {
         auto store = openStore();
     }
-    const QString info = SqliteShell::query(TavikAppContainer::storePath(),
-                                            u"SELECT name || '=' || ifnull(dflt_value, '-') FROM pragma_table_info('SettingsModel') WHERE name NOT IN ('pk', 'reportTemplate', 'appVersion')"_s);
-    const QStringList expected{
-        u"minSessionSeconds=-"_s, u"idleThresholdSeconds=-"_s, u"autoUnlinkAfterIdleMinutes=-"_s,
-        u"retentionDays=-"_s, u"trackingEnabled=-"_s, u"chatCollectionEnabled=-"_s, u"excludedDomainsBlob=-"_s,
-        u"idleExemptDomainsBlob=-"_s, u"summarizationEnabled=-"_s, u"autoTaskFromChatEnabled=1"_s,
-        u"userDisplayName=''"_s, u"autoReportEnabled=1"_s, u"autoReportTime='17:30'"_s,
-        u"autoReportDays='Mon,Tue,Wed,Thu,Fri'"_s, u"workDayStartTime='06:00'"_s, u"workDayEndTime='06:00'"_s,
-        u"theme='System'"_s, u"lastNotifiedUpdateVersion=''"_s, u"autoInstallUpdates=1"_s,
-        u"usePreferredEngine=1"_s, u"fallbackToSystemSpeech=0"_s, u"sheetTaskSyncEnabled=1"_s,
-        u"sheetTaskSpreadsheetId=''"_s, u"sheetTaskGid=''"_s, u"sheetTaskAssignee=''"_s,
-        u"sheetTaskClaimStatus='확인 중'"_s};
-    QCOMPARE(info.split(u'\n'), expected);
     const QString names = SqliteShell::query(TavikAppContainer::storePath(),
                                              u"SELECT group_concat(name, ',') FROM pragma_table_info('SettingsModel')"_s);
     QVERIFY(names.contains(u"workDayEndTime,reportTemplate,appVersion,theme"_s));
-    // The template default is stored whole; a row made by the store alone carries every default.
-    SqliteShell::query(TavikAppContainer::storePath(),
-                       u"INSERT INTO SettingsModel (minSessionSeconds, idleThresholdSeconds, autoUnlinkAfterIdleMinutes, retentionDays, trackingEnabled, chatCollectionEnabled, excludedDomainsBlob, idleExemptDomainsBlob, summarizationEnabled) VALUES (1, 2, 3, 4, 1, 0, '', '', 0)"_s);
+    // Values that change with a release stay out of the table's definition,
+    // so a new release finds the table up to date.
+    const QString definition = SqliteShell::query(TavikAppContainer::storePath(),
+                                                  u"SELECT sql FROM sqlite_master WHERE name = 'SettingsModel'"_s);
+    QVERIFY(!definition.isEmpty());
+    QVERIFY(!definition.contains(TavikAppCore::version()));
+    QVERIFY(!definition.contains(u"DEFAULT"_s));
+    {
+        auto store = openStore();
+        RecordContext ctx(*store);
+        ctx.insert(SettingsModel::make());
+        QVERIFY(ctx.save());
+    }
     auto store = openStore();
     RecordContext ctx(*store);
     const auto row = ctx.fetchFirst<SettingsModel>();
@@ -321,6 +318,7 @@ void TestWorkItemRecords::settingsSchemaOrderAndDefaults()
     QCOMPARE(row->reportTemplate(), ReportTemplateDefaults::daily());
     QCOMPARE(row->appVersion(), TavikAppCore::version());
     QCOMPARE(row->sheetTaskClaimStatus(), u"확인 중"_s);
+    QCOMPARE(row->theme(), u"System"_s);
 }
 
 void TestWorkItemRecords::settingsDomainLines_data()

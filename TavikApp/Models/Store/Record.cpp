@@ -15,7 +15,7 @@ void Record::setValue(int field, const QVariant& value)
 {
     if (m_deleted)
         return;
-    m_values[field] = value;
+    m_values[field] = SqlValue::entering(value);
     if (m_context)
         m_context->recordWritten(this, field);
 }

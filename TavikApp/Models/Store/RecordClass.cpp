@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QUuid>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -166,6 +167,67 @@ QString literal(FieldKind kind, const QVariant& value)
 QString quoted(QStringView identifier)
 {
     return u'"' + identifier.toString().replace(u'"', u"\"\""_s) + u'"';
+}
+
+QString jsonArray(FieldKind kind, const QVariantList& values)
+{
+    QString out = u"["_s;
+    for (const QVariant& v : values) {
+        if (out.size() > 1)
+            out += u',';
+        const QVariant sql = toSql(kind, v);
+        if (sql.isNull()) {
+            out += u"null"_s;
+        } else if (sql.typeId() == QMetaType::QString) {
+            out += u'"';
+            for (QChar c : sql.toString()) {
+                if (c == u'"' || c == u'\\')
+                    out += u'\\' + QString(c);
+                else if (c.unicode() < 0x20)
+                    out += u"\\u%1"_s.arg(int(c.unicode()), 4, 16, QChar(u'0'));
+                else
+                    out += c;
+            }
+            out += u'"';
+        } else if (sql.typeId() == QMetaType::Double) {
+            const double d = sql.toDouble();
+            // JSON has no infinity; SQLite reads an out-of-range number as one.
+            out += std::isinf(d) ? (d > 0 ? u"9e999"_s : u"-9e999"_s) : QString::number(d, 'g', 17);
+        } else {
+            out += QString::number(sql.toLongLong());
+        }
+    }
+    return out + u']';
+}
+
+QString wellFormed(const QString& text)
+{
+    if (text.isValidUtf16())
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+        } else {
+            out += c.isSurrogate() ? QChar(QChar::ReplacementCharacter) : c;
+        }
+    }
+    return out;
+}
+
+QVariant entering(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return wellFormed(value.toString());
+    case QMetaType::Double:
+        return std::isnan(value.toDouble()) ? QVariant() : value;
+    default:
+        return value;
+    }
 }
 
 } // namespace SqlValue

@@ -90,4 +90,14 @@ QString zeroLiteral(FieldKind kind);
 // A DDL literal of a declared default.
 QString literal(FieldKind kind, const QVariant& value);
 QString quoted(QStringView identifier);
+// A list of values bound as one parameter: a JSON array of their column
+// values, read with json_each, so one statement serves every length.
+QString jsonArray(FieldKind kind, const QVariantList& values);
+
+// A value as it enters a record or a look-up: text with ill-formed UTF-16
+// (a lone surrogate) has each such unit replaced by U+FFFD, and NaN, which
+// SQLite stores as NULL, is absent. So the value in memory, the stored one
+// and the one a look-up compares agree.
+QVariant entering(const QVariant& value);
+QString wellFormed(const QString& text);
 } // namespace SqlValue

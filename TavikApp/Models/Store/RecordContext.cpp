@@ -1,8 +1,35 @@
 #include "RecordContext.h"
 
 #include <QLoggingCategory>
+#include <limits>
 
 Q_DECLARE_LOGGING_CATEGORY(lcStore)
+
+namespace {
+
+// A unique value as a hash key. Values of one field have one kind, so the
+// forms never meet.
+std::optional<QString> keyOfValue(FieldKind kind, const QVariant& v)
+{
+    if (!v.isValid())
+        return std::nullopt;
+    switch (kind) {
+    case FieldKind::uuid:
+        return QString::fromLatin1(v.toUuid().toRfc4122().toHex());
+    case FieldKind::text:
+        return v.toString();
+    default:
+        return SqlValue::toSql(kind, v).toString();
+    }
+}
+
+} // namespace
+
+std::optional<QString> RecordContext::uniqueKey(const RecordClass& cls, const QVariantList& values)
+{
+    const int u = cls.uniqueField();
+    return u < 0 ? std::nullopt : keyOfValue(cls.field(u).kind, values.at(u));
+}
 
 RecordContext::RecordContext(RecordStore& store, QObject* parent)
     : QObject(parent)
@@ -85,177 +112,39 @@ void RecordContext::syncReferenceColumns(Record& record)
     }
 }
 
-bool RecordContext::collectDeletes(const RecordClass& cls, const QList<qint64>& pks,
-                                   QHash<const RecordClass*, StoreChange>& out, QString* error)
+QList<Record*> RecordContext::writeOrder() const
 {
-    // SQLite applies the rules itself; this only learns which rows they reach.
-    for (const StoreSchema::Link& link : m_store.schema().linksTo(&cls)) {
-        const QList<qint64> children = m_store.pksWhere(*link.owner, link.field, pks, error);
-        if (error && !error->isEmpty())
-            return false;
-        if (children.isEmpty())
-            continue;
-        StoreChange& change = out[link.owner];
-        change.recordClass = link.owner;
-        if (link.rule == DeleteRule::cascade) {
-            change.deleted.append(children);
-            if (!collectDeletes(*link.owner, children, out, error))
-                return false;
-        } else {
-            change.updated.append(children);
+    QList<Record*> order;
+    QSet<const Record*> seen;
+    std::function<void(Record*)> visit = [&](Record* r) {
+        if (seen.contains(r))
+            return;
+        seen.insert(r);
+        for (const auto& target : r->m_refs) {
+            if (target && target->m_pk == 0 && m_insertedSet.contains(target.get()))
+                visit(target.get());
         }
-    }
-    return true;
+        order.append(r);
+    };
+    for (const auto& r : m_inserted)
+        visit(r.get());
+    return order;
 }
 
-bool RecordContext::save(QString* error)
+QHash<QString, Record*> RecordContext::loadedByKey(const RecordClass& cls) const
 {
-    if (!hasChanges())
-        return true;
-    QString err;
-    QHash<const RecordClass*, StoreChange> changes;
-    auto changeOf = [&](const RecordClass& cls) -> StoreChange& {
-        StoreChange& c = changes[&cls];
-        c.recordClass = &cls;
-        return c;
-    };
-    QList<QPair<Record*, qint64>> assigned; // pks given in this attempt, undone on failure
-    QSet<const Record*> written;
-    // New records whose unique field matched a row this context has loaded:
-    // the loaded object takes their values once the commit succeeds.
-    QList<QPair<Record*, std::shared_ptr<Record>>> merged;
-
-    std::function<bool(Record&)> writeNew = [&](Record& r) -> bool {
-        if (written.contains(&r))
-            return true;
-        written.insert(&r);
-        for (const auto& target : r.m_refs) {
-            if (target && target->m_pk == 0 && m_insertedSet.contains(target.get()) && !writeNew(*target))
-                return false;
-        }
-        syncReferenceColumns(r);
-        const RecordClass& cls = r.recordClass();
-        assigned.append({&r, r.m_pk});
-        if (cls.uniqueField() >= 0) {
-            const auto existing = m_store.pkOfUnique(cls, r.m_values.at(cls.uniqueField()), &err);
-            if (!existing)
-                return false;
-            if (*existing > 0) {
-                // Never a replace: that would delete the row and cascade away its children.
-                r.m_pk = *existing;
-                if (!m_store.updateRow(r, ~quint64(0), &err))
-                    return false;
-                changeOf(cls).updated.append(r.m_pk);
-                if (auto loaded = registered(cls, r.m_pk))
-                    merged.append({&r, std::move(loaded)});
-                return true;
-            }
-        }
-        if (!m_store.insertRow(r, &err))
-            return false;
-        changeOf(cls).inserted.append(r.m_pk);
-        return true;
-    };
-
-    bool ok = m_store.begin(false, &err);
-    for (qsizetype i = 0; ok && i < m_inserted.size(); ++i)
-        ok = writeNew(*m_inserted[i]);
-    for (qsizetype i = 0; ok && i < m_changed.size(); ++i) {
-        Record& r = *m_changed[i];
-        if (m_removedSet.contains(&r))
+    QHash<QString, Record*> out;
+    const auto byClass = m_registered.constFind(&cls);
+    if (cls.uniqueField() < 0 || byClass == m_registered.constEnd())
+        return out;
+    for (const auto& weak : *byClass) {
+        const auto r = weak.lock();
+        if (!r || m_removedSet.contains(r.get()))
             continue;
-        syncReferenceColumns(r);
-        ok = m_store.updateRow(r, r.m_changedFields, &err);
-        if (ok)
-            changeOf(r.recordClass()).updated.append(r.m_pk);
+        if (const auto key = uniqueKey(*r))
+            out.insert(*key, r.get());
     }
-    for (qsizetype i = 0; ok && i < m_removed.size(); ++i) {
-        Record& r = *m_removed[i];
-        ok = collectDeletes(r.recordClass(), {r.m_pk}, changes, &err) && m_store.deleteRow(r.recordClass(), r.m_pk, &err);
-        if (ok)
-            changeOf(r.recordClass()).deleted.append(r.m_pk);
-    }
-    ok = ok && m_store.commit(&err);
-    if (!ok) {
-        m_store.rollback();
-        for (auto it = assigned.crbegin(); it != assigned.crend(); ++it)
-            it->first->m_pk = it->second;
-        qCWarning(lcStore) << "save failed:" << err;
-        if (error)
-            *error = err;
-        return false;
-    }
-
-    QSet<const Record*> dropped;
-    for (const auto& [r, loaded] : std::as_const(merged)) {
-        mergeInto(*r, loaded);
-        dropped.insert(r);
-    }
-    for (const auto& r : std::as_const(m_inserted)) {
-        if (!dropped.contains(r.get()))
-            m_registered[&r->recordClass()].insert(r->m_pk, r);
-    }
-    for (const auto& r : std::as_const(m_changed))
-        r->m_changedFields = 0;
-    for (const auto& r : std::as_const(m_removed)) {
-        r->m_deleted = true;
-        r->m_context = nullptr;
-        m_registered[&r->recordClass()].remove(r->m_pk);
-    }
-    m_inserted.clear();
-    m_changed.clear();
-    m_removed.clear();
-    m_insertedSet.clear();
-    m_changedSet.clear();
-    m_removedSet.clear();
-
-    QList<StoreChange> ordered;
-    for (const RecordClass* cls : m_store.schema().classes()) {
-        const auto it = changes.constFind(cls);
-        if (it == changes.constEnd())
-            continue;
-        StoreChange c = *it;
-        for (QList<qint64>* list : {&c.inserted, &c.updated, &c.deleted}) {
-            QSet<qint64> seen;
-            list->removeIf([&](qint64 pk) {
-                if (seen.contains(pk))
-                    return true;
-                seen.insert(pk);
-                return false;
-            });
-        }
-        ordered.append(c);
-    }
-    m_store.announce(ordered, this);
-    return true;
-}
-
-void RecordContext::mergeInto(Record& added, const std::shared_ptr<Record>& loaded)
-{
-    // The loaded object's own unsaved fields were written after the new
-    // record's, so the row holds theirs.
-    for (int i : loaded->recordClass().columns()) {
-        if (loaded->m_changedFields & (quint64(1) << i))
-            continue;
-        loaded->m_values[i] = added.m_values.at(i);
-        loaded->m_refs[i] = added.m_refs[i];
-    }
-    added.m_context = nullptr;
-    added.m_pk = 0;
-    auto repoint = [&](Record& r) {
-        for (auto& ref : r.m_refs) {
-            if (ref.get() == &added)
-                ref = loaded;
-        }
-    };
-    for (const auto& r : std::as_const(m_inserted))
-        repoint(*r);
-    for (const auto& byPk : std::as_const(m_registered)) {
-        for (const auto& weak : byPk) {
-            if (const auto r = weak.lock())
-                repoint(*r);
-        }
-    }
+    return out;
 }
 
 std::shared_ptr<Record> RecordContext::registered(const RecordClass& cls, qint64 pk) const
@@ -287,7 +176,11 @@ std::shared_ptr<Record> RecordContext::recordWithId(const RecordClass& cls, qint
     FetchDescriptor fetch;
     fetch.where = Where::pkIn({pk});
     QString err;
-    if (!m_store.selectRows(cls, fetch, 0, rows, &err) || rows.isEmpty())
+    if (!m_store.selectRows(cls, fetch, 0, rows, &err)) {
+        qCWarning(lcStore) << "reading" << cls.name() << pk << "failed:" << err;
+        return nullptr;
+    }
+    if (rows.isEmpty())
         return nullptr;
     return adopt(cls, pk, std::move(rows.first().values));
 }
@@ -295,30 +188,15 @@ std::shared_ptr<Record> RecordContext::recordWithId(const RecordClass& cls, qint
 QList<std::shared_ptr<Record>> RecordContext::fetchRecords(const RecordClass& cls, const FetchDescriptor& fetch,
                                                            QString* error)
 {
-    // A pending insert with a stored record's unique value stands for that
-    // record until the save merges them.
-    const int unique = cls.uniqueField();
-    QVariantList insertedKeys;
-    if (unique >= 0) {
-        for (const auto& r : std::as_const(m_inserted)) {
-            if (&r->recordClass() == &cls)
-                insertedKeys.append(r->m_values.at(unique));
-        }
-    }
-    auto replaced = [&](const QVariantList& values) { return unique >= 0 && insertedKeys.contains(values.at(unique)); };
-
-    QList<std::shared_ptr<Record>> pending;
-    for (const auto& r : std::as_const(m_changed)) {
-        if (&r->recordClass() == &cls && !m_removedSet.contains(r.get()) && !replaced(r->m_values))
-            pending.append(r);
-    }
-    qsizetype hidden = pending.size() + insertedKeys.size();
-    for (const auto& r : std::as_const(m_removed))
-        hidden += &r->recordClass() == &cls;
+    auto ofClass = [&](const auto& r) { return &r->recordClass() == &cls; };
+    if (std::any_of(m_inserted.begin(), m_inserted.end(), ofClass)
+        || std::any_of(m_changed.begin(), m_changed.end(), ofClass)
+        || std::any_of(m_removed.begin(), m_removed.end(), ofClass))
+        return fetchPending(cls, fetch, error);
 
     QList<RecordStore::Row> rows;
     QString err;
-    if (!m_store.selectRows(cls, fetch, hidden, rows, &err)) {
+    if (!m_store.selectRows(cls, fetch, 0, rows, &err)) {
         qCWarning(lcStore) << "fetch of" << cls.name() << "failed:" << err;
         if (error)
             *error = err;
@@ -326,40 +204,131 @@ QList<std::shared_ptr<Record>> RecordContext::fetchRecords(const RecordClass& cl
     }
     QList<std::shared_ptr<Record>> out;
     out.reserve(rows.size());
-    for (RecordStore::Row& row : rows) {
-        if (replaced(row.values))
+    for (RecordStore::Row& row : rows)
+        out.append(adopt(cls, row.pk, std::move(row.values)));
+    return out;
+}
+
+QList<std::shared_ptr<Record>> RecordContext::fetchPending(const RecordClass& cls, const FetchDescriptor& fetch,
+                                                           QString* error)
+{
+    // The records as the save will leave them, placed by the rules of
+    // writeInsert: each group of inserts with one unique value is one record
+    // (its last insert's values) at the row it takes over, or a new row;
+    // new rows get pks in write order, after every stored one.
+    struct Group
+    {
+        std::shared_ptr<Record> last;
+        std::optional<QString> key;
+        qint64 target = 0;   // the stored row taken over
+        bool resolved = false;
+    };
+    QList<Group> groups;
+    QHash<QString, qsizetype> groupOfKey;
+    for (Record* r : writeOrder()) {
+        if (&r->recordClass() != &cls)
             continue;
-        auto r = adopt(cls, row.pk, std::move(row.values));
-        if (!m_changedSet.contains(r.get()) && !m_removedSet.contains(r.get()))
-            out.append(std::move(r));
+        const auto key = uniqueKey(*r);
+        if (key && groupOfKey.contains(*key)) {
+            groups[groupOfKey.value(*key)].last = r->shared_from_this();
+            continue;
+        }
+        if (key)
+            groupOfKey.insert(*key, groups.size());
+        groups.append(Group{r->shared_from_this(), key});
     }
-    for (const auto& r : std::as_const(m_inserted)) {
-        if (&r->recordClass() == &cls)
-            pending.append(r);
-    }
-    bool added = false;
-    for (const auto& r : std::as_const(pending)) {
-        if (RecordQuery::matches(fetch.where, *r)) {
-            out.append(r);
-            added = true;
+    QSet<qint64> hidden; // stored rows this fetch does not take from SQL
+    for (const auto& list : {m_changed, m_removed}) {
+        for (const auto& r : list) {
+            if (&r->recordClass() == &cls)
+                hidden.insert(r->m_pk);
         }
     }
-    if (added) {
-        std::stable_sort(out.begin(), out.end(), [&](const auto& a, const auto& b) {
-            return RecordQuery::lessThan(fetch.sort, *a, *b);
-        });
+    if (!groupOfKey.isEmpty()) {
+        const QHash<QString, Record*> loaded = loadedByKey(cls);
+        for (Group& g : groups) {
+            if (Record* l = g.key ? loaded.value(*g.key) : nullptr) {
+                g.target = l->m_pk;
+                g.resolved = true;
+                hidden.insert(l->m_pk);
+            }
+        }
     }
+
+    QList<RecordStore::Row> rows;
+    QString err;
+    if (!m_store.selectRows(cls, fetch, hidden.size() + groups.size(), rows, &err)) {
+        qCWarning(lcStore) << "fetch of" << cls.name() << "failed:" << err;
+        if (error)
+            *error = err;
+        return {};
+    }
+    struct Placed
+    {
+        std::shared_ptr<Record> record;
+        qint64 position; // the pk it has after the save; new rows after every stored one
+    };
+    QList<Placed> out;
+    for (RecordStore::Row& row : rows) {
+        if (hidden.contains(row.pk))
+            continue;
+        if (const auto key = uniqueKey(cls, row.values); key && groupOfKey.contains(*key)) {
+            Group& g = groups[groupOfKey.value(*key)];
+            if (!g.resolved) { // an unloaded row: the insert takes it over
+                g.target = row.pk;
+                g.resolved = true;
+                continue;
+            }
+        }
+        const qint64 pk = row.pk;
+        out.append({adopt(cls, pk, std::move(row.values)), pk});
+    }
+    for (const auto& r : std::as_const(m_changed)) {
+        if (&r->recordClass() == &cls && !m_removedSet.contains(r.get())
+            && !std::any_of(groups.cbegin(), groups.cend(), [&](const Group& g) { return g.target == r->m_pk; })
+            && RecordQuery::matches(fetch.where, *r))
+            out.append({r, r->m_pk});
+    }
+    qint64 next = std::numeric_limits<qint64>::max() - groups.size();
+    for (Group& g : groups) {
+        if (!g.resolved && g.key) {
+            // Only where it matters: the row the insert takes over, if any.
+            if (!RecordQuery::matches(fetch.where, *g.last))
+                continue;
+            const int u = cls.uniqueField();
+            const auto pk = m_store.pkOfUnique(cls, g.last->value(u), &err);
+            if (!pk) {
+                if (error)
+                    *error = err;
+                return {};
+            }
+            if (*pk > 0 && !registered(cls, *pk))
+                g.target = *pk;
+        }
+        const qint64 position = g.target > 0 ? g.target : next++;
+        if (RecordQuery::matches(fetch.where, *g.last))
+            out.append({g.last, position});
+    }
+    std::sort(out.begin(), out.end(), [&](const Placed& a, const Placed& b) {
+        if (const int c = RecordQuery::compareFields(fetch.sort, *a.record, *b.record))
+            return c < 0;
+        return a.position < b.position;
+    });
     if (fetch.limit >= 0 && out.size() > fetch.limit)
         out.resize(fetch.limit);
-    return out;
+    QList<std::shared_ptr<Record>> records;
+    records.reserve(out.size());
+    for (const Placed& p : std::as_const(out))
+        records.append(p.record);
+    return records;
 }
 
 qint64 RecordContext::fetchCount(const RecordClass& cls, const Predicate& where, QString* error)
 {
-    bool pending = std::any_of(m_inserted.begin(), m_inserted.end(), [&](const auto& r) { return &r->recordClass() == &cls; })
-        || std::any_of(m_changed.begin(), m_changed.end(), [&](const auto& r) { return &r->recordClass() == &cls; })
-        || std::any_of(m_removed.begin(), m_removed.end(), [&](const auto& r) { return &r->recordClass() == &cls; });
-    if (pending) {
+    auto ofClass = [&](const auto& r) { return &r->recordClass() == &cls; };
+    if (std::any_of(m_inserted.begin(), m_inserted.end(), ofClass)
+        || std::any_of(m_changed.begin(), m_changed.end(), ofClass)
+        || std::any_of(m_removed.begin(), m_removed.end(), ofClass)) {
         FetchDescriptor fetch;
         fetch.where = where;
         return fetchRecords(cls, fetch, error).size();
@@ -423,8 +392,10 @@ void RecordContext::onCommitted(const QList<StoreChange>& changes, const RecordC
             FetchDescriptor fetch;
             fetch.where = Where::pkIn(reload);
             QString err;
-            if (!m_store.selectRows(*change.recordClass, fetch, 0, rows, &err))
+            if (!m_store.selectRows(*change.recordClass, fetch, 0, rows, &err)) {
+                qCWarning(lcStore) << "reloading" << change.recordClass->name() << "failed:" << err;
                 continue;
+            }
             for (const RecordStore::Row& row : std::as_const(rows)) {
                 const auto r = registered(*change.recordClass, row.pk);
                 if (!r)

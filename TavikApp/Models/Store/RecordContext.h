@@ -25,9 +25,14 @@ public:
     RecordStore& store() const { return m_store; }
 
     // Inserting a record also inserts the detached records it refers to. A
-    // record whose unique field matches a stored record updates that record
-    // in place at the save (its children stay); when this context has loaded
-    // that record, its object takes the values and the new one is dropped.
+    // record whose unique value matches a record this context sees (stored,
+    // loaded, or inserted earlier and not yet saved) takes that record's
+    // place: fetches show the inserted values, and the save writes them to
+    // that record's row in place (its children stay). The object already
+    // standing for the row (loaded, or the earlier insert) then holds the
+    // values and the new one is dropped: one object per row. A record removed
+    // here, or whose unique value was changed here, no longer holds its value,
+    // so an insert of that value is a new record.
     // Removing or writing a deleted record does nothing.
     void insert(const std::shared_ptr<Record>& record);
     void remove(const std::shared_ptr<Record>& record);
@@ -37,6 +42,9 @@ public:
     // stored, the changes stay pending, and the reason is returned.
     bool save(QString* error = nullptr);
 
+    // With changes pending, a fetch gives the records, in the order, that the
+    // same fetch gives after the save. A failed read fails the fetch (empty
+    // list, the reason in `error`); it never gives part of the rows.
     QList<std::shared_ptr<Record>> fetchRecords(const RecordClass& cls, const FetchDescriptor& fetch = {},
                                                 QString* error = nullptr);
     qint64 fetchCount(const RecordClass& cls, const Predicate& where = Where::all(), QString* error = nullptr);
@@ -88,13 +96,28 @@ Q_SIGNALS:
 
 private:
     friend class Record;
+    struct SaveAttempt;
+    // A unique value as a hash key; none when the class has no unique field or
+    // the value is absent (absent values never collide).
+    static std::optional<QString> uniqueKey(const RecordClass& cls, const QVariantList& values);
+    static std::optional<QString> uniqueKey(const Record& r) { return uniqueKey(r.recordClass(), r.m_values); }
     void recordWritten(Record* record, int field);
     std::shared_ptr<Record> adopt(const RecordClass& cls, qint64 pk, QVariantList values);
     std::shared_ptr<Record> registered(const RecordClass& cls, qint64 pk) const;
     void syncReferenceColumns(Record& record);
-    void mergeInto(Record& added, const std::shared_ptr<Record>& loaded);
+    // Pending inserts in the order a save writes them: the pending records
+    // an insert refers to come before it.
+    QList<Record*> writeOrder() const;
+    // Loaded records of `cls`, not removed, by their unique value in memory.
+    QHash<QString, Record*> loadedByKey(const RecordClass& cls) const;
+    bool writeInsert(Record& r, SaveAttempt& a);
+    bool writeRemoval(Record& r, SaveAttempt& a);
+    void finishSave(SaveAttempt& a);
+    void mergeInto(Record& added, const std::shared_ptr<Record>& survivor);
     bool collectDeletes(const RecordClass& cls, const QList<qint64>& pks, QHash<const RecordClass*, StoreChange>& out,
                         QString* error);
+    QList<std::shared_ptr<Record>> fetchPending(const RecordClass& cls, const FetchDescriptor& fetch,
+                                                QString* error);
     void onCommitted(const QList<StoreChange>& changes, const RecordContext* origin);
 
     RecordStore& m_store;

@@ -43,30 +43,29 @@ void RecordListModel::setFetch(FetchDescriptor fetch)
     endResetModel();
 }
 
-int RecordListModel::sortedPosition(const Record& record, int skipRow) const
+int RecordListModel::sortedPosition(const Record& record, int skipRow, const QSet<const Record*>& unsettled) const
 {
-    int lo = 0, hi = int(m_rows.size());
-    auto at = [&](int i) { return i >= skipRow && skipRow >= 0 ? i + 1 : i; };
-    if (skipRow >= 0)
-        --hi;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (RecordQuery::lessThan(m_fetch.sort, *m_rows[at(mid)], record))
-            lo = mid + 1;
-        else
-            hi = mid;
+    // The place among the other rows, after the last settled row that sorts
+    // before it; rows of the same commit not placed yet do not count.
+    int position = 0, index = 0;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (i == skipRow)
+            continue;
+        ++index;
+        if (!unsettled.contains(m_rows[i].get()) && RecordQuery::lessThan(m_fetch.sort, *m_rows[i], record))
+            position = index;
     }
-    return lo;
+    return position;
 }
 
-void RecordListModel::place(const std::shared_ptr<Record>& record)
+void RecordListModel::place(const std::shared_ptr<Record>& record, const QSet<const Record*>& unsettled)
 {
     const int row = rowOf(record.get());
     const bool wanted = !record->isDeleted() && RecordQuery::matches(m_fetch.where, *record);
     if (row < 0) {
         if (!wanted)
             return;
-        const int at = sortedPosition(*record, -1);
+        const int at = sortedPosition(*record, -1, unsettled);
         beginInsertRows({}, at, at);
         m_rows.insert(at, record);
         endInsertRows();
@@ -78,7 +77,7 @@ void RecordListModel::place(const std::shared_ptr<Record>& record)
         endRemoveRows();
         return;
     }
-    const int to = sortedPosition(*record, row); // position among the other rows
+    const int to = sortedPosition(*record, row, unsettled); // position among the other rows
     if (to != row) {
         beginMoveRows({}, row, row, {}, to > row ? to + 1 : to);
         m_rows.move(row, to);
@@ -102,11 +101,41 @@ void RecordListModel::onChanged(const StoreChange& change)
             }
         }
     }
+    QList<std::shared_ptr<Record>> touched;
     for (const QList<qint64>* pks : {&change.inserted, &change.updated}) {
         for (qint64 pk : *pks) {
-            if (const auto r = m_context.recordWithId(m_class, pk))
-                place(r);
+            if (auto r = m_context.recordWithId(m_class, pk))
+                touched.append(std::move(r));
         }
+    }
+    // Placing one row at a time is linear; a commit that touches many rows
+    // sorts the list once instead.
+    if (touched.size() > 32 && touched.size() > m_rows.size() / 4) {
+        beginResetModel();
+        QSet<const Record*> present, unwanted;
+        for (const auto& r : std::as_const(m_rows))
+            present.insert(r.get());
+        for (const auto& r : std::as_const(touched)) {
+            const bool wanted = !r->isDeleted() && RecordQuery::matches(m_fetch.where, *r);
+            if (!wanted)
+                unwanted.insert(r.get());
+            else if (!present.contains(r.get()))
+                m_rows.append(r), present.insert(r.get());
+        }
+        m_rows.removeIf([&](const auto& r) { return unwanted.contains(r.get()); });
+        std::stable_sort(m_rows.begin(), m_rows.end(),
+                         [&](const auto& a, const auto& b) { return RecordQuery::lessThan(m_fetch.sort, *a, *b); });
+        endResetModel();
+        return;
+    }
+    // Rows of this commit may all have moved: each is placed among the rows
+    // already in their place.
+    QSet<const Record*> unsettled;
+    for (const auto& r : std::as_const(touched))
+        unsettled.insert(r.get());
+    for (const auto& r : std::as_const(touched)) {
+        unsettled.remove(r.get());
+        place(r, unsettled);
     }
 }
 

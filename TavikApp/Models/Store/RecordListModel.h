@@ -3,6 +3,7 @@
 #include "RecordContext.h"
 
 #include <QAbstractListModel>
+#include <QSet>
 
 // A live list of the records of one class that match a fetch, in its sort
 // order, for screens. After every commit it adds, moves, changes and drops
@@ -26,8 +27,8 @@ public:
 private:
     void onChanged(const StoreChange& change);
     void onFieldChanged(Record* record, int field);
-    int sortedPosition(const Record& record, int skipRow) const;
-    void place(const std::shared_ptr<Record>& record);
+    int sortedPosition(const Record& record, int skipRow, const QSet<const Record*>& unsettled) const;
+    void place(const std::shared_ptr<Record>& record, const QSet<const Record*>& unsettled);
 
     RecordContext& m_context;
     const RecordClass& m_class;

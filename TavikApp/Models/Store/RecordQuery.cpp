@@ -1,7 +1,7 @@
 #include "RecordQuery.h"
 
 #include "Record.h"
-#include "TavikAppCore/Support/UuidText.h"
+#include "TavikAppCore/Support/IsoDate.h"
 
 #include <QDateTime>
 #include <QUuid>
@@ -16,7 +16,7 @@ Predicate compare(Predicate::Op op, QString field, QVariant value)
     Predicate p;
     p.op = op;
     p.field = std::move(field);
-    p.value = std::move(value);
+    p.value = SqlValue::entering(value);
     return p;
 }
 } // namespace
@@ -34,7 +34,8 @@ Predicate notNull(QString field) { return compare(Predicate::Op::isNot, std::mov
 Predicate in(QString field, QVariantList values)
 {
     Predicate p = compare(Predicate::Op::in, std::move(field), {});
-    p.values = std::move(values);
+    for (const QVariant& v : values)
+        p.values.append(SqlValue::entering(v));
     return p;
 }
 
@@ -101,9 +102,12 @@ QString condition(const RecordClass& cls, const Predicate& p, QVariantList& para
     case Op::pkIn: {
         if (p.values.isEmpty())
             return u"0"_s;
-        for (const QVariant& v : p.values)
-            params.append(v);
-        return u"pk IN ("_s + QStringList(p.values.size(), u"?"_s).join(u',') + u')';
+        if (p.values.size() == 1) { // one record, as references and live lists ask
+            params.append(p.values.first());
+            return u"pk = ?"_s;
+        }
+        params.append(SqlValue::jsonArray(FieldKind::int64, p.values));
+        return u"pk IN (SELECT value FROM json_each(?))"_s;
     }
     default:
         break;
@@ -120,9 +124,8 @@ QString condition(const RecordClass& cls, const Predicate& p, QVariantList& para
     if (p.op == Op::in) {
         if (p.values.isEmpty())
             return u"0"_s;
-        for (const QVariant& v : p.values)
-            params.append(SqlValue::toSql(f.kind, v));
-        return column + u" IN ("_s + QStringList(p.values.size(), u"?"_s).join(u',') + u')';
+        params.append(SqlValue::jsonArray(f.kind, p.values));
+        return column + u" IN (SELECT value FROM json_each(?))"_s;
     }
     if ((p.op == Op::is || p.op == Op::isNot) && !p.value.isValid())
         return column + (p.op == Op::is ? u" IS NULL"_s : u" IS NOT NULL"_s);
@@ -137,36 +140,89 @@ QString condition(const RecordClass& cls, const Predicate& p, QVariantList& para
     }
 }
 
-// Orders values of one kind as SQLite orders their columns.
+// SQLite compares text as UTF-8 bytes, which is code-point order: over
+// UTF-16 that is unit order except that surrogates (U+10000 and up) come
+// after U+E000..U+FFFF.
+int compareText(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= 0xD800 && y >= 0xD800) {
+            x = x >= 0xE000 ? char16_t(x - 0x800) : char16_t(x + 0x2000);
+            y = y >= 0xE000 ? char16_t(y - 0x800) : char16_t(y + 0x2000);
+        }
+        return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+template <typename T>
+int threeWay(T x, T y)
+{
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+int compareDates(const QDateTime& a, const QDateTime& b)
+{
+    // Stored as fixed-width text, whose order is the instants' for years 1
+    // to 9999; beyond, the text is compared as SQLite compares it.
+    constexpr qint64 first = -62135596800000; // 0001-01-01T00:00:00Z
+    constexpr qint64 end = 253402300800000;   // 10000-01-01T00:00:00Z
+    const qint64 x = a.toMSecsSinceEpoch(), y = b.toMSecsSinceEpoch();
+    if (x >= first && x < end && y >= first && y < end)
+        return threeWay(x, y);
+    return compareText(IsoDate::format(a), IsoDate::format(b));
+}
+
+int compareUuids(const QUuid& a, const QUuid& b)
+{
+    // The order of the upper-case hex text.
+    if (a.data1 != b.data1)
+        return threeWay(a.data1, b.data1);
+    if (a.data2 != b.data2)
+        return threeWay(a.data2, b.data2);
+    if (a.data3 != b.data3)
+        return threeWay(a.data3, b.data3);
+    for (int i = 0; i < 8; ++i) {
+        if (a.data4[i] != b.data4[i])
+            return threeWay(a.data4[i], b.data4[i]);
+    }
+    return 0;
+}
+
+} // namespace
+
+// Orders values of one kind exactly as SQLite orders their columns (absent,
+// that is NULL, first).
 int compareValues(FieldKind kind, const QVariant& a, const QVariant& b)
 {
     if (!a.isValid() || !b.isValid())
         return int(a.isValid()) - int(b.isValid());
     switch (kind) {
     case FieldKind::text:
-        return QString::compare(a.toString(), b.toString());
+        return compareText(a.toString(), b.toString());
     case FieldKind::int64:
+    case FieldKind::toOne:
+        return threeWay(a.toLongLong(), b.toLongLong());
     case FieldKind::boolean:
-    case FieldKind::toOne: {
-        const qint64 x = kind == FieldKind::boolean ? a.toBool() : a.toLongLong();
-        const qint64 y = kind == FieldKind::boolean ? b.toBool() : b.toLongLong();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    case FieldKind::real: {
-        const double x = a.toDouble(), y = b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    case FieldKind::date: {
-        const qint64 x = a.toDateTime().toMSecsSinceEpoch(), y = b.toDateTime().toMSecsSinceEpoch();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
+        return threeWay(int(a.toBool()), int(b.toBool()));
+    case FieldKind::real:
+        return threeWay(a.toDouble(), b.toDouble());
+    case FieldKind::date:
+        return compareDates(a.toDateTime(), b.toDateTime());
     case FieldKind::uuid:
-        return QString::compare(UuidText::format(a.toUuid()), UuidText::format(b.toUuid()));
+        return compareUuids(a.toUuid(), b.toUuid());
     case FieldKind::toMany:
         break;
     }
     return 0;
 }
+
+namespace {
 
 qint64 refPk(const Record& r, int field)
 {
@@ -248,7 +304,7 @@ bool matches(const Predicate& p, const Record& r)
     }
 }
 
-bool lessThan(const QList<SortBy>& sort, const Record& a, const Record& b)
+int compareFields(const QList<SortBy>& sort, const Record& a, const Record& b)
 {
     const RecordClass& cls = a.recordClass();
     for (const SortBy& s : sort) {
@@ -257,8 +313,15 @@ bool lessThan(const QList<SortBy>& sort, const Record& a, const Record& b)
             continue;
         const int c = compareValues(cls.field(fi).kind, a.value(fi), b.value(fi));
         if (c != 0)
-            return s.ascending ? c < 0 : c > 0;
+            return s.ascending ? c : -c;
     }
+    return 0;
+}
+
+bool lessThan(const QList<SortBy>& sort, const Record& a, const Record& b)
+{
+    if (const int c = compareFields(sort, a, b))
+        return c < 0;
     const qint64 pa = a.persistentId(), pb = b.persistentId();
     if (pa == 0 || pb == 0)
         return pa != 0 && pb == 0;

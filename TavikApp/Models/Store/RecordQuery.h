@@ -64,8 +64,14 @@ QString whereSql(const RecordClass& cls, const Predicate& p, QVariantList& param
 // " ORDER BY ..., pk"
 QString orderSql(const RecordClass& cls, const QList<SortBy>& sort);
 
+// The one comparison of the store, for records in memory: SQLite's order of
+// the stored columns (text by code point, absent first). Fetches of unsaved
+// changes and live lists order by it, so they agree with the SQL.
+int compareValues(FieldKind kind, const QVariant& a, const QVariant& b);
 bool matches(const Predicate& p, const Record& r);
-// Sort order of `sort`, absent values first, then persistent id (unsaved last).
+// By the fields of `sort` only: <0, 0, >0.
+int compareFields(const QList<SortBy>& sort, const Record& a, const Record& b);
+// Sort order of `sort`, then persistent id (unsaved last).
 bool lessThan(const QList<SortBy>& sort, const Record& a, const Record& b);
 
 } // namespace RecordQuery

@@ -1,12 +1,19 @@
 #include "RecordStore.h"
 
 #include "Record.h"
+#include "StoreMigration.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QThread>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -20,27 +27,32 @@ QString nextConnectionName()
     return u"tavik-store-%1"_s.arg(++counter);
 }
 
-QString columnType(FieldKind kind)
-{
-    switch (kind) {
-    case FieldKind::real:
-        return u"REAL"_s;
-    case FieldKind::int64:
-    case FieldKind::boolean:
-    case FieldKind::toOne:
-        return u"INTEGER"_s;
-    default:
-        return u"TEXT"_s;
-    }
-}
-
 QString errorText(const QSqlError& e)
 {
     const QString db = e.databaseText();
     return db.isEmpty() ? e.text() : db;
 }
 
-constexpr auto kFilePermissions = QFile::ReadOwner | QFile::WriteOwner;
+constexpr int kBusyTimeoutMs = 5000;
+
+// Beyond this many statements the cache starts over; statements in use stay alive.
+constexpr qsizetype kStatementCacheLimit = 200;
+
+// Creates the file (0600) when missing, without failing when another process
+// creates it at the same moment; an existing file is only opened, so its
+// mode stays as it is, and a file we may not write is refused here.
+bool openOrCreate(const QString& path, QString* error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error)
+            *error = u"cannot open %1: %2"_s.arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
 
 } // namespace
 
@@ -51,6 +63,9 @@ RecordStore::RecordStore(QString path, const StoreSchema& schema)
 {
     m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connection);
     m_db.setDatabaseName(m_path.isEmpty() ? u":memory:"_s : m_path);
+    // From the first read on: another process may hold the lock while it
+    // creates or upgrades the file.
+    m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(kBusyTimeoutMs));
 }
 
 RecordStore::~RecordStore()
@@ -68,22 +83,11 @@ std::unique_ptr<RecordStore> RecordStore::openFile(const QString& path, const St
             *error = u"no location for the store file"_s;
         return nullptr;
     }
-    const bool existed = QFile::exists(path);
-    if (!existed) {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kFilePermissions)) {
-            if (error)
-                *error = file.errorString();
-            return nullptr;
-        }
-    }
+    if (!openOrCreate(path, error))
+        return nullptr;
     std::unique_ptr<RecordStore> store(new RecordStore(path, schema));
     if (!store->prepare(error))
         return nullptr;
-    for (const QString& file : {path, path + u"-wal"_s, path + u"-shm"_s}) {
-        if (QFile::exists(file))
-            QFile::setPermissions(file, kFilePermissions);
-    }
     return store;
 }
 
@@ -102,167 +106,64 @@ bool RecordStore::prepare(QString* error)
             *error = errorText(m_db.lastError());
         return false;
     }
-    // Reading the version first touches nothing: a file that is no store
-    // fails here, before anything could be written to it.
-    QSqlQuery q(m_db);
-    if (!q.exec(u"PRAGMA user_version"_s) || !q.next()) {
-        if (error)
-            *error = errorText(q.lastError());
-        return false;
+    // Reading first touches nothing: a file that is no store, or a damaged
+    // one, fails here, before anything could be written to it.
+    if (!isInMemory()) {
+        QSqlQuery check(m_db);
+        check.setForwardOnly(true);
+        QStringList problems;
+        if (check.exec(u"PRAGMA quick_check"_s)) {
+            while (check.next() && problems.size() < 3)
+                problems.append(check.value(0).toString());
+        }
+        if (check.lastError().isValid()) {
+            if (error)
+                *error = u"the store file cannot be read: "_s + errorText(check.lastError());
+            return false;
+        }
+        if (problems != QStringList{u"ok"_s}) {
+            if (error)
+                *error = u"the store file is damaged: "_s + problems.join(u"; "_s);
+            return false;
+        }
     }
-    const int version = q.value(0).toInt();
-    if (version > m_schema.version()) {
-        if (error)
-            *error = u"store version %1 is newer than this program's %2"_s.arg(version).arg(m_schema.version());
-        return false;
-    }
-    q.finish();
     // WAL with synchronous NORMAL: a commit is atomic and survives a crash of
     // the program; only a power cut may lose the last commits.
-    if (!exec(u"PRAGMA busy_timeout = 5000"_s, error) || !exec(u"PRAGMA synchronous = NORMAL"_s, error))
+    if (!exec(u"PRAGMA synchronous = NORMAL"_s, error))
+        return false;
+    // Taking the write lock also tells a file we may only read: no session
+    // starts that could never save.
+    if (!StoreMigration::bringUpToDate(m_db, m_schema, error))
         return false;
     // The journal mode is kept in the file, so it changes only once the
     // schema is known good: a file that fails to migrate stays as it was.
-    if (!migrate(error))
-        return false;
-    if (!isInMemory() && !exec(u"PRAGMA journal_mode = WAL"_s, error))
+    if (!isInMemory() && !switchToWal(error))
         return false;
     return exec(u"PRAGMA foreign_keys = ON"_s, error);
 }
 
-QString RecordStore::createSql(const RecordClass& cls, const QString& tableName) const
+bool RecordStore::switchToWal(QString* error)
 {
-    // AUTOINCREMENT: a deleted row's pk is never given to a later row, so a
-    // handle kept to a deleted record can never name another one.
-    QStringList columns{u"pk INTEGER PRIMARY KEY AUTOINCREMENT"_s};
-    for (int i : cls.columns()) {
-        const FieldSpec& f = cls.field(i);
-        QString c = SqlValue::quoted(f.name) + u' ' + columnType(f.kind);
-        if (!f.isOptional)
-            c += u" NOT NULL"_s;
-        if (f.isUnique)
-            c += u" UNIQUE"_s;
-        if (f.defaultValue.isValid())
-            c += u" DEFAULT "_s + SqlValue::literal(f.kind, f.defaultValue);
-        if (f.kind == FieldKind::toOne) {
-            c += u" REFERENCES "_s + SqlValue::quoted(f.target) + u"(pk) ON DELETE "_s
-                + (m_schema.ruleOf(cls, i) == DeleteRule::cascade ? u"CASCADE"_s : u"SET NULL"_s);
-        }
-        columns.append(c);
-    }
-    return u"CREATE TABLE "_s + SqlValue::quoted(tableName) + u" ("_s + columns.join(u", "_s) + u')';
-}
-
-bool RecordStore::migrate(QString* error)
-{
-    // The table definitions as stored, compared by their column part (a
-    // renamed table's text carries its name differently).
-    QHash<QString, QString> stored;
-    {
+    // The switch needs the file to itself for a moment and, unlike other
+    // steps, is refused at once while another process reads or opens it:
+    // it is tried again within the busy timeout.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
         QSqlQuery q(m_db);
-        if (!q.exec(u"SELECT name, sql FROM sqlite_master WHERE type = 'table'"_s)) {
+        if (q.exec(u"PRAGMA journal_mode = WAL"_s)) {
+            if (q.next() && q.value(0).toString() != u"wal"_s)
+                qCWarning(lcStore) << "the store file stays in journal mode" << q.value(0).toString();
+            return true;
+        }
+        const bool busy = (q.lastError().nativeErrorCode().toInt() & 0xff) == 5; // SQLITE_BUSY
+        if (!busy || waited.elapsed() > kBusyTimeoutMs) {
             if (error)
                 *error = errorText(q.lastError());
             return false;
         }
-        while (q.next())
-            stored.insert(q.value(0).toString(), q.value(1).toString());
+        QThread::msleep(10);
     }
-    auto body = [](const QString& sql) { return sql.mid(sql.indexOf(u'(')); };
-
-    QSqlQuery versionQuery(m_db);
-    versionQuery.exec(u"PRAGMA user_version"_s);
-    versionQuery.next();
-    const int version = versionQuery.value(0).toInt();
-    versionQuery.finish();
-
-    bool upToDate = version == m_schema.version();
-    for (const RecordClass* cls : m_schema.classes()) {
-        const auto it = stored.constFind(cls->name());
-        if (it == stored.constEnd() || body(*it) != body(createSql(*cls, cls->name())))
-            upToDate = false;
-    }
-    if (upToDate)
-        return true;
-
-    // Tables are rebuilt with foreign keys off (the switch is ignored inside
-    // a transaction), then checked before the commit.
-    if (!exec(u"PRAGMA foreign_keys = OFF"_s, error) || !begin(true, error))
-        return false;
-    auto fail = [&] {
-        rollback();
-        return false;
-    };
-    for (const RecordClass* cls : m_schema.classes()) {
-        const auto it = stored.constFind(cls->name());
-        if (it == stored.constEnd()) {
-            if (!exec(createSql(*cls, cls->name()), error))
-                return fail();
-        } else if (body(*it) != body(createSql(*cls, cls->name()))) {
-            QStringList oldColumns;
-            QSqlQuery info(m_db);
-            info.exec(u"PRAGMA table_info("_s + SqlValue::quoted(cls->name()) + u')');
-            while (info.next())
-                oldColumns.append(info.value(1).toString());
-            if (!rebuildTable(*cls, oldColumns, error))
-                return fail();
-        }
-    }
-    for (const RecordClass* cls : m_schema.classes()) {
-        QList<QStringList> indexes = cls->indexes();
-        for (int i : cls->columns()) {
-            if (cls->field(i).kind == FieldKind::toOne)
-                indexes.append({cls->field(i).name});
-        }
-        for (const QStringList& fields : std::as_const(indexes)) {
-            QStringList cols;
-            for (const QString& f : fields)
-                cols.append(SqlValue::quoted(f));
-            const QString name = cls->name() + u'_' + fields.join(u'_');
-            if (!exec(u"CREATE INDEX IF NOT EXISTS "_s + SqlValue::quoted(name) + u" ON "_s
-                          + SqlValue::quoted(cls->name()) + u" ("_s + cols.join(u", "_s) + u')',
-                      error))
-                return fail();
-        }
-    }
-    QSqlQuery check(m_db);
-    if (!check.exec(u"PRAGMA foreign_key_check"_s) || check.next()) {
-        if (error)
-            *error = u"foreign keys broken after migration"_s;
-        return fail();
-    }
-    check.finish();
-    if (!exec(u"PRAGMA user_version = %1"_s.arg(m_schema.version()), error))
-        return fail();
-    if (!commit(error))
-        return fail();
-    qCInfo(lcStore) << "store schema now at version" << m_schema.version();
-    return true;
-}
-
-bool RecordStore::rebuildTable(const RecordClass& cls, const QStringList& oldColumns, QString* error)
-{
-    const QString temp = cls.name() + u"__new"_s;
-    if (!exec(createSql(cls, temp), error))
-        return false;
-    QStringList targets{u"pk"_s}, sources{u"pk"_s};
-    for (int i : cls.columns()) {
-        const FieldSpec& f = cls.field(i);
-        targets.append(SqlValue::quoted(f.name));
-        if (oldColumns.contains(f.name))
-            sources.append(SqlValue::quoted(f.name));
-        else if (f.defaultValue.isValid())
-            sources.append(SqlValue::literal(f.kind, f.defaultValue));
-        else if (f.isOptional)
-            sources.append(u"NULL"_s);
-        else
-            sources.append(SqlValue::zeroLiteral(f.kind));
-    }
-    return exec(u"INSERT INTO "_s + SqlValue::quoted(temp) + u" ("_s + targets.join(u", "_s) + u") SELECT "_s
-                    + sources.join(u", "_s) + u" FROM "_s + SqlValue::quoted(cls.name()),
-                error)
-        && exec(u"DROP TABLE "_s + SqlValue::quoted(cls.name()), error)
-        && exec(u"ALTER TABLE "_s + SqlValue::quoted(temp) + u" RENAME TO "_s + SqlValue::quoted(cls.name()), error);
 }
 
 bool RecordStore::exec(const QString& sql, QString* error)
@@ -275,21 +176,39 @@ bool RecordStore::exec(const QString& sql, QString* error)
     return false;
 }
 
-QSqlQuery& RecordStore::statement(const QString& sql)
+std::shared_ptr<QSqlQuery> RecordStore::statement(const QString& sql, QString* error)
 {
-    auto it = m_statements.find(sql);
-    if (it == m_statements.end()) {
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        q.prepare(sql);
-        it = m_statements.insert(sql, q);
+    if (const auto it = m_statements.constFind(sql); it != m_statements.constEnd())
+        return *it;
+    auto q = std::make_shared<QSqlQuery>(m_db);
+    q->setForwardOnly(true);
+    if (!q->prepare(sql)) {
+        // Not kept: the cause (a missing table, a lock) may be gone next time.
+        if (error)
+            *error = errorText(q->lastError());
+        return nullptr;
     }
-    return *it;
+    if (m_statements.size() >= kStatementCacheLimit)
+        m_statements.clear();
+    m_statements.insert(sql, q);
+    return q;
 }
 
-bool RecordStore::begin(bool immediate, QString* error)
+bool RecordStore::run(QSqlQuery& q, QString* error)
 {
-    return exec(immediate ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s, error);
+    if (q.exec())
+        return true;
+    if (error)
+        *error = errorText(q.lastError());
+    return false;
+}
+
+bool RecordStore::begin(QString* error)
+{
+    // IMMEDIATE: the write lock is taken at once, so the busy timeout applies
+    // when another process writes; a deferred transaction that has read
+    // first is refused at its first write without waiting.
+    return exec(u"BEGIN IMMEDIATE"_s, error);
 }
 
 bool RecordStore::commit(QString* error)
@@ -303,157 +222,200 @@ void RecordStore::rollback()
     q.exec(u"ROLLBACK"_s);
 }
 
-bool RecordStore::insertRow(Record& record, QString* error)
+const RecordStore::ClassSql& RecordStore::sqlOf(const RecordClass& cls)
 {
-    const RecordClass& cls = record.recordClass();
+    if (const auto it = m_sql.constFind(&cls); it != m_sql.constEnd())
+        return *it;
+    ClassSql sql;
+    const QString table = SqlValue::quoted(cls.name());
     QStringList names, marks;
     for (int i : cls.columns()) {
         names.append(SqlValue::quoted(cls.field(i).name));
         marks.append(u"?"_s);
     }
-    const QString sql = names.isEmpty()
-        ? u"INSERT INTO "_s + SqlValue::quoted(cls.name()) + u" DEFAULT VALUES"_s
-        : u"INSERT INTO "_s + SqlValue::quoted(cls.name()) + u" ("_s + names.join(u',') + u") VALUES ("_s
+    sql.insert = names.isEmpty() ? u"INSERT INTO "_s + table + u" DEFAULT VALUES"_s
+                                 : u"INSERT INTO "_s + table + u" ("_s + names.join(u',') + u") VALUES ("_s
             + marks.join(u',') + u')';
-    QSqlQuery& q = statement(sql);
-    for (int i : cls.columns())
-        q.addBindValue(SqlValue::toSql(cls.field(i).kind, record.m_values.at(i)));
-    if (!q.exec()) {
-        if (error)
-            *error = errorText(q.lastError());
-        return false;
+    sql.select = u"SELECT pk"_s + (names.isEmpty() ? QString() : u","_s + names.join(u',')) + u" FROM "_s + table;
+    if (cls.uniqueField() >= 0) {
+        const QString key = SqlValue::quoted(cls.field(cls.uniqueField()).name);
+        sql.insertUnlessKeyTaken = sql.insert + u" ON CONFLICT("_s + key + u") DO NOTHING"_s;
+        sql.lookup = u"SELECT pk FROM "_s + table + u" WHERE "_s + key + u" = ?"_s;
     }
-    record.m_pk = q.lastInsertId().toLongLong();
-    q.finish();
+    sql.remove = u"DELETE FROM "_s + table + u" WHERE pk = ?"_s;
+    return *m_sql.insert(&cls, sql);
+}
+
+namespace {
+
+void bindColumns(QSqlQuery& q, const Record& record)
+{
+    const RecordClass& cls = record.recordClass();
+    for (int i : cls.columns())
+        q.addBindValue(SqlValue::toSql(cls.field(i).kind, record.value(i)));
+}
+
+} // namespace
+
+bool RecordStore::insertRow(Record& record, QString* error)
+{
+    const auto q = statement(sqlOf(record.recordClass()).insert, error);
+    if (!q)
+        return false;
+    bindColumns(*q, record);
+    if (!run(*q, error))
+        return false;
+    record.m_pk = q->lastInsertId().toLongLong();
     return true;
 }
 
-bool RecordStore::updateRow(const Record& record, quint64 fields, QString* error)
+RecordStore::InsertResult RecordStore::insertUnlessKeyTaken(Record& record, QString* error)
+{
+    const auto q = statement(sqlOf(record.recordClass()).insertUnlessKeyTaken, error);
+    if (!q)
+        return InsertResult::failed;
+    bindColumns(*q, record);
+    if (!run(*q, error))
+        return InsertResult::failed;
+    if (q->numRowsAffected() == 0)
+        return InsertResult::keyTaken;
+    record.m_pk = q->lastInsertId().toLongLong();
+    return InsertResult::inserted;
+}
+
+bool RecordStore::updateRow(const Record& record, qint64 pk, quint64 fields, QString* error)
 {
     const RecordClass& cls = record.recordClass();
     QStringList sets;
-    QList<int> written;
     for (int i : cls.columns()) {
-        if (fields & (quint64(1) << i)) {
+        if (fields & (quint64(1) << i))
             sets.append(SqlValue::quoted(cls.field(i).name) + u" = ?"_s);
-            written.append(i);
-        }
     }
-    if (written.isEmpty())
+    if (sets.isEmpty())
         return true;
-    QSqlQuery& q = statement(u"UPDATE "_s + SqlValue::quoted(cls.name()) + u" SET "_s + sets.join(u", "_s)
-                             + u" WHERE pk = ?"_s);
-    for (int i : std::as_const(written))
-        q.addBindValue(SqlValue::toSql(cls.field(i).kind, record.m_values.at(i)));
-    q.addBindValue(record.m_pk);
-    if (!q.exec()) {
-        if (error)
-            *error = errorText(q.lastError());
+    const auto q = statement(u"UPDATE "_s + SqlValue::quoted(cls.name()) + u" SET "_s + sets.join(u", "_s)
+                                 + u" WHERE pk = ?"_s,
+                             error);
+    if (!q)
         return false;
+    for (int i : cls.columns()) {
+        if (fields & (quint64(1) << i))
+            q->addBindValue(SqlValue::toSql(cls.field(i).kind, record.value(i)));
     }
-    q.finish();
-    return true;
+    q->addBindValue(pk);
+    return run(*q, error);
 }
 
 bool RecordStore::deleteRow(const RecordClass& cls, qint64 pk, QString* error)
 {
-    QSqlQuery& q = statement(u"DELETE FROM "_s + SqlValue::quoted(cls.name()) + u" WHERE pk = ?"_s);
-    q.addBindValue(pk);
-    if (!q.exec()) {
-        if (error)
-            *error = errorText(q.lastError());
+    const auto q = statement(sqlOf(cls).remove, error);
+    if (!q)
         return false;
-    }
-    q.finish();
-    return true;
+    q->addBindValue(pk);
+    return run(*q, error);
 }
 
 std::optional<qint64> RecordStore::pkOfUnique(const RecordClass& cls, const QVariant& value, QString* error)
 {
     const FieldSpec& f = cls.field(cls.uniqueField());
-    QSqlQuery& q = statement(u"SELECT pk FROM "_s + SqlValue::quoted(cls.name()) + u" WHERE "_s
-                             + SqlValue::quoted(f.name) + u" IS ?"_s);
-    q.addBindValue(SqlValue::toSql(f.kind, value));
-    if (!q.exec()) {
+    const auto q = statement(sqlOf(cls).lookup, error);
+    if (!q)
+        return std::nullopt;
+    q->addBindValue(SqlValue::toSql(f.kind, value));
+    if (!run(*q, error))
+        return std::nullopt;
+    const qint64 pk = q->next() ? q->value(0).toLongLong() : 0;
+    if (q->lastError().isValid()) { // a failed step is no "not found"
         if (error)
-            *error = errorText(q.lastError());
+            *error = errorText(q->lastError());
         return std::nullopt;
     }
-    const qint64 pk = q.next() ? q.value(0).toLongLong() : 0;
-    q.finish();
+    q->finish();
     return pk;
 }
 
-QList<qint64> RecordStore::pksWhere(const RecordClass& cls, int field, const QList<qint64>& targets, QString* error)
+std::optional<QList<qint64>> RecordStore::pksWhere(const RecordClass& cls, int field, const QList<qint64>& targets,
+                                                   QString* error)
 {
-    QList<qint64> out;
-    QVariantList params;
+    QVariantList values;
     for (qint64 t : targets)
-        params.append(t);
-    const QString sql = u"SELECT pk FROM "_s + SqlValue::quoted(cls.name()) + u" WHERE "_s
-        + SqlValue::quoted(cls.field(field).name) + u" IN ("_s + QStringList(targets.size(), u"?"_s).join(u',')
-        + u')';
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    q.prepare(sql);
-    for (const QVariant& p : std::as_const(params))
-        q.addBindValue(p);
-    if (!q.exec()) {
+        values.append(t);
+    const auto q = statement(u"SELECT pk FROM "_s + SqlValue::quoted(cls.name()) + u" WHERE "_s
+                                 + SqlValue::quoted(cls.field(field).name) + u" IN (SELECT value FROM json_each(?))"_s,
+                             error);
+    if (!q)
+        return std::nullopt;
+    q->addBindValue(SqlValue::jsonArray(FieldKind::toOne, values));
+    if (!run(*q, error))
+        return std::nullopt;
+    QList<qint64> out;
+    while (q->next())
+        out.append(q->value(0).toLongLong());
+    if (q->lastError().isValid()) {
         if (error)
-            *error = errorText(q.lastError());
-        return out;
+            *error = errorText(q->lastError());
+        return std::nullopt;
     }
-    while (q.next())
-        out.append(q.value(0).toLongLong());
+    q->finish();
     return out;
 }
 
 bool RecordStore::selectRows(const RecordClass& cls, const FetchDescriptor& fetch, qsizetype extra,
                              QList<Row>& rows, QString* error)
 {
-    QStringList names{u"pk"_s};
-    for (int i : cls.columns())
-        names.append(SqlValue::quoted(cls.field(i).name));
     QVariantList params;
-    QString sql = u"SELECT "_s + names.join(u',') + u" FROM "_s + SqlValue::quoted(cls.name())
-        + RecordQuery::whereSql(cls, fetch.where, params) + RecordQuery::orderSql(cls, fetch.sort);
+    QString sql = sqlOf(cls).select + RecordQuery::whereSql(cls, fetch.where, params)
+        + RecordQuery::orderSql(cls, fetch.sort);
     if (fetch.limit >= 0) {
         sql += u" LIMIT ?"_s;
         params.append(qint64(fetch.limit + extra));
     }
-    QSqlQuery& q = statement(sql);
+    const auto q = statement(sql, error);
+    if (!q)
+        return false;
     for (const QVariant& p : std::as_const(params))
-        q.addBindValue(p);
-    if (!q.exec()) {
+        q->addBindValue(p);
+    if (!run(*q, error))
+        return false;
+    const auto& columns = cls.columns();
+    QList<Row> read;
+    while (q->next()) {
+        Row row{q->value(0).toLongLong(), QVariantList(cls.fields().size())};
+        for (int c = 0; c < columns.size(); ++c)
+            row.values[columns[c]] = SqlValue::fromSql(cls.field(columns[c]).kind, q->value(c + 1));
+        read.append(std::move(row));
+    }
+    // A step that failed part-way (a damaged page) fails the whole fetch:
+    // the rows read so far are no answer.
+    if (q->lastError().isValid()) {
         if (error)
-            *error = errorText(q.lastError());
+            *error = errorText(q->lastError());
         return false;
     }
-    const auto& columns = cls.columns();
-    while (q.next()) {
-        Row row{q.value(0).toLongLong(), QVariantList(cls.fields().size())};
-        for (int c = 0; c < columns.size(); ++c)
-            row.values[columns[c]] = SqlValue::fromSql(cls.field(columns[c]).kind, q.value(c + 1));
-        rows.append(std::move(row));
-    }
-    q.finish();
+    q->finish();
+    rows.append(std::move(read));
     return true;
 }
 
 bool RecordStore::count(const RecordClass& cls, const Predicate& where, qint64& out, QString* error)
 {
     QVariantList params;
-    QSqlQuery& q = statement(u"SELECT count(*) FROM "_s + SqlValue::quoted(cls.name())
-                             + RecordQuery::whereSql(cls, where, params));
+    const auto q = statement(u"SELECT count(*) FROM "_s + SqlValue::quoted(cls.name())
+                                 + RecordQuery::whereSql(cls, where, params),
+                             error);
+    if (!q)
+        return false;
     for (const QVariant& p : std::as_const(params))
-        q.addBindValue(p);
-    if (!q.exec() || !q.next()) {
+        q->addBindValue(p);
+    if (!run(*q, error))
+        return false;
+    if (!q->next()) {
         if (error)
-            *error = errorText(q.lastError());
+            *error = errorText(q->lastError());
         return false;
     }
-    out = q.value(0).toLongLong();
-    q.finish();
+    out = q->value(0).toLongLong();
+    q->finish();
     return true;
 }
 
@@ -468,7 +430,7 @@ qint64 RecordStore::firstOrCreate(const RecordClass& cls, const std::function<st
     if (!rows.isEmpty())
         return rows.first().pk;
     // Look again under the write lock: another connection may have made it meanwhile.
-    if (!begin(true, error))
+    if (!begin(error))
         return 0;
     if (!selectRows(cls, first, 0, rows, error)) {
         rollback();

@@ -32,9 +32,10 @@ class RecordStore : public QObject
 public:
     ~RecordStore() override;
 
-    // Opens the store file, creating it (mode 0600) when missing, and brings
-    // its tables up to the schema. On failure: nullptr, the reason in `error`,
-    // and a file that was there is left as it was.
+    // Opens the store file, creating it (mode 0600) when missing, checks it
+    // for damage and brings its tables up to the schema, safe against other
+    // processes opening it at the same time. On failure: nullptr, the reason
+    // in `error`, and a file that was there is left as it was (its mode too).
     static std::unique_ptr<RecordStore> openFile(const QString& path, const StoreSchema& schema, QString* error);
     static std::unique_ptr<RecordStore> openInMemory(const StoreSchema& schema, QString* error);
 
@@ -42,6 +43,8 @@ public:
     QString path() const { return m_path; }
     const StoreSchema& schema() const { return m_schema; }
     QSqlDatabase database() const { return m_db; }
+    // Prepared statements kept for reuse (bounded).
+    qsizetype cachedStatementCount() const { return qsizetype(m_statements.size()); }
 
     // The pk of the first record of `cls` in store order. When there is none,
     // `make()` is stored and committed at once under the write lock, so two
@@ -59,26 +62,32 @@ private:
         qint64 pk;
         QVariantList values; // one per field; to-many fields stay invalid
     };
+    // How an insert with a unique field went.
+    enum class InsertResult { inserted, keyTaken, failed };
 
     RecordStore(QString path, const StoreSchema& schema);
     bool prepare(QString* error);
-    bool migrate(QString* error);
-    bool rebuildTable(const RecordClass& cls, const QStringList& oldColumns, QString* error);
-    QString createSql(const RecordClass& cls, const QString& tableName) const;
+    bool switchToWal(QString* error);
 
     bool exec(const QString& sql, QString* error);
-    QSqlQuery& statement(const QString& sql);
-    bool begin(bool immediate, QString* error);
+    // A prepared statement, reused; nullptr (and `error`) when it does not prepare.
+    std::shared_ptr<QSqlQuery> statement(const QString& sql, QString* error);
+    bool run(QSqlQuery& q, QString* error);
+    bool begin(QString* error);
     bool commit(QString* error);
     void rollback();
 
     // Row IO; to-one columns hold the target pk already in the record's values.
     bool insertRow(Record& record, QString* error);
-    // Writes the columns whose bit is set in `fields`.
-    bool updateRow(const Record& record, quint64 fields, QString* error);
+    // An insert that leaves the row alone when the unique value is stored already.
+    InsertResult insertUnlessKeyTaken(Record& record, QString* error);
+    // Writes the columns whose bit is set in `fields` to the row `pk`.
+    bool updateRow(const Record& record, qint64 pk, quint64 fields, QString* error);
     bool deleteRow(const RecordClass& cls, qint64 pk, QString* error);
+    // The pk holding a unique value, 0 when none.
     std::optional<qint64> pkOfUnique(const RecordClass& cls, const QVariant& value, QString* error);
-    QList<qint64> pksWhere(const RecordClass& cls, int field, const QList<qint64>& targets, QString* error);
+    std::optional<QList<qint64>> pksWhere(const RecordClass& cls, int field, const QList<qint64>& targets,
+                                          QString* error);
     bool selectRows(const RecordClass& cls, const FetchDescriptor& fetch, qsizetype extra, QList<Row>& rows,
                     QString* error);
     bool count(const RecordClass& cls, const Predicate& where, qint64& out, QString* error);
@@ -89,5 +98,12 @@ private:
     QString m_connection;
     QString m_path;
     StoreSchema m_schema;
-    QHash<QString, QSqlQuery> m_statements;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
+    // SQL texts per class that do not depend on the call.
+    struct ClassSql
+    {
+        QString insert, insertUnlessKeyTaken, select, lookup, remove;
+    };
+    const ClassSql& sqlOf(const RecordClass& cls);
+    QHash<const RecordClass*, ClassSql> m_sql;
 };

@@ -1,0 +1,106 @@
+#include "TestConfig.h"
+#include "support/StoreFixtures.h"
+#include "support/TempHome.h"
+#include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/Models/TaskModel.h"
+#include "TavikApp/Models/TavikAppContainer.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// Other processes on the same store file.
+class TestStoreWriters : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void saveWaitsForAnotherWriter();
+    void concurrentOpenersAllGetTheFile();
+
+private:
+    std::unique_ptr<TempHome> m_home;
+    QString m_path;
+};
+
+void TestStoreWriters::init()
+{
+    m_home = std::make_unique<TempHome>();
+    m_path = TavikAppContainer::storePath();
+}
+
+void TestStoreWriters::cleanup()
+{
+    m_home.reset();
+}
+
+void TestStoreWriters::saveWaitsForAnotherWriter()
+{
+    auto store = openStore(m_path);
+    RecordContext ctx(*store);
+    ctx.insert(TaskModel::make(u"first"_s));
+    QVERIFY(ctx.save());
+
+    // A second process takes the write lock, writes, and holds it for 1.5 s.
+    const QString locked = m_home->path() + u"/locked"_s;
+    QProcess writer;
+    writer.start(u"sqlite3"_s, {u"-batch"_s, m_path});
+    QVERIFY(writer.waitForStarted());
+    writer.write(u"BEGIN IMMEDIATE;\n"
+                 "INSERT INTO TaskModel (id, title, isCompleted, priorityRaw, keywordsBlob, relatedDomainsBlob, "
+                 "createdAt, manualUngrouped) VALUES ('0E0A3C8B-1C2D-4E5F-8A9B-0C1D2E3F4A5B', 'other', 0, 0, '', '', "
+                 "'2026-12-15T09:00:00.000Z', 0);\n"
+                 ".shell touch '%1'\n"
+                 ".shell sleep 1.5\n"
+                 "COMMIT;\n"_s.arg(locked)
+                     .toUtf8());
+    writer.closeWriteChannel();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(locked), 10000);
+    QCOMPARE(writer.state(), QProcess::Running);
+
+    // A save that reads (the unique look-up) before it writes.
+    ctx.insert(TaskModel::make(u"second"_s));
+    QString error;
+    QVERIFY2(ctx.save(&error), qPrintable(error));
+    QVERIFY(writer.waitForFinished(10000));
+    QCOMPARE(writer.exitCode(), 0);
+    QCOMPARE(count(m_path, u"TaskModel"_s), u"3"_s);
+    RecordContext fresh(*store);
+    QCOMPARE(fresh.fetchCount(TaskModel::description()), 3);
+}
+
+void TestStoreWriters::concurrentOpenersAllGetTheFile()
+{
+    // A new file: none of them finds it made already.
+    constexpr int openers = 20;
+    QList<QProcess*> children;
+    for (int i = 0; i < openers; ++i) {
+        auto* p = new QProcess(this);
+        p->start(QStringLiteral(TAVIK_TEST_PROGRAM_DIR "/store_opener"), {m_path});
+        children.append(p);
+    }
+    for (QProcess* p : std::as_const(children))
+        QVERIFY(p->waitForStarted());
+    // Written out at once, not when each one is waited for.
+    for (QProcess* p : std::as_const(children))
+        p->write("go\n");
+    for (QProcess* p : std::as_const(children))
+        QVERIFY(p->waitForBytesWritten(5000));
+    for (QProcess* p : std::as_const(children)) {
+        QVERIFY(p->waitForFinished(60000));
+        const QString out = QString::fromUtf8(p->readAllStandardOutput()).trimmed();
+        QVERIFY2(p->exitCode() == 0 && out == u"file saved"_s, qPrintable(out + QString::fromUtf8(p->readAllStandardError())));
+    }
+    qDeleteAll(children);
+    QCOMPARE(count(m_path, u"TaskModel"_s), QString::number(openers));
+    QCOMPARE(SqliteShell::query(m_path, u"PRAGMA journal_mode"_s), u"wal"_s);
+    QCOMPARE(SqliteShell::query(m_path, u"PRAGMA user_version"_s), QString::number(TavikAppContainer::schema().version()));
+}
+
+QTEST_GUILESS_MAIN(TestStoreWriters)
+#include "test_store_writers.moc"
