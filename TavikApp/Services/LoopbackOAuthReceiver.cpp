@@ -73,7 +73,18 @@ LoopbackOAuthReceiver::LoopbackOAuthReceiver(Options options, QObject* parent)
             [this] { finish(std::make_exception_ptr(Error(Failure::timedOut))); });
 }
 
-LoopbackOAuthReceiver::~LoopbackOAuthReceiver() = default;
+LoopbackOAuthReceiver::~LoopbackOAuthReceiver()
+{
+    // A page being written goes out whole: its connection outlives the
+    // receiver until the browser has it (or a few seconds have passed).
+    for (QTcpSocket* socket : findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly)) {
+        if (!socket->property("answered").toBool() || socket->state() == QAbstractSocket::UnconnectedState)
+            continue;
+        socket->disconnect(this);
+        socket->setParent(nullptr);
+        QTimer::singleShot(5000, socket, &QObject::deleteLater);
+    }
+}
 
 quint16 LoopbackOAuthReceiver::port() const
 {
