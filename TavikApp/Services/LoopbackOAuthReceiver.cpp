@@ -115,7 +115,8 @@ LoopbackOAuthReceiver::receiveCode(QString expectedState, std::function<QUrl(con
         co_await qCoro(this, &LoopbackOAuthReceiver::finished);
     if (const auto* error = std::get_if<std::exception_ptr>(&*m_outcome))
         std::rethrow_exception(*error);
-    co_return std::get<Received>(*m_outcome);
+    const Received received = std::get<Received>(*m_outcome);
+    co_return received;
 }
 
 void LoopbackOAuthReceiver::accept()

@@ -270,8 +270,14 @@ QCoro::Task<void> ZadeAuthSession::flush()
         const GoogleStoredAuthSession record = session();
         const bool empty = record.idToken.trimmed().isEmpty();
         // Written in place: a failed write leaves the stored item as it was.
-        const SecretStore::WriteResult outcome =
-            empty ? co_await m_store.remove() : co_await m_store.write(QString::fromUtf8(record.toJson()));
+        // (No conditional around co_await: g++ 12 destroys its result twice.)
+        SecretStore::WriteResult outcome;
+        if (empty) {
+            outcome = co_await m_store.remove();
+        } else {
+            const QString json = QString::fromUtf8(record.toJson());
+            outcome = co_await m_store.write(json);
+        }
         if (!self)
             co_return;
         m_persisted = generation;
@@ -413,8 +419,12 @@ QCoro::Task<QString> ZadeAuthSession::resolve(std::shared_ptr<RefreshOperation> 
         const QString current = accessToken();
         co_return current.trimmed().isEmpty() ? fallback : current;
     }
-    if (operation->result)
-        co_return operation->result->idToken;
+    if (operation->result) {
+        // A copy: every waiter reads the shared result, and co_return moves
+        // from a non-const lvalue.
+        const QString renewed = operation->result->idToken;
+        co_return renewed;
+    }
     AppLogService::logClientError(logSource, u"Google 토큰 갱신에 실패했습니다."_s, describe(operation->error));
     const QString current = accessToken();
     co_return current.trimmed().isEmpty() ? fallback : current;
