@@ -76,7 +76,7 @@ QDateTime secondsSince(const QDateTime& epoch, double seconds)
     const double lowest = double(epoch.msecsTo(first)) / 1000.0;
     const double highest = double(epoch.msecsTo(last)) / 1000.0;
     const double held = std::clamp(seconds, lowest, highest);
-    return epoch.addMSecs(qint64(std::floor(held * 1000.0)));
+    return epoch.addMSecs(qint64(std::llround(held * 1000.0)));
 }
 
 Claims readClaims(const QString& token)

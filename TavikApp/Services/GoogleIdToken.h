@@ -22,7 +22,7 @@ std::optional<QJsonObject> payload(const QString& token);
 std::optional<double> numericClaim(const QJsonValue& value);
 
 // A moment given in seconds from an epoch (fractions kept to the
-// millisecond), held to the years 1 to 9999.
+// nearest millisecond), held to the years 1 to 9999.
 QDateTime secondsSince(const QDateTime& epoch, double seconds);
 
 // What a stored session takes from its token; each part absent when the

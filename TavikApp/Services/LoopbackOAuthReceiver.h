@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LoopbackOAuthRequest.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QCoro/QCoroTask>
@@ -44,8 +46,8 @@ public:
         QString path = QStringLiteral("/oauth2redirect/");
     };
 
-    enum class Failure { listenerFailed, openBrowserFailed, stateMismatch, authorizationFailed, authorizationCodeMissing,
-                         timedOut };
+    using Failure = LoopbackOAuthRequest::Failure;
+    using Verdict = LoopbackOAuthRequest::Verdict;
 
     class Error : public std::exception
     {
@@ -67,22 +69,12 @@ public:
         QString redirectUri;
     };
 
-    // What one request says, judged from its bytes up to the end of the request line.
-    struct Verdict
+    static Verdict judge(QByteArrayView request, const QString& expectedState)
     {
-        enum class Kind { notRedirect, code, failure };
-        Kind kind = Kind::notRedirect;
-        QString code;       // code
-        Failure failure{};  // failure
-        QString message;    // failure authorizationFailed: the "error" value
-    };
-    static Verdict judge(QByteArrayView request, const QString& expectedState);
-
-    // The bytes written for a page: status 200, the type, the length, "Connection: close".
-    static QByteArray response(const QByteArray& body);
-
-    // The longest request read; what comes after is not looked at.
-    static constexpr qsizetype maxRequestBytes = 16'384;
+        return LoopbackOAuthRequest::judge(request, expectedState);
+    }
+    static QByteArray response(const QByteArray& body) { return LoopbackOAuthRequest::response(body); }
+    static constexpr qsizetype maxRequestBytes = LoopbackOAuthRequest::maxBytes;
 
     explicit LoopbackOAuthReceiver(Options options, QObject* parent = nullptr);
     ~LoopbackOAuthReceiver() override;

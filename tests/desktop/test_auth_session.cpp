@@ -186,7 +186,8 @@ QJsonObject TestAuthSession::runChild(const QStringList& arguments, const QProce
 
 void TestAuthSession::signInIsKeptInTheSecretService()
 {
-    const QString token = plant(FakeIdToken::make(u"user@example.com"_s, inSeconds(3600)));
+    const QDateTime expiry = inSeconds(3600);
+    const QString token = plant(FakeIdToken::make(u"user@example.com"_s, expiry));
     auto session = makeSession();
     QVERIFY(!session->isAuthenticated());
     const auto applied = RunTask::run(session->apply(result(token, plant(u"1//refresh-a"_s))));
@@ -202,7 +203,7 @@ void TestAuthSession::signInIsKeptInTheSecretService()
     QCOMPARE(json.value("email"_L1).toString(), u"user@example.com"_s);
     QCOMPARE(json.value("displayName"_L1).toString(), u"사용자"_s);
     const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-    QCOMPARE(json.value("idTokenExpiresAt"_L1).toDouble(), double(reference.secsTo(inSeconds(3600))));
+    QCOMPARE(json.value("idTokenExpiresAt"_L1).toDouble(), double(reference.secsTo(expiry)));
     QCOMPARE(GoogleStoredAuthSession::fromJson(item), session->session());
 
     // A new process restores it.
