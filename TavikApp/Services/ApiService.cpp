@@ -4,6 +4,7 @@
 #include "AppLogService.h"
 #include "CommunityIdentity.h"
 #include "SecurityPolicy.h"
+#include "ZadeAuthSession.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
@@ -125,8 +126,11 @@ ApiService& ApiService::shared()
     Q_ASSERT(QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread());
     static ApiService* const instance = [] {
         auto* network = new QNetworkAccessManager;
-        auto* service = new ApiService(network, defaultBaseURL(), TokenSource::process(),
-                                       QCoreApplication::instance());
+        TokenSource tokens = TokenSource::process();
+        // The sign-in session's token, refreshed when it is about to expire;
+        // the environment's token stands in when the session holds none.
+        tokens.sessionToken = [] { return ZadeAuthSession::shared().ensureFreshToken(); };
+        auto* service = new ApiService(network, defaultBaseURL(), std::move(tokens), QCoreApplication::instance());
         network->setParent(service);
         return service;
     }();

@@ -57,8 +57,9 @@ public:
     // client, and the client every call it has started.
     ApiService(QNetworkAccessManager* network, QUrl baseURL, TokenSource tokens, QObject* parent = nullptr);
 
-    // The client of the process: defaultBaseURL() and the process's tokens;
-    // made on first use, on the main thread, owned by the application object.
+    // The client of the process: defaultBaseURL(), the process's tokens and
+    // the sign-in session (ZadeAuthSession::shared()); made on first use, on
+    // the main thread, owned by the application object.
     static ApiService& shared();
 
     const QUrl& baseURL() const { return m_baseURL; }

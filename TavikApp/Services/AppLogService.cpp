@@ -1,6 +1,7 @@
 #include "AppLogService.h"
 
 #include "ApiService.h"
+#include "ZadeAuthSession.h"
 #include "TavikApp/Utils/BlockingHttpPost.h"
 #include "TavikAppCore/Support/Clock.h"
 #include "TavikAppCore/Support/Graphemes.h"
@@ -142,9 +143,9 @@ QNetworkRequest uploadRequest()
     request.setTransferTimeout(requestTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
-    // The sign-in session's token joins here once the session exists; until
-    // then the environment's token stands in.
-    ApiService::setIdentityHeaders(request);
+    // The sign-in session's token as held (this may run on the upload thread,
+    // so it is not refreshed here); the environment's token when there is none.
+    ApiService::setIdentityHeaders(request, ZadeAuthSession::sharedAccessToken());
     return request;
 }
 

@@ -1,0 +1,267 @@
+#include "support/FakeIdToken.h"
+#include "support/RunTask.h"
+#include "support/TempHome.h"
+#include "support/TestBackend.h"
+
+#include "TavikApp/Services/GoogleSignInService.h"
+#include "TavikApp/Utils/Pkce.h"
+
+#include <QCryptographicHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QTest>
+#include <QUrlQuery>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime now(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC);
+
+// Stands in for the user's browser: takes the authorization URL, and comes
+// back to the redirect address with the state and a code, as Google would.
+class FakeBrowser : public QObject
+{
+public:
+    QList<QUrl> opened;
+    QString code = u"4/0AX4XfWh-code"_s;
+    bool wrongState = false;
+    QByteArray page;
+
+    bool open(const QUrl& url)
+    {
+        opened.append(url);
+        const QUrlQuery query(url);
+        QUrl redirect(query.queryItemValue(u"redirect_uri"_s, QUrl::FullyDecoded));
+        QUrlQuery back;
+        back.addQueryItem(u"state"_s, wrongState ? u"forged"_s : query.queryItemValue(u"state"_s));
+        back.addQueryItem(u"code"_s, code);
+        back.addQueryItem(u"scope"_s, u"email profile openid"_s);
+        redirect.setQuery(back);
+        QNetworkReply* reply = m_network.get(QNetworkRequest(redirect));
+        connect(reply, &QNetworkReply::finished, this, [this, reply] {
+            page = reply->readAll();
+            reply->deleteLater();
+        });
+        return true;
+    }
+
+private:
+    QNetworkAccessManager m_network;
+};
+
+} // namespace
+
+class TestInteractiveSignIn : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void codeChallengeOfRfc7636();
+    void randomTexts();
+    void authorizationUrlBytes();
+    void wholeSignIn();
+    void noClientSecret();
+    void signInsDoNotShareSecrets();
+    void failuresEndTheSignIn();
+
+private:
+    std::unique_ptr<GoogleSignInService> makeService(int receiverTimeoutMs = 10'000);
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<TestBackend> m_google;
+    std::unique_ptr<FakeBrowser> m_browser;
+    QNetworkAccessManager m_network;
+};
+
+void TestInteractiveSignIn::init()
+{
+    m_home = std::make_unique<TempHome>();
+    m_google = std::make_unique<TestBackend>();
+    m_browser = std::make_unique<FakeBrowser>();
+    qputenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_ID", "1234-abc.apps.googleusercontent.com");
+    qputenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_SECRET", "GOCSPX-secret");
+}
+
+void TestInteractiveSignIn::cleanup()
+{
+    qunsetenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_ID");
+    qunsetenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_SECRET");
+    m_browser.reset();
+    m_google.reset();
+    m_home.reset();
+}
+
+std::unique_ptr<GoogleSignInService> TestInteractiveSignIn::makeService(int receiverTimeoutMs)
+{
+    GoogleSignInService::Options options;
+    options.authorizationEndpoint = m_google->originUrl().resolved(QUrl(u"/o/oauth2/v2/auth"_s));
+    options.tokenEndpoint = m_google->originUrl().resolved(QUrl(u"/token"_s));
+    options.openBrowser = [this](const QUrl& url) { return m_browser->open(url); };
+    options.receiverTimeoutMs = receiverTimeoutMs;
+    options.now = [] { return now; };
+    return std::make_unique<GoogleSignInService>(&m_network, options);
+}
+
+void TestInteractiveSignIn::codeChallengeOfRfc7636()
+{
+    // RFC 7636, appendix B.
+    QCOMPARE(Pkce::codeChallenge(u"dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"_s),
+             u"E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"_s);
+}
+
+void TestInteractiveSignIn::randomTexts()
+{
+    const QRegularExpression alphabet(uR"(\A[A-Za-z0-9_-]*\z)"_s);
+    const QString verifier = *Pkce::randomBase64URL(Pkce::verifierBytes);
+    const QString state = *Pkce::randomBase64URL(Pkce::stateBytes);
+    const QString challenge = Pkce::codeChallenge(verifier);
+    QCOMPARE(verifier.size(), 43);
+    QCOMPARE(state.size(), 22);
+    QCOMPARE(challenge.size(), 43);
+    for (const QString& text : {verifier, state, challenge})
+        QVERIFY2(alphabet.match(text).hasMatch(), qPrintable(text));
+}
+
+void TestInteractiveSignIn::authorizationUrlBytes()
+{
+    const QString verifier = u"dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"_s;
+    const QUrl url = GoogleSignInService::buildAuthorizationURL(GoogleSignInService::defaultAuthorizationEndpoint(),
+                                                                u"id.apps"_s,
+                                                                u"http://127.0.0.1:50123/oauth2redirect/"_s,
+                                                                verifier, u"St4te_-x"_s);
+    QCOMPARE(url.toEncoded(),
+             "https://accounts.google.com/o/oauth2/v2/auth?client_id=id.apps"
+             "&redirect_uri=http://127.0.0.1:50123/oauth2redirect/&response_type=code"
+             "&scope=openid%20email%20profile&access_type=offline&prompt=consent&state=St4te_-x"
+             "&code_challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256");
+    // Outside text cannot add parameters of its own.
+    const QUrl odd = GoogleSignInService::buildAuthorizationURL(GoogleSignInService::defaultAuthorizationEndpoint(),
+                                                                u"id&prompt=none#x"_s, u"http://127.0.0.1:1/"_s,
+                                                                verifier, u"s"_s);
+    QCOMPARE(QUrlQuery(odd).queryItemValue(u"client_id"_s, QUrl::FullyDecoded), u"id&prompt=none#x"_s);
+    QCOMPARE(QUrlQuery(odd).allQueryItemValues(u"prompt"_s), QStringList{u"consent"_s});
+    QVERIFY(!odd.hasFragment());
+    for (const QUrl& endpoint : {QUrl(u"http://accounts.example/auth"_s), QUrl(u"https://a.example/auth?x=1"_s)}) {
+        try {
+            GoogleSignInService::buildAuthorizationURL(endpoint, u"i"_s, u"r"_s, verifier, u"s"_s);
+            QFAIL("accepted");
+        } catch (const GoogleSignInError& error) {
+            QCOMPARE(error.kind(), GoogleSignInError::Kind::invalidAuthorizationURL);
+        }
+    }
+}
+
+void TestInteractiveSignIn::wholeSignIn()
+{
+    const QString idToken = FakeIdToken::make(u"user@example.com"_s, now.addSecs(3600), u"김 사용자"_s);
+    m_google->enqueue("POST", u"/token"_s,
+                      {.body = QJsonDocument(QJsonObject{{"id_token", idToken},
+                                                         {"refresh_token", u"1//refresh"_s},
+                                                         {"access_token", u"ya29.x"_s},
+                                                         {"expires_in", 3599},
+                                                         {"scope", u"openid email profile"_s}})
+                                   .toJson(QJsonDocument::Compact)});
+    auto service = makeService();
+    const auto outcome = RunTask::run(service->signIn());
+    QVERIFY2(outcome.value, outcome.what().constData());
+
+    // The browser was handed the nine parameters, in order.
+    QCOMPARE(m_browser->opened.size(), 1);
+    const QUrl opened = m_browser->opened.first();
+    QCOMPARE(opened.path(), u"/o/oauth2/v2/auth"_s);
+    const QList<QPair<QString, QString>> items = QUrlQuery(opened).queryItems(QUrl::FullyDecoded);
+    QStringList names;
+    for (const auto& item : items)
+        names.append(item.first);
+    QCOMPARE(names, (QStringList{u"client_id"_s, u"redirect_uri"_s, u"response_type"_s, u"scope"_s, u"access_type"_s,
+                                 u"prompt"_s, u"state"_s, u"code_challenge"_s, u"code_challenge_method"_s}));
+    const QUrlQuery query(opened);
+    const QString redirectUri = query.queryItemValue(u"redirect_uri"_s, QUrl::FullyDecoded);
+    QVERIFY(QRegularExpression(uR"(\Ahttp://127\.0\.0\.1:[0-9]+/oauth2redirect/\z)"_s).match(redirectUri).hasMatch());
+    QVERIFY(opened.toEncoded().contains("&redirect_uri=" + redirectUri.toLatin1() + '&'));
+    QCOMPARE(query.queryItemValue(u"client_id"_s), u"1234-abc.apps.googleusercontent.com"_s);
+    QCOMPARE(query.queryItemValue(u"response_type"_s), u"code"_s);
+    QVERIFY(opened.toEncoded().contains("&scope=openid%20email%20profile&"));
+    QCOMPARE(query.queryItemValue(u"access_type"_s), u"offline"_s);
+    QCOMPARE(query.queryItemValue(u"prompt"_s), u"consent"_s);
+    QCOMPARE(query.queryItemValue(u"code_challenge_method"_s), u"S256"_s);
+    QTRY_COMPARE(m_browser->page, GoogleSignInService::successPage());
+
+    // One form POST with the same redirect address and a verifier that hashes to the challenge.
+    QCOMPARE(m_google->requestCount(), 1);
+    const TestBackend::Request exchange = m_google->requests().first();
+    QCOMPARE(exchange.method, "POST");
+    QCOMPARE(exchange.path, u"/token"_s);
+    const QUrlQuery form(QString::fromUtf8(exchange.body).replace(u'+', u' '));
+    QCOMPARE(form.queryItemValue(u"redirect_uri"_s, QUrl::FullyDecoded), redirectUri);
+    QCOMPARE(form.queryItemValue(u"code"_s, QUrl::FullyDecoded), m_browser->code);
+    QCOMPARE(form.queryItemValue(u"grant_type"_s), u"authorization_code"_s);
+    QCOMPARE(form.queryItemValue(u"client_secret"_s), u"GOCSPX-secret"_s);
+    const QString verifier = form.queryItemValue(u"code_verifier"_s, QUrl::FullyDecoded);
+    QCOMPARE(verifier.size(), 43);
+    QCOMPARE(Pkce::codeChallenge(verifier), query.queryItemValue(u"code_challenge"_s));
+
+    const GoogleSignInResult& result = *outcome.value;
+    QCOMPARE(result.idToken, idToken);
+    QCOMPARE(result.refreshToken, u"1//refresh"_s);
+    QCOMPARE(result.email, u"user@example.com"_s);
+    QCOMPARE(result.displayName, u"김 사용자"_s);
+    QCOMPARE(result.idTokenExpiresAt, now.addSecs(3600));
+}
+
+void TestInteractiveSignIn::noClientSecret()
+{
+    qunsetenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_SECRET");
+    auto service = makeService();
+    const auto outcome = RunTask::run(service->signIn());
+    const auto error = outcome.failure<GoogleSignInError>();
+    QVERIFY(error);
+    QCOMPARE(error->kind(), GoogleSignInError::Kind::clientSecretMissing);
+    QCOMPARE(error->description(), u"Google OAuth Client Secret가 없습니다. 설정에서 저장하거나 "
+                                   u"google-oauth-credentials.json을 ~/.local/share/tavik-app에 넣어 주세요."_s);
+    QVERIFY(m_browser->opened.isEmpty());
+    QCOMPARE(m_google->requestCount(), 0);
+}
+
+void TestInteractiveSignIn::signInsDoNotShareSecrets()
+{
+    auto service = makeService();
+    QStringList states, challenges;
+    for (int i = 0; i < 2; ++i) {
+        m_google->enqueue("POST", u"/token"_s, {.status = 400, .body = R"({"error":"invalid_grant"})"});
+        const auto outcome = RunTask::run(service->signIn());
+        QCOMPARE(outcome.failure<GoogleSignInError>()->description(), u"Google API 실패: HTTP 400 invalid_grant"_s);
+        const QUrlQuery query(m_browser->opened.last());
+        states.append(query.queryItemValue(u"state"_s));
+        challenges.append(query.queryItemValue(u"code_challenge"_s));
+    }
+    QVERIFY(states.at(0) != states.at(1));
+    QVERIFY(challenges.at(0) != challenges.at(1));
+}
+
+void TestInteractiveSignIn::failuresEndTheSignIn()
+{
+    // A forged redirect ends the sign-in without an exchange.
+    m_browser->wrongState = true;
+    auto service = makeService();
+    const auto forged = RunTask::run(service->signIn());
+    QCOMPARE(forged.failure<GoogleSignInError>()->kind(), GoogleSignInError::Kind::stateMismatch);
+    QTRY_COMPARE(m_browser->page, GoogleSignInService::failurePage());
+    QCOMPARE(m_google->requestCount(), 0);
+
+    // A user who never comes back.
+    GoogleSignInService::Options options;
+    options.openBrowser = [](const QUrl&) { return true; };
+    options.receiverTimeoutMs = 100;
+    GoogleSignInService patient(&m_network, options);
+    const auto abandoned = RunTask::run(patient.signIn());
+    QCOMPARE(abandoned.failure<GoogleSignInError>()->kind(), GoogleSignInError::Kind::authorizationTimedOut);
+}
+
+QTEST_GUILESS_MAIN(TestInteractiveSignIn)
+#include "test_interactive_signin.moc"
