@@ -142,7 +142,8 @@ bool UnlinkedRow::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOp
     const QRectF menu = linkMenuRect(option.rect);
     if (mouse->button() != Qt::LeftButton || !menu.contains(mouse->position()))
         return false;
-    if (event->type() == QEvent::MouseButtonPress)
+    // The press is taken too, so it does not start anything else on the row.
+    if (event->type() == QEvent::MouseButtonRelease)
         Q_EMIT linkMenuRequested(index, menu.toAlignedRect());
     return true;
 }
