@@ -1,6 +1,7 @@
 #include "ChatRow.h"
 
 #include "ChatListModel.h"
+#include "ReviewColumn.h"
 #include "TavikApp/UI/Components/TavikIcon.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"
 #include "TavikApp/UI/Components/TavikListRow.h"
@@ -65,7 +66,7 @@ void ChatRow::paint(QPainter* p, const QStyleOptionViewItem& option, const QMode
                                    Theme::leafDeep.opacity(0.3).current());
     else if (option.state & QStyle::State_MouseOver)
         TavikListRow::paintHighlight(*p, row, radius, Theme::leafDeep, 1);
-    if ((option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus())
+    if ((option.state & QStyle::State_HasFocus) && ReviewList::outlinesCurrent(option.widget))
         TavikPaint::roundedSurface(*p, row, radius, Qt::transparent, Theme::link.opacity(0.6).current());
 
     const QRectF inner = QRectF(option.rect).adjusted(kPadX, kPadY, -kPadX, -kPadY);

@@ -56,7 +56,8 @@ protected:
         const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         const qreal r = shape.height() / 2;
         if (isChecked())
-            TavikPaint::roundedSurface(p, shape, r, Theme::surface.current(), Theme::border.current());
+            TavikPaint::roundedSurface(p, shape, r, Theme::leafDeep.opacity(0.2).current(),
+                                       Theme::leafDeep.opacity(0.45).current());
         else if (underMouse())
             TavikPaint::roundedSurface(p, shape, r, Theme::leafDeep.opacity(0.08).current(), Qt::transparent);
         p.setFont(font(isChecked()));

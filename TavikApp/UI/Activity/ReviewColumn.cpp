@@ -1,8 +1,10 @@
 #include "ReviewColumn.h"
 
+#include "TavikApp/UI/Components/TavikFocusRing.h"
 #include "TavikApp/UI/Components/Theme.h"
 
-#include <QListView>
+#include <QFocusEvent>
+
 #include <QPainter>
 
 void ReviewColumn::paintEvent(QPaintEvent*)
@@ -11,9 +13,37 @@ void ReviewColumn::paintEvent(QPaintEvent*)
     p.fillRect(rect(), Theme::surfaceSoft.current());
 }
 
-QListView* makeReviewList()
+ReviewList::ReviewList() = default;
+
+bool ReviewList::outlinesCurrent(const QWidget* widget)
 {
-    auto* view = new QListView;
+    const auto* list = qobject_cast<const ReviewList*>(widget);
+    return list && list->showsFocusRing();
+}
+
+void ReviewList::focusInEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = TavikFocusRing::showsFor(event->reason(), m_keyboardFocus)
+                      && event->reason() != Qt::OtherFocusReason;
+    QListView::focusInEvent(event);
+}
+
+void ReviewList::keyPressEvent(QKeyEvent* event)
+{
+    m_keyboardFocus = true;
+    QListView::keyPressEvent(event);
+    viewport()->update();
+}
+
+void ReviewList::mousePressEvent(QMouseEvent* event)
+{
+    m_keyboardFocus = false;
+    QListView::mousePressEvent(event);
+}
+
+ReviewList* makeReviewList()
+{
+    auto* view = new ReviewList;
     view->setFrameShape(QFrame::NoFrame);
     view->setAutoFillBackground(false);
     view->viewport()->setAutoFillBackground(false);

@@ -2,6 +2,7 @@
 
 #include "ActivityListModels.h"
 #include "ActivityView.h"
+#include "ReviewColumn.h"
 #include "TavikApp/UI/Components/TavikListRow.h"
 #include "TavikApp/UI/Components/TavikPaint.h"
 #include "TavikApp/UI/Components/TavikSymbols.h"
@@ -67,7 +68,7 @@ void UnlinkedRow::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
     const bool hovering = option.state & QStyle::State_MouseOver;
     if (hovering)
         TavikListRow::paintHighlight(*p, row, TavikListRow::defaultCornerRadius, Theme::leafDeep, 1);
-    if ((option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus())
+    if ((option.state & QStyle::State_HasFocus) && ReviewList::outlinesCurrent(option.widget))
         TavikPaint::roundedSurface(*p, row.adjusted(0.5, 0.5, -0.5, -0.5), TavikListRow::defaultCornerRadius,
                                    Qt::transparent, Theme::link.opacity(0.6).current());
     const QRectF inner = row.adjusted(kPadX, kPadY, -kPadX, -kPadY);
