@@ -40,8 +40,9 @@ public:
 
 QWidget* snippetCard(const ChatSnippetModel& snippet)
 {
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
+    // The surface holds the lines itself: one widget fewer per card.
+    auto* card = new TavikInsetSurface(Theme::Space::md);
+    auto* column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(int(Theme::Space::xs));
     auto* line = new QHBoxLayout;
@@ -57,7 +58,7 @@ QWidget* snippetCard(const ChatSnippetModel& snippet)
     // A long unbroken word is cut at the card's edge instead of widening the page.
     text->setMinimumWidth(1);
     column->addWidget(text);
-    return tavikInsetSurface(content, Theme::Space::md);
+    return card;
 }
 
 } // namespace
