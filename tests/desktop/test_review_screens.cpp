@@ -45,13 +45,19 @@ void seedActivity(RecordContext& c)
         {9, 45, 540, u"github.com"_s, u"Pull request #42 · review"_s, false},
         {10, 5, 1260, u"docs.google.com"_s, u"디자인 가이드 v3"_s, false},
         {10, 30, 300, std::nullopt, std::nullopt, false},
-        {11, 0, 820, u"figma.com"_s, u"홈 화면 시안 — 아주 긴 제목이 한 줄을 넘어 잘리는 모습을 확인하는 세션"_s, false},
+        {11, 0, 820, u"figma.com"_s, u"홈 화면 시안 — 아주 긴 제목이 한 줄을 넘어 잘리는 모습을 확인하는 세션"_s,
+         false},
         {11, 20, 95, u"stackoverflow.com"_s, u"QListView uniform item sizes"_s, false},
         {11, 40, 180, u"calendar.google.com"_s, std::nullopt, false},
     };
     for (const Row& r : rows)
-        seeds::add(c, {.start = at(r.h, r.m), .duration = r.seconds, .domain = r.domain, .title = r.title,
-                       .appName = u"Chrome"_s, .taskId = r.linked ? std::optional(linked) : std::nullopt});
+        seeds::add(c,
+                   {.start = at(r.h, r.m),
+                    .duration = r.seconds,
+                    .domain = r.domain,
+                    .title = r.title,
+                    .appName = u"Chrome"_s,
+                    .taskId = r.linked ? std::optional(linked) : std::nullopt});
 }
 
 std::shared_ptr<ChatConversationModel> seedChats(RecordContext& c)

@@ -87,7 +87,8 @@ inline std::shared_ptr<ChatConversationModel> chat(RecordContext& context, std::
     return c;
 }
 
-inline std::shared_ptr<ChatSnippetModel> snippet(RecordContext& context, const std::shared_ptr<ChatConversationModel>& chat,
+inline std::shared_ptr<ChatSnippetModel> snippet(RecordContext& context,
+                                                 const std::shared_ptr<ChatConversationModel>& chat,
                                                  const QString& author, QDateTime at, const QString& text)
 {
     auto s = ChatSnippetModel::make(author, at, text);

@@ -99,13 +99,13 @@ void TestActivityView::rangeStart_data()
     QTest::addColumn<int>("filter");
     QTest::addColumn<QDateTime>("start");
     // 03:00 in Seoul on the 15th is 18:00 UTC on the 14th; the work day began at 06:00 on the 14th.
-    QTest::newRow("today before the work day starts") << "Asia/Seoul"_ba << utc(2026, 12, 14, 18) << int(Filter::today)
-                                                      << utc(2026, 12, 13, 21);
-    QTest::newRow("today after it starts") << "Asia/Seoul"_ba << utc(2026, 12, 15, 0) << int(Filter::today)
-                                           << utc(2026, 12, 14, 21);
+    QTest::newRow("today before the work day starts")
+        << "Asia/Seoul"_ba << utc(2026, 12, 14, 18) << int(Filter::today) << utc(2026, 12, 13, 21);
+    QTest::newRow("today after it starts")
+        << "Asia/Seoul"_ba << utc(2026, 12, 15, 0) << int(Filter::today) << utc(2026, 12, 14, 21);
     // 12:00 EDT on 10 March; seven calendar days back is 12:00 EST, 17:00 UTC (not 16:00).
-    QTest::newRow("7 days across daylight saving") << "America/New_York"_ba << utc(2026, 3, 10, 16) << int(Filter::last7)
-                                                   << utc(2026, 3, 3, 17);
+    QTest::newRow("7 days across daylight saving")
+        << "America/New_York"_ba << utc(2026, 3, 10, 16) << int(Filter::last7) << utc(2026, 3, 3, 17);
     QTest::newRow("30 days") << "UTC"_ba << utc(2026, 12, 15, 9, 30) << int(Filter::last30) << utc(2026, 11, 15, 9, 30);
 }
 
@@ -128,9 +128,14 @@ void TestActivityView::rangeBoundsAndFilteredSessions()
     const QDateTime start = utc(2026, 12, 13, 21);
     seeds::add(s.context, {.start = start, .duration = 100, .domain = u"at-start.example"_s});
     seeds::add(s.context, {.start = start.addMSecs(-1), .duration = 100, .domain = u"before.example"_s});
-    seeds::add(s.context, {.start = start.addSecs(60), .duration = 3, .domain = u"filtered.example"_s, .filtered = true});
-    seeds::add(s.context, {.start = start.addSecs(120), .duration = 50, .domain = u"at-start.example"_s,
-                           .title = u"later"_s, .filtered = true});
+    seeds::add(s.context,
+               {.start = start.addSecs(60), .duration = 3, .domain = u"filtered.example"_s, .filtered = true});
+    seeds::add(s.context,
+               {.start = start.addSecs(120),
+                .duration = 50,
+                .domain = u"at-start.example"_s,
+                .title = u"later"_s,
+                .filtered = true});
     s.save();
 
     ActivityView view(s.context);
@@ -155,8 +160,8 @@ void TestActivityView::domainTotals()
     for (int i = 1; i <= 16; ++i)
         seeds::add(s.context, {.start = base.addSecs(i), .duration = 100.0 * i, .domain = u"d%1.example"_s.arg(i)});
     // Linked and unlinked count alike; absent and empty domains are separate groups.
-    seeds::add(s.context, {.start = base.addSecs(30), .duration = 900, .domain = u"d16.example"_s,
-                           .taskId = QUuid::createUuid()});
+    seeds::add(s.context,
+               {.start = base.addSecs(30), .duration = 900, .domain = u"d16.example"_s, .taskId = QUuid::createUuid()});
     seeds::add(s.context, {.start = base.addSecs(40), .duration = 5000, .domain = std::nullopt, .title = u"t"_s});
     seeds::add(s.context, {.start = base.addSecs(41), .duration = 1000, .domain = std::nullopt});
     seeds::add(s.context, {.start = base.addSecs(50), .duration = 4000, .domain = u""_s});
@@ -190,8 +195,8 @@ void TestActivityView::rowTexts_data()
     const std::optional<QString> none;
     QTest::newRow("title") << std::optional(u"Spec review"_s) << std::optional(u"docs.example"_s) << 59.0
                            << u"Spec review"_s << u"docs.example"_s << u"0m"_s;
-    QTest::newRow("no title: the domain") << none << std::optional(u"docs.example"_s) << 3600.0 << u"docs.example"_s
-                                          << u"docs.example"_s << u"1h 0m"_s;
+    QTest::newRow("no title: the domain")
+        << none << std::optional(u"docs.example"_s) << 3600.0 << u"docs.example"_s << u"docs.example"_s << u"1h 0m"_s;
     QTest::newRow("neither: the app") << none << none << 5430.0 << u"Chrome"_s << QString() << u"1h 30m"_s;
     QTest::newRow("empty title stays empty") << std::optional(QString()) << std::optional(u"docs.example"_s) << 60.0
                                              << QString() << u"docs.example"_s << u"1m"_s;
@@ -225,7 +230,8 @@ void TestActivityView::manualLink()
     qputenv("TAVIK_APP_API_BASE_URL", backend.baseUrl().toEncoded());
     seeds::Store s;
     const auto task = seeds::task(s.context, u"R&D"_s);
-    const auto session = seeds::add(s.context, {.start = utc(2026, 12, 15, 8), .duration = 600, .domain = u"a.example"_s});
+    const auto session =
+        seeds::add(s.context, {.start = utc(2026, 12, 15, 8), .duration = 600, .domain = u"a.example"_s});
     seeds::add(s.context, {.start = utc(2026, 12, 15, 7), .duration = 300, .domain = u"a.example"_s});
     s.save();
 
@@ -244,8 +250,9 @@ void TestActivityView::manualLink()
     QCOMPARE(view.review()->unlinkedSessions()->rowCount(), 1);
     QCOMPARE(view.badge()->text(), u"1 sessions"_s);
     const QString where = u"id = '"_s + UuidText::format(session->id()) + u'\'';
-    QCOMPARE(SqliteShell::query(s.path, u"SELECT taskId || '|' || linkSourceRaw FROM ActivitySessionModel WHERE "_s + where),
-             UuidText::format(task->id()) + u"|manual"_s);
+    QCOMPARE(
+        SqliteShell::query(s.path, u"SELECT taskId || '|' || linkSourceRaw FROM ActivitySessionModel WHERE "_s + where),
+        UuidText::format(task->id()) + u"|manual"_s);
     QCoreApplication::processEvents();
     QCOMPARE(view.review()->domainTotals()->totals(), totals);
     QCOMPARE(view.review()->unlinkedSessions()->rowCount(), 1);

@@ -284,7 +284,7 @@ void TestChatsView::linkRelinkUnlink()
     QCOMPARE(button->menu(), detail.linkMenu());
 
     const QString taskIdOf = u"SELECT coalesce(taskId, 'none') FROM ChatConversationModel WHERE id = '"_s
-                             + UuidText::format(chat->id()) + u'\'';
+        + UuidText::format(chat->id()) + u'\'';
     detail.fillLinkMenu();
     QCOMPARE(menuTexts(detail.linkMenu()), (QStringList{u"Unlink"_s, u"One"_s, u"Two"_s}));
     menuItem(detail.linkMenu(), u"One"_s)->trigger();

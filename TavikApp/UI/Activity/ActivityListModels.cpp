@@ -28,14 +28,10 @@ QVariant DomainTotalsModel::data(const QModelIndex& index, int role) const
     const DomainTotal& total = m_totals.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case DomainRole:
-        return total.domain;
-    case TotalTextRole:
-        return ReportBuilder::format(total.seconds);
-    case Qt::AccessibleTextRole:
-        return total.domain + u' ' + ReportBuilder::format(total.seconds);
-    default:
-        return {};
+    case DomainRole: return total.domain;
+    case TotalTextRole: return ReportBuilder::format(total.seconds);
+    case Qt::AccessibleTextRole: return total.domain + u' ' + ReportBuilder::format(total.seconds);
+    default: return {};
     }
 }
 
@@ -65,19 +61,14 @@ QVariant UnlinkedSessionsModel::data(const QModelIndex& index, int role) const
     const ActivitySessionModel& s = *m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case LabelRole:
-        return ActivityReview::label(s);
-    case DurationTextRole:
-        return ReportBuilder::format(s.duration());
-    case TimeTextRole:
-        return LocaleFormat::shortTime(s.startTime());
-    case DomainRole:
-        return s.domain().value_or(QString());
+    case LabelRole: return ActivityReview::label(s);
+    case DurationTextRole: return ReportBuilder::format(s.duration());
+    case TimeTextRole: return LocaleFormat::shortTime(s.startTime());
+    case DomainRole: return s.domain().value_or(QString());
     case Qt::AccessibleTextRole:
         return ActivityReview::label(s) + u", "_s + LocaleFormat::shortTime(s.startTime()) + u", "_s
-               + ReportBuilder::format(s.duration());
-    default:
-        return {};
+            + ReportBuilder::format(s.duration());
+    default: return {};
     }
 }
 

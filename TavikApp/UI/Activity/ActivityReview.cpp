@@ -16,12 +16,9 @@ using namespace Qt::StringLiterals;
 QString toRaw(ActivityReview::DateFilter filter)
 {
     switch (filter) {
-    case ActivityReview::DateFilter::today:
-        return u"Today"_s;
-    case ActivityReview::DateFilter::last7:
-        return u"Last 7 days"_s;
-    case ActivityReview::DateFilter::last30:
-        return u"Last 30 days"_s;
+    case ActivityReview::DateFilter::today: return u"Today"_s;
+    case ActivityReview::DateFilter::last7: return u"Last 7 days"_s;
+    case ActivityReview::DateFilter::last30: return u"Last 30 days"_s;
     }
     return {};
 }

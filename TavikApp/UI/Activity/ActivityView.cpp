@@ -128,8 +128,10 @@ QWidget* ActivityView::unlinkedColumn()
     m_unlinkedList->setItemDelegate(row);
     m_unlinkedList->setSelectionMode(QAbstractItemView::NoSelection);
     m_unlinkedList->setAccessibleName(u"Unlinked sessions"_s);
-    connect(row, &UnlinkedRow::linkMenuRequested, this, [this](const QModelIndex& index) { openLinkMenu(index.row()); });
-    connect(m_unlinkedList, &QAbstractItemView::activated, this, [this](const QModelIndex& index) { openLinkMenu(index.row()); });
+    connect(row, &UnlinkedRow::linkMenuRequested, this,
+            [this](const QModelIndex& index) { openLinkMenu(index.row()); });
+    connect(m_unlinkedList, &QAbstractItemView::activated, this,
+            [this](const QModelIndex& index) { openLinkMenu(index.row()); });
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(model, signal, this, &ActivityView::updateBadge);
     connect(model, &QAbstractItemModel::modelReset, this, &ActivityView::updateBadge);
@@ -156,8 +158,8 @@ QMenu* ActivityView::openLinkMenu(int row)
                                    if (review)
                                        review->link(session, task);
                                });
-    const QRect button = UnlinkedRow::linkMenuRect(m_unlinkedList->visualRect(m_review->unlinkedSessions()->index(row)))
-                             .toAlignedRect();
+    const QRect button =
+        UnlinkedRow::linkMenuRect(m_unlinkedList->visualRect(m_review->unlinkedSessions()->index(row))).toAlignedRect();
     m_linkMenu->popup(m_unlinkedList->viewport()->mapToGlobal(button.bottomLeft()));
     return m_linkMenu;
 }

@@ -31,10 +31,7 @@ namespace {
 class TopicLine : public QWidget
 {
 public:
-    TopicLine()
-    {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    }
+    TopicLine() { setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed); }
     QSize minimumSizeHint() const override { return {0, QWidget::minimumSizeHint().height()}; }
 };
 

@@ -17,18 +17,14 @@ QVariant ChatListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-    case TitleRole:
-        return ChatReview::title(chat);
-    case ParticipantsRole:
-        return ChatReview::participantLine(chat);
+    case TitleRole: return ChatReview::title(chat);
+    case ParticipantsRole: return ChatReview::participantLine(chat);
     case UrlRole: {
         const auto url = ChatReview::openableUrl(chat);
         return url ? QVariant(*url) : QVariant();
     }
-    case PkRole:
-        return chat.persistentId();
-    default:
-        return {};
+    case PkRole: return chat.persistentId();
+    default: return {};
     }
 }
 

@@ -32,8 +32,8 @@ std::optional<QUrl> openableUrl(const ChatConversationModel& chat)
 
 QList<std::shared_ptr<ChatSnippetModel>> recentSnippets(RecordContext& context, const ChatConversationModel& chat)
 {
-    return context.fetch<ChatSnippetModel>(FetchDescriptor{
-        Where::refersTo(u"conversation"_s, &chat), {{u"timestamp"_s, false}}, recentSnippetLimit});
+    return context.fetch<ChatSnippetModel>(
+        FetchDescriptor{Where::refersTo(u"conversation"_s, &chat), {{u"timestamp"_s, false}}, recentSnippetLimit});
 }
 
 QString linkLabel(const ChatConversationModel& chat)

@@ -82,7 +82,8 @@ void ChatRow::paint(QPainter* p, const QStyleOptionViewItem& option, const QMode
     const QFontMetricsF fm1(title);
     p->setFont(title);
     p->setPen(Theme::text.current());
-    p->drawText(QRectF(textLeft, inner.top(), width, fm1.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    p->drawText(QRectF(textLeft, inner.top(), width, fm1.height()),
+                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                 fm1.elidedText(index.data(ChatListModel::TitleRole).toString(), Qt::ElideRight, width));
     const QFont caption = Theme::caption();
     const QFontMetricsF fm2(caption);
@@ -100,7 +101,8 @@ void ChatRow::paint(QPainter* p, const QStyleOptionViewItem& option, const QMode
 
 QSize ChatRow::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    const qreal text = QFontMetricsF(titleFont()).height() + Theme::Space::xs + QFontMetricsF(Theme::caption()).height();
+    const qreal text =
+        QFontMetricsF(titleFont()).height() + Theme::Space::xs + QFontMetricsF(Theme::caption()).height();
     return QSize(0, qCeil(2 * kPadY + qMax(text, buttonSide())));
 }
 
@@ -111,8 +113,8 @@ bool ChatRow::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOption
         return false;
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const QVariant url = index.data(ChatListModel::UrlRole);
-    const bool inside = url.isValid() && mouse->button() == Qt::LeftButton
-                        && openButtonRect(option.rect).contains(mouse->position());
+    const bool inside =
+        url.isValid() && mouse->button() == Qt::LeftButton && openButtonRect(option.rect).contains(mouse->position());
     if (event->type() == QEvent::MouseButtonPress) {
         m_pressed = inside ? QPersistentModelIndex(index) : QPersistentModelIndex();
         return inside;

@@ -45,8 +45,7 @@ public:
 protected:
     static QFont font(bool checked)
     {
-        return Theme::font(Theme::TextStyle::caption, Theme::Design::rounded,
-                           checked ? QFont::Bold : QFont::DemiBold);
+        return Theme::font(Theme::TextStyle::caption, Theme::Design::rounded, checked ? QFont::Bold : QFont::DemiBold);
     }
 
     void paintEvent(QPaintEvent*) override
@@ -81,10 +80,7 @@ private:
     bool m_keyboardFocus = false;
 };
 
-RangePicker::RangePicker(QWidget* parent)
-    : QWidget(parent)
-    , m_group(new QButtonGroup(this))
-    , m_track(new QWidget)
+RangePicker::RangePicker(QWidget* parent) : QWidget(parent), m_group(new QButtonGroup(this)), m_track(new QWidget)
 {
     setAccessibleName(label());
     setFixedWidth(int(ActivityLayout::rangePickerWidth));

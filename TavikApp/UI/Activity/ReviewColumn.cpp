@@ -23,8 +23,8 @@ bool ReviewList::outlinesCurrent(const QWidget* widget)
 
 void ReviewList::focusInEvent(QFocusEvent* event)
 {
-    m_keyboardFocus = TavikFocusRing::showsFor(event->reason(), m_keyboardFocus)
-                      && event->reason() != Qt::OtherFocusReason;
+    m_keyboardFocus =
+        TavikFocusRing::showsFor(event->reason(), m_keyboardFocus) && event->reason() != Qt::OtherFocusReason;
     QListView::focusInEvent(event);
 }
 

@@ -116,7 +116,8 @@ void UnlinkedRow::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
     const QFontMetricsF fm3(menuText);
     const qreal box = TavikSymbols::font(fm3.height() * 0.8).pixelSize();
     const qreal chevron = box * 0.8;
-    const qreal contentWidth = box + Theme::Space::xs + fm3.horizontalAdvance(linkMenuText()) + Theme::Space::xxs + chevron;
+    const qreal contentWidth =
+        box + Theme::Space::xs + fm3.horizontalAdvance(linkMenuText()) + Theme::Space::xxs + chevron;
     qreal x = menu.left() + qMax<qreal>(0, (menu.width() - contentWidth) / 2);
     TavikSymbols::paint(*p, QRectF(x, menu.center().y() - box / 2, box, box), u"link", tint);
     x += box + Theme::Space::xs;
