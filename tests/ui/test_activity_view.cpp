@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using Filter = ActivityView::DateFilter;
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void rangeStart();
     void rangeBoundsAndFilteredSessions();
     void domainTotals();
+    void notANumberTotalsSortLast();
     void rowTexts_data();
     void rowTexts();
     void manualLink();
@@ -182,6 +184,24 @@ void TestActivityView::domainTotals()
     showAndSettle(view);
     QCOMPARE(view.review()->domainTotals()->totals(), lists.domainTotals);
     QCOMPARE(view.review()->domainTotals()->index(2).data(DomainTotalsModel::TotalTextRole).toString(), u"41m"_s);
+}
+
+void TestActivityView::notANumberTotalsSortLast()
+{
+    // A record in memory may hold NaN (SQLite would store it as NULL).
+    QList<std::shared_ptr<ActivitySessionModel>> sessions;
+    const QList<std::pair<QString, double>> rows{
+        {u"a"_s, 10}, {u"nan"_s, std::nan("")}, {u"b"_s, 30}, {u"c"_s, 20}, {u"nan"_s, 5}, {u"d"_s, 40}};
+    for (const auto& [domain, seconds] : rows) {
+        auto r = std::make_shared<ActivitySessionModel>();
+        r->setDomain(domain);
+        r->setDuration(seconds);
+        sessions.append(r);
+    }
+    QStringList order;
+    for (const DomainTotal& total : ActivityReview::lists(sessions).domainTotals)
+        order.append(total.domain);
+    QCOMPARE(order, (QStringList{u"d"_s, u"b"_s, u"c"_s, u"a"_s, u"nan"_s}));
 }
 
 void TestActivityView::rowTexts_data()
