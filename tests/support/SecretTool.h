@@ -6,8 +6,10 @@
 #include <QStringList>
 
 // One Secret Service item as QtKeychain keeps it (attributes "server" =
-// service, "user" = key), read and written with secret-tool, for tests that
-// look at the keyring from outside the program.
+// service, "user" = key, "type", and the schema "org.qt.keychain"), read and
+// written with secret-tool, for tests that look at the keyring from outside
+// the program. An item stored without the schema would not be the one that
+// QtKeychain replaces: its writes would add a second item beside it.
 class SecretTool
 {
 public:
@@ -28,7 +30,9 @@ public:
         QProcess tool;
         tool.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("store"), QStringLiteral("--label=test")} +
                                                       attributes() +
-                                                      QStringList{QStringLiteral("type"), QStringLiteral("plaintext")});
+                                                      QStringList{QStringLiteral("type"), QStringLiteral("plaintext"),
+                                                                  QStringLiteral("xdg:schema"),
+                                                                  QStringLiteral("org.qt.keychain")});
         tool.write(text);
         tool.closeWriteChannel();
         return tool.waitForFinished(10000) && tool.exitCode() == 0;

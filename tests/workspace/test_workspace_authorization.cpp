@@ -1,6 +1,7 @@
 // The Workspace accounts' values and texts, and the parts of connecting an
 // account that end before anything is stored: the consent page, the
 // receiver's failures, the refresh grant.
+#include "support/FakeBrowser.h"
 #include "support/RunTask.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
@@ -8,9 +9,7 @@
 #include "TavikApp/Services/GoogleWorkspaceSyncService.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTest>
-#include <QUrlQuery>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -170,20 +169,12 @@ void TestWorkspaceAuthorization::receiverFailures()
 {
     QFETCH(QString, query);
     QFETCH(bool, opens);
-    QNetworkAccessManager browser;
-    QByteArray page;
+    FakeBrowser browser;
+    browser.query = query;
     auto service = makeService(
         [&](const QUrl& url) {
-            if (!query.isEmpty()) {
-                QUrl redirect(QUrlQuery(url).queryItemValue(u"redirect_uri"_s, QUrl::FullyDecoded));
-                QString back = query;
-                redirect.setQuery(back.replace(u"{state}"_s, QUrlQuery(url).queryItemValue(u"state"_s)));
-                QNetworkReply* reply = browser.get(QNetworkRequest(redirect));
-                QObject::connect(reply, &QNetworkReply::finished, reply, [&page, reply] {
-                    page = reply->readAll();
-                    reply->deleteLater();
-                });
-            }
+            if (!query.isEmpty())
+                browser.open(url);
             return opens;
         },
         200);
@@ -192,7 +183,7 @@ void TestWorkspaceAuthorization::receiverFailures()
     QVERIFY2(error, outcome.what().constData());
     QTEST(error->description(), "description");
     if (!query.isEmpty())
-        QTRY_COMPARE(page, Service::failurePage());
+        QTRY_COMPARE(browser.page, Service::failurePage());
     QCOMPARE(m_google->requestCount(), 0);
 }
 
