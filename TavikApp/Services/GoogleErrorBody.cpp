@@ -30,7 +30,8 @@ QString message(const QByteArray& body)
 {
     if (body.isEmpty())
         return u"(empty error body)"_s;
-    if (const auto tree = Json::Tree::parse(body); tree && tree->node(Json::Tree::root()).kind == Json::Tree::Kind::Object) {
+    if (const auto tree = Json::Tree::parse(body);
+        tree && tree->node(Json::Tree::root()).kind == Json::Tree::Kind::Object) {
         const Json::Object object(&*tree, Json::Tree::root());
         if (const auto description = nonEmptyText(object, "error_description"_L1))
             return *description;
@@ -45,6 +46,9 @@ QString message(const QByteArray& body)
     const QString text = decoder(body);
     if (decoder.hasError())
         return u"(binary error body)"_s;
+    // A byte-order mark alone decodes to nothing.
+    if (text.isEmpty())
+        return u"(empty error body)"_s;
     return Graphemes::prefix(text, 500);
 }
 

@@ -121,8 +121,7 @@ QCoro::Task<GoogleStoredToken> GoogleWorkspaceSyncService::exchangeCode(QString 
     co_return token;
 }
 
-QCoro::Task<GoogleTokenResponse> GoogleWorkspaceSyncService::refreshAccessToken(QString clientId,
-                                                                               QString refreshToken)
+QCoro::Task<GoogleTokenResponse> GoogleWorkspaceSyncService::refreshAccessToken(QString clientId, QString refreshToken)
 {
     FormEncoding::Fields form = {
         {u"client_id"_s, clientId},

@@ -19,8 +19,8 @@ bool holdsControlCharacter(const QString& text)
 {
     for (const QChar c : text) {
         const QChar::Category category = c.category();
-        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
-            category == QChar::Separator_Paragraph)
+        if (category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph)
             return true;
     }
     return false;

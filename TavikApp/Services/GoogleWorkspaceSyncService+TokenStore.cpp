@@ -45,7 +45,8 @@ void GoogleWorkspaceSyncService::releaseStore()
 {
     m_storeBusy = false;
     // Waiters resume from the event loop, not inside the ending operation.
-    QMetaObject::invokeMethod(this, [this] { Q_EMIT storeReleased(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT storeReleased(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<GoogleStoredTokenStore> GoogleWorkspaceSyncService::readStore()
@@ -111,8 +112,8 @@ QCoro::Task<void> GoogleWorkspaceSyncService::saveTokenStore(GoogleStoredTokenSt
     co_await writeStore(std::move(store));
 }
 
-QCoro::Task<GoogleStoredTokenStore>
-GoogleWorkspaceSyncService::changeTokenStore(std::function<void(GoogleStoredTokenStore&)> change)
+QCoro::Task<GoogleStoredTokenStore> GoogleWorkspaceSyncService::changeTokenStore(
+    std::function<void(GoogleStoredTokenStore&)> change)
 {
     co_await acquireStore();
     const StoreTurn turn(this);
@@ -137,8 +138,9 @@ QCoro::Task<void> GoogleWorkspaceSyncService::selectAccount(QString accountEmail
     co_await acquireStore();
     const StoreTurn turn(this);
     GoogleStoredTokenStore store = co_await readStore();
-    const bool known = std::any_of(store.accounts.cbegin(), store.accounts.cend(),
-                                   [&accountEmail](const GoogleStoredToken& token) { return token.matches(accountEmail); });
+    const bool known =
+        std::any_of(store.accounts.cbegin(), store.accounts.cend(),
+                    [&accountEmail](const GoogleStoredToken& token) { return token.matches(accountEmail); });
     if (!known)
         co_return;
     store.selectedAccountEmail = accountEmail;
@@ -200,8 +202,8 @@ QCoro::Task<GoogleWorkspaceConnectionState> GoogleWorkspaceSyncService::getConne
         state.isConfigured = true;
         fromChosen();
         state.status = state.accounts.size() == 1
-                           ? u"Google 계정이 연결되어 있습니다."_s
-                           : u"Google 계정 "_s + QString::number(state.accounts.size()) + u"개가 연결되어 있습니다."_s;
+            ? u"Google 계정이 연결되어 있습니다."_s
+            : u"Google 계정 "_s + QString::number(state.accounts.size()) + u"개가 연결되어 있습니다."_s;
     }
     co_return state;
 }

@@ -41,8 +41,7 @@ QByteArray GoogleWorkspaceSyncService::failurePage()
     return "<html><body><h2>Google connection failed.</h2><p>Return to the app and try again.</p></body></html>";
 }
 
-GoogleWorkspaceSyncService::GoogleWorkspaceSyncService(QNetworkAccessManager* network, Options options,
-                                                       QObject* parent)
+GoogleWorkspaceSyncService::GoogleWorkspaceSyncService(QNetworkAccessManager* network, Options options, QObject* parent)
     : QObject(parent)
     , m_network(network)
     , m_options(std::move(options))

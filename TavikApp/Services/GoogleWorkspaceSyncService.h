@@ -82,8 +82,7 @@ public:
     static QByteArray failurePage();
 
     // `network` must outlive the service, and the service every call it started.
-    GoogleWorkspaceSyncService(QNetworkAccessManager* network, Options options,
-                               QObject* parent = nullptr);
+    GoogleWorkspaceSyncService(QNetworkAccessManager* network, Options options, QObject* parent = nullptr);
 
     // The service of the process: Google's addresses and the desktop's browser.
     static GoogleWorkspaceSyncService& shared();

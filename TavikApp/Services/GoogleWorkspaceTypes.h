@@ -25,11 +25,11 @@ size_t qHash(const GoogleWorkspaceAccountState& state, size_t seed = 0);
 // The connection snapshot.
 struct GoogleWorkspaceConnectionState
 {
-    bool isConfigured = false; // a client identifier and a secret are both at hand
-    bool isConnected = false;  // at least one stored account has an e-mail
+    bool isConfigured = false;           // a client identifier and a secret are both at hand
+    bool isConnected = false;            // at least one stored account has an e-mail
     std::optional<QString> accountEmail; // the account used when none is named
     std::optional<QDateTime> lastSyncAt;
-    QString status; // the settings screen's Korean status line
+    QString status;                              // the settings screen's Korean status line
     QList<GoogleWorkspaceAccountState> accounts; // sorted by e-mail, case-insensitively
 
     bool operator==(const GoogleWorkspaceConnectionState&) const = default;

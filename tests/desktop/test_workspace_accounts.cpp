@@ -174,8 +174,7 @@ QJsonObject TestWorkspaceAccounts::runChild(const QStringList& arguments)
     child.setProcessEnvironment(environment);
     child.start(QStringLiteral(TAVIK_TEST_PROGRAM_DIR "/workspace_store_child"), arguments);
     // The stand-in for Google answers in this thread: wait by turning the event loop.
-    if (!child.waitForStarted(10000) ||
-        !QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 30000))
+    if (!child.waitForStarted(10000) || !QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 30000))
         return {};
     return QJsonDocument::fromJson(child.readAllStandardOutput()).object();
 }
@@ -203,12 +202,12 @@ void TestWorkspaceAccounts::connectStoresTheAccount()
     const QString challenge = query.queryItemValue(u"code_challenge"_s);
     QCOMPARE(state.size(), 22);
     QCOMPARE(opened.toEncoded(),
-             m_google->originUrl().toEncoded() +
-                 "/o/oauth2/v2/auth?client_id=1234-abc.apps.googleusercontent.com&redirect_uri=" +
-                 redirectUri.toLatin1() +
-                 "&response_type=code&scope=openid%20email%20profile%20https://www.googleapis.com/auth/gmail.readonly"
-                 "%20https://www.googleapis.com/auth/calendar.readonly&access_type=offline&prompt=consent&state=" +
-                 state.toLatin1() + "&code_challenge=" + challenge.toLatin1() + "&code_challenge_method=S256");
+             m_google->originUrl().toEncoded()
+                 + "/o/oauth2/v2/auth?client_id=1234-abc.apps.googleusercontent.com&redirect_uri="
+                 + redirectUri.toLatin1()
+                 + "&response_type=code&scope=openid%20email%20profile%20https://www.googleapis.com/auth/gmail.readonly"
+                   "%20https://www.googleapis.com/auth/calendar.readonly&access_type=offline&prompt=consent&state="
+                 + state.toLatin1() + "&code_challenge=" + challenge.toLatin1() + "&code_challenge_method=S256");
     QTRY_COMPARE(m_browser->page, Service::successPage());
 
     // The code exchange, then the user info with the new token.
@@ -224,8 +223,9 @@ void TestWorkspaceAccounts::connectStoresTheAccount()
         names.append(name);
         form.insert(name, QUrl::fromPercentEncoding(pair.section(u'=', 1).replace(u'+', u' ').toUtf8()));
     }
-    QCOMPARE(names, (QStringList{u"client_id"_s, u"code"_s, u"code_verifier"_s, u"redirect_uri"_s, u"grant_type"_s,
-                                 u"client_secret"_s}));
+    QCOMPARE(names,
+             (QStringList{u"client_id"_s, u"code"_s, u"code_verifier"_s, u"redirect_uri"_s, u"grant_type"_s,
+                          u"client_secret"_s}));
     QCOMPARE(form.value(u"client_id"_s), u"1234-abc.apps.googleusercontent.com"_s);
     QCOMPARE(form.value(u"code"_s), browserCode);
     QCOMPARE(form.value(u"redirect_uri"_s), redirectUri);
@@ -247,8 +247,7 @@ void TestWorkspaceAccounts::connectStoresTheAccount()
     QCOMPARE(account.value("accessToken"_L1).toString(), accessToken);
     QCOMPARE(account.value("refreshToken"_L1).toString(), refreshToken);
     QCOMPARE(account.value("scope"_L1).toString(), u"openid email"_s);
-    QCOMPARE(account.value("expiresAtUtc"_L1).toDouble(),
-             double(reference.secsTo(Clock::now().addSecs(3599))));
+    QCOMPARE(account.value("expiresAtUtc"_L1).toDouble(), double(reference.secsTo(Clock::now().addSecs(3599))));
     QVERIFY(!account.contains("lastSyncAtUtc"_L1));
 
     const GoogleWorkspaceConnectionState& connected = *outcome.value;
@@ -260,15 +259,15 @@ void TestWorkspaceAccounts::connectStoresTheAccount()
 
 void TestWorkspaceAccounts::exchangeAnswers_data()
 {
-    QTest::addColumn<QByteArray>("tokenBody");  // null: the token endpoint is never asked
+    QTest::addColumn<QByteArray>("tokenBody"); // null: the token endpoint is never asked
     QTest::addColumn<int>("userInfoStatus");   // 0: never asked
     QTest::addColumn<QByteArray>("userInfoBody");
-    QTest::addColumn<QByteArray>("unset");     // an environment variable taken away
-    QTest::addColumn<QByteArray>("before");    // the stored item; null: none
-    QTest::addColumn<QString>("error");        // empty: connects
-    QTest::addColumn<QString>("email");        // the account stored; "google-account-" gets the clock's seconds
-    QTest::addColumn<qint64>("lifetime");      // seconds to the expiry
-    QTest::addColumn<QString>("refresh");      // of the stored account; empty: none
+    QTest::addColumn<QByteArray>("unset");  // an environment variable taken away
+    QTest::addColumn<QByteArray>("before"); // the stored item; null: none
+    QTest::addColumn<QString>("error");     // empty: connects
+    QTest::addColumn<QString>("email");     // the account stored; "google-account-" gets the clock's seconds
+    QTest::addColumn<qint64>("lifetime");   // seconds to the expiry
+    QTest::addColumn<QString>("refresh");   // of the stored account; empty: none
 
     const auto answer = [](const QJsonObject& extra) {
         QJsonObject object{{"access_token", u"ya29.planted-access-2"_s}};
@@ -279,16 +278,15 @@ void TestWorkspaceAccounts::exchangeAnswers_data()
     const QByteArray mail = R"({"email":"u@example.com"})";
     const QByteArray none;
     const QString decoding = u"Google API 응답을 읽지 못했습니다: \"expires_in\": missing"_s;
-    QTest::newRow("expires_in 0 counts 60 s") << answer({{"expires_in", 0}}) << 200 << mail << none << none
-                                              << QString() << u"u@example.com"_s << qint64(60) << QString();
+    QTest::newRow("expires_in 0 counts 60 s") << answer({{"expires_in", 0}}) << 200 << mail << none << none << QString()
+                                              << u"u@example.com"_s << qint64(60) << QString();
     QTest::newRow("expires_in 30 counts 60 s") << answer({{"expires_in", 30}}) << 200 << mail << none << none
                                                << QString() << u"u@example.com"_s << qint64(60) << QString();
-    QTest::newRow("expires_in 3599") << answer({{"expires_in", 3599}, {"refresh_token", refreshToken}}) << 200
-                                     << mail << none << none << QString() << u"u@example.com"_s << qint64(3599)
-                                     << refreshToken;
+    QTest::newRow("expires_in 3599") << answer({{"expires_in", 3599}, {"refresh_token", refreshToken}}) << 200 << mail
+                                     << none << none << QString() << u"u@example.com"_s << qint64(3599) << refreshToken;
     QTest::newRow("no expires_in: a decoding error, nothing stored")
-        << answer({}) << 0 << none << none << item({token(u"old@example.com"_s)}) << decoding << QString()
-        << qint64(0) << QString();
+        << answer({}) << 0 << none << none << item({token(u"old@example.com"_s)}) << decoding << QString() << qint64(0)
+        << QString();
     QTest::newRow("no refresh_token keeps the stored one of that e-mail")
         << answer({{"expires_in", 3599}}) << 200 << mail << none
         << item({token(u"U@Example.COM"_s, refreshToken)}, u"U@Example.COM"_s) << QString() << u"u@example.com"_s
@@ -298,8 +296,8 @@ void TestWorkspaceAccounts::exchangeAnswers_data()
         << QByteArray(R"({"error":{"message":"Request had invalid authentication credentials."}})") << none << none
         << u"Google API 실패: HTTP 401 Request had invalid authentication credentials."_s << QString() << qint64(0)
         << QString();
-    QTest::newRow("no e-mail") << answer({{"expires_in", 3599}}) << 200 << QByteArray(R"({"sub":"1"})") << none
-                               << none << QString() << u"google-account-"_s << qint64(3599) << QString();
+    QTest::newRow("no e-mail") << answer({{"expires_in", 3599}}) << 200 << QByteArray(R"({"sub":"1"})") << none << none
+                               << QString() << u"google-account-"_s << qint64(3599) << QString();
     QTest::newRow("an e-mail of blanks") << answer({{"expires_in", 3599}}) << 200 << QByteArray(R"({"email":" \t"})")
                                          << none << none << QString() << u"google-account-"_s << qint64(3599)
                                          << QString();
@@ -308,8 +306,8 @@ void TestWorkspaceAccounts::exchangeAnswers_data()
         << u"Google OAuth Client ID가 설정되지 않았습니다."_s << QString() << qint64(0) << QString();
     QTest::newRow("no client secret: no port, no browser")
         << QByteArray() << 0 << none << QByteArray("TAVIK_APP_GOOGLE_OAUTH_CLIENT_SECRET") << none
-        << GoogleWorkspaceError(GoogleWorkspaceError::Kind::clientSecretMissing).description() << QString()
-        << qint64(0) << QString();
+        << GoogleWorkspaceError(GoogleWorkspaceError::Kind::clientSecretMissing).description() << QString() << qint64(0)
+        << QString();
 }
 
 void TestWorkspaceAccounts::exchangeAnswers()
@@ -350,7 +348,8 @@ void TestWorkspaceAccounts::exchangeAnswers()
     QVERIFY(stored);
     QCOMPARE(stored->accounts.size(), 1);
     const GoogleStoredToken& account = stored->accounts.first();
-    const QString key = email == u"google-account-"_s ? email + QString::number(Clock::now().toSecsSinceEpoch()) : email;
+    const QString key =
+        email == u"google-account-"_s ? email + QString::number(Clock::now().toSecsSinceEpoch()) : email;
     QCOMPARE(account.accountEmail, key);
     QCOMPARE(stored->selectedAccountEmail, key);
     QFETCH(qint64, lifetime);
@@ -392,11 +391,10 @@ void TestWorkspaceAccounts::tokenStore_data()
     QTest::newRow("no selection: the first account is used, no row marked")
         << item({token(c), token(a)}) << QString() << same << QStringList{a, c} << c;
     QTest::newRow("rows sort a, B, c") << item({token(c), token(u"B@x.example"_s), token(a)}, u"B@x.example"_s)
-                                       << QString() << same << QStringList{a, u"B@x.example*"_s, c}
-                                       << u"B@x.example"_s;
+                                       << QString() << same << QStringList{a, u"B@x.example*"_s, c} << u"B@x.example"_s;
     QTest::newRow("disconnect of a padded e-mail removes nothing, yet rewrites")
-        << loose(item({token(a)}, a)) << u"disconnect  a@x.example "_s << item({token(a)}, a)
-        << QStringList{a + u'*'} << a;
+        << loose(item({token(a)}, a)) << u"disconnect  a@x.example "_s << item({token(a)}, a) << QStringList{a + u'*'}
+        << a;
     QTest::newRow("disconnect of blanks does nothing")
         << loose(item({token(a)}, a)) << u"disconnect  \n"_s << same << QStringList{a + u'*'} << a;
     QTest::newRow("disconnect of the selected one of three selects the first remaining")
@@ -453,10 +451,9 @@ void TestWorkspaceAccounts::statusLines_data()
 
     QTest::newRow("no client id") << QByteArray("TAVIK_APP_GOOGLE_OAUTH_CLIENT_ID") << 1 << false
                                   << u"Google 연동 설정이 없습니다. OAuth Client ID를 저장해 주세요."_s;
-    QTest::newRow("no client secret")
-        << QByteArray("TAVIK_APP_GOOGLE_OAUTH_CLIENT_SECRET") << 1 << false
-        << u"Google OAuth Client Secret가 없습니다. 설정에서 저장하거나 "
-           u"~/.local/share/tavik-app/google-oauth-credentials.json을 넣어 주세요."_s;
+    QTest::newRow("no client secret") << QByteArray("TAVIK_APP_GOOGLE_OAUTH_CLIENT_SECRET") << 1 << false
+                                      << u"Google OAuth Client Secret가 없습니다. 설정에서 저장하거나 "
+                                         u"~/.local/share/tavik-app/google-oauth-credentials.json을 넣어 주세요."_s;
     QTest::newRow("no account") << QByteArray() << 0 << true << u"Google 계정 연결 전입니다."_s;
     QTest::newRow("one account") << QByteArray() << 1 << true << u"Google 계정이 연결되어 있습니다."_s;
     QTest::newRow("three accounts") << QByteArray() << 3 << true << u"Google 계정 3개가 연결되어 있습니다."_s;
@@ -519,13 +516,15 @@ void TestWorkspaceAccounts::noSecretServiceFailsLoudly()
     QVERIFY(snapshot.value("accounts"_L1).toArray().isEmpty());
 
     // Every change tells its caller; connecting never succeeds with nothing stored.
-    for (const QStringList& arguments : {QStringList{u"disconnect"_s, u"a@x.example"_s}, QStringList{u"disconnectAll"_s},
-                                         QStringList{u"select"_s, u"a@x.example"_s}, QStringList{u"upsert"_s, u"n@x"_s}}) {
+    for (const QStringList& arguments :
+         {QStringList{u"disconnect"_s, u"a@x.example"_s}, QStringList{u"disconnectAll"_s},
+          QStringList{u"select"_s, u"a@x.example"_s}, QStringList{u"upsert"_s, u"n@x"_s}}) {
         const QJsonObject outcome = runChild(arguments);
         QCOMPARE(outcome.value("ok"_L1).toBool(true), false);
         QCOMPARE(outcome.value("error"_L1).toString(), failed);
     }
-    m_google->enqueue("POST", u"/token"_s, {.body = tokenAnswer({{"access_token", accessToken}, {"expires_in", 3599}})});
+    m_google->enqueue("POST", u"/token"_s,
+                      {.body = tokenAnswer({{"access_token", accessToken}, {"expires_in", 3599}})});
     m_google->enqueue("GET", u"/v1/userinfo"_s, {.body = R"({"email":"n@example.com"})"});
     const QJsonObject connected = runChild({u"connect"_s, QString::fromLatin1(m_google->originUrl().toEncoded())});
     QCOMPARE(connected.value("ok"_L1).toBool(true), false);

@@ -28,11 +28,10 @@ public:
     bool store(const QByteArray& text) const
     {
         QProcess tool;
-        tool.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("store"), QStringLiteral("--label=test")} +
-                                                      attributes() +
-                                                      QStringList{QStringLiteral("type"), QStringLiteral("plaintext"),
-                                                                  QStringLiteral("xdg:schema"),
-                                                                  QStringLiteral("org.qt.keychain")});
+        tool.start(QStringLiteral("secret-tool"),
+                   QStringList{QStringLiteral("store"), QStringLiteral("--label=test")} + attributes()
+                       + QStringList{QStringLiteral("type"), QStringLiteral("plaintext"), QStringLiteral("xdg:schema"),
+                                     QStringLiteral("org.qt.keychain")});
         tool.write(text);
         tool.closeWriteChannel();
         return tool.waitForFinished(10000) && tool.exitCode() == 0;

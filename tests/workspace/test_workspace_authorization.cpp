@@ -198,8 +198,9 @@ void TestWorkspaceAuthorization::refreshGrant()
     QCOMPARE(outcome.value->expiresIn, 3599);
     const TestBackend::Request sent = m_google->requests().first();
     QCOMPARE(sent.header("Content-Type"), "application/x-www-form-urlencoded");
-    QCOMPARE(sent.body, "client_id=id.apps&refresh_token=1//re+fresh%2B%26%3D&grant_type=refresh_token"
-                        "&client_secret=GOCSPX-secret");
+    QCOMPARE(sent.body,
+             "client_id=id.apps&refresh_token=1//re+fresh%2B%26%3D&grant_type=refresh_token"
+             "&client_secret=GOCSPX-secret");
 
     // Without a secret nothing is sent.
     qunsetenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_SECRET");

@@ -96,7 +96,8 @@ void TestWorkspaceClientSettings::writer_data()
     QTest::addColumn<QByteArray>("after"); // null: no file
 
     const QByteArray old = "# mine\nCLIENT_ID=old\nCLIENT_SECRET=old-secret\nEXTRA=1\n";
-    QTest::newRow("identifier alone, trimmed") << old << u"  id-1.apps \t"_s << u" \n"_s << QByteArray("CLIENT_ID=id-1.apps\n");
+    QTest::newRow("identifier alone, trimmed")
+        << old << u"  id-1.apps \t"_s << u" \n"_s << QByteArray("CLIENT_ID=id-1.apps\n");
     QTest::newRow("both") << QByteArray() << u"id-2"_s << u"GOCSPX-s=2"_s
                           << QByteArray("CLIENT_ID=id-2\nCLIENT_SECRET=GOCSPX-s=2\n");
     QTest::newRow("secret alone") << old << QString() << u"\"quoted\""_s << QByteArray("CLIENT_SECRET=\"quoted\"\n");
@@ -167,8 +168,8 @@ void TestWorkspaceClientSettings::failedWriteKeepsTheOldFile()
     try {
         Service::saveOAuthCredentials(u"a-client-identifier-longer-than-the-limit"_s, u"secret"_s);
     } catch (const GoogleWorkspaceSettingsError& error) {
-        thrown = error.kind() == GoogleWorkspaceSettingsError::Kind::writeFailed &&
-                 error.description().startsWith(u"google-oauth-config.txt 파일을 저장하지 못했습니다: "_s);
+        thrown = error.kind() == GoogleWorkspaceSettingsError::Kind::writeFailed
+            && error.description().startsWith(u"google-oauth-config.txt 파일을 저장하지 못했습니다: "_s);
     }
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);

@@ -91,10 +91,11 @@ void TestWorkspaceExchange::extractGoogleError_data()
         << u"  Request had insufficient scopes. "_s;
     QTest::newRow("empty description, error string")
         << QByteArray(R"({"error_description":"","error":"invalid_client"})") << u"invalid_client"_s;
-    QTest::newRow("none of them: the raw text") << QByteArray(R"({"status":5,"error":7})")
-                                               << uR"({"status":5,"error":7})"_s;
+    QTest::newRow("none of them: the raw text")
+        << QByteArray(R"({"status":5,"error":7})") << uR"({"status":5,"error":7})"_s;
     QTest::newRow("600 characters of text: the first 500") << long600 << QString(500, u'x');
     QTest::newRow("empty body") << QByteArray() << u"(empty error body)"_s;
+    QTest::newRow("a byte-order mark alone is empty too") << QByteArray("\xEF\xBB\xBF") << u"(empty error body)"_s;
     QTest::newRow("not UTF-8") << QByteArray("\xFF\xFE\x00x", 4) << u"(binary error body)"_s;
 }
 
@@ -113,12 +114,12 @@ void TestWorkspaceExchange::refusalIsLoggedAndThrown_data()
     QTest::addColumn<bool>("hasDetail");
 
     QTest::newRow("403: a warning")
-        << 403 << QByteArray(R"({"error":{"message":"Gmail API has not been used","status":"PERMISSION_DENIED"}})") << u"Warning"_s
-        << u"Gmail API has not been used"_s << true;
-    QTest::newRow("503: an error") << 503 << QByteArray("Service Unavailable") << u"Error"_s
-                                   << u"Service Unavailable"_s << true;
-    QTest::newRow("binary body: no detail") << 400 << QByteArray("\xC3\x28", 2) << u"Warning"_s
-                                            << u"(binary error body)"_s << false;
+        << 403 << QByteArray(R"({"error":{"message":"Gmail API has not been used","status":"PERMISSION_DENIED"}})")
+        << u"Warning"_s << u"Gmail API has not been used"_s << true;
+    QTest::newRow("503: an error") << 503 << QByteArray("Service Unavailable") << u"Error"_s << u"Service Unavailable"_s
+                                   << true;
+    QTest::newRow("binary body: no detail")
+        << 400 << QByteArray("\xC3\x28", 2) << u"Warning"_s << u"(binary error body)"_s << false;
 }
 
 void TestWorkspaceExchange::refusalIsLoggedAndThrown()
@@ -127,8 +128,8 @@ void TestWorkspaceExchange::refusalIsLoggedAndThrown()
     QFETCH(QByteArray, body);
     QFETCH(QString, message);
     m_google->enqueue({.status = status, .body = body, .contentType = "text/plain"});
-    const auto outcome = RunTask::run(
-        m_service->sendJSON<GoogleUserInfoResponse>(userInfoRequest(m_google->originUrl().resolved(QUrl(u"/v1/userinfo"_s)))));
+    const auto outcome = RunTask::run(m_service->sendJSON<GoogleUserInfoResponse>(
+        userInfoRequest(m_google->originUrl().resolved(QUrl(u"/v1/userinfo"_s)))));
     const auto error = outcome.failure<GoogleWorkspaceError>();
     QVERIFY2(error, outcome.what().constData());
     QCOMPARE(error->kind(), GoogleWorkspaceError::Kind::http);
@@ -190,7 +191,8 @@ void TestWorkspaceExchange::transportFailures()
 
     // A redirect elsewhere would carry the bearer token along.
     TestBackend elsewhere;
-    m_google->enqueue({.status = 302, .headers = {{"Location", elsewhere.originUrl().resolved(QUrl(u"/u"_s)).toEncoded()}}});
+    m_google->enqueue(
+        {.status = 302, .headers = {{"Location", elsewhere.originUrl().resolved(QUrl(u"/u"_s)).toEncoded()}}});
     QCOMPARE(failureOf(userInfoRequest(url)), QNetworkReply::InsecureRedirectError);
     QCOMPARE(elsewhere.requestCount(), 0);
 

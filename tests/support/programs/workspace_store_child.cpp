@@ -76,8 +76,8 @@ QCoro::Task<void> run(QStringList args)
         options.openBrowser = [network](const QUrl& url) {
             const QUrlQuery query(url);
             QUrl redirect(query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
-            redirect.setQuery(QStringLiteral("state=") + query.queryItemValue(QStringLiteral("state")) +
-                              QStringLiteral("&code=child-code"));
+            redirect.setQuery(QStringLiteral("state=") + query.queryItemValue(QStringLiteral("state"))
+                              + QStringLiteral("&code=child-code"));
             QNetworkReply* reply = network->get(QNetworkRequest(redirect));
             QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
             return true;
