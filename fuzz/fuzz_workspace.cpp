@@ -81,6 +81,10 @@ void errorBody(QByteArrayView bytes)
         FUZZ_CHECK(message == QStringLiteral("(binary error body)") || isJsonObject(body));
         return;
     }
+    if (text.isEmpty()) { // a byte-order mark alone
+        FUZZ_CHECK(message == QStringLiteral("(empty error body)"));
+        return;
+    }
     const bool prefix = text.startsWith(message) && Graphemes::count(message) <= 500;
     FUZZ_CHECK(prefix || isJsonObject(body));
 }
@@ -93,10 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const QByteArrayView rest(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
     switch (data[0] % 4) {
-    case 1: storedAccounts(rest); break;                  // 'A'
-    case 2: answer<GoogleTokenResponse>(rest); break;     // 'B'
-    case 3: answer<GoogleUserInfoResponse>(rest); break;  // 'C'
-    case 0: errorBody(rest); break;                       // 'D'
+    case 1: storedAccounts(rest); break;                 // 'A'
+    case 2: answer<GoogleTokenResponse>(rest); break;    // 'B'
+    case 3: answer<GoogleUserInfoResponse>(rest); break; // 'C'
+    case 0: errorBody(rest); break;                      // 'D'
     }
     return 0;
 }
