@@ -1,29 +1,19 @@
 // The token endpoint: the code exchange, the refresh, the form post, and
 // reading its answers.
+#include "GoogleErrorBody.h"
 #include "GoogleIdToken.h"
 #include "GoogleSignInService.h"
 #include "SecurityPolicy.h"
+#include "TavikApp/Utils/NetworkErrorText.h"
 #include "TavikApp/Utils/ReplyTimeout.h"
-#include "TavikAppCore/Support/Graphemes.h"
-#include "TavikAppCore/Support/JsonTree.h"
-#include "TavikAppCore/Support/Json.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Failures of the network layer (1-99) and of proxies (101-199); with an
-// HTTP status at hand, the status counts.
-bool isNetworkFailure(QNetworkReply::NetworkError error)
-{
-    const int code = error;
-    return code >= 1 && code <= 199;
-}
 
 QString secretOrThrow()
 {
@@ -31,17 +21,6 @@ QString secretOrThrow()
     if (!secret)
         throw GoogleSignInError(GoogleSignInError::Kind::clientSecretMissing);
     return *secret;
-}
-
-std::optional<QString> nonBlankText(const Json::Object& object, QLatin1StringView key)
-{
-    const auto value = object.find(key);
-    if (!value || !value->isString())
-        return std::nullopt;
-    const QString text = value->toString();
-    if (text.isEmpty())
-        return std::nullopt;
-    return text;
 }
 
 } // namespace
@@ -102,7 +81,7 @@ QCoro::Task<GoogleSignInTokenResponse> GoogleSignInService::postTokenForm(FormEn
     const QNetworkReply::NetworkError error = reply->error();
     if (*timedOut)
         throw GoogleSignInTransportError(QNetworkReply::TimeoutError);
-    if (isNetworkFailure(error))
+    if (NetworkErrorText::isTransportFailure(error))
         throw GoogleSignInTransportError(error);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
@@ -139,22 +118,5 @@ GoogleSignInResult GoogleSignInService::makeResult(const GoogleSignInTokenRespon
 
 QString GoogleSignInService::extractGoogleError(const QByteArray& body)
 {
-    if (body.isEmpty())
-        return u"(empty error body)"_s;
-    if (const auto tree = Json::Tree::parse(body); tree && tree->node(Json::Tree::root()).kind == Json::Tree::Kind::Object) {
-        const Json::Object object(&*tree, Json::Tree::root());
-        if (const auto description = nonBlankText(object, "error_description"_L1))
-            return *description;
-        if (const auto error = nonBlankText(object, "error"_L1))
-            return *error;
-        if (const auto error = object.find("error"_L1); error && error->type() == QJsonValue::Object) {
-            if (const auto message = nonBlankText(error->toObject(), "message"_L1))
-                return *message;
-        }
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(body);
-    if (decoder.hasError())
-        return u"(binary error body)"_s;
-    return Graphemes::prefix(text, 500);
+    return GoogleErrorBody::message(body);
 }

@@ -1,7 +1,7 @@
 #include "GoogleSignInService.h"
 
 #include "GoogleOAuthClientFiles.h"
-#include "SecurityPolicy.h"
+#include "TavikApp/Utils/OAuthAuthorizationUrl.h"
 #include "TavikApp/Utils/Pkce.h"
 #include "TavikAppCore/Support/Clock.h"
 
@@ -85,24 +85,11 @@ QUrl GoogleSignInService::buildAuthorizationURL(const QUrl& endpoint, const QStr
                                                 const QString& redirectUri, const QString& codeVerifier,
                                                 const QString& state)
 {
-    if (!endpoint.isValid() || endpoint.hasQuery() || !SecurityPolicy::isAllowedAPIBaseURL(endpoint))
+    const std::optional<QUrl> url =
+        OAuthAuthorizationUrl::build(endpoint, clientId, redirectUri, codeVerifier, state, scopes);
+    if (!url)
         throw GoogleSignInError(GoogleSignInError::Kind::invalidAuthorizationURL);
-    const FormEncoding::Fields items = {
-        {u"client_id"_s, clientId},
-        {u"redirect_uri"_s, redirectUri},
-        {u"response_type"_s, u"code"_s},
-        {u"scope"_s, scopes},
-        {u"access_type"_s, u"offline"_s},
-        {u"prompt"_s, u"consent"_s},
-        {u"state"_s, state},
-        {u"code_challenge"_s, Pkce::codeChallenge(codeVerifier)},
-        {u"code_challenge_method"_s, u"S256"_s},
-    };
-    QUrl url = endpoint;
-    url.setQuery(FormEncoding::query(items), QUrl::StrictMode);
-    if (!url.isValid())
-        throw GoogleSignInError(GoogleSignInError::Kind::invalidAuthorizationURL);
-    return url;
+    return *url;
 }
 
 GoogleSignInError GoogleSignInService::translate(const LoopbackOAuthReceiver::Error& error)

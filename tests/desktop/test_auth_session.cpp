@@ -4,6 +4,7 @@
 #include "support/FakeIdToken.h"
 #include "support/LogUploads.h"
 #include "support/RunTask.h"
+#include "support/SecretTool.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
@@ -25,32 +26,22 @@ namespace {
 const QString service = ZadeAuthSession::keychainService;
 const QString account = ZadeAuthSession::keychainAccount;
 
+const SecretTool keyring(service, account);
+
 // What secret-tool finds under the session's service and key; null when nothing.
 QByteArray storedItem()
 {
-    QProcess tool;
-    tool.start(u"secret-tool"_s, {u"lookup"_s, u"server"_s, service, u"user"_s, account});
-    if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
-        return {};
-    return tool.readAllStandardOutput();
+    return keyring.lookup();
 }
 
 void storeItem(const QByteArray& text)
 {
-    QProcess tool;
-    tool.start(u"secret-tool"_s, {u"store"_s, u"--label=test"_s, u"server"_s, service, u"user"_s, account,
-                                 u"type"_s, u"plaintext"_s});
-    tool.write(text);
-    tool.closeWriteChannel();
-    QVERIFY(tool.waitForFinished(10000));
-    QCOMPARE(tool.exitCode(), 0);
+    QVERIFY(keyring.store(text));
 }
 
 void removeItem()
 {
-    QProcess tool;
-    tool.start(u"secret-tool"_s, {u"clear"_s, u"server"_s, service, u"user"_s, account});
-    QVERIFY(tool.waitForFinished(10000));
+    QVERIFY(keyring.clear());
 }
 
 QDateTime inSeconds(qint64 seconds)
