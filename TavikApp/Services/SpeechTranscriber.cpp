@@ -121,8 +121,9 @@ QCoro::Task<QString> transcribeViaAppleSpeech(QString filePath, TranscriptionLan
     if (onDeviceOnly && !supportsOnDevice)
         throw TranscriberError::onDeviceModelMissing(locale);
 
-    const double duration =
-        co_await PoolTask::run(WhisperService::pool(), [filePath] { return MediaTools::durationSeconds(filePath); });
+    // Lambdas are named: g++ 12 destroys one made inside a co_await expression twice.
+    auto probe = [filePath] { return MediaTools::durationSeconds(filePath); };
+    const double duration = co_await PoolTask::run(WhisperService::pool(), std::move(probe));
     // Not a number (no duration in the file) is too short as well.
     if (!std::isfinite(duration) || !(duration >= 3.0))
         throw TranscriberError::audioTooShort(duration);
@@ -138,8 +139,8 @@ QCoro::Task<QString> transcribeViaAppleSpeech(QString filePath, TranscriptionLan
     }
 
     // The folder goes with `chunks`, whatever happens below.
-    const Chunks chunks =
-        co_await PoolTask::run(WhisperService::pool(), [filePath, duration] { return splitIntoChunks(filePath, duration); });
+    auto split = [filePath, duration] { return splitIntoChunks(filePath, duration); };
+    const Chunks chunks = co_await PoolTask::run(WhisperService::pool(), std::move(split));
     const int n = int(chunks.files.size());
     VQLog::write(u"transcribe split into %1 chunks of ~60s"_s.arg(n));
 

@@ -334,9 +334,9 @@ QCoro::Task<TranscribeResult> transcribe(QString filePath, std::optional<Transcr
                                          std::function<void(const QString&)> progress)
 {
     const TranscriptionLanguage chosen = language.value_or(TranscriptionPreferences::language());
-    co_return co_await PoolTask::run(pool(), [=] {
-        return transcribeBlocking(filePath, chosen, modelOverride, timeout, progress);
-    });
+    // Named: g++ 12 destroys a lambda made inside a co_await expression twice.
+    auto work = [=] { return transcribeBlocking(filePath, chosen, modelOverride, timeout, progress); };
+    co_return co_await PoolTask::run(pool(), std::move(work));
 }
 
 } // namespace WhisperService
