@@ -27,6 +27,8 @@ namespace {
 
 constexpr int kSampleRate = 44100;
 constexpr float kFloorDb = -160.0f;
+constexpr std::chrono::milliseconds kFirstSamplesPoll{20};
+constexpr int kFirstSamplesWaits = 250; // 5 s
 
 float decibels(double amplitude)
 {
@@ -152,11 +154,26 @@ QCoro::Task<QString> AudioRecorder::start()
         if (m_source && m_source->error() != QAudio::NoError)
             qCWarning(lcRecorder) << "audio input failed while recording" << state << m_source->error();
     });
-
     m_encoder = std::move(encoder);
     m_source = std::move(source);
     m_input = input;
     m_path = path;
+    m_received = 0;
+
+    // Recording has begun when samples arrive: an input may take a second
+    // or more to deliver its first, and the time before is not in the file.
+    for (int waited = 0; m_received == 0 && waited < kFirstSamplesWaits; ++waited) {
+        if (!co_await Scheduler::delay(u"AudioRecorder.firstSamples"_s, kFirstSamplesPoll, this))
+            throw RecorderError(RecorderError::Kind::recordFailed);
+    }
+    if (m_received == 0 || m_source->error() != QAudio::NoError) {
+        qCInfo(lcRecorder) << "no samples from the audio input" << m_source->error();
+        m_source.reset();
+        m_input = nullptr;
+        discardEncoder(std::exchange(m_path, QString()));
+        throw RecorderError(RecorderError::Kind::recordFailed);
+    }
+
     m_startedAt = Clock::now();
     m_windowFill = 0;
     m_windowHead = 0;
@@ -182,6 +199,7 @@ void AudioRecorder::readAudio()
     if (data.isEmpty())
         return;
     m_encoder->write(data);
+    m_received += data.size();
 
     if (m_oddByte) {
         data.prepend(*m_oddByte);

@@ -120,6 +120,7 @@ private:
     std::unique_ptr<QAudioSource> m_source;
     QIODevice* m_input = nullptr;
     QString m_path;
+    qint64 m_received = 0; // bytes from the input
     std::optional<QDateTime> m_startedAt;
     QPointer<ScheduledJob> m_tickTimer;
     int m_levelSamples = 0;
