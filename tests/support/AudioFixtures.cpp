@@ -9,9 +9,10 @@ using namespace Qt::StringLiterals;
 
 namespace AudioFixtures {
 
-QString tone(const QString& path, double seconds, bool silent)
+QString tone(const QString& path, double seconds, bool silent, int sampleRate)
 {
-    const QString source = silent ? u"anullsrc=r=44100:cl=mono"_s : u"sine=frequency=440:sample_rate=44100"_s;
+    const QString source = silent ? u"anullsrc=r=%1:cl=mono"_s.arg(sampleRate)
+                                  : u"sine=frequency=440:sample_rate=%1"_s.arg(sampleRate);
     QStringList args = {u"-nostdin"_s, u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s, source,
                         u"-t"_s, QString::number(seconds, 'f', 3), u"-ac"_s, u"1"_s};
     if (path.endsWith(u".m4a"_s))

@@ -5,9 +5,9 @@
 // Audio files for tests, made and read with ffmpeg and ffprobe.
 namespace AudioFixtures {
 
-// A 440 Hz tone (or silence) of `seconds` at 44.1 kHz mono: AAC in M4A when
-// `path` ends in ".m4a", 16-bit PCM WAV when it ends in ".wav". The path.
-QString tone(const QString& path, double seconds, bool silent = false);
+// A 440 Hz tone (or silence) of `seconds`, mono: AAC in M4A when `path`
+// ends in ".m4a", 16-bit PCM WAV when it ends in ".wav". The path.
+QString tone(const QString& path, double seconds, bool silent = false, int sampleRate = 44100);
 
 struct StreamInfo
 {
