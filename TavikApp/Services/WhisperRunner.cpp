@@ -6,6 +6,8 @@
 #include "TavikAppCore/Support/Clock.h"
 #include "TavikAppCore/Support/Graphemes.h"
 
+#include <QStringDecoder>
+
 using namespace Qt::StringLiterals;
 using std::chrono::milliseconds;
 
@@ -26,9 +28,12 @@ ChildProcess::Run toolRun(const QString& path, const QStringList& args, double t
     return run;
 }
 
+// One pass over what may be tens of megabytes.
 QString utf8OrEmpty(const QByteArray& bytes)
 {
-    return bytes.isValidUtf8() ? QString::fromUtf8(bytes) : QString();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    return decoder.hasError() ? QString() : text;
 }
 
 } // namespace

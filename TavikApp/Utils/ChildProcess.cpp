@@ -69,8 +69,13 @@ Pipe makePipe()
     p.read.reset(fds[0]);
     p.write.reset(fds[1]);
     fcntl(p.read.get(), F_SETFL, fcntl(p.read.get(), F_GETFL) | O_NONBLOCK);
+    // A larger pipe lets a chatty child write on while we are away.
+    fcntl(p.read.get(), F_SETPIPE_SZ, 1 << 20);
     return p;
 }
+
+constexpr milliseconds kBatchPause{2};
+constexpr qint64 kBatchBelow = 256 * 1024;
 
 int openPidFd(pid_t pid)
 {
@@ -82,16 +87,30 @@ int openPidFd(pid_t pid)
 #endif
 }
 
-// Reads what is there now. False once the writer has closed its end.
-bool drain(Fd& fd, QByteArray* keep, qint64& count)
+// Reads what is there now into `keep`, or moves it to `sink` unread (splice)
+// and only counts it. False once the writer has closed its end.
+bool drain(Fd& fd, QByteArray* keep, int sink, qint64& count)
 {
-    char buffer[65536];
+    constexpr qsizetype kStep = 1 << 20;
+    char scratch[65536];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        ssize_t n;
+        if (keep) {
+            const qsizetype size = keep->size();
+            if (keep->capacity() - size < kStep)
+                keep->reserve(std::max(keep->capacity() * 2, size + kStep));
+            keep->resize(size + kStep);
+            n = ::read(fd.get(), keep->data() + size, size_t(kStep));
+            keep->resize(size + std::max<ssize_t>(n, 0));
+        } else if (sink >= 0) {
+            n = ::splice(fd.get(), nullptr, sink, nullptr, size_t(kStep), SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+            if (n < 0 && errno == EINVAL)
+                n = ::read(fd.get(), scratch, sizeof scratch);
+        } else {
+            n = ::read(fd.get(), scratch, sizeof scratch);
+        }
         if (n > 0) {
             count += n;
-            if (keep)
-                keep->append(buffer, n);
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -207,6 +226,9 @@ Outcome run(const Run& run)
 
     Outcome outcome;
     qint64 errorBytes = 0;
+    // Output that is only counted goes here without being copied to us.
+    const Fd sink(run.keepStandardOutput ? -1 : ::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    QByteArray* const keptOutput = run.keepStandardOutput ? &outcome.standardOutput : nullptr;
     const QDateTime started = Clock::now();
     const std::optional<QDateTime> deadline = run.timeoutSeconds
         ? std::optional(started.addMSecs(qint64(*run.timeoutSeconds * 1000.0)))
@@ -238,18 +260,25 @@ Outcome run(const Run& run)
         }
         if (::poll(fds, count, int(wait.count())) < 0 && errno != EINTR)
             qCWarning(lcChild) << "poll failed" << errno;
+        const qint64 before = outcome.standardOutputBytes + errorBytes;
         if (out.read.isOpen())
-            drain(out.read, run.keepStandardOutput ? &outcome.standardOutput : nullptr, outcome.standardOutputBytes);
+            drain(out.read, keptOutput, sink.get(), outcome.standardOutputBytes);
         if (err.read.isOpen())
-            drain(err.read, &outcome.standardError, errorBytes);
+            drain(err.read, &outcome.standardError, -1, errorBytes);
+        // A child writing in small pieces would wake us for each one; the
+        // pipes hold a megabyte, so let it write a while before we look
+        // again. One that fills them is read at once.
+        const qint64 drained = outcome.standardOutputBytes + errorBytes - before;
+        if (drained > 0 && drained < kBatchBelow)
+            std::this_thread::sleep_for(kBatchPause);
     }
 
     // What the child wrote before it ended is in the pipes; a grandchild
     // that still holds them is not waited for.
     if (out.read.isOpen())
-        drain(out.read, run.keepStandardOutput ? &outcome.standardOutput : nullptr, outcome.standardOutputBytes);
+        drain(out.read, keptOutput, sink.get(), outcome.standardOutputBytes);
     if (err.read.isOpen())
-        drain(err.read, &outcome.standardError, errorBytes);
+        drain(err.read, &outcome.standardError, -1, errorBytes);
     outcome.status = *status;
     return outcome;
 }
