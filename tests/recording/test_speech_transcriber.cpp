@@ -122,8 +122,10 @@ void TestSpeechTranscriber::lengths()
     QFETCH(QString, expected);
     const QString file = recording(seconds);
     QList<double> measured;
-    m_recognizer->answer = [&measured](const RecognitionRequest& request) {
+    QList<int> folderModes;
+    m_recognizer->answer = [&measured, &folderModes](const RecognitionRequest& request) {
         measured.append(AudioFixtures::probe(request.filePath).duration);
+        folderModes.append(int(QFileInfo(QFileInfo(request.filePath).path()).permissions()));
         return FakeSpeechRecognizer::Answer{u"인식된 문장"_s, std::nullopt};
     };
 
@@ -145,6 +147,8 @@ void TestSpeechTranscriber::lengths()
         return;
     }
     QCOMPARE(measured.size(), pieces.size());
+    QCOMPARE(folderModes.first(), int(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                                      | QFile::WriteUser | QFile::ExeUser));
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         QVERIFY2(qAbs(measured.at(i) - pieces.at(i)) < 0.05, qPrintable(u"piece %1: %2 s"_s.arg(i).arg(measured.at(i))));
         QVERIFY(requests.at(i).filePath.endsWith(u"/chunk-%1.m4a"_s.arg(i)));

@@ -201,6 +201,10 @@ void TestWhisperService::commandLines()
                  .hasMatch(),
              qPrintable(work));
     QCOMPARE(args.join(u' '), QString(expected).replace(u"<work>"_s, work).replace(u"<models>"_s, models));
+    QCOMPARE(m_fake->runs().at(0).value("workFolderMode"_L1).toInt(), 0700);
+    const QJsonObject wavHeader = m_fake->runs().at(0).value("wav"_L1).toObject();
+    QCOMPARE(wavHeader.value("sampleRate"_L1).toInt(), 16000);
+    QCOMPARE(wavHeader.value("byteRate"_L1).toInt(), 32000);
 }
 
 void TestWhisperService::modelLocation_data()
@@ -308,8 +312,9 @@ void TestWhisperService::wavLength()
 
 void TestWhisperService::conversion()
 {
-    const QString m4a = AudioFixtures::tone(m_home->file(u"meeting.m4a"_s), 2.5);
-    const QString wav = m_home->file(u"out.wav"_s);
+    // Names that ffmpeg would read as an option or another protocol.
+    const QString m4a = AudioFixtures::tone(m_home->file(u"-y pipe:1 $(id).m4a"_s), 2.5);
+    const QString wav = m_home->file(u"http:out.wav"_s);
     WhisperService::convertToWav16k(m4a, wav);
     QFile file(wav);
     QVERIFY(file.open(QIODevice::ReadOnly));

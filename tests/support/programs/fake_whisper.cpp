@@ -1,6 +1,7 @@
 // Stands in for the Whisper command-line tools in tests; installed under
 // their names ("mlx_whisper", "whisper-cli", "whisper"). It logs each run
-// (name, arguments, PATH, environment, pid, the input WAV's header) as one
+// (name, arguments, PATH, environment, pid, the input WAV's header and its
+// folder's mode) as one
 // JSON line to $FAKE_WHISPER_DIR/runs.jsonl and follows
 // $FAKE_WHISPER_DIR/script.json:
 //   "text"          transcript written where the tool would write it (default "회의 내용")
@@ -25,6 +26,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -110,8 +112,12 @@ int main(int argc, char** argv)
                     {u"environment"_s, environment},
                     {u"pid"_s, double(::getpid())}};
     for (const QString& arg : args) {
-        if (arg.endsWith(u"input.wav"_s))
+        if (arg.endsWith(u"input.wav"_s)) {
             run.insert(u"wav"_s, wavHeader(arg));
+            struct stat folder {};
+            if (::stat(QFile::encodeName(QFileInfo(arg).path()).constData(), &folder) == 0)
+                run.insert(u"workFolderMode"_s, double(folder.st_mode & 07777));
+        }
     }
     if (!control.isEmpty()) {
         QFile log(control + u"/runs.jsonl"_s);
