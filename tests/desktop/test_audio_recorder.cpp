@@ -1,7 +1,7 @@
 // The audio recorder on the session's virtual microphone: "vmic" hears what
 // is played to the sink "vsink" (paplay), here Korean speech from espeak-ng.
 #include "support/AudioFixtures.h"
-#include "support/CoroWait.h"
+#include "support/RunTask.h"
 #include "support/TempHome.h"
 
 #include "TavikApp/Services/AudioRecorder.h"
@@ -92,13 +92,13 @@ void TestAudioRecorder::recordsSpeech()
 
     AudioRecorder recorder;
     QSignalSpy levels(&recorder, &AudioRecorder::currentLevelDbChanged);
-    const auto started = CoroWait::settle(recorder.start());
-    QVERIFY2(started.value, started.failure ? qPrintable(kindOf(started.failure)) : "no path");
+    const auto started = RunTask::run(recorder.start());
+    QVERIFY2(started.value, started.error ? qPrintable(kindOf(started.error)) : "no path");
     QVERIFY(recorder.isRecording());
 
     // A second start fails and leaves the first running.
-    const auto second = CoroWait::settle(recorder.start());
-    QCOMPARE(kindOf(second.failure), u"이미 녹음 중입니다."_s);
+    const auto second = RunTask::run(recorder.start());
+    QCOMPARE(kindOf(second.error), u"이미 녹음 중입니다."_s);
     QVERIFY(recorder.isRecording());
 
     // Five seconds by the recorder's own ticks.
@@ -141,8 +141,8 @@ void TestAudioRecorder::silenceIsSuspect()
     AudioRecorder recorder(microphone);
     QStringList names;
     for (int take = 0; take < 2; ++take) {
-        const auto started = CoroWait::settle(recorder.start());
-        QVERIFY2(started.value, started.failure ? qPrintable(kindOf(started.failure)) : "no path");
+        const auto started = RunTask::run(recorder.start());
+        QVERIFY2(started.value, started.error ? qPrintable(kindOf(started.error)) : "no path");
         // A new recording starts from the floor.
         QCOMPARE(recorder.levelStats(), (AudioRecorder::LevelStats{-160, -160, 0}));
         QTest::qWait(2000);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/CoroWait.h"
+#include "support/RunTask.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
@@ -62,47 +62,26 @@ private:
     QByteArray m_savedTmp;
 };
 
+// A transcription run to its end in the test's event loop (ffmpeg under a
+// loaded machine can take a while).
+template <typename T>
+RunTask::Outcome<T> finish(QCoro::Task<T> task)
+{
+    return RunTask::run(std::move(task), 60000);
+}
+
 // Blocking work on the transcription pool, awaited in the test's event loop.
 template <typename F>
 auto settle(F work, int timeoutMs = 60000)
 {
-    return CoroWait::settle(PoolTask::run(WhisperService::pool(), std::move(work)), timeoutMs);
+    return RunTask::run(PoolTask::run(WhisperService::pool(), std::move(work)), timeoutMs);
 }
 
-template <typename T>
-QCoro::Task<> keepOutcome(QCoro::Task<T> task, std::shared_ptr<CoroWait::Settled<T>> out)
-{
-    try {
-        out->value = co_await std::move(task);
-    } catch (...) {
-        out->failure = std::current_exception();
-    }
-    out->done = true;
-}
-
-// A call still running while the test goes on; wait with QTRY_VERIFY(done()).
-template <typename T>
-struct Running
-{
-    std::shared_ptr<CoroWait::Settled<T>> state;
-    QCoro::Task<> task;
-
-    bool done() const { return state->done; }
-};
-
-template <typename T>
-Running<T> start(QCoro::Task<T>&& task)
-{
-    auto state = std::make_shared<CoroWait::Settled<T>>();
-    QCoro::Task<> keeping = keepOutcome(std::move(task), state);
-    return {state, std::move(keeping)};
-}
-
-// Blocking work started on the transcription pool.
+// The same, left running while the test goes on; wait for `->finished`.
 template <typename F>
 auto startOnPool(F work)
 {
-    return start(PoolTask::run(WhisperService::pool(), std::move(work)));
+    return RunTask::start(PoolTask::run(WhisperService::pool(), std::move(work)));
 }
 
 inline QString kindName(WhisperService::WhisperError::Kind kind)
@@ -152,19 +131,6 @@ inline QString failureText(const std::exception_ptr& failure)
     } catch (const std::exception& e) {
         return QStringLiteral("other: ") + QString::fromUtf8(e.what());
     }
-}
-
-template <typename E>
-std::optional<E> failureAs(const std::exception_ptr& failure)
-{
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const E& e) {
-        return e;
-    } catch (...) {
-    }
-    return std::nullopt;
 }
 
 } // namespace RecordingTest

@@ -112,19 +112,19 @@ void TestRecordingLogLines::run(const QString& scenario, RecordingTest::Home& ho
     if (scenario.startsWith(u"whisper fails"_s)) {
         whisper(u"whisper"_s, {{"exitStatus", 2}, {"stderrText", u"crash"_s}});
         TranscriptionPreferences::setFallbackToAppleSpeech(scenario.endsWith(u"fallback"_s));
-        CoroWait::settle(SpeechTranscriber::transcribeDetailed(four));
+        RecordingTest::finish(SpeechTranscriber::transcribeDetailed(four));
     } else if (scenario == u"whisper"_s) {
         whisper(u"whisper"_s, {{"text", u"회의 내용입니다"_s.left(5)}});
-        CoroWait::settle(SpeechTranscriber::transcribeDetailed(four));
+        RecordingTest::finish(SpeechTranscriber::transcribeDetailed(four));
     } else if (scenario == u"whisper, 1 s"_s) {
         whisper(u"whisper-cli"_s, {});
         QFile model(home.file(u".cache/whisper/ggml-base.bin"_s));
         QDir().mkpath(QFileInfo(model).path());
         QVERIFY(model.open(QIODevice::WriteOnly));
-        CoroWait::settle(WhisperService::transcribe(four, TranscriptionLanguage::japanese, std::nullopt, 1.0));
+        RecordingTest::finish(WhisperService::transcribe(four, TranscriptionLanguage::japanese, std::nullopt, 1.0));
     } else if (scenario == u"whisper, no txt"_s) {
         whisper(u"whisper"_s, {{"writeTxt", false}, {"stderrText", u"boom"_s}});
-        CoroWait::settle(WhisperService::transcribe(four));
+        RecordingTest::finish(WhisperService::transcribe(four));
     } else if (scenario.endsWith(u" s, 121"_s) || scenario.endsWith(u" s, 122"_s) || scenario.endsWith(u" s, 10"_s)) {
         const double seconds = scenario.section(u' ', 0, 0).toDouble();
         const int characters = scenario.section(u' ', 2).toInt();
@@ -132,7 +132,7 @@ void TestRecordingLogLines::run(const QString& scenario, RecordingTest::Home& ho
         // At 16 kHz the converted length is exact, as the thresholds need.
         AudioFixtures::tone(wav, seconds, false, 16000);
         whisper(u"whisper"_s, {{"text", QString(characters, u'가')}});
-        CoroWait::settle(WhisperService::transcribe(wav));
+        RecordingTest::finish(WhisperService::transcribe(wav));
     } else if (scenario.startsWith(u"short"_s) || scenario == u"long"_s) {
         const auto recognizer = FakeSpeechRecognizer::install();
         if (scenario == u"short, no speech"_s)
@@ -150,13 +150,13 @@ void TestRecordingLogLines::run(const QString& scenario, RecordingTest::Home& ho
         const bool service = scenario == u"short, service"_s;
         recognizer->supportsOnDevice = !service;
         const QString file = scenario == u"long"_s ? recording(u"tone-90.5.m4a"_s, 90.5) : four;
-        CoroWait::settle(SpeechTranscriber::transcribeDetailed(
+        RecordingTest::finish(SpeechTranscriber::transcribeDetailed(
             file, service ? TranscriptionLanguage::english : TranscriptionLanguage::korean, !service));
         FakeSpeechRecognizer::uninstall();
     } else if (scenario == u"timeout 1 s"_s) {
         fake.setScript({{"runSeconds", 10}, {"stdoutBytes", 3}, {"stderrBytes", 5}});
         auto running = runner(1.0);
-        QTRY_VERIFY_WITH_TIMEOUT(running.done(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(running->finished, 10000);
     } else if (scenario == u"timeout 2.9 s"_s || scenario == u"progress"_s) {
         FakeClock clock;
         const bool progress = scenario == u"progress"_s;
@@ -169,14 +169,14 @@ void TestRecordingLogLines::run(const QString& scenario, RecordingTest::Home& ho
             QTRY_VERIFY(!LogLines::messages(u"whisper running"_s).isEmpty());
         } else {
             clock.advance(3000);
-            QTRY_VERIFY(running.done());
+            QTRY_VERIFY(running->finished);
         }
         fake.release();
-        QTRY_VERIFY(running.done());
+        QTRY_VERIFY(running->finished);
     } else if (scenario == u"exit 1"_s) {
         fake.setScript({{"exitStatus", 1}, {"stdoutBytes", 7}, {"stderrHex", u"ff"_s}});
         auto running = runner(60);
-        QTRY_VERIFY(running.done());
+        QTRY_VERIFY(running->finished);
     } else {
         QFAIL("unknown scenario");
     }

@@ -50,7 +50,7 @@ private Q_SLOTS:
 
 private:
     QString recording(double seconds);
-    CoroWait::Settled<Result> transcribe(const QString& file, TranscriptionLanguage language = TranscriptionLanguage::korean,
+    RunTask::Outcome<Result> transcribe(const QString& file, TranscriptionLanguage language = TranscriptionLanguage::korean,
                                          bool onDeviceOnly = true);
 
     std::unique_ptr<TestBackend> m_logBackend;
@@ -88,10 +88,10 @@ QString TestSpeechTranscriber::recording(double seconds)
     return path;
 }
 
-CoroWait::Settled<Result> TestSpeechTranscriber::transcribe(const QString& file, TranscriptionLanguage language,
+RunTask::Outcome<Result> TestSpeechTranscriber::transcribe(const QString& file, TranscriptionLanguage language,
                                                             bool onDeviceOnly)
 {
-    return CoroWait::settle(SpeechTranscriber::transcribeDetailed(
+    return RecordingTest::finish(SpeechTranscriber::transcribeDetailed(
         file, language, onDeviceOnly, [this](int step, int steps) { m_progress.append({step, steps}); }));
 }
 
@@ -130,9 +130,9 @@ void TestSpeechTranscriber::lengths()
     };
 
     const auto settled = transcribe(file);
-    QCOMPARE(settled.failure ? failureText(settled.failure) : settled.value->text, expected);
+    QCOMPARE(settled.error ? failureText(settled.error) : settled.value->text, expected);
     QCOMPARE(progressText(m_progress), progress);
-    if (settled.failure)
+    if (settled.error)
         return;
     QCOMPARE(settled.value->engine, u"Apple Speech"_s);
     QCOMPARE(settled.value->diagnostics, std::nullopt);
@@ -185,7 +185,7 @@ void TestSpeechTranscriber::longAudioOutcomes()
         return FakeSpeechRecognizer::Answer{answer, std::nullopt};
     };
     const auto settled = transcribe(recording(90.5));
-    QCOMPARE(settled.failure ? failureText(settled.failure) : settled.value->text, expected);
+    QCOMPARE(settled.error ? failureText(settled.error) : settled.value->text, expected);
     QCOMPARE(piece, 2);
 }
 
@@ -195,7 +195,7 @@ void TestSpeechTranscriber::shortAudioWithoutSpeech()
         return FakeSpeechRecognizer::Answer{{}, FakeSpeechRecognizer::noSpeech()};
     };
     const auto settled = transcribe(recording(5));
-    QCOMPARE(failureText(settled.failure), u"TranscriberError engine: 전사 엔진 오류: No speech detected"_s);
+    QCOMPARE(failureText(settled.error), u"TranscriberError engine: 전사 엔진 오류: No speech detected"_s);
 }
 
 void TestSpeechTranscriber::orderOfChecks_data()
@@ -259,7 +259,7 @@ void TestSpeechTranscriber::orderOfChecks()
     }
 
     const auto settled = transcribe(path, TranscriptionLanguage::japanese, onDeviceOnly);
-    const QString outcome = settled.failure ? failureText(settled.failure) : u"ok"_s;
+    const QString outcome = settled.error ? failureText(settled.error) : u"ok"_s;
     QVERIFY2(outcome.startsWith(expected), qPrintable(outcome));
     QVERIFY(fake.runs().isEmpty());
     if (file == u"missing"_s) {
@@ -290,7 +290,7 @@ void TestSpeechTranscriber::whisperEngine()
     fake.setScript({{"text", u"위스퍼 전사"_s}, {"stderrText", errorText}});
 
     const auto settled = transcribe(recording(4));
-    QVERIFY2(!settled.failure, qPrintable(failureText(settled.failure)));
+    QVERIFY2(!settled.error, qPrintable(failureText(settled.error)));
     QCOMPARE(settled.value->text, u"위스퍼 전사"_s);
     QCOMPARE(settled.value->engine, u"openai-whisper"_s);
     QCOMPARE(settled.value->diagnostics, std::optional(errorText.right(diagnosticsCharacters)));
@@ -320,7 +320,7 @@ void TestSpeechTranscriber::whisperFailing()
     TranscriptionPreferences::setFallbackToAppleSpeech(fallback);
 
     const auto settled = transcribe(recording(4));
-    const QString outcome = settled.failure ? failureText(settled.failure)
+    const QString outcome = settled.error ? failureText(settled.error)
                                             : settled.value->text + u'|' + settled.value->engine + u'|'
                                                   + settled.value->diagnostics.value_or(u"absent"_s);
     QCOMPARE(outcome, expected);
@@ -331,7 +331,7 @@ void TestSpeechTranscriber::linuxRecognizer()
 {
     FakeSpeechRecognizer::uninstall();
     const auto settled = transcribe(recording(4));
-    QCOMPARE(failureText(settled.failure),
+    QCOMPARE(failureText(settled.error),
              u"TranscriberError recognizerUnsupported: 이 시스템이 ko-KR 음성 인식기를 지원하지 않습니다."_s);
 }
 

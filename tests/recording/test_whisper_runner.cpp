@@ -100,7 +100,7 @@ void TestWhisperRunner::childEnvironment()
     for (const char* name : {"TAVIK_APP_API_KEY", "TAVIK_APP_WHISPER_MODEL", "GEMINI_API_KEY", "GOOGLE_API_KEY",
                              "SOME_SETTING"})
         qunsetenv(name);
-    QVERIFY2(!settled.failure, qPrintable(failureText(settled.failure)));
+    QVERIFY2(!settled.error, qPrintable(failureText(settled.error)));
 
     const QString home = m_home->path();
     const QString extension = QStringList{u"/opt/homebrew/bin"_s, u"/usr/local/bin"_s, home + u"/.local/bin"_s,
@@ -143,9 +143,9 @@ void TestWhisperRunner::outcomes()
     QFETCH(QString, expected);
     m_fake->setScript(script);
     const auto settled = RecordingTest::settle([this] { return WhisperService::runSyncCapturing(m_tool, {}, 60); });
-    QVERIFY(settled.done);
-    QCOMPARE(settled.failure ? failureText(settled.failure) : settled.value.value(), expected);
-    if (const auto e = RecordingTest::failureAs<WhisperService::WhisperError>(settled.failure))
+    QVERIFY(settled.finished);
+    QCOMPARE(settled.error ? failureText(settled.error) : settled.value.value(), expected);
+    if (const auto e = settled.failure<WhisperService::WhisperError>())
         QCOMPARE(e->standardError(), script.contains("stderrText"_L1) ? script.value("stderrText"_L1).toString() : QString());
 }
 
@@ -167,7 +167,7 @@ void TestWhisperRunner::launchFailures()
         file.write("#!/bin/sh\n");
     }
     const auto settled = RecordingTest::settle([path] { return WhisperService::runSyncCapturing(path, {}, 60); });
-    QVERIFY(failureText(settled.failure).startsWith(u"PlatformError: cannot start "_s + path));
+    QVERIFY(failureText(settled.error).startsWith(u"PlatformError: cannot start "_s + path));
     QVERIFY(LogLines::messages().isEmpty());
 }
 
@@ -178,7 +178,7 @@ void TestWhisperRunner::timeoutEndsTheCallAtOnce()
     timer.start();
     const auto settled = RecordingTest::settle([this] { return WhisperService::runSyncCapturing(m_tool, {}, 1.0); });
     const qint64 took = timer.elapsed();
-    QCOMPARE(failureText(settled.failure), u"WhisperError timeout: Whisper 전사 타임아웃."_s);
+    QCOMPARE(failureText(settled.error), u"WhisperError timeout: Whisper 전사 타임아웃."_s);
     QVERIFY2(took < 1500, qPrintable(u"%1 ms"_s.arg(took)));
     // The child listens to SIGTERM and is collected.
     const qint64 pid = qint64(m_fake->runs().value(0).value("pid"_L1).toDouble());
@@ -195,8 +195,8 @@ void TestWhisperRunner::childIgnoringSigtermIsKilledLater()
     QTRY_COMPARE(m_fake->runs().size(), 1);
     const qint64 pid = qint64(m_fake->runs().at(0).value("pid"_L1).toDouble());
     clock.advance(3000);
-    QTRY_VERIFY(running.done());
-    QCOMPARE(failureText(running.state->failure), u"WhisperError timeout: Whisper 전사 타임아웃."_s);
+    QTRY_VERIFY(running->finished);
+    QCOMPARE(failureText(running->error), u"WhisperError timeout: Whisper 전사 타임아웃."_s);
 
     // It ignored SIGTERM and runs on, until SIGKILL 5 s after the time-out.
     QTest::qWait(200);
@@ -224,8 +224,8 @@ void TestWhisperRunner::progressWhileRunning()
     }
     clock.advance(2000); // 95 s in all
     m_fake->release();
-    QTRY_VERIFY(running.done());
-    QVERIFY2(!running.state->failure, qPrintable(failureText(running.state->failure)));
+    QTRY_VERIFY(running->finished);
+    QVERIFY2(!running->error, qPrintable(failureText(running->error)));
     QCOMPARE(LogLines::messages(line).size(), 3);
 }
 

@@ -188,9 +188,9 @@ void TestWhisperService::commandLines()
     const QString models = m_home->path() + u"/.local/share/tavik-app/whisper-models"_s;
     writeFile(models + u"/ggml-small.bin"_s);
 
-    const auto settled = CoroWait::settle(WhisperService::transcribe(
+    const auto settled = RecordingTest::finish(WhisperService::transcribe(
         m_wav, language, modelOverride.isEmpty() ? std::nullopt : std::optional(modelOverride)));
-    QVERIFY2(!settled.failure, qPrintable(failureText(settled.failure)));
+    QVERIFY2(!settled.error, qPrintable(failureText(settled.error)));
     QCOMPARE(m_fake->runs().size(), 1);
     const QStringList args = m_fake->runs().at(0).value("args"_L1).toVariant().toStringList();
     const QString wav = tool == u"whisper-cli"_s ? args.value(5) : args.value(0);
@@ -261,8 +261,8 @@ void TestWhisperService::noModelForWhisperCpp()
     if (QDir(u"/opt/homebrew/share/whisper.cpp/models"_s).exists())
         QSKIP("the system has a model folder");
     FakeWhisper::install(m_home->localBin(), u"whisper-cli"_s);
-    const auto settled = CoroWait::settle(WhisperService::transcribe(m_wav, TranscriptionLanguage::korean));
-    QCOMPARE(failureText(settled.failure),
+    const auto settled = RecordingTest::finish(WhisperService::transcribe(m_wav, TranscriptionLanguage::korean));
+    QCOMPARE(failureText(settled.error),
              u"WhisperError modelMissing: Whisper 모델을 찾을 수 없습니다: ggml-*.bin 파일을 "
              "~/.local/share/tavik-app/whisper-models/ 또는 ~/.cache/whisper/ 에 두거나 "
              "TAVIK_APP_WHISPER_MODEL 환경변수를 설정해주세요."_s);
@@ -380,11 +380,11 @@ void TestWhisperService::outcomes()
         writeFile(file, "hello");
     }
     QStringList progress;
-    const auto settled = CoroWait::settle(WhisperService::transcribe(
+    const auto settled = RecordingTest::finish(WhisperService::transcribe(
         file, TranscriptionLanguage::korean, std::nullopt, timeout > 0 ? std::optional(timeout) : std::nullopt,
         [&progress](const QString& text) { progress.append(text); }));
-    QVERIFY(settled.done);
-    const QString outcome = settled.failure ? failureText(settled.failure)
+    QVERIFY(settled.finished);
+    const QString outcome = settled.error ? failureText(settled.error)
                                             : settled.value->text + u'|' + settled.value->engine + u'|'
                                                   + settled.value->standardError;
     QVERIFY2(outcome.startsWith(expected), qPrintable(outcome));
@@ -398,11 +398,11 @@ void TestWhisperService::outcomes()
 void TestWhisperService::checksBeforeAnyFolder()
 {
     const QString missing = m_home->file(u"gone.m4a"_s);
-    auto settled = CoroWait::settle(WhisperService::transcribe(missing, TranscriptionLanguage::korean));
-    QCOMPARE(failureText(settled.failure), u"WhisperError audioMissing: 오디오 파일을 찾을 수 없습니다: "_s + missing);
+    auto settled = RecordingTest::finish(WhisperService::transcribe(missing, TranscriptionLanguage::korean));
+    QCOMPARE(failureText(settled.error), u"WhisperError audioMissing: 오디오 파일을 찾을 수 없습니다: "_s + missing);
 
-    settled = CoroWait::settle(WhisperService::transcribe(m_wav, TranscriptionLanguage::korean));
-    QCOMPARE(failureText(settled.failure), u"WhisperError backendMissing: Whisper CLI 가 설치되지 않았습니다."_s);
+    settled = RecordingTest::finish(WhisperService::transcribe(m_wav, TranscriptionLanguage::korean));
+    QCOMPARE(failureText(settled.error), u"WhisperError backendMissing: Whisper CLI 가 설치되지 않았습니다."_s);
     QCOMPARE(m_home->leftovers(u"tavik-app-"_s), QStringList());
 }
 
