@@ -1,7 +1,8 @@
 // Every log line of the speech transcriber, the Whisper transcriber and its
-// runner, in one table: the scenario that writes it and the line as filed
-// (the log service trims each text, so the chunk lines lose their two
-// leading blanks).
+// runner, in one table: the scenario that writes it and the line. What is
+// filed is the line as the log service keeps it (LogLines::asFiled:
+// trimmed, so the chunk lines lose their two leading blanks, and stripped
+// of what looks like a secret).
 #include "RecordingTestSupport.h"
 #include "support/AudioFixtures.h"
 #include "support/FakeClock.h"
@@ -60,8 +61,8 @@ void TestRecordingLogLines::lines_data()
         << u"short, service"_s << u"transcribe begin locale=en-US onDeviceOnly=false supportsOnDevice=false duration=4s"_s
         << true;
     QTest::newRow("split") << u"long"_s << u"transcribe split into 2 chunks of ~60s"_s << true;
-    QTest::newRow("a piece's text") << u"long"_s << u"chunk 1/2 chars=5"_s << true;
-    QTest::newRow("a piece's failure") << u"long"_s << u"chunk 2/2 error: 전사 엔진 오류: Retry"_s << true;
+    QTest::newRow("a piece's text") << u"long"_s << u"  chunk 1/2 chars=5"_s << true;
+    QTest::newRow("a piece's failure") << u"long"_s << u"  chunk 2/2 error: 전사 엔진 오류: Retry"_s << true;
     QTest::newRow("a recogniser error")
         << u"long"_s << u"recognize error locale=ko-KR domain=kAFAssistantErrorDomain code=203 msg=Retry"_s << true;
     QTest::newRow("no speech, also logged")
@@ -191,7 +192,7 @@ void TestRecordingLogLines::lines()
     run(scenario, home);
     const QStringList messages = LogLines::messages();
     if (written)
-        QVERIFY2(messages.contains(line), qPrintable(messages.join(u'\n')));
+        QVERIFY2(messages.contains(LogLines::asFiled(line)), qPrintable(messages.join(u'\n')));
     else
         QVERIFY2(LogLines::messages(line).isEmpty(), qPrintable(messages.join(u'\n')));
 }

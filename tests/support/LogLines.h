@@ -1,14 +1,22 @@
 #pragma once
 
 #include "TavikApp/Services/AppLogService.h"
+#include "TavikAppCore/Support/SecretRedaction.h"
 
 #include <QJsonObject>
 #include <QStringList>
 
 // The free-text log lines (VQLog) filed so far and not uploaded. Tests keep
 // them queued by pointing the log service at a TestBackend that refuses.
-// The service trims each text when it files it.
+// The service trims each text and strips what looks like a secret when it
+// files it (asFiled).
 namespace LogLines {
+
+// A line as the log service files it.
+inline QString asFiled(const QString& line)
+{
+    return SecretRedaction::redact(line).trimmed();
+}
 
 inline QStringList messages(const QString& startingWith = {})
 {
