@@ -1,7 +1,7 @@
 #include "AudioRecorder.h"
 
 #include "TavikApp/Services/MediaTools.h"
-#include "TavikApp/Utils/ChildProcess.h"
+#include "TavikApp/Utils/FedChild.h"
 #include "TavikApp/Utils/Scheduler.h"
 #include "TavikApp/Utils/SupportFolder.h"
 #include "TavikAppCore/Support/Clock.h"
@@ -13,8 +13,6 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMediaDevices>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <cmath>
 
@@ -35,16 +33,6 @@ float decibels(double amplitude)
     if (!(amplitude > 0.0))
         return kFloorDb;
     return std::max(kFloorDb, float(20.0 * std::log10(amplitude / 32768.0)));
-}
-
-QProcessEnvironment childEnvironment()
-{
-    QProcessEnvironment environment;
-    for (const QString& entry : ChildProcess::environment()) {
-        const qsizetype equals = entry.indexOf(u'=');
-        environment.insert(entry.left(equals), entry.mid(equals + 1));
-    }
-    return environment;
 }
 
 } // namespace
@@ -129,17 +117,12 @@ QCoro::Task<QString> AudioRecorder::start()
     }
 
     // The encoder: what the file will be.
-    auto encoder = std::make_unique<QProcess>();
-    encoder->setProgram(MediaTools::ffmpegPath());
-    encoder->setArguments(MediaTools::quietOptions()
-                          + QStringList{u"-f"_s, u"s16le"_s, u"-ar"_s, QString::number(kSampleRate), u"-ac"_s, u"1"_s,
-                                        u"-i"_s, u"pipe:0"_s, u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"64k"_s,
-                                        u"-f"_s, u"ipod"_s, u"-n"_s, MediaTools::fileArgument(path)});
-    encoder->setProcessEnvironment(childEnvironment());
-    encoder->setStandardOutputFile(QProcess::nullDevice());
-    encoder->start();
-    if (!encoder->waitForStarted(5000))
-        throw PlatformError(u"cannot start "_s + MediaTools::ffmpegPath() + u": "_s + encoder->errorString());
+    std::unique_ptr<ChildProcess::FedChild> encoder = ChildProcess::FedChild::start(
+        MediaTools::ffmpegPath(),
+        MediaTools::quietOptions()
+            + QStringList{u"-f"_s, u"s16le"_s, u"-ar"_s, QString::number(kSampleRate), u"-ac"_s, u"1"_s, u"-i"_s,
+                          u"pipe:0"_s, u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"64k"_s, u"-f"_s, u"ipod"_s, u"-n"_s,
+                          MediaTools::fileArgument(path)});
 
     auto source = std::make_unique<QAudioSource>(device, format);
     QIODevice* input = source->start();
@@ -251,14 +234,11 @@ std::optional<AudioRecorder::Recording> AudioRecorder::stop()
     const QDateTime startedAt = *m_startedAt;
     const double duration = double(startedAt.msecsTo(Clock::now())) / 1000.0;
 
-    m_encoder->closeWriteChannel();
-    if (!m_encoder->waitForFinished(10000)) {
+    const std::optional<int> status = m_encoder->finish(std::chrono::seconds(10));
+    if (!status)
         qCWarning(lcRecorder) << "encoder did not finish within 10 s";
-        m_encoder->kill();
-        m_encoder->waitForFinished(1000);
-    } else if (m_encoder->exitStatus() != QProcess::NormalExit || m_encoder->exitCode() != 0) {
-        qCWarning(lcRecorder) << "encoder failed" << m_encoder->exitCode() << m_encoder->readAllStandardError();
-    }
+    else if (*status != 0)
+        qCWarning(lcRecorder) << "encoder failed" << *status << m_encoder->standardError();
 
     if (m_tickTimer)
         m_tickTimer->cancel();
@@ -275,8 +255,6 @@ std::optional<AudioRecorder::Recording> AudioRecorder::stop()
 
 void AudioRecorder::discardEncoder(const QString& path)
 {
-    m_encoder->kill();
-    m_encoder->waitForFinished(5000);
-    m_encoder.reset();
+    m_encoder.reset(); // killed and collected
     QFile::remove(path);
 }

@@ -15,7 +15,9 @@
 
 class QAudioSource;
 class QIODevice;
-class QProcess;
+namespace ChildProcess {
+class FedChild;
+}
 class ScheduledJob;
 
 class RecorderError : public DescribedError
@@ -116,7 +118,7 @@ private:
     float m_averageLevelDb = -160;
     float m_peakLevelDb = -160;
 
-    std::unique_ptr<QProcess> m_encoder;
+    std::unique_ptr<ChildProcess::FedChild> m_encoder;
     std::unique_ptr<QAudioSource> m_source;
     QIODevice* m_input = nullptr;
     QString m_path;

@@ -9,7 +9,6 @@
 #include "TavikAppCore/Support/Graphemes.h"
 
 #include <QFileInfo>
-#include <QPromise>
 #include <atomic>
 #include <cmath>
 
@@ -66,15 +65,9 @@ struct Recognized
 QCoro::Task<QString> recognize(QString file, std::shared_ptr<SpeechRecognizer> recognizer, bool requireOnDevice,
                                QString locale, bool allowEmpty)
 {
-    // The frame keeps the promise, so the future ends only with an outcome.
-    const auto promise = std::make_shared<QPromise<Recognized>>();
-    promise->start();
-    QFuture<Recognized> future = promise->future();
+    // The first outcome counts; the handler may be called again, from any thread.
+    const auto outcome = std::make_shared<PoolTask::Handoff<Recognized>>();
     const auto delivered = std::make_shared<std::atomic<bool>>(false);
-    const auto deliver = [promise](Recognized outcome) {
-        promise->addResult(std::move(outcome));
-        promise->finish();
-    };
 
     RecognitionRequest request;
     request.filePath = file;
@@ -89,20 +82,21 @@ QCoro::Task<QString> recognize(QString file, std::shared_ptr<SpeechRecognizer> r
                     locale, error->domain, QString::number(error->code), error->description));
                 const bool noSpeech = error->domain == u"kAFAssistantErrorDomain"_s && error->code == 1110;
                 if (allowEmpty && noSpeech)
-                    deliver({});
+                    outcome->set({});
                 else
-                    deliver({{}, TranscriberError::engine(error->description)});
+                    outcome->set({{}, TranscriberError::engine(error->description)});
                 return;
             }
             if (result && result->isFinal && !delivered->exchange(true))
-                deliver({result->formattedString, std::nullopt});
+                outcome->set({result->formattedString, std::nullopt});
         });
 
-    const Recognized outcome = co_await future;
+    auto waiting = PoolTask::Handoff<Recognized>::wait(outcome);
+    const Recognized recognized = co_await waiting;
     task.reset();
-    if (outcome.failure)
-        throw *outcome.failure;
-    co_return outcome.text;
+    if (recognized.failure)
+        throw *recognized.failure;
+    co_return recognized.text;
 }
 
 QCoro::Task<QString> transcribeViaAppleSpeech(QString filePath, TranscriptionLanguage language, bool onDeviceOnly,
@@ -245,18 +239,12 @@ QString TranscriberError::description() const
 
 QCoro::Task<bool> requestAuthorization()
 {
-    const auto promise = std::make_shared<QPromise<bool>>();
-    promise->start();
-    QFuture<bool> future = promise->future();
-    const auto answered = std::make_shared<std::atomic<bool>>(false);
-    SpeechRecognizerBackend::instance()->requestAuthorization(
-        [promise, answered](SpeechRecognizerBackend::AuthorizationStatus status) {
-            if (answered->exchange(true))
-                return;
-            promise->addResult(status == SpeechRecognizerBackend::AuthorizationStatus::authorized);
-            promise->finish();
-        });
-    co_return co_await future;
+    const auto answer = std::make_shared<PoolTask::Handoff<bool>>();
+    SpeechRecognizerBackend::instance()->requestAuthorization([answer](SpeechRecognizerBackend::AuthorizationStatus status) {
+        answer->set(status == SpeechRecognizerBackend::AuthorizationStatus::authorized);
+    });
+    auto waiting = PoolTask::Handoff<bool>::wait(answer);
+    co_return co_await waiting;
 }
 
 QCoro::Task<Result> transcribeDetailed(QString filePath, std::optional<TranscriptionLanguage> language,

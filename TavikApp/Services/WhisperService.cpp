@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThreadPool>
 #include <QtEndian>
 #include <algorithm>
 
@@ -108,13 +107,9 @@ QString whisperCode(TranscriptionLanguage language)
     return u"ko"_s;
 }
 
-QThreadPool& pool()
+PoolTask::WorkerPool& pool()
 {
-    static QThreadPool* const threads = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(4);
-        return p;
-    }();
+    static PoolTask::WorkerPool* const threads = new PoolTask::WorkerPool(4);
     return *threads;
 }
 

@@ -9,7 +9,9 @@
 #include <functional>
 #include <optional>
 
-class QThreadPool;
+namespace PoolTask {
+class WorkerPool;
+}
 
 // Transcription with a Whisper command-line tool the user installed:
 // mlx-whisper ("mlx_whisper"), whisper.cpp ("whisper-cli") or openai-whisper
@@ -101,7 +103,7 @@ TranscribeResult transcribeBlocking(const QString& filePath, TranscriptionLangua
 
 // The pool that transcription work blocks: each Whisper run holds one of its
 // threads for the whole run. Never destroyed, so quitting never waits for a run.
-QThreadPool& pool();
+PoolTask::WorkerPool& pool();
 
 // Pieces, open for tests.
 

@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 
+#include "ChildProcessDetail.h"
 #include "DescribedError.h"
 #include "TavikAppCore/Support/Clock.h"
 
@@ -11,8 +12,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -23,68 +22,16 @@ Q_LOGGING_CATEGORY(lcChild, "tavik.child", QtInfoMsg)
 using namespace Qt::StringLiterals;
 using std::chrono::milliseconds;
 
+using namespace ChildProcess::detail;
+
 namespace {
-
-bool isSecret(const QString& name)
-{
-    return name.startsWith(u"TAVIK_APP_"_s) || name == u"GEMINI_API_KEY"_s || name == u"GOOGLE_API_KEY"_s;
-}
-
-// A file descriptor closed when it goes.
-class Fd
-{
-public:
-    Fd() = default;
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-
-    int get() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd = -1;
-};
-
-struct Pipe
-{
-    Fd read;
-    Fd write;
-};
-
-Pipe makePipe()
-{
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        throw PlatformError::fromErrno(u"pipe"_s, errno);
-    Pipe p;
-    p.read.reset(fds[0]);
-    p.write.reset(fds[1]);
-    fcntl(p.read.get(), F_SETFL, fcntl(p.read.get(), F_GETFL) | O_NONBLOCK);
-    // A larger pipe lets a chatty child write on while we are away.
-    fcntl(p.read.get(), F_SETPIPE_SZ, 1 << 20);
-    return p;
-}
 
 constexpr milliseconds kBatchPause{2};
 constexpr qint64 kBatchBelow = 256 * 1024;
 
-int openPidFd(pid_t pid)
+bool isSecret(const QString& name)
 {
-#ifdef SYS_pidfd_open
-    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-#else
-    Q_UNUSED(pid);
-    return -1;
-#endif
+    return name.startsWith(u"TAVIK_APP_"_s) || name == u"GEMINI_API_KEY"_s || name == u"GOOGLE_API_KEY"_s;
 }
 
 // Reads what is there now into `keep`, or moves it to `sink` unread (splice)
@@ -122,78 +69,6 @@ bool drain(Fd& fd, QByteArray* keep, int sink, qint64& count)
     }
 }
 
-int statusOf(int waitStatus)
-{
-    if (WIFEXITED(waitStatus))
-        return WEXITSTATUS(waitStatus);
-    if (WIFSIGNALED(waitStatus))
-        return WTERMSIG(waitStatus);
-    return -1;
-}
-
-// Our child has ended: its status. Not yet ended: nothing.
-std::optional<int> reap(pid_t pid, bool block)
-{
-    int waitStatus = 0;
-    for (;;) {
-        const pid_t r = ::waitpid(pid, &waitStatus, block ? 0 : WNOHANG);
-        if (r == pid)
-            return statusOf(waitStatus);
-        if (r == 0)
-            return std::nullopt;
-        if (errno == EINTR)
-            continue;
-        // Collected elsewhere (ECHILD): it has ended, its status is lost.
-        return -1;
-    }
-}
-
-pid_t spawn(const ChildProcess::Run& run, int outFd, int errFd)
-{
-    const QByteArray path = QFile::encodeName(run.path);
-    std::vector<QByteArray> argStore{path};
-    for (const QString& a : run.arguments)
-        argStore.push_back(a.toUtf8());
-    std::vector<QByteArray> envStore;
-    for (const QString& e : run.environment)
-        envStore.push_back(e.toUtf8());
-    std::vector<char*> argv;
-    for (QByteArray& a : argStore)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (QByteArray& e : envStore)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
-
-    // The child starts with every signal at its default and none blocked,
-    // whatever this thread has set.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t all;
-    sigfillset(&all);
-    sigdelset(&all, SIGKILL);
-    sigdelset(&all, SIGSTOP);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (rc != 0)
-        throw PlatformError::fromErrno(u"cannot start "_s + run.path, rc);
-    return pid;
-}
-
 } // namespace
 
 namespace ChildProcess {
@@ -216,9 +91,9 @@ QStringList environment(const QStringList& pathFolders)
 
 Outcome run(const Run& run)
 {
-    Pipe out = makePipe();
-    Pipe err = makePipe();
-    const pid_t pid = spawn(run, out.write.get(), err.write.get());
+    Pipe out = makePipe(Keep::readEnd);
+    Pipe err = makePipe(Keep::readEnd);
+    const pid_t pid = spawn(run.path, run.arguments, run.environment, -1, out.write.get(), err.write.get());
     out.write.reset();
     err.write.reset();
     // Readable once the child has ended, so its end is seen at once.

@@ -5,11 +5,11 @@
 #include "support/TempHome.h"
 
 #include "TavikApp/Services/AudioRecorder.h"
+#include "TavikApp/Utils/FedChild.h"
 
 #include <QAudioDevice>
 #include <QFileInfo>
 #include <QMediaDevices>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -73,21 +73,23 @@ private:
 void TestAudioRecorder::initTestCase()
 {
     QVERIFY2(!QMediaDevices::defaultAudioInput().isNull(), "no audio input: run inside scripts/headless-session");
+    // Children start as the program's own do (no QProcess, which a
+    // ThreadSanitizer run cannot follow with new threads).
     m_speech = m_dir.filePath(u"speech.wav"_s);
-    QProcess espeak;
-    espeak.start(u"espeak-ng"_s, {u"-v"_s, u"ko"_s, u"-s"_s, u"170"_s, u"-g"_s, u"0"_s, u"-w"_s, m_speech,
-                                  u"오늘 회의에서는 다음 분기 제품 출시 일정과 마케팅 예산 그리고 고객 지원 체계 개선 "
-                                  "방안을 함께 논의하고 각 팀의 담당자와 마감 기한을 정리하겠습니다"_s});
-    QVERIFY(espeak.waitForFinished(30000));
+    ChildProcess::Run espeak;
+    espeak.path = u"/usr/bin/espeak-ng"_s;
+    espeak.arguments = {u"-v"_s, u"ko"_s, u"-s"_s, u"170"_s, u"-g"_s, u"0"_s, u"-w"_s, m_speech,
+                        u"오늘 회의에서는 다음 분기 제품 출시 일정과 마케팅 예산 그리고 고객 지원 체계 개선 "
+                        "방안을 함께 논의하고 각 팀의 담당자와 마감 기한을 정리하겠습니다"_s};
+    espeak.timeoutSeconds = 60;
+    QCOMPARE(ChildProcess::run(espeak).status, 0);
     QVERIFY(AudioFixtures::probe(m_speech).duration > 7.0);
 }
 
 void TestAudioRecorder::recordsSpeech()
 {
     TempHome home;
-    QProcess player;
-    player.start(u"paplay"_s, {u"-d"_s, u"vsink"_s, m_speech});
-    QVERIFY(player.waitForStarted());
+    auto player = ChildProcess::FedChild::start(u"/usr/bin/paplay"_s, {u"-d"_s, u"vsink"_s, m_speech});
     QTest::qWait(500);
 
     AudioRecorder recorder;
@@ -105,8 +107,7 @@ void TestAudioRecorder::recordsSpeech()
     QTRY_VERIFY_WITH_TIMEOUT(recorder.elapsed() >= 5.0, 10000);
     const AudioRecorder::LevelStats stats = recorder.levelStats();
     const std::optional<AudioRecorder::Recording> recording = recorder.stop();
-    player.kill();
-    player.waitForFinished();
+    player.reset(); // killed and collected
     QVERIFY(recording);
 
     const QFileInfo file(recording->path);
