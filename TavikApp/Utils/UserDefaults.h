@@ -15,6 +15,13 @@ QString filePath();
 std::optional<QString> string(const QString& key);
 
 void setString(const QString& key, const QString& value);
+
+// The boolean stored under `key`, absent when nothing is stored. A stored
+// text (a hand-edited file) is true when it is "true" or "yes" in any case
+// or a non-zero integer, false otherwise.
+std::optional<bool> boolean(const QString& key);
+void setBoolean(const QString& key, bool value);
+
 void remove(const QString& key);
 
 } // namespace UserDefaults

@@ -1,0 +1,166 @@
+// The audio recorder on the session's virtual microphone: "vmic" hears what
+// is played to the sink "vsink" (paplay), here Korean speech from espeak-ng.
+#include "support/AudioFixtures.h"
+#include "support/RunTask.h"
+#include "support/TempHome.h"
+
+#include "TavikApp/Services/AudioRecorder.h"
+#include "TavikApp/Utils/FedChild.h"
+
+#include <QAudioDevice>
+#include <QFileInfo>
+#include <QMediaDevices>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Never asked before; grants at the prompt.
+class GrantingMicrophone : public MicrophoneAccess
+{
+public:
+    Status authorizationStatus() override { return m_status; }
+    QCoro::Task<bool> requestAccess() override
+    {
+        ++prompts;
+        m_status = Status::authorized;
+        co_return true;
+    }
+    int prompts = 0;
+
+private:
+    Status m_status = Status::notDetermined;
+};
+
+QString kindOf(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const RecorderError& e) {
+        return e.description();
+    } catch (const DescribedError& e) {
+        return u"other: "_s + e.description();
+    }
+}
+
+int modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+} // namespace
+
+class TestAudioRecorder : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void recordsSpeech();
+    void silenceIsSuspect();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_speech;
+};
+
+void TestAudioRecorder::initTestCase()
+{
+    QVERIFY2(!QMediaDevices::defaultAudioInput().isNull(), "no audio input: run inside scripts/headless-session");
+    // Children start as the program's own do (no QProcess, which a
+    // ThreadSanitizer run cannot follow with new threads).
+    m_speech = m_dir.filePath(u"speech.wav"_s);
+    ChildProcess::Run espeak;
+    espeak.path = u"/usr/bin/espeak-ng"_s;
+    espeak.arguments = {u"-v"_s, u"ko"_s, u"-s"_s, u"170"_s, u"-g"_s, u"0"_s, u"-w"_s, m_speech,
+                        u"오늘 회의에서는 다음 분기 제품 출시 일정과 마케팅 예산 그리고 고객 지원 체계 개선 "
+                        "방안을 함께 논의하고 각 팀의 담당자와 마감 기한을 정리하겠습니다"_s};
+    espeak.timeoutSeconds = 60;
+    QCOMPARE(ChildProcess::run(espeak).status, 0);
+    QVERIFY(AudioFixtures::probe(m_speech).duration > 7.0);
+}
+
+void TestAudioRecorder::recordsSpeech()
+{
+    TempHome home;
+    auto player = ChildProcess::FedChild::start(u"/usr/bin/paplay"_s, {u"-d"_s, u"vsink"_s, m_speech});
+    QTest::qWait(500);
+
+    AudioRecorder recorder;
+    QSignalSpy levels(&recorder, &AudioRecorder::currentLevelDbChanged);
+    const auto started = RunTask::run(recorder.start());
+    QVERIFY2(started.value, started.error ? qPrintable(kindOf(started.error)) : "no path");
+    QVERIFY(recorder.isRecording());
+
+    // A second start fails and leaves the first running.
+    const auto second = RunTask::run(recorder.start());
+    QCOMPARE(kindOf(second.error), u"이미 녹음 중입니다."_s);
+    QVERIFY(recorder.isRecording());
+
+    // Five seconds by the recorder's own ticks.
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.elapsed() >= 5.0, 10000);
+    const AudioRecorder::LevelStats stats = recorder.levelStats();
+    const std::optional<AudioRecorder::Recording> recording = recorder.stop();
+    player.reset(); // killed and collected
+    QVERIFY(recording);
+
+    const QFileInfo file(recording->path);
+    QCOMPARE(recording->path, *started.value);
+    QVERIFY2(QRegularExpression(u"^[0-9A-F-]{36}\\.m4a$"_s).match(file.fileName()).hasMatch(), qPrintable(file.fileName()));
+    QCOMPARE(file.path(), home.dataHome() + u"/tavik-app/recordings"_s);
+    QCOMPARE(modeOf(file.path()), 0700);
+    const AudioFixtures::StreamInfo info = AudioFixtures::probe(recording->path);
+    QCOMPARE(info.codec, u"aac"_s);
+    QCOMPARE(info.sampleRate, 44100);
+    QCOMPARE(info.channels, 1);
+    QVERIFY2(qAbs(info.duration - recording->duration) < 0.3,
+             qPrintable(u"file %1 s, returned %2 s"_s.arg(info.duration).arg(recording->duration)));
+
+    QVERIFY2(stats.samples >= 24 && stats.samples <= 26, qPrintable(QString::number(stats.samples)));
+    QCOMPARE(levels.count(), stats.samples + 1); // the reset at the start, then one per tick
+    QVERIFY2(stats.averageDb > -50.0f, qPrintable(QString::number(stats.averageDb)));
+    QVERIFY(stats.peakDb >= stats.averageDb);
+    QVERIFY(!stats.suspectsSilence());
+
+    // After the stop: idle, the levels of the last recording kept.
+    QVERIFY(!recorder.isRecording());
+    QCOMPARE(recorder.elapsed(), 0.0);
+    QCOMPARE(recorder.levelStats(), stats);
+    QVERIFY(!recorder.stop());
+}
+
+void TestAudioRecorder::silenceIsSuspect()
+{
+    TempHome home;
+    auto microphone = std::make_shared<GrantingMicrophone>();
+    AudioRecorder recorder(microphone);
+    QStringList names;
+    for (int take = 0; take < 2; ++take) {
+        const auto started = RunTask::run(recorder.start());
+        QVERIFY2(started.value, started.error ? qPrintable(kindOf(started.error)) : "no path");
+        // A new recording starts from the floor.
+        QCOMPARE(recorder.levelStats(), (AudioRecorder::LevelStats{-160, -160, 0}));
+        QTest::qWait(2000);
+        const AudioRecorder::LevelStats stats = recorder.levelStats();
+        const std::optional<AudioRecorder::Recording> recording = recorder.stop();
+        QVERIFY(recording);
+        QCOMPARE(stats.averageDb, -160.0f);
+        QCOMPARE(stats.peakDb, -160.0f);
+        QVERIFY(stats.samples > 5);
+        QVERIFY(stats.suspectsSilence());
+        QVERIFY(QFileInfo(recording->path).size() > 0);
+        names.append(QFileInfo(recording->path).fileName());
+    }
+    QCOMPARE(microphone->prompts, 1);
+    QVERIFY(names.at(0) != names.at(1));
+    QCOMPARE(QDir(home.dataHome() + u"/tavik-app/recordings"_s).entryList(QDir::Files).size(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestAudioRecorder)
+#include "test_audio_recorder.moc"

@@ -1,0 +1,55 @@
+#include "AudioFixtures.h"
+
+#include "TavikApp/Utils/ChildProcess.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace Qt::StringLiterals;
+
+// Children are started as the program starts its own (posix_spawn), not
+// with QProcess: under ThreadSanitizer a thread started after a QProcess
+// ends the run.
+namespace AudioFixtures {
+
+QString tone(const QString& path, double seconds, bool silent, int sampleRate)
+{
+    const QString source = silent ? u"anullsrc=r=%1:cl=mono"_s.arg(sampleRate)
+                                  : u"sine=frequency=440:sample_rate=%1"_s.arg(sampleRate);
+    ChildProcess::Run run;
+    run.path = u"/usr/bin/ffmpeg"_s;
+    run.arguments = {u"-nostdin"_s, u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s, source,
+                     u"-t"_s, QString::number(seconds, 'f', 3), u"-ac"_s, u"1"_s};
+    if (path.endsWith(u".m4a"_s))
+        run.arguments += {u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"64k"_s, u"-f"_s, u"ipod"_s};
+    else
+        run.arguments += {u"-c:a"_s, u"pcm_s16le"_s, u"-fflags"_s, u"+bitexact"_s, u"-map_metadata"_s, u"-1"_s,
+                          u"-f"_s, u"wav"_s};
+    run.arguments.append(u"file:"_s + path);
+    run.timeoutSeconds = 120;
+    ChildProcess::run(run);
+    return path;
+}
+
+StreamInfo probe(const QString& path)
+{
+    ChildProcess::Run run;
+    run.path = u"/usr/bin/ffprobe"_s;
+    run.arguments = {u"-v"_s, u"error"_s, u"-print_format"_s, u"json"_s, u"-show_format"_s, u"-show_streams"_s,
+                     u"file:"_s + path};
+    run.keepStandardOutput = true;
+    run.timeoutSeconds = 60;
+    const QJsonObject root = QJsonDocument::fromJson(ChildProcess::run(run).standardOutput).object();
+    StreamInfo info;
+    const QJsonObject stream = root.value("streams"_L1).toArray().first().toObject();
+    info.codec = stream.value("codec_name"_L1).toString();
+    info.sampleRate = stream.value("sample_rate"_L1).toString().toInt();
+    info.channels = stream.value("channels"_L1).toInt();
+    bool ok = false;
+    const double duration = root.value("format"_L1).toObject().value("duration"_L1).toString().toDouble(&ok);
+    info.duration = ok ? duration : -1;
+    return info;
+}
+
+} // namespace AudioFixtures
