@@ -74,7 +74,6 @@ gboolean countInstance(ICalComponent*, ICalTime*, ICalTime*, gpointer data, GCan
 struct Fixture
 {
     QTemporaryDir home;
-    FixedClock clock;
     EdsCalendars eds;
     ESourceRegistry* registry = nullptr;
     QList<ECalClient*> clients;
@@ -83,7 +82,7 @@ struct Fixture
 
     Fixture()
     {
-        Clock::setInstance(&clock);
+        Clock::setInstance(std::make_shared<const FixedClock>());
         for (int c = 0; c < kCalendars && eds.ok(); ++c) {
             const QString uid = eds.addCalendar(QStringLiteral("Bench %1").arg(c));
             if (!eds.addEvents(uid, calendarEvents(c)))

@@ -187,11 +187,11 @@ void endFlush()
 // The upload machinery. The main thread prepares each request: its user
 // headers come from the user defaults and the environment, which that thread
 // writes. The upload thread sends it, with an access manager of its own, so
-// the main thread never waits for the network. The two threads hand over
-// nothing but through `Uploads::gate` and calls queued by name: the captures
-// of a queued functor (or of a reply's handler, which Qt may destroy on its
-// HTTP thread) are ordered only by Qt's own locks, which ThreadSanitizer
-// cannot see.
+// the main thread never waits for the network. What passes between the
+// threads passes under `Uploads::gate`, and the calls that wake them are
+// queued by name: the captures of a queued functor (or of a reply's handler,
+// which Qt may destroy on its HTTP thread) are ordered only by Qt's own
+// locks, which ThreadSanitizer cannot see.
 class UploadTrigger : public QObject
 {
     Q_OBJECT
