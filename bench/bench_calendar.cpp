@@ -82,7 +82,7 @@ struct Fixture
 
     Fixture()
     {
-        Clock::setInstance(std::make_shared<FixedClock>());
+        Clock::setInstance(std::make_shared<const FixedClock>());
         for (int c = 0; c < kCalendars && eds.ok(); ++c) {
             const QString uid = eds.addCalendar(QStringLiteral("Bench %1").arg(c));
             if (!eds.addEvents(uid, calendarEvents(c)))

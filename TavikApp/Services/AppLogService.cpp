@@ -185,113 +185,198 @@ void endFlush()
     q.flushInFlight = false;
 }
 
-// The upload thread: its own event loop, access manager and timer, so that
-// any thread may log and the main thread never waits for the network.
-class Uploader
+// The upload machinery. The main thread prepares each request: its user
+// headers come from the user defaults and the environment, which that thread
+// writes. The upload thread sends it, with an access manager of its own, so
+// the main thread never waits for the network. What passes between the
+// threads passes under `Uploads::gate`, and the calls that wake them are
+// queued by name: the captures of a queued functor (or of a reply's handler,
+// which Qt may destroy on its HTTP thread) are ordered only by Qt's own
+// locks, which ThreadSanitizer cannot see.
+class UploadTrigger : public QObject
 {
-public:
-    // Starts one upload on the upload thread. Without an application object
-    // nothing is sent; the records wait for a later trigger.
-    static void scheduleUpload()
-    {
-        QMutexLocker lock(&s_gate);
-        if (Uploader* uploader = instanceLocked()) {
-            ++s_scheduled;
-            QMetaObject::invokeMethod(uploader->m_context, [uploader] {
-                uploader->upload(); // marks the upload in flight before it stops counting as scheduled
-                --s_scheduled;
-            }, Qt::QueuedConnection);
-        }
-    }
+    Q_OBJECT
 
-    static void startTimer()
-    {
-        QMutexLocker lock(&s_gate);
-        if (Uploader* uploader = instanceLocked()) {
-            QMetaObject::invokeMethod(uploader->m_context, [uploader] {
-                auto* timer = new QTimer(uploader->m_context);
-                QObject::connect(timer, &QTimer::timeout, uploader->m_context, [uploader] { uploader->upload(); });
-                timer->start(flushIntervalMs);
-            }, Qt::QueuedConnection);
-        }
-    }
+public Q_SLOTS:
+    // Prepares the request and starts one upload on the upload thread.
+    void prepare();
+    void startTimer();
+};
 
-    static bool busy() { return s_scheduled.load() > 0; }
+class UploadWorker : public QObject
+{
+    Q_OBJECT
+
+public Q_SLOTS:
+    void upload();
+
+private Q_SLOTS:
+    void replyFinished();
 
 private:
-    // Created with the first upload, while an application object exists.
-    static Uploader* instanceLocked()
-    {
-        if (!s_instance && QCoreApplication::instance()) {
-            s_instance = new Uploader;
-            qAddPostRoutine(&Uploader::shutDown);
-        }
-        return s_instance;
-    }
-
-    Uploader()
-    {
-        m_thread = new QThread;
-        m_thread->setObjectName(u"AppLogService upload"_s);
-        m_context = new QObject;
-        m_context->moveToThread(m_thread);
-        QObject::connect(m_thread, &QThread::finished, m_context, &QObject::deleteLater);
-        m_thread->start();
-    }
-
-    // With the application object: the thread ends, and a reply in flight
-    // with it; its records stay queued.
-    static void shutDown()
-    {
-        QMutexLocker lock(&s_gate);
-        if (!s_instance)
-            return;
-        s_instance->m_thread->quit();
-        if (s_instance->m_thread->wait(QDeadlineTimer(5000))) {
-            delete s_instance->m_thread;
-            delete s_instance;
-        } // else the thread is left running rather than destroyed while it runs
-        s_instance = nullptr;
-        s_scheduled = 0;
-        endFlush();
-    }
-
-    void upload()
-    {
-        auto batch = dequeueBatchForFlush();
-        if (!batch)
-            return;
-        QList<QUuid> ids;
-        for (const Record& record : std::as_const(*batch))
-            ids.append(record.id);
-        if (!m_network)
-            m_network = new QNetworkAccessManager(m_context);
-        QNetworkReply* reply = m_network->post(uploadRequest(), encodeRequest(*batch));
-        QObject::connect(reply, &QNetworkReply::finished, m_context, [reply, ids] {
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            const int code = status.isValid() ? status.toInt() : 0;
-            if (code >= 200 && code <= 299) {
-                acknowledgeFlush(ids);
-            } else if (isRefusedForGood(code)) {
-                // Sent again it would be refused again, forever, while the cap
-                // drops the newer records queued behind it.
-                qCWarning(lcLog, "log intake refused a batch of %d records with HTTP %d; dropped",
-                          int(ids.size()), code);
-                acknowledgeFlush(ids);
-            }
-            endFlush();
-            reply->deleteLater();
-        });
-    }
-
-    QThread* m_thread = nullptr;
-    QObject* m_context = nullptr; // lives in m_thread
     QNetworkAccessManager* m_network = nullptr;
-
-    static inline QMutex s_gate;
-    static inline Uploader* s_instance = nullptr;
-    static inline std::atomic<int> s_scheduled = 0;
+    QList<QUuid> m_sent; // the batch in flight: one at a time
 };
+
+struct Uploads
+{
+    QMutex gate; // guards the rest; never held across a request
+    QThread* thread = nullptr;
+    UploadTrigger* trigger = nullptr; // lives on the main thread
+    UploadWorker* worker = nullptr;   // lives on the upload thread
+    bool preparing = false;           // a prepare() is queued: it serves every trigger until it runs
+    QNetworkRequest request;          // the latest prepared
+    std::atomic<int> scheduled = 0;   // triggers not yet in flight or ended
+};
+
+Uploads& uploads()
+{
+    static Uploads* instance = new Uploads; // outlives every thread that may still log at exit
+    return *instance;
+}
+
+void shutDownUploads();
+
+// The thread and its two objects come with the first trigger, while an
+// application object exists; without one nothing is sent and the records
+// wait for a later trigger.
+bool ensureStartedLocked(Uploads& u)
+{
+    if (u.thread)
+        return true;
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    u.thread = new QThread;
+    u.thread->setObjectName(u"AppLogService upload"_s);
+    u.worker = new UploadWorker;
+    u.worker->moveToThread(u.thread);
+    QObject::connect(u.thread, SIGNAL(finished()), u.worker, SLOT(deleteLater()));
+    u.trigger = new UploadTrigger;
+    u.trigger->moveToThread(app->thread());
+    u.thread->start();
+    qAddPostRoutine(&shutDownUploads);
+    return true;
+}
+
+void scheduleUpload()
+{
+    Uploads& u = uploads();
+    QMutexLocker lock(&u.gate);
+    if (u.preparing || !ensureStartedLocked(u))
+        return;
+    u.preparing = true;
+    ++u.scheduled;
+    QMetaObject::invokeMethod(u.trigger, "prepare", Qt::QueuedConnection);
+}
+
+void startUploadTimer()
+{
+    Uploads& u = uploads();
+    QMutexLocker lock(&u.gate);
+    if (ensureStartedLocked(u))
+        QMetaObject::invokeMethod(u.trigger, "startTimer", Qt::QueuedConnection);
+}
+
+bool uploadWanted()
+{
+    Queue& q = queue();
+    QMutexLocker lock(&q.gate);
+    return !q.flushInFlight && !q.pending.isEmpty();
+}
+
+void UploadTrigger::prepare()
+{
+    Uploads& u = uploads();
+    {
+        QMutexLocker lock(&u.gate);
+        u.preparing = false;
+    }
+    // Nothing to send, or an upload in flight: this trigger ends here, without
+    // reading the user defaults.
+    if (!uploadWanted()) {
+        --u.scheduled;
+        return;
+    }
+    QNetworkRequest request = uploadRequest();
+    QMutexLocker lock(&u.gate);
+    u.request = std::move(request);
+    if (u.worker)
+        QMetaObject::invokeMethod(u.worker, "upload", Qt::QueuedConnection);
+}
+
+void UploadTrigger::startTimer()
+{
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [] { scheduleUpload(); });
+    timer->start(flushIntervalMs);
+}
+
+void UploadWorker::upload()
+{
+    Uploads& u = uploads();
+    QNetworkRequest request;
+    {
+        QMutexLocker lock(&u.gate);
+        request = u.request;
+    }
+    auto batch = dequeueBatchForFlush();
+    --u.scheduled; // after the upload is marked in flight
+    if (!batch)
+        return;
+    m_sent.clear();
+    for (const Record& record : std::as_const(*batch))
+        m_sent.append(record.id);
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    QNetworkReply* reply = m_network->post(request, encodeRequest(*batch));
+    connect(reply, SIGNAL(finished()), this, SLOT(replyFinished()));
+}
+
+void UploadWorker::replyFinished()
+{
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    if (!reply)
+        return;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int code = status.isValid() ? status.toInt() : 0;
+    if (code >= 200 && code <= 299) {
+        acknowledgeFlush(m_sent);
+    } else if (isRefusedForGood(code)) {
+        // Sent again it would be refused again, forever, while the cap drops
+        // the newer records queued behind it.
+        qCWarning(lcLog, "log intake refused a batch of %d records with HTTP %d; dropped", int(m_sent.size()), code);
+        acknowledgeFlush(m_sent);
+    }
+    m_sent.clear();
+    endFlush();
+    reply->deleteLater();
+}
+
+// With the application object: the thread ends, and a reply in flight with
+// it; its records stay queued.
+void shutDownUploads()
+{
+    Uploads& u = uploads();
+    QThread* thread = nullptr;
+    UploadTrigger* trigger = nullptr;
+    {
+        QMutexLocker lock(&u.gate);
+        thread = std::exchange(u.thread, nullptr);
+        trigger = std::exchange(u.trigger, nullptr);
+        u.worker = nullptr; // the thread deletes it as it ends
+        u.preparing = false;
+        u.scheduled = 0;
+    }
+    if (!thread)
+        return;
+    delete trigger;
+    thread->quit();
+    if (thread->wait(QDeadlineTimer(5000)))
+        delete thread;
+    // else the thread is left running rather than destroyed while it runs
+    endFlush();
+}
 
 void persist(const QString& level, const QString& category, const QString& source,
              const QString& message, const std::optional<QString>& detail)
@@ -323,7 +408,7 @@ void AppLogService::start()
             return;
         q.started = true;
     }
-    Uploader::startTimer();
+    startUploadTimer();
     logEvent(u"AppLogService"_s, u"서버 진단 로그 수집이 시작되었습니다."_s, std::nullopt);
 }
 
@@ -352,7 +437,7 @@ void AppLogService::logApiError(const QString& source, qint64 statusCode, const 
 
 void AppLogService::flush()
 {
-    Uploader::scheduleUpload();
+    scheduleUpload();
 }
 
 AppLogService::PreparedUpload AppLogService::prepareImmediateUpload()
@@ -399,7 +484,7 @@ void AppLogService::Testing::clear()
 
 bool AppLogService::Testing::busy()
 {
-    if (Uploader::busy())
+    if (uploads().scheduled.load() > 0)
         return true;
     Queue& q = queue();
     QMutexLocker lock(&q.gate);
@@ -426,3 +511,5 @@ void AppLogService::Testing::runHoldingGate(const std::function<void()>& body)
     QMutexLocker lock(&q.gate);
     body();
 }
+
+#include "AppLogService.moc"

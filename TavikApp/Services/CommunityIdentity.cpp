@@ -1,6 +1,7 @@
 #include "CommunityIdentity.h"
 
 #include "TavikApp/Utils/UserDefaults.h"
+#include "TavikAppCore/Support/TextCase.h"
 #include "TavikAppCore/Support/UuidText.h"
 
 #include <QList>
@@ -172,7 +173,7 @@ std::optional<QString> CommunityIdentity::pseudoEmail(const QString& name)
             pieces.append(QString::fromUcs4(piece.constData(), piece.size()));
         piece.clear();
     };
-    for (char32_t scalar : name.toLower().toUcs4()) {
+    for (char32_t scalar : TextCase::lower(name).toUcs4()) {
         if (isLetterMarkOrDigit(scalar))
             piece.append(scalar);
         else

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -14,11 +15,39 @@ struct EdsThread::Shared
     GMainLoop* loop = g_main_loop_new(context, false);
     std::function<void()> teardown;
 
+    // A job goes to the thread through `jobs`, under `mutex`; the idle source
+    // that wakes the thread carries nothing. GLib's queue orders the two
+    // threads with a lock that ThreadSanitizer cannot see, so a job handed
+    // over as the source's data would look unordered.
+    struct Job
+    {
+        CancellablePtr cancellable;
+        std::function<void(GCancellable*)> run;
+    };
+
     std::mutex mutex;
     std::condition_variable ended;
     bool finished = false;
     bool stopping = false;
+    std::deque<Job> jobs;
     std::set<GCancellable*> running;
+
+    // Runs the oldest job, unless the thread is stopping.
+    void runNext()
+    {
+        Job job;
+        {
+            std::lock_guard lock(mutex);
+            if (stopping || jobs.empty())
+                return;
+            job = std::move(jobs.front());
+            jobs.pop_front();
+            running.insert(job.cancellable.get());
+        }
+        job.run(job.cancellable.get());
+        std::lock_guard lock(mutex);
+        running.erase(job.cancellable.get());
+    }
 
     ~Shared()
     {
@@ -40,6 +69,12 @@ EdsThread::EdsThread(std::function<void()> teardown) : m_shared(std::make_shared
         while (g_main_context_iteration(shared->context, false)) {
         }
         g_main_context_pop_thread_default(shared->context);
+        std::deque<Shared::Job> dropped;
+        {
+            std::lock_guard lock(shared->mutex);
+            dropped.swap(shared->jobs);
+        }
+        dropped.clear(); // their dropped promises cancel the futures
         std::lock_guard lock(shared->mutex);
         shared->finished = true;
         shared->ended.notify_all();
@@ -73,31 +108,21 @@ EdsThread::CancellablePtr EdsThread::newCancellable()
 
 void EdsThread::post(CancellablePtr cancellable, std::function<void(GCancellable*)> job)
 {
-    struct Work
     {
-        std::shared_ptr<Shared> shared;
-        CancellablePtr cancellable;
-        std::function<void(GCancellable*)> job;
-    };
-    auto* work = new Work{m_shared, std::move(cancellable), std::move(job)};
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->jobs.push_back({std::move(cancellable), std::move(job)});
+    }
+    // One wake-up per job; each runs the oldest job still queued. The source
+    // holds the thread's state, which the thread itself keeps alive until its
+    // context has no source left.
     GSource* source = g_idle_source_new();
     g_source_set_callback(
         source,
         [](gpointer data) -> gboolean {
-            auto* w = static_cast<Work*>(data);
-            {
-                std::lock_guard lock(w->shared->mutex);
-                // Skipped at shutdown: the dropped promise cancels its future.
-                if (w->shared->stopping)
-                    return G_SOURCE_REMOVE;
-                w->shared->running.insert(w->cancellable.get());
-            }
-            w->job(w->cancellable.get());
-            std::lock_guard lock(w->shared->mutex);
-            w->shared->running.erase(w->cancellable.get());
+            static_cast<Shared*>(data)->runNext();
             return G_SOURCE_REMOVE;
         },
-        work, [](gpointer data) { delete static_cast<Work*>(data); });
+        m_shared.get(), nullptr);
     g_source_attach(source, m_shared->context);
     g_source_unref(source);
 }

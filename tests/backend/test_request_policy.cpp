@@ -247,6 +247,10 @@ void TestRequestPolicy::identity_data()
     QTest::newRow("hangul display name") << (google + QStringList{u"communityDisplayName"_s, u"김하늘"_s}) << none
                                          << u"김하늘@tavik-app.local"_s << u"김하늘@tavik-app.local"_s << QString()
                                          << u"-"_s << QStringList();
+    QTest::newRow("greek display name ends its words in final sigma")
+        << (google + QStringList{u"communityDisplayName"_s, u"ΟΔΟΣ ΣΟΦΙΑΣ"_s}) << none
+        << u"οδος.σοφιας@tavik-app.local"_s << u"οδος.σοφιας@tavik-app.local"_s << QString() << u"-"_s
+        << QStringList();
     QTest::newRow("punctuation between words")
         << (google + QStringList{u"communityDisplayName"_s, u"  --Ann,,  Lee!! "_s}) << none
         << u"ann.lee@tavik-app.local"_s << u"ann.lee@tavik-app.local"_s << QString() << u"-"_s << QStringList();

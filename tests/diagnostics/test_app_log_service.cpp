@@ -32,6 +32,7 @@ private Q_SLOTS:
     void cleanupTestCase();
 
     void entryFormat();
+    void userHeadersAtSending();
     void levels_data();
     void levels();
     void fieldCuts_data();
@@ -158,6 +159,21 @@ void TestAppLogService::entryFormat()
     // A blank detail is sent, as the empty text.
     QCOMPARE(entries.at(1).value("detail"_L1), QJsonValue(u""_s));
     QVERIFY(entries.at(0).value("id"_L1) != entries.at(1).value("id"_L1));
+}
+
+void TestAppLogService::userHeadersAtSending()
+{
+    // Worked out for each upload, on the main thread, from the identity of
+    // that moment: not from the one of the first upload, nor of the record.
+    QVERIFY(fileOffline([] { AppLogService::logEvent(u"Tests"_s, u"signed in"_s, std::nullopt); }));
+    CommunityIdentity::startGoogle(u"sky@example.com"_s, u"Sky"_s);
+    QVERIFY(uploadOnce());
+    QCOMPARE(LogUploads::requests(*m_backend).last().header("X-User-Email"), "sky@example.com");
+
+    QVERIFY(fileOffline([] { AppLogService::logEvent(u"Tests"_s, u"signed out"_s, std::nullopt); }));
+    CommunityIdentity::startLocal();
+    QVERIFY(uploadOnce());
+    QCOMPARE(LogUploads::requests(*m_backend).last().header("X-User-Email"), CommunityIdentity::fallbackEmail.toUtf8());
 }
 
 void TestAppLogService::levels_data()

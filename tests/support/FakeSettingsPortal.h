@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QDBusConnection>
-#include <QDBusContext>
-#include <QDBusVariant>
-#include <QObject>
+#include <QDBusVirtualObject>
+#include <mutex>
 #include <optional>
 
 // A stand-in for the desktop's settings portal on the session bus: owns
@@ -11,11 +10,13 @@
 // org.freedesktop.portal.Settings for "org.freedesktop.appearance" /
 // "color-scheme" as the real portal does (Read wraps the value in one more
 // variant than ReadOne). Tests using it must run serially (tests/desktop).
-class FakeSettingsPortal : public QObject, protected QDBusContext
+//
+// A virtual object rather than exported slots: Qt's bus thread answers a
+// call here itself, through handleMessage, instead of reading the object's
+// meta-object on that thread under a lock of Qt's own while the test may be
+// destroying the object. What both threads touch is under `m_lock`.
+class FakeSettingsPortal : public QDBusVirtualObject
 {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
-
 public:
     // nullopt: the portal has no such key (it answers NotFound).
     explicit FakeSettingsPortal(std::optional<uint> colorScheme, QObject* parent = nullptr);
@@ -23,23 +24,19 @@ public:
 
     bool isRegistered() const { return m_registered; }
     // Read and ReadOne calls answered so far.
-    int reads() const { return m_reads; }
+    int reads() const;
     // Changes the value and sends SettingChanged.
     void change(uint colorScheme);
 
-public Q_SLOTS:
-    QDBusVariant Read(const QString& group, const QString& key);
-    QDBusVariant ReadOne(const QString& group, const QString& key);
-
-Q_SIGNALS:
-    void SettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
 private:
-    std::optional<QVariant> lookUp(const QString& group, const QString& key);
-
     QString m_connectionName;
     QDBusConnection m_bus;
-    std::optional<uint> m_colorScheme;
     bool m_registered = false;
+
+    mutable std::mutex m_lock;
+    std::optional<uint> m_colorScheme;
     int m_reads = 0;
 };
