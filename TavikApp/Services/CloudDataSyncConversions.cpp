@@ -25,11 +25,10 @@ namespace Api {
 std::shared_ptr<TaskModel> toModel(const TaskPayload& task)
 {
     const auto bucket = taskPlanningBucketFromRaw(task.planningBucket.value_or(QString()));
-    auto model = TaskModel::make(task.title, task.notes, task.isCompleted, task.dueDate,
-                                 bucket.value_or(TaskPlanningBucket::today),
-                                 priorityFromRaw(task.priority).value_or(VQTask::Priority::none),
-                                 task.estimatedDuration, BlobList::split(task.keywordsBlob, u','),
-                                 BlobList::split(task.relatedDomainsBlob, u','), nullptr, task.id);
+    auto model = TaskModel::make(
+        task.title, task.notes, task.isCompleted, task.dueDate, bucket.value_or(TaskPlanningBucket::today),
+        priorityFromRaw(task.priority).value_or(VQTask::Priority::none), task.estimatedDuration,
+        BlobList::split(task.keywordsBlob, u','), BlobList::split(task.relatedDomainsBlob, u','), nullptr, task.id);
     model->setPlanningBucketRaw(task.planningBucket);
     model->setCreatedAt(task.createdAt);
     model->setCompletedAt(task.completedAt);
@@ -223,8 +222,7 @@ namespace CloudDataSyncService {
 
 QList<std::shared_ptr<WorkPunchModel>> pairPunchRows(QList<Api::WorkPunchPayload> rows)
 {
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto& a, const auto& b) { return a.punchTime < b.punchTime; });
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.punchTime < b.punchTime; });
     QList<std::shared_ptr<WorkPunchModel>> punches;
     const Api::WorkPunchPayload* pending = nullptr;
     for (const Api::WorkPunchPayload& row : std::as_const(rows)) {
@@ -236,7 +234,8 @@ QList<std::shared_ptr<WorkPunchModel>> pairPunchRows(QList<Api::WorkPunchPayload
         } else if (direction == u"out") {
             if (!pending)
                 continue;
-            punches.append(WorkPunchModel::make(pending->punchTime, row.punchTime, pending->note ? pending->note : row.note));
+            punches.append(
+                WorkPunchModel::make(pending->punchTime, row.punchTime, pending->note ? pending->note : row.note));
             pending = nullptr;
         }
     }

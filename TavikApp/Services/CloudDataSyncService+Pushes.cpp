@@ -142,7 +142,8 @@ void replaceTask(const Api::TaskPayload& payload, ApiService& api)
     const QPointer<ApiService> client(&api);
     enqueue(recordKey("task", payload.id), [client, payload] {
         return sendReplace(
-            client, u"pushTask"_s, payload, [](ApiService& a, const Api::TaskPayload& t) { return a.updateTask(t.id, t); },
+            client, u"pushTask"_s, payload,
+            [](ApiService& a, const Api::TaskPayload& t) { return a.updateTask(t.id, t); },
             [](ApiService& a, const Api::TaskPayload& t) { return a.createTask(t); });
     });
 }
@@ -152,7 +153,8 @@ void replaceMemo(const Api::MemoPayload& payload, ApiService& api)
     const QPointer<ApiService> client(&api);
     enqueue(recordKey("memo", payload.id), [client, payload] {
         return sendReplace(
-            client, u"pushMemo"_s, payload, [](ApiService& a, const Api::MemoPayload& m) { return a.updateMemo(m.id, m); },
+            client, u"pushMemo"_s, payload,
+            [](ApiService& a, const Api::MemoPayload& m) { return a.updateMemo(m.id, m); },
             [](ApiService& a, const Api::MemoPayload& m) { return a.createMemo(m); });
     });
 }

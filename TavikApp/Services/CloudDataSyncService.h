@@ -41,7 +41,7 @@ bool clear(const RecordClass& cls, RecordContext& context, QString* error = null
 // newer one; different records go out side by side.
 void pushTask(const TaskModel& task, ApiService& api = ApiService::shared()); // PUT, a POST after a 404
 void createTask(const TaskModel& task, ApiService& api = ApiService::shared());
-void deleteTask(const QUuid& id, ApiService& api = ApiService::shared()); // a 404 counts as done
+void deleteTask(const QUuid& id, ApiService& api = ApiService::shared());     // a 404 counts as done
 void pushMemo(const MemoModel& memo, ApiService& api = ApiService::shared()); // PUT, a POST after a 404
 void createMemo(const MemoModel& memo, ApiService& api = ApiService::shared());
 void deleteMemo(const QUuid& id, ApiService& api = ApiService::shared()); // a 404 counts as done

@@ -34,8 +34,8 @@ QDateTime at(const char* iso)
 
 std::shared_ptr<TaskModel> task(const QString& title = u"보고서"_s)
 {
-    return TaskModel::make(title, std::nullopt, false, std::nullopt, TaskPlanningBucket::today,
-                           VQTask::Priority::high, std::nullopt, {u"분기"_s}, {}, nullptr, taskId);
+    return TaskModel::make(title, std::nullopt, false, std::nullopt, TaskPlanningBucket::today, VQTask::Priority::high,
+                           std::nullopt, {u"분기"_s}, {}, nullptr, taskId);
 }
 
 std::shared_ptr<MemoModel> memo()
@@ -150,33 +150,45 @@ void TestCloudPushes::failures_data()
     const auto row = [](const char* name, Push push, int status, const QString& line) {
         QTest::newRow(name) << push << TestBackend::Answer{.status = status} << line;
     };
-    row("pushTask 500", [](ApiService& a) { CloudDataSyncService::pushTask(*task(), a); }, 500,
+    row(
+        "pushTask 500", [](ApiService& a) { CloudDataSyncService::pushTask(*task(), a); }, 500,
         u"CloudDataSyncService.pushTask"_s + http500);
-    row("createTask 404", [](ApiService& a) { CloudDataSyncService::createTask(*task(), a); }, 404,
+    row(
+        "createTask 404", [](ApiService& a) { CloudDataSyncService::createTask(*task(), a); }, 404,
         u"CloudDataSyncService.createTask"_s + http404);
-    row("deleteTask 404", [](ApiService& a) { CloudDataSyncService::deleteTask(taskId, a); }, 404, QString());
-    row("deleteTask 500", [](ApiService& a) { CloudDataSyncService::deleteTask(taskId, a); }, 500,
+    row(
+        "deleteTask 404", [](ApiService& a) { CloudDataSyncService::deleteTask(taskId, a); }, 404, QString());
+    row(
+        "deleteTask 500", [](ApiService& a) { CloudDataSyncService::deleteTask(taskId, a); }, 500,
         u"CloudDataSyncService.deleteTask"_s + http500);
-    row("pushMemo 500", [](ApiService& a) { CloudDataSyncService::pushMemo(*memo(), a); }, 500,
+    row(
+        "pushMemo 500", [](ApiService& a) { CloudDataSyncService::pushMemo(*memo(), a); }, 500,
         u"CloudDataSyncService.pushMemo"_s + http500);
-    row("createMemo 500", [](ApiService& a) { CloudDataSyncService::createMemo(*memo(), a); }, 500,
+    row(
+        "createMemo 500", [](ApiService& a) { CloudDataSyncService::createMemo(*memo(), a); }, 500,
         u"CloudDataSyncService.createMemo"_s + http500);
-    row("deleteMemo 404", [](ApiService& a) { CloudDataSyncService::deleteMemo(memoId, a); }, 404, QString());
-    row("deleteMemo 500", [](ApiService& a) { CloudDataSyncService::deleteMemo(memoId, a); }, 500,
+    row(
+        "deleteMemo 404", [](ApiService& a) { CloudDataSyncService::deleteMemo(memoId, a); }, 404, QString());
+    row(
+        "deleteMemo 500", [](ApiService& a) { CloudDataSyncService::deleteMemo(memoId, a); }, 500,
         u"CloudDataSyncService.deleteMemo"_s + http500);
-    row("pushSettings 404", [](ApiService& a) { CloudDataSyncService::pushSettings(*SettingsModel::make(), a); }, 404,
+    row(
+        "pushSettings 404", [](ApiService& a) { CloudDataSyncService::pushSettings(*SettingsModel::make(), a); }, 404,
         u"CloudDataSyncService.pushSettings"_s + http404);
-    row("createActivitySession 500",
+    row(
+        "createActivitySession 500",
         [](ApiService& a) {
-            const ActivitySession s = ActivitySession::make(u"Google Chrome"_s, std::nullopt, std::nullopt,
-                                                            std::nullopt, at("2024-05-01T00:00:00Z"),
-                                                            at("2024-05-01T00:01:00Z"));
+            const ActivitySession s =
+                ActivitySession::make(u"Google Chrome"_s, std::nullopt, std::nullopt, std::nullopt,
+                                      at("2024-05-01T00:00:00Z"), at("2024-05-01T00:01:00Z"));
             CloudDataSyncService::createActivitySession(*ActivitySessionModel::make(s), a);
         },
         500, u"CloudDataSyncService.createActivitySession"_s + http500);
-    row("createPunchIn 500", [](ApiService& a) { CloudDataSyncService::createPunchIn(*punch(std::nullopt), a); }, 500,
+    row(
+        "createPunchIn 500", [](ApiService& a) { CloudDataSyncService::createPunchIn(*punch(std::nullopt), a); }, 500,
         u"CloudDataSyncService.createPunchIn"_s + http500);
-    row("createPunchOut 404",
+    row(
+        "createPunchOut 404",
         [](ApiService& a) { CloudDataSyncService::createPunchOut(*punch(at("2024-05-01T09:00:00Z")), a); }, 404,
         u"CloudDataSyncService.createPunchOut"_s + http404);
     QTest::newRow("pushTask, answer cut short")
@@ -290,8 +302,9 @@ void TestCloudPushes::returnsBeforeTheAnswer()
     QCOMPARE(m_backend->requestCount(), 0);
     QTRY_COMPARE(m_backend->inFlight(), 1);
     QCOMPARE(pushLines(), QStringList());
-    QTRY_COMPARE_WITH_TIMEOUT(pushLines(), QStringList{u"CloudDataSyncService.pushTask failed: API request failed "
-                                                       "with HTTP 500."_s},
+    QTRY_COMPARE_WITH_TIMEOUT(pushLines(),
+                              QStringList{u"CloudDataSyncService.pushTask failed: API request failed "
+                                          "with HTTP 500."_s},
                               10000);
 }
 

@@ -139,16 +139,18 @@ void TestFileUpload::bodyIsTheGoldenOne()
     QVERIFY2(QRegularExpression(u"^TavikBoundary-[0-9A-F]{32}$"_s).match(QString::fromLatin1(boundary)).hasMatch(),
              boundary.constData());
 
-    QByteArray golden = "--" + boundary + "\r\n"
-                        "Content-Disposition: form-data; name=\"File\"; filename=\"Report.PDF\"\r\n"
-                        "Content-Type: application/pdf\r\n"
-                        "\r\n"
-                        + readAll(fixturePath) + "\r\n";
+    QByteArray golden = "--" + boundary
+        + "\r\n"
+          "Content-Disposition: form-data; name=\"File\"; filename=\"Report.PDF\"\r\n"
+          "Content-Type: application/pdf\r\n"
+          "\r\n"
+        + readAll(fixturePath) + "\r\n";
     if (task) {
-        golden += "--" + boundary + "\r\n"
-                  "Content-Disposition: form-data; name=\"TaskId\"\r\n"
-                  "\r\n"
-                  "0F8FAD5B-D9CB-469F-A165-70867728950E\r\n";
+        golden += "--" + boundary
+            + "\r\n"
+              "Content-Disposition: form-data; name=\"TaskId\"\r\n"
+              "\r\n"
+              "0F8FAD5B-D9CB-469F-A165-70867728950E\r\n";
     }
     golden += "--" + boundary + "--\r\n";
     QCOMPARE(request.body, golden);
@@ -171,8 +173,8 @@ void TestFileUpload::fileNameAndContentType_data()
     QTest::newRow("last extension") << u"archive.tar.gz"_s << QByteArray("archive.tar.gz")
                                     << QByteArray("application/octet-stream");
     QTest::newRow("no extension") << u"README"_s << QByteArray("README") << QByteArray("application/octet-stream");
-    QTest::newRow("percent and semicolon stay") << u"50% off; x.txt"_s << QByteArray("50% off; x.txt")
-                                                << QByteArray("application/octet-stream");
+    QTest::newRow("percent and semicolon stay")
+        << u"50% off; x.txt"_s << QByteArray("50% off; x.txt") << QByteArray("application/octet-stream");
 }
 
 void TestFileUpload::fileNameAndContentType()
@@ -183,7 +185,7 @@ void TestFileUpload::fileNameAndContentType()
     QVERIFY(upload(makeFile(name)).value);
     const QByteArray body = m_backend->requests().first().body;
     const QByteArray disposition = "\r\nContent-Disposition: form-data; name=\"File\"; filename=\"" + sentName
-                                   + "\"\r\nContent-Type: " + type + "\r\n\r\nx\r\n";
+        + "\"\r\nContent-Type: " + type + "\r\n\r\nx\r\n";
     QVERIFY2(body.contains(disposition), body.constData());
 }
 

@@ -164,11 +164,12 @@ void TestSnapshotImport::importsFixtureSnapshot()
     QCOMPARE(storeCount(u"ActivitySessionModel"_s), u"2"_s);
     QCOMPARE(storeCount(u"WorkPunchModel"_s), u"2"_s);
     QCOMPARE(storeCount(u"SettingsModel"_s), u"1"_s);
-    QCOMPARE(SqliteShell::query(m_path, u"SELECT title FROM TaskModel WHERE id = '%1'"_s.arg(
-                                            UuidText::format(sharedTaskId))),
+    QCOMPARE(SqliteShell::query(m_path,
+                                u"SELECT title FROM TaskModel WHERE id = '%1'"_s.arg(UuidText::format(sharedTaskId))),
              u"로컬 제목"_s);
-    QCOMPARE(SqliteShell::query(m_path, u"SELECT userDisplayName, theme, reportTemplate, minSessionSeconds, "
-                                        "autoInstallUpdates, sheetTaskClaimStatus, sheetTaskAssignee FROM SettingsModel"_s),
+    QCOMPARE(SqliteShell::query(m_path,
+                                u"SELECT userDisplayName, theme, reportTemplate, minSessionSeconds, "
+                                "autoInstallUpdates, sheetTaskClaimStatus, sheetTaskAssignee FROM SettingsModel"_s),
              u"서버 사용자|Dark|# {{date}} 보고|12|1|확인 중|김하늘"_s);
     // "in" 09:00, "in" 10:00, "out" 18:00 (Seoul): an open punch, then a closed one
     // that takes the clock-out row's note.
@@ -234,7 +235,8 @@ void TestSnapshotImport::repeatedServerIdInsertedOnce()
     const QByteArray task = R"({"id":"2B3C4D5E-6F7A-4B8C-9D0E-1F2A3B4C5D6E","title":"%1","isCompleted":false,)"
                             R"("priority":0,"keywordsBlob":"","relatedDomainsBlob":"",)"
                             R"("createdAt":"2024-05-02T01:00:00.000Z","manualUngrouped":false})";
-    const QByteArray tasks = "[" + QByteArray(task).replace("%1", "첫째") + "," + QByteArray(task).replace("%1", "둘째") + "]";
+    const QByteArray tasks =
+        "[" + QByteArray(task).replace("%1", "첫째") + "," + QByteArray(task).replace("%1", "둘째") + "]";
     serveSnapshot({{u"tasks"_s, {.body = tasks}}});
     QVERIFY(RunTask::run(CloudDataSyncService::importSnapshot(context, *m_api)).finished);
     QCOMPARE(importLines(), QStringList());
@@ -250,22 +252,18 @@ void TestSnapshotImport::failedReadLeavesStoreUntouched_data()
     const QString prefix = u"CloudDataSyncService.importSnapshot failed: "_s;
     for (const QString& path : readPaths) {
         QTest::addRow("%s answers 500", qPrintable(path))
-            << Answers{{path, {.status = 500}}}
-            << prefix + u"API request failed with HTTP 500."_s;
+            << Answers{{path, {.status = 500}}} << prefix + u"API request failed with HTTP 500."_s;
     }
-    QTest::newRow("settings answers 404") << Answers{{u"settings"_s, {.status = 404}}}
-                                          << prefix + u"API request failed with HTTP 404."_s;
+    QTest::newRow("settings answers 404")
+        << Answers{{u"settings"_s, {.status = 404}}} << prefix + u"API request failed with HTTP 404."_s;
     // Awaited in order: the settings read's failure is the one reported.
     QTest::newRow("tasks fail first, settings later")
-        << Answers{{u"settings"_s, {.status = 404, .delayMs = 300}},
-                                               {u"tasks"_s, {.status = 500}}}
+        << Answers{{u"settings"_s, {.status = 404, .delayMs = 300}}, {u"tasks"_s, {.status = 500}}}
         << prefix + u"API request failed with HTTP 404."_s;
-    QTest::newRow("unreadable punch list")
-        << Answers{{u"work-punches"_s, {.body = "[{\"id\":1}]"}}}
-        << prefix + u"getWorkPunches: the answer could not be read"_s;
-    QTest::newRow("answer cut short")
-        << Answers{{u"memos"_s, {.body = fixture(u"memos"_s), .cutBodyAt = 10}}}
-        << prefix + u"getMemos: the transfer failed (RemoteHostClosedError)"_s;
+    QTest::newRow("unreadable punch list") << Answers{{u"work-punches"_s, {.body = "[{\"id\":1}]"}}}
+                                           << prefix + u"getWorkPunches: the answer could not be read"_s;
+    QTest::newRow("answer cut short") << Answers{{u"memos"_s, {.body = fixture(u"memos"_s), .cutBodyAt = 10}}}
+                                      << prefix + u"getMemos: the transfer failed (RemoteHostClosedError)"_s;
 }
 
 void TestSnapshotImport::failedReadLeavesStoreUntouched()
@@ -292,8 +290,9 @@ void TestSnapshotImport::failedSaveLeavesNothingPending()
     RecordContext context(*store);
     addLocalRecords(context);
     // The settings insert is refused, after every other insert of the save.
-    SqliteShell::query(m_path, u"CREATE TRIGGER refuse BEFORE INSERT ON SettingsModel "
-                               "BEGIN SELECT RAISE(ABORT, 'settings refused'); END"_s);
+    SqliteShell::query(m_path,
+                       u"CREATE TRIGGER refuse BEFORE INSERT ON SettingsModel "
+                       "BEGIN SELECT RAISE(ABORT, 'settings refused'); END"_s);
     const QString before = SqliteShell::query(m_path, u".dump"_s);
 
     serveSnapshot();

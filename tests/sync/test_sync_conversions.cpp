@@ -87,12 +87,12 @@ void TestSyncConversions::taskFromWire_data()
     QTest::addColumn<qint64>("storedPriority");
 
     using B = std::optional<QString>;
-    QTest::newRow("empty pieces dropped") << u",보고서,,분기,"_s << B(u"today"_s) << qint64(3) << u"보고서,분기"_s
-                                          << B(u"today"_s) << qint64(3);
+    QTest::newRow("empty pieces dropped")
+        << u",보고서,,분기,"_s << B(u"today"_s) << qint64(3) << u"보고서,분기"_s << B(u"today"_s) << qint64(3);
     QTest::newRow("blanks kept") << u" a , b"_s << B(u"someday"_s) << qint64(1) << u" a , b"_s << B(u"someday"_s)
                                  << qint64(1);
-    QTest::newRow("unknown bucket kept, priority 7") << u""_s << B(u"scheduled"_s) << qint64(7) << u""_s
-                                                     << B(u"scheduled"_s) << qint64(0);
+    QTest::newRow("unknown bucket kept, priority 7")
+        << u""_s << B(u"scheduled"_s) << qint64(7) << u""_s << B(u"scheduled"_s) << qint64(0);
     QTest::newRow("no bucket, priority -1") << u"x"_s << B() << qint64(-1) << u"x"_s << B() << qint64(0);
 }
 
@@ -210,16 +210,17 @@ void TestSyncConversions::pairPunchRows_data()
                                  << u"09:00-; 10:00-18:00"_s;
     QTest::newRow("lone out") << Rows{row(u"out"_s, u"18:00"_s)} << u""_s;
     QTest::newRow("out, then in") << Rows{row(u"out"_s, u"08:00"_s), row(u"in"_s, u"09:00"_s)} << u"09:00-"_s;
-    QTest::newRow("second out dropped")
-        << Rows{row(u"in"_s, u"09:00"_s), row(u"out"_s, u"12:00"_s), row(u"out"_s, u"18:00"_s)} << u"09:00-12:00"_s;
-    QTest::newRow("capital IN counts, others skipped")
-        << Rows{row(u"IN"_s, u"09:00"_s), row(u" out"_s, u"10:00"_s), row(u"break"_s, u"11:00"_s),
-                row(u"Out"_s, u"18:00"_s)}
-        << u"09:00-18:00"_s;
+    QTest::newRow("second out dropped") << Rows{row(u"in"_s, u"09:00"_s), row(u"out"_s, u"12:00"_s),
+                                                row(u"out"_s, u"18:00"_s)}
+                                        << u"09:00-12:00"_s;
+    QTest::newRow("capital IN counts, others skipped") << Rows{row(u"IN"_s, u"09:00"_s), row(u" out"_s, u"10:00"_s),
+                                                               row(u"break"_s, u"11:00"_s), row(u"Out"_s, u"18:00"_s)}
+                                                       << u"09:00-18:00"_s;
     QTest::newRow("note of the clock-out when the clock-in has none")
         << Rows{row(u"in"_s, u"09:00"_s), row(u"out"_s, u"18:00"_s, u"퇴근"_s)} << u"09:00-18:00 퇴근"_s;
-    QTest::newRow("clock-in note wins")
-        << Rows{row(u"in"_s, u"09:00"_s, u"재택"_s), row(u"out"_s, u"18:00"_s, u"퇴근"_s)} << u"09:00-18:00 재택"_s;
+    QTest::newRow("clock-in note wins") << Rows{row(u"in"_s, u"09:00"_s, u"재택"_s),
+                                                row(u"out"_s, u"18:00"_s, u"퇴근"_s)}
+                                        << u"09:00-18:00 재택"_s;
     QTest::newRow("out and in at one time, out first")
         << Rows{row(u"out"_s, u"09:00"_s), row(u"in"_s, u"09:00"_s)} << u"09:00-"_s;
     QTest::newRow("empty") << Rows{} << u""_s;
