@@ -149,8 +149,9 @@ QCoro::Task<void> runImport(QPointer<RecordStore> store, QPointer<ApiService> ap
     }
     const QString path = store->path();
     const StoreSchema schema = store->schema();
-    QFuture<Applied> work =
-        QtConcurrent::run([path, schema, snapshot] { return applyOnOwnConnection(path, schema, snapshot); });
+    // The snapshot moves to the worker, which also frees it (tens of ms for 50k sessions).
+    QFuture<Applied> work = QtConcurrent::run(
+        [path, schema, received = std::move(snapshot)] { return applyOnOwnConnection(path, schema, received); });
     const Applied applied = co_await work;
     if (!applied.error.isEmpty()) {
         logFailure(applied.error);
