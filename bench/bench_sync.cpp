@@ -79,11 +79,12 @@ const Bodies& bodies()
             const QDateTime to = from.addMSecs(30'000 + rng.bounded(30'000));
             if (i > 0)
                 b.sessions += ',';
-            b.sessions += "{\"id\":\"" + uuid(rng) + "\",\"appName\":\"Google Chrome\",\"url\":\"https://docs.example.com/d/"
+            b.sessions += "{\"id\":\"" + uuid(rng)
+                + "\",\"appName\":\"Google Chrome\",\"url\":\"https://docs.example.com/d/"
                 + QByteArray::number(rng.bounded(5000)) + "\",\"domain\":\"docs.example.com\",\"title\":\"보고서 "
                 + QByteArray::number(i) + "\",\"startTime\":\"" + iso(from) + "\",\"endTime\":\"" + iso(to)
-                + "\",\"duration\":" + QByteArray::number(from.msecsTo(to) / 1000.0) + ",\"isFiltered\":"
-                + (i % 7 ? "false" : "true") + ",\"taskId\":\"" + taskIds.at(i % kTasks)
+                + "\",\"duration\":" + QByteArray::number(from.msecsTo(to) / 1000.0)
+                + ",\"isFiltered\":" + (i % 7 ? "false" : "true") + ",\"taskId\":\"" + taskIds.at(i % kTasks)
                 + "\",\"linkSource\":\"activeTask\"}";
         }
         b.sessions += "]";
@@ -92,8 +93,8 @@ const Bodies& bodies()
             const QDateTime day = start.addDays(i / 2);
             if (i > 0)
                 b.punches += ',';
-            b.punches += "{\"id\":\"" + uuid(rng) + "\",\"punchTime\":\""
-                + iso(i % 2 ? day.addSecs(9 * 3600) : day) + "\",\"direction\":\"" + (i % 2 ? "out" : "in") + "\"}";
+            b.punches += "{\"id\":\"" + uuid(rng) + "\",\"punchTime\":\"" + iso(i % 2 ? day.addSecs(9 * 3600) : day)
+                + "\",\"direction\":\"" + (i % 2 ? "out" : "in") + "\"}";
         }
         b.punches += "]";
         return b;
@@ -126,8 +127,11 @@ public:
     {
         const Bodies& b = bodies();
         run([this, &b] {
-            for (const auto& [path, body] : {std::pair{"settings", b.settings}, {"tasks", b.tasks}, {"memos", b.memos},
-                                             {"activity-sessions", b.sessions}, {"work-punches", b.punches}})
+            for (const auto& [path, body] : {std::pair{"settings", b.settings},
+                                             {"tasks", b.tasks},
+                                             {"memos", b.memos},
+                                             {"activity-sessions", b.sessions},
+                                             {"work-punches", b.punches}})
                 m_backend->enqueue("GET", u"/api/"_s + QString::fromLatin1(path), {.body = body});
         });
     }

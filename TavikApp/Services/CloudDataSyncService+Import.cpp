@@ -115,6 +115,10 @@ void logFailure(const QString& why)
 QCoro::Task<void> runImport(QPointer<RecordStore> store, QPointer<ApiService> api)
 {
     Snapshot snapshot;
+    if (!api) {
+        logFailure(u"the backend client was closed"_s);
+        co_return;
+    }
     try {
         // All five are in flight at once; the first failure in this order
         // stops the import, and the reads not yet awaited end on their own.
