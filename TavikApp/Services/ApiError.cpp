@@ -82,4 +82,13 @@ QString EncodingError::description() const
     return m_operation + u": the request body could not be written: "_s + m_detail;
 }
 
+FileError::FileError(QString operation, QString reason) : m_operation(std::move(operation)), m_reason(std::move(reason))
+{
+}
+
+QString FileError::description() const
+{
+    return m_operation + u": the file could not be read: "_s + m_reason;
+}
+
 } // namespace Api

@@ -93,4 +93,16 @@ private:
     QString m_detail;
 };
 
+// A local file the operation was to send could not be read; nothing was sent.
+class FileError final : public Failure
+{
+public:
+    FileError(QString operation, QString reason);
+    QString description() const override;
+
+private:
+    QString m_operation;
+    QString m_reason;
+};
+
 } // namespace Api

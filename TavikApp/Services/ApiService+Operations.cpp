@@ -5,8 +5,19 @@
 #include "ApiService.h"
 
 #include "ApiJson.h"
+#include "ApiMultipart.h"
 #include "AppLogService.h"
+#include "TavikAppCore/Support/TextCase.h"
 #include "TavikAppCore/Support/UuidText.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroNetworkReply>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QtConcurrent/QtConcurrentRun>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -32,20 +43,55 @@ QString idPath(const QString& prefix, const QUuid& id)
     return prefix + UuidText::format(id);
 }
 
+// Bodies from this size on are read off the main thread: the 17 MB list of
+// 50k activity sessions takes over 100 ms to read.
+constexpr qsizetype offThreadDecodeBytes = 256 * 1024;
+
+template <typename T>
+struct Decoded
+{
+    std::optional<T> value;
+    QString error;
+
+    static Decoded of(const QByteArray& body)
+    {
+        Decoded d;
+        d.value = Answer<T>::decode(body, &d.error);
+        return d;
+    }
+};
+
+struct LaterDeleter
+{
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+
 } // namespace
+
+template <typename T>
+QCoro::Task<T> ApiService::decodeAnswer(QString operation, QByteArray answer)
+{
+    Decoded<T> decoded;
+    if (answer.size() < offThreadDecodeBytes) {
+        decoded = Decoded<T>::of(answer);
+    } else {
+        QFuture<Decoded<T>> work = QtConcurrent::run([answer] { return Decoded<T>::of(answer); });
+        decoded = co_await work;
+    }
+    if (!decoded.value) {
+        const Api::DecodingError failure(operation, decoded.error);
+        AppLogService::logClientError(u"ApiService"_s, failure.description(), std::nullopt);
+        throw failure;
+    }
+    co_return std::move(*decoded.value);
+}
 
 template <typename T>
 QCoro::Task<T> ApiService::send(QString operation, QString path, QByteArray method, std::optional<QJsonObject> body)
 {
-    const QByteArray answer = co_await sendRequest(operation, std::move(path), std::move(method), std::move(body), true);
-    QString error;
-    std::optional<T> value = Answer<T>::decode(answer, &error);
-    if (!value) {
-        const Api::DecodingError failure(operation, error);
-        AppLogService::logClientError(u"ApiService"_s, failure.description(), std::nullopt);
-        throw failure;
-    }
-    co_return std::move(*value);
+    const QByteArray answer =
+        co_await sendRequest(operation, std::move(path), std::move(method), std::move(body), true);
+    co_return co_await decodeAnswer<T>(operation, answer);
 }
 
 QCoro::Task<Api::UserResponse> ApiService::googleLogin(QString email, QString googleId, QString displayName,
@@ -241,4 +287,52 @@ QCoro::Task<Api::CommunityChatMessage> ApiService::sendChatMessage(QString body)
     const Api::ChatSendRequest request{.body = body};
     co_return co_await send<Api::CommunityChatMessage>(u"sendChatMessage"_s, u"chat/messages"_s, "POST",
                                                        request.toJson());
+}
+
+QCoro::Task<Api::UploadedFileDTO> ApiService::uploadFile(QUrl fileURL, std::optional<QUuid> taskId)
+{
+    const QString operation = u"uploadFile"_s;
+    const QByteArray boundary = Api::Multipart::newBoundary();
+    QNetworkRequest request = co_await makeRequest(u"uploaded-files/upload"_s);
+    request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+    request.setRawHeader("Accept", "application/json");
+
+    const QString path = fileURL.toLocalFile();
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        throw Api::FileError(operation, path.isEmpty() ? u"not a local file"_s : file.errorString());
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Api::FileError(operation, file.errorString());
+    file.close();
+    const QByteArray body = Api::Multipart::body(boundary, Api::Multipart::fileName(path),
+                                                 mimeType(Api::Multipart::pathExtension(path)), content, taskId);
+
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply(m_network->post(request, body));
+    co_await reply.get();
+    const QByteArray answer = reply->readAll();
+    validate(operation, *reply, answer);
+    if (answer.isEmpty())
+        throw Api::ApiError::emptyResponse();
+    co_return co_await decodeAnswer<Api::UploadedFileDTO>(operation, answer);
+}
+
+QString ApiService::mimeType(const QString& pathExtension)
+{
+    const QString extension = TextCase::lower(pathExtension);
+    if (extension == u"pdf")
+        return u"application/pdf"_s;
+    if (extension == u"png")
+        return u"image/png"_s;
+    if (extension == u"jpg" || extension == u"jpeg")
+        return u"image/jpeg"_s;
+    if (extension == u"gif")
+        return u"image/gif"_s;
+    if (extension == u"docx")
+        return u"application/vnd.openxmlformats-officedocument.wordprocessingml.document"_s;
+    if (extension == u"xlsx")
+        return u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"_s;
+    if (extension == u"pptx")
+        return u"application/vnd.openxmlformats-officedocument.presentationml.presentation"_s;
+    return u"application/octet-stream"_s;
 }

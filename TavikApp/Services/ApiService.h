@@ -136,6 +136,14 @@ public:
     virtual QCoro::Task<void> deleteBoardComment(QUuid id);
     virtual QCoro::Task<QList<Api::CommunityChatMessage>> getChatMessages(qint64 take = 50);
     virtual QCoro::Task<Api::CommunityChatMessage> sendChatMessage(QString body);
+    // POST "uploaded-files/upload": the local file, read whole, as a multipart
+    // form ("File", then "TaskId" when given). A file that cannot be read
+    // fails with Api::FileError before anything is sent.
+    virtual QCoro::Task<Api::UploadedFileDTO> uploadFile(QUrl fileURL, std::optional<QUuid> taskId = std::nullopt);
+
+    // The file part's content type for a path extension, compared lower-cased;
+    // "application/octet-stream" for any other, the empty one included.
+    static QString mimeType(const QString& pathExtension);
 
 protected:
     // One request: the path checked and joined, the identity headers, the
@@ -153,6 +161,10 @@ private:
     template <typename T>
     QCoro::Task<T> send(QString operation, QString path, QByteArray method = "GET",
                         std::optional<QJsonObject> body = std::nullopt);
+
+    // A 2xx answer's body read as T; large bodies are read on a pool thread.
+    template <typename T>
+    static QCoro::Task<T> decodeAnswer(QString operation, QByteArray answer);
 
     QCoro::Task<QNetworkRequest> makeRequest(QString path);
     void validate(const QString& operation, const QNetworkReply& reply, const QByteArray& body) const;

@@ -22,6 +22,7 @@ private Q_SLOTS:
 
     void saveWaitsForAnotherWriter();
     void concurrentOpenersAllGetTheFile();
+    void secondConnectionInProcessKeepsTheFirstOne();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -100,6 +101,31 @@ void TestStoreWriters::concurrentOpenersAllGetTheFile()
     QCOMPARE(count(m_path, u"TaskModel"_s), QString::number(openers));
     QCOMPARE(SqliteShell::query(m_path, u"PRAGMA journal_mode"_s), u"wal"_s);
     QCOMPARE(SqliteShell::query(m_path, u"PRAGMA user_version"_s), QString::number(TavikAppContainer::schema().version()));
+}
+
+// A second store on the same file in this process (a worker's) opened while
+// the first is open must leave the first one's locks alone: without them,
+// another process closing the file takes itself for the last user and
+// deletes the WAL that the first store goes on writing to.
+void TestStoreWriters::secondConnectionInProcessKeepsTheFirstOne()
+{
+    auto first = openStore(m_path);
+    RecordContext context(*first);
+    context.insert(TaskModel::make(u"before"_s));
+    QVERIFY(context.save());
+    {
+        QString error;
+        auto second = RecordStore::openFile(m_path, TavikAppContainer::schema(), &error);
+        QVERIFY2(second, qPrintable(error));
+        RecordContext other(*second);
+        QCOMPARE(other.fetch<TaskModel>().size(), 1);
+        other.insert(TaskModel::make(u"beside"_s));
+        QVERIFY(other.save());
+    }
+    QCOMPARE(count(m_path, u"TaskModel"_s), u"2"_s);
+    context.insert(TaskModel::make(u"after"_s));
+    QVERIFY(context.save());
+    QCOMPARE(count(m_path, u"TaskModel"_s), u"3"_s);
 }
 
 QTEST_GUILESS_MAIN(TestStoreWriters)

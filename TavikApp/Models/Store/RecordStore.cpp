@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -44,12 +45,21 @@ constexpr qsizetype kStatementCacheLimit = 200;
 bool openOrCreate(const QString& path, QString* error)
 {
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    const auto fail = [&] {
         if (error)
             *error = u"cannot open %1: %2"_s.arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
-    }
+    };
+    // An existing file is never opened here: closing a descriptor of it would
+    // drop every POSIX lock this process holds on it, those of a connection
+    // already open on it too, whose closing neighbour would then take itself
+    // for the last one and delete the WAL that connection still writes to.
+    struct stat info;
+    if (::stat(native.constData(), &info) == 0)
+        return ::faccessat(AT_FDCWD, native.constData(), R_OK | W_OK, AT_EACCESS) == 0 || fail();
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == EEXIST || fail(); // EEXIST: made by another opener meanwhile
     ::close(fd);
     return true;
 }

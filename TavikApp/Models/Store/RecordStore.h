@@ -52,6 +52,10 @@ public:
     qint64 firstOrCreate(const RecordClass& cls, const std::function<std::shared_ptr<Record>()>& make,
                          QString* error);
 
+    // Tells every context of this store about a commit made through another
+    // connection to the same file (a worker thread's), as after its own.
+    void announceCommitted(const QList<StoreChange>& changes) { announce(changes, nullptr); }
+
 Q_SIGNALS:
     void committed(const QList<StoreChange>& changes, const RecordContext* origin);
 
