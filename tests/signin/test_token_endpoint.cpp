@@ -14,6 +14,10 @@
 
 using namespace Qt::StringLiterals;
 
+// g++ 12 at -O1 (the ThreadSanitizer tree) takes an empty std::optional<QString>
+// streamed into a test row for an uninitialised QString.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 namespace {
 
 const QDateTime now(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC);
