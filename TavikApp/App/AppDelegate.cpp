@@ -12,7 +12,7 @@
 #include <QLoggingCategory>
 #include <QThread>
 
-Q_LOGGING_CATEGORY(lcLaunch, "tavik.app.launch")
+Q_LOGGING_CATEGORY(lcLaunch, "tavik.app.launch", QtInfoMsg)
 
 namespace {
 

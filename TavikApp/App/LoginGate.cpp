@@ -10,7 +10,7 @@
 
 using namespace Qt::StringLiterals;
 
-Q_LOGGING_CATEGORY(lcGate, "tavik.app.gate")
+Q_LOGGING_CATEGORY(lcGate, "tavik.app.gate", QtInfoMsg)
 
 LoginGate::LoginGate(ZadeAuthSession& session, QObject* parent)
     : QObject(parent)

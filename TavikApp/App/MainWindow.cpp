@@ -18,7 +18,7 @@
 
 using namespace Qt::StringLiterals;
 
-Q_LOGGING_CATEGORY(lcWindow, "tavik.app.window")
+Q_LOGGING_CATEGORY(lcWindow, "tavik.app.window", QtInfoMsg)
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcInstance, "tavik.app.instance")
+Q_LOGGING_CATEGORY(lcInstance, "tavik.app.instance", QtInfoMsg)
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 using namespace Qt::StringLiterals;
 
-Q_LOGGING_CATEGORY(lcState, "tavik.state")
+Q_LOGGING_CATEGORY(lcState, "tavik.state", QtInfoMsg)
 
 const QString AppState::extensionReloadFailedMessage =
     u"확장 프로그램 새로고침을 요청하지 못했습니다. 잠시 후 다시 시도해 주세요."_s;

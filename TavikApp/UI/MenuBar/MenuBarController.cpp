@@ -19,7 +19,7 @@
 
 using namespace Qt::StringLiterals;
 
-Q_LOGGING_CATEGORY(lcMenuBar, "tavik.menubar")
+Q_LOGGING_CATEGORY(lcMenuBar, "tavik.menubar", QtInfoMsg)
 
 namespace {
 
