@@ -81,9 +81,10 @@ const char* screenName(LoginGate::Screen screen)
 
 } // namespace
 
-MainWindow::MainWindow(LoginGate& gate, QWidget* parent)
+MainWindow::MainWindow(LoginGate& gate, GoogleSignInService* signIn, QWidget* parent)
     : QMainWindow(parent)
     , m_gate(gate)
+    , m_signIn(signIn)
 {
     setWindowTitle(title);
     resize(defaultSize);
@@ -148,7 +149,7 @@ QWidget* MainWindow::build(LoginGate::Screen screen)
         auto onAuthenticated = [self](GoogleSignInResult result) -> QCoro::Task<void> {
             return self ? self->completeSignIn(std::move(result)) : nothing();
         };
-        return new LoginView(onAuthenticated, nullptr, &m_gate.session());
+        return new LoginView(onAuthenticated, m_signIn, &m_gate.session());
     }
     case LoginGate::Screen::mainContent:
         return mainContentPlaceholder();

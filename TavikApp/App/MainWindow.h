@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class GoogleSignInService;
 class QAction;
 class QVBoxLayout;
 
@@ -23,7 +24,8 @@ public:
     static constexpr QSize minimumContentSize{900, 640};
     static inline const QString title = QStringLiteral("모르반 앱");
 
-    explicit MainWindow(LoginGate& gate, QWidget* parent = nullptr);
+    // `signIn` (default: the process's) is what the sign-in screen runs.
+    explicit MainWindow(LoginGate& gate, GoogleSignInService* signIn = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     LoginGate::Screen shownScreen() const { return m_shown; }
@@ -48,6 +50,7 @@ private:
     void reconcileWhenRestored();
 
     LoginGate& m_gate;
+    GoogleSignInService* m_signIn;
     QVBoxLayout* m_host;
     QPointer<QWidget> m_content;
     LoginGate::Screen m_shown = LoginGate::Screen::pending;

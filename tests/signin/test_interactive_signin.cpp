@@ -1,3 +1,4 @@
+#include "support/FakeBrowser.h"
 #include "support/FakeIdToken.h"
 #include "support/RunTask.h"
 #include "support/TempHome.h"
@@ -19,38 +20,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QDateTime now(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC);
-
-// Stands in for the user's browser: takes the authorization URL, and comes
-// back to the redirect address with the state and a code, as Google would.
-class FakeBrowser : public QObject
-{
-public:
-    QList<QUrl> opened;
-    QString code = u"4/0AX4XfWh-code"_s;
-    bool wrongState = false;
-    QByteArray page;
-
-    bool open(const QUrl& url)
-    {
-        opened.append(url);
-        const QUrlQuery query(url);
-        QUrl redirect(query.queryItemValue(u"redirect_uri"_s, QUrl::FullyDecoded));
-        QUrlQuery back;
-        back.addQueryItem(u"state"_s, wrongState ? u"forged"_s : query.queryItemValue(u"state"_s));
-        back.addQueryItem(u"code"_s, code);
-        back.addQueryItem(u"scope"_s, u"email profile openid"_s);
-        redirect.setQuery(back);
-        QNetworkReply* reply = m_network.get(QNetworkRequest(redirect));
-        connect(reply, &QNetworkReply::finished, this, [this, reply] {
-            page = reply->readAll();
-            reply->deleteLater();
-        });
-        return true;
-    }
-
-private:
-    QNetworkAccessManager m_network;
-};
 
 } // namespace
 
