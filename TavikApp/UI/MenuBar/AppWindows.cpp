@@ -17,7 +17,17 @@ void raise(QWidget* window)
     else
         window->show();
     window->raise();
-    window->activateWindow();
+}
+
+// Each window made active in turn leaves the last one active. On X11 a
+// window being mapped takes its activation when the map arrives, in
+// whatever order the maps come; so only the last is asked.
+void raiseAll(const QList<QWidget*>& windows)
+{
+    for (QWidget* window : windows)
+        raise(window);
+    if (!windows.isEmpty())
+        windows.last()->activateWindow();
 }
 
 } // namespace
@@ -52,16 +62,17 @@ bool hasVisible()
 
 void bringForward()
 {
-    for (QWidget* window : all())
-        raise(window);
+    raiseAll(all());
 }
 
 void activateVisible()
 {
+    QList<QWidget*> visible;
     for (QWidget* window : all()) {
         if (window->isVisible())
-            raise(window);
+            visible.append(window);
     }
+    raiseAll(visible);
 }
 
 } // namespace AppWindows

@@ -13,8 +13,8 @@ void add(QWidget* window);
 QList<QWidget*> all();
 bool hasVisible();
 
-// Every window, hidden or minimised ones too, is shown, raised and made
-// active in order, so the last one ends active. Makes no window.
+// Every window, hidden or minimised ones too, is shown and raised in
+// order, and the last one ends active. Makes no window.
 void bringForward();
 // The visible windows are raised and made active (a second start of the
 // program, which the desktop does not activate by itself).
