@@ -15,3 +15,17 @@ inline std::optional<QUrl> urlFromText(const std::optional<QString>& text)
         return std::nullopt;
     return url;
 }
+
+// A web address that may be handed to the desktop's opener: http or https
+// with a host. Relative text, "file:", "javascript:" and every other scheme
+// read as none, since the opener may give them to any program.
+inline std::optional<QUrl> webUrlFromText(const std::optional<QString>& text)
+{
+    const auto url = urlFromText(text);
+    if (!url)
+        return std::nullopt;
+    const QString scheme = url->scheme();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url->host().isEmpty())
+        return std::nullopt;
+    return url;
+}

@@ -54,14 +54,19 @@ void TavikIconButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF shape = square();
-    const qreal r = Theme::Radius::icon;
-    TavikPaint::roundedSurface(p, shape, r, fill(m_tint, isDown()).current(), outline(m_tint).current());
-    const qreal box = TavikSymbols::font(symbolTextSize).pixelSize();
-    TavikSymbols::paint(p, QRectF(shape.center() - QPointF(box / 2, box / 2), QSizeF(box, box)), m_systemImage,
-                        m_tint.current());
+    paint(p, shape, m_systemImage, m_tint, isDown());
     // The ring fits in the outer spacing.
     if (showsFocusRing())
-        TavikFocusRing::paint(p, shape, r);
+        TavikFocusRing::paint(p, shape, Theme::Radius::icon);
+}
+
+void TavikIconButton::paint(QPainter& p, const QRectF& shape, const QString& systemImage, const AdaptiveColor& tint,
+                            bool pressed)
+{
+    TavikPaint::roundedSurface(p, shape, Theme::Radius::icon, fill(tint, pressed).current(), outline(tint).current());
+    const qreal box = TavikSymbols::font(symbolTextSize).pixelSize();
+    TavikSymbols::paint(p, QRectF(shape.center() - QPointF(box / 2, box / 2), QSizeF(box, box)), systemImage,
+                        tint.current());
 }
 
 void TavikIconButton::focusInEvent(QFocusEvent* event)

@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 
+class QPainter;
+
 // The small square button for one symbol, tinted with one colour: a 36-point
 // square inside 4 points of outer spacing, all of which takes clicks. Its
 // fill changes the moment it is pressed; it has no hover or disabled look
@@ -29,6 +31,9 @@ public:
     static QRectF square();
     static AdaptiveColor fill(const AdaptiveColor& tint, bool pressed);
     static AdaptiveColor outline(const AdaptiveColor& tint) { return tint.opacity(0.24); }
+    // Paints the square `shape` with its symbol (for delegates that draw the button themselves).
+    static void paint(QPainter& painter, const QRectF& shape, const QString& systemImage, const AdaptiveColor& tint,
+                      bool pressed);
     bool showsFocusRing() const;
 
     QSize sizeHint() const override;
