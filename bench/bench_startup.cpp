@@ -44,9 +44,8 @@ void makeStore()
     if (made)
         return;
     made = true;
-    auto store = TavikAppContainer::build(TavikAppContainer::storePath(), [](const QString& line) {
-        std::fprintf(stderr, "%s\n", qPrintable(line));
-    });
+    auto store = TavikAppContainer::build(TavikAppContainer::storePath(),
+                                          [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
     RecordContext context(*store);
     QList<QUuid> tasks;
     for (int i = 0; i < kTasks; ++i) {
@@ -57,9 +56,9 @@ void makeStore()
     const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-90);
     for (int i = 0; i < kSessions; ++i) {
         const QDateTime from = start.addSecs(qint64(i) * 150);
-        ActivitySession session = ActivitySession::make(u"Google Chrome"_s, u"https://example.com/page/%1"_s.arg(i % 500),
-                                                        u"example.com"_s, u"Page %1"_s.arg(i % 500), from,
-                                                        from.addSecs(120));
+        ActivitySession session =
+            ActivitySession::make(u"Google Chrome"_s, u"https://example.com/page/%1"_s.arg(i % 500), u"example.com"_s,
+                                  u"Page %1"_s.arg(i % 500), from, from.addSecs(120));
         session.taskId = tasks.at(i % kTasks);
         context.insert(ActivitySessionModel::make(session));
     }

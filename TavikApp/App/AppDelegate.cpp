@@ -23,11 +23,7 @@ void assertMainThread()
 
 } // namespace
 
-AppDelegate::AppDelegate(QObject* parent)
-    : QObject(parent)
-    , m_appState(std::make_unique<AppState>())
-{
-}
+AppDelegate::AppDelegate(QObject* parent) : QObject(parent), m_appState(std::make_unique<AppState>()) {}
 
 AppDelegate::~AppDelegate() = default;
 

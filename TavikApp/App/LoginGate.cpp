@@ -22,10 +22,13 @@ LoginGate::LoginGate(ZadeAuthSession& session, QObject* parent)
             Q_EMIT inputsChanged();
     });
     if (!m_session.isRestored()) {
-        connect(&m_session, &ZadeAuthSession::restored, this, [this] {
-            Q_EMIT restored();
-            Q_EMIT inputsChanged();
-        }, Qt::SingleShotConnection);
+        connect(
+            &m_session, &ZadeAuthSession::restored, this,
+            [this] {
+                Q_EMIT restored();
+                Q_EMIT inputsChanged();
+            },
+            Qt::SingleShotConnection);
     }
 }
 

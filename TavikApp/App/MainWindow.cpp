@@ -26,11 +26,7 @@ namespace {
 class GateHost : public QWidget
 {
 public:
-    explicit GateHost(MainWindow* window)
-        : m_window(window)
-    {
-        setMinimumSize(MainWindow::minimumContentSize);
-    }
+    explicit GateHost(MainWindow* window) : m_window(window) { setMinimumSize(MainWindow::minimumContentSize); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -69,12 +65,9 @@ QCoro::Task<void> nothing()
 const char* screenName(LoginGate::Screen screen)
 {
     switch (screen) {
-    case LoginGate::Screen::pending:
-        return "waiting for the sign-in session";
-    case LoginGate::Screen::signIn:
-        return "sign-in screen";
-    case LoginGate::Screen::mainContent:
-        return "main content";
+    case LoginGate::Screen::pending: return "waiting for the sign-in session";
+    case LoginGate::Screen::signIn: return "sign-in screen";
+    case LoginGate::Screen::mainContent: return "main content";
     }
     return "?";
 }
@@ -142,8 +135,7 @@ void MainWindow::showGate(bool rebuild)
 QWidget* MainWindow::build(LoginGate::Screen screen)
 {
     switch (screen) {
-    case LoginGate::Screen::pending:
-        return new TavikWallpaper(TavikWallpaper::Density::playful);
+    case LoginGate::Screen::pending: return new TavikWallpaper(TavikWallpaper::Density::playful);
     case LoginGate::Screen::signIn: {
         const QPointer<MainWindow> self(this);
         auto onAuthenticated = [self](GoogleSignInResult result) -> QCoro::Task<void> {
@@ -151,8 +143,7 @@ QWidget* MainWindow::build(LoginGate::Screen screen)
         };
         return new LoginView(onAuthenticated, m_signIn, &m_gate.session());
     }
-    case LoginGate::Screen::mainContent:
-        return mainContentPlaceholder();
+    case LoginGate::Screen::mainContent: return mainContentPlaceholder();
     }
     return nullptr;
 }
@@ -165,8 +156,8 @@ QCoro::Task<void> MainWindow::completeSignIn(GoogleSignInResult result)
     if (!self || !session.isAuthenticated() || !session.saveFailed())
         co_return;
     // Signed in for this run only: the login screen is gone, so the window says it.
-    auto* box = new QMessageBox(QMessageBox::Warning, title, ZadeAuthSession::notRememberedMessage, QMessageBox::Ok,
-                                this);
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, title, ZadeAuthSession::notRememberedMessage, QMessageBox::Ok, this);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();

@@ -21,11 +21,7 @@ constexpr int retryMs = 100;
 
 } // namespace
 
-SingleInstance::SingleInstance(QString folder, QObject* parent)
-    : QObject(parent)
-    , m_folder(std::move(folder))
-{
-}
+SingleInstance::SingleInstance(QString folder, QObject* parent) : QObject(parent), m_folder(std::move(folder)) {}
 
 SingleInstance::~SingleInstance()
 {

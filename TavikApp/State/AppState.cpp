@@ -67,9 +67,8 @@ double AppState::secondsToday(const QUuid& taskId, const QDateTime& now) const
 {
     if (!m_context)
         return 0;
-    const FetchDescriptor today{Where::allOf({Where::eq(u"taskId"_s, taskId),
-                                              Where::ge(u"startTime"_s, WorkDay::start(now))}),
-                                {}};
+    const FetchDescriptor today{
+        Where::allOf({Where::eq(u"taskId"_s, taskId), Where::ge(u"startTime"_s, WorkDay::start(now))}), {}};
     return ActivitySessionModel::mergedSeconds(m_context->fetch<ActivitySessionModel>(today));
 }
 
@@ -97,7 +96,8 @@ void AppState::setActiveTask(const std::optional<QUuid>& taskId)
     m_activeTaskPriorSecondsToday = secondsToday(*taskId, now);
     Q_EMIT activeTaskPriorSecondsTodayChanged();
     UserDefaults::setString(activeTaskIdKey, UuidText::format(*taskId));
-    UserDefaults::setString(activeTaskStartedAtKey, QString::number(double(startedAt.toMSecsSinceEpoch()) / 1000, 'f', 3));
+    UserDefaults::setString(activeTaskStartedAtKey,
+                            QString::number(double(startedAt.toMSecsSinceEpoch()) / 1000, 'f', 3));
 }
 
 void AppState::requestChromeExtensionReload()

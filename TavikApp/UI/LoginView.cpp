@@ -80,9 +80,7 @@ protected:
 class LoginButton : public TavikPillButton
 {
 public:
-    LoginButton()
-        : TavikPillButton(QString(), Theme::Tone::primary)
-        , m_spin(new QTimer(this))
+    LoginButton() : TavikPillButton(QString(), Theme::Tone::primary), m_spin(new QTimer(this))
     {
         m_spin->setInterval(40);
         connect(m_spin, &QTimer::timeout, this, [this] {
@@ -213,7 +211,8 @@ LoginView::LoginView(OnAuthenticated onAuthenticated, GoogleSignInService* signI
     row->addStretch(1);
 
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(int(Theme::Space::xl), int(Theme::Space::xl), int(Theme::Space::xl), int(Theme::Space::xl));
+    root->setContentsMargins(int(Theme::Space::xl), int(Theme::Space::xl), int(Theme::Space::xl),
+                             int(Theme::Space::xl));
     root->addStretch(1);
     root->addLayout(row);
     root->addStretch(1);

@@ -7,12 +7,9 @@ using namespace Qt::StringLiterals;
 QString toRaw(ThemeMode mode)
 {
     switch (mode) {
-    case ThemeMode::system:
-        return u"system"_s;
-    case ThemeMode::light:
-        return u"light"_s;
-    case ThemeMode::dark:
-        return u"dark"_s;
+    case ThemeMode::system: return u"system"_s;
+    case ThemeMode::light: return u"light"_s;
+    case ThemeMode::dark: return u"dark"_s;
     }
     return {};
 }
@@ -37,12 +34,9 @@ const QList<ThemeMode>& allCases()
 QString label(ThemeMode mode)
 {
     switch (mode) {
-    case ThemeMode::system:
-        return u"시스템"_s;
-    case ThemeMode::light:
-        return u"라이트"_s;
-    case ThemeMode::dark:
-        return u"다크"_s;
+    case ThemeMode::system: return u"시스템"_s;
+    case ThemeMode::light: return u"라이트"_s;
+    case ThemeMode::dark: return u"다크"_s;
     }
     return {};
 }
@@ -50,12 +44,9 @@ QString label(ThemeMode mode)
 std::optional<ColorScheme> colorScheme(ThemeMode mode)
 {
     switch (mode) {
-    case ThemeMode::system:
-        return std::nullopt;
-    case ThemeMode::light:
-        return ColorScheme::light;
-    case ThemeMode::dark:
-        return ColorScheme::dark;
+    case ThemeMode::system: return std::nullopt;
+    case ThemeMode::light: return ColorScheme::light;
+    case ThemeMode::dark: return ColorScheme::dark;
     }
     return std::nullopt;
 }

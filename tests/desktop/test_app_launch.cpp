@@ -60,9 +60,8 @@ public:
         environment.remove(u"QT_QPA_PLATFORM"_s);
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] {
-            m_trace += QString::fromUtf8(m_process.readAllStandardError());
-        });
+        QObject::connect(&m_process, &QProcess::readyReadStandardError,
+                         [this] { m_trace += QString::fromUtf8(m_process.readAllStandardError()); });
     }
     ~App()
     {
@@ -172,14 +171,15 @@ void TestAppLaunch::firstRun()
     // The first picture comes before the store opens.
     QStringList order = app.lines(u"tavik.app.launch"_s);
     order.prepend(app.lines(u"tavik.app.window"_s).filter(u"painted"_s).value(0));
-    QCOMPARE(order, (QStringList{
-                        u"tavik.app.window: main window painted"_s,
-                        u"tavik.app.launch: crash capture installed"_s,
-                        u"tavik.app.launch: log queue started"_s,
-                        u"tavik.app.launch: central state attached to the record store"_s,
-                        u"tavik.app.launch: tray item shown"_s,
-                        started,
-                    }));
+    QCOMPARE(order,
+             (QStringList{
+                 u"tavik.app.window: main window painted"_s,
+                 u"tavik.app.launch: crash capture installed"_s,
+                 u"tavik.app.launch: log queue started"_s,
+                 u"tavik.app.launch: central state attached to the record store"_s,
+                 u"tavik.app.launch: tray item shown"_s,
+                 started,
+             }));
 
     const QString support = m_home->dataHome() + u"/tavik-app"_s;
     QCOMPARE(modeOf(support), mode_t(0700));
@@ -247,11 +247,12 @@ void TestAppLaunch::sessionInTheKeyring()
     QVERIFY(again.start());
     QVERIFY2(again.waitFor(signInShown), qPrintable(again.trace()));
     QVERIFY(!again.lines().contains(mainShown));
-    QTRY_COMPARE(UserDefaults::boolean(u"hasCompletedLogin"_s), false);
-    QCOMPARE(UserDefaults::string(u"loginMode"_s), u"local"_s);
+    QVERIFY(again.waitFor(u"tavik.app.gate: stale login flags cleared"_s));
     again.terminate();
     QVERIFY(again.waitForExit());
     QCOMPARE(again.exitCode(), 0);
+    QCOMPARE(UserDefaults::boolean(u"hasCompletedLogin"_s), false);
+    QCOMPARE(UserDefaults::string(u"loginMode"_s), u"local"_s);
 }
 
 void TestAppLaunch::noNetwork()

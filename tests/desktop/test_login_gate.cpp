@@ -149,7 +149,8 @@ void TestLoginGate::answerTable_data()
     QTest::newRow("flag missing") << none << google << Stored::valid << Screen::signIn;
     QTest::newRow("local mode") << yes << local << Stored::valid << Screen::signIn;
     QTest::newRow("empty mode") << yes << empty << Stored::valid << Screen::signIn;
-    QTest::newRow("mode in other case") << yes << std::optional<QString>(u"Google"_s) << Stored::valid << Screen::signIn;
+    QTest::newRow("mode in other case") << yes << std::optional<QString>(u"Google"_s) << Stored::valid
+                                        << Screen::signIn;
     QTest::newRow("flag not a Boolean") << std::optional<QString>(u"1"_s) << google << Stored::valid << Screen::signIn;
 }
 
@@ -207,14 +208,14 @@ void TestLoginGate::reconciliation_data()
     const std::optional<QString> google = u"google"_s, local = u"local"_s, empty = QString();
     QTest::newRow("first start") << none << none << Stored::nothing << none << none << false << false;
     QTest::newRow("agreeing") << yes << google << Stored::valid << yes << google << false << false;
-    QTest::newRow("expired with refresh stays") << yes << google << Stored::expiredWithRefresh << yes << google
-                                                << false << false;
+    QTest::newRow("expired with refresh stays")
+        << yes << google << Stored::expiredWithRefresh << yes << google << false << false;
     QTest::newRow("session gone") << yes << google << Stored::nothing << no << local << true << true;
     QTest::newRow("flag missing, session there") << none << google << Stored::valid << yes << google << false << true;
     QTest::newRow("flag false, session there") << no << google << Stored::valid << yes << google << false << true;
     QTest::newRow("local mode, flag true") << yes << local << Stored::valid << no << local << true << true;
-    QTest::newRow("google mode, no flag, no session") << none << google << Stored::nothing << no << local << true
-                                                      << true;
+    QTest::newRow("google mode, no flag, no session")
+        << none << google << Stored::nothing << no << local << true << true;
     QTest::newRow("empty mode, flag true") << yes << empty << Stored::nothing << no << local << true << true;
     QTest::newRow("signed out") << no << local << Stored::nothing << no << local << false << false;
 }
@@ -312,7 +313,8 @@ void TestLoginGate::refusedSignInChangesNothing()
     QCOMPARE(records.first().value("level"_L1).toString(), u"Error"_s);
     QCOMPARE(records.first().value("category"_L1).toString(), u"ClientError"_s);
     QCOMPARE(records.first().value("message"_L1).toString(), u"Google 로그인 세션 저장 실패"_s);
-    QCOMPARE(records.first().value("detail"_L1).toString(), u"브라우저 인증은 완료됐지만 앱 세션을 만들지 못했습니다."_s);
+    QCOMPARE(records.first().value("detail"_L1).toString(),
+             u"브라우저 인증은 완료됐지만 앱 세션을 만들지 못했습니다."_s);
 }
 
 void TestLoginGate::storedValueChangesAreTold()

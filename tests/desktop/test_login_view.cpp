@@ -140,10 +140,9 @@ void TestLoginView::layoutTexts()
         if (label->isVisible())
             texts.append(label->text());
     }
-    for (const QString& text :
-         {u"느긋한 업무 비서"_s, u"모르반 앱"_s, u"천천히, 놓치지 않게"_s,
-          u"Chrome 활동, 회의, 채팅에서 생기는 일을 조용히 모아 업무 흐름을 정리합니다."_s,
-          u"졸린 타비크가 오늘의 일을 천천히 챙겨둘게요."_s})
+    for (const QString& text : {u"느긋한 업무 비서"_s, u"모르반 앱"_s, u"천천히, 놓치지 않게"_s,
+                                u"Chrome 활동, 회의, 채팅에서 생기는 일을 조용히 모아 업무 흐름을 정리합니다."_s,
+                                u"졸린 타비크가 오늘의 일을 천천히 챙겨둘게요."_s})
         QVERIFY2(texts.contains(text), qPrintable(text));
     // The description wraps inside the text column instead of being cut.
     for (const QLabel* label : view.findChildren<QLabel*>()) {
@@ -163,10 +162,12 @@ void TestLoginView::withoutClientIdentifierNothingStarts()
     auto service = makeService();
     auto session = makeSession();
     int callbacks = 0;
-    LoginView view([&callbacks](GoogleSignInResult) -> QCoro::Task<void> {
-        ++callbacks;
-        return finished();
-    }, service.get(), session.get());
+    LoginView view(
+        [&callbacks](GoogleSignInResult) -> QCoro::Task<void> {
+            ++callbacks;
+            return finished();
+        },
+        service.get(), session.get());
     view.show();
     QTest::mouseClick(signInButton(&view), Qt::LeftButton);
     QCOMPARE(view.errorMessage(), u"Google OAuth Client ID가 설정되지 않았습니다."_s);
@@ -220,10 +221,12 @@ void TestLoginView::unusableSessionKeepsTheScreen()
     auto session = makeSession();
     QList<GoogleSignInResult> handed;
     // A completion that stores nothing: the session stays empty.
-    LoginView view([&handed](GoogleSignInResult result) -> QCoro::Task<void> {
-        handed.append(result);
-        return finished();
-    }, service.get(), session.get());
+    LoginView view(
+        [&handed](GoogleSignInResult result) -> QCoro::Task<void> {
+            handed.append(result);
+            return finished();
+        },
+        service.get(), session.get());
     view.show();
     QTest::mouseClick(signInButton(&view), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!view.isSigningIn(), 10000);
@@ -242,11 +245,13 @@ void TestLoginView::screenGoneDuringItsCallback()
     bool called = false;
     // The callback takes the screen away at once, and the session stays
     // empty: the screen must not write its message into a deleted widget.
-    view = new LoginView([&view, &called](GoogleSignInResult) -> QCoro::Task<void> {
-        called = true;
-        delete view.data();
-        return finished();
-    }, service.get(), session.get());
+    view = new LoginView(
+        [&view, &called](GoogleSignInResult) -> QCoro::Task<void> {
+            called = true;
+            delete view.data();
+            return finished();
+        },
+        service.get(), session.get());
     view->show();
     QTest::mouseClick(signInButton(view), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(called, 10000);

@@ -116,14 +116,15 @@ void TestMainWindow::launchOrder()
             order.append(line);
     }
     // The first picture comes before anything opens the store.
-    QCOMPARE(order, (QStringList{
-                        u"tavik.app.window: main window painted"_s,
-                        u"tavik.app.launch: crash capture installed"_s,
-                        u"tavik.app.launch: log queue started"_s,
-                        u"tavik.app.launch: central state attached to the record store"_s,
-                        u"tavik.app.launch: tray item shown"_s,
-                        u"tavik.app.launch: central state started"_s,
-                    }));
+    QCOMPARE(order,
+             (QStringList{
+                 u"tavik.app.window: main window painted"_s,
+                 u"tavik.app.launch: crash capture installed"_s,
+                 u"tavik.app.launch: log queue started"_s,
+                 u"tavik.app.launch: central state attached to the record store"_s,
+                 u"tavik.app.launch: tray item shown"_s,
+                 u"tavik.app.launch: central state started"_s,
+             }));
 
     QVERIFY(std::get_terminate() != before);
     bool startRecord = false;
@@ -153,7 +154,8 @@ void TestMainWindow::windowAndMenus()
     const QList<QAction*> menus = window.menuBar()->actions();
     QCOMPARE(menus.size(), 2);
     QCOMPARE(menus.at(0)->text(), u"파일"_s);
-    QCOMPARE(actionTexts(menus.at(0)->menu()), (QStringList{u"New Task"_s, u"Toggle Active Task"_s, u"-"_s, u"Quit"_s}));
+    QCOMPARE(actionTexts(menus.at(0)->menu()),
+             (QStringList{u"New Task"_s, u"Toggle Active Task"_s, u"-"_s, u"Quit"_s}));
     QCOMPARE(menus.at(1)->text(), u"보기"_s);
     QCOMPARE(actionTexts(menus.at(1)->menu()), QStringList{u"통합 검색"_s});
 

@@ -42,8 +42,7 @@ QList<Entry> entries(const QMenu* menu)
     for (const QAction* action : menu->actions()) {
         if (action->isSeparator())
             out.append({u"-"_s, {}, true, {}});
-        else
-        {
+        else {
             // Qt's own tooltip is the text without its "...".
             const QString tip = action->text().startsWith(action->toolTip()) ? QString() : action->toolTip();
             out.append({action->text(), action->shortcut().toString(), action->isEnabled(), tip});
@@ -153,12 +152,14 @@ void TestMenuBar::followsTheActiveTask()
     // Told on a later turn of the event loop, not at once.
     QCOMPARE(controller.title(), QString());
     QTRY_COMPARE(controller.title(), u" 0m"_s);
-    QCOMPARE(entries(controller.menu()), expected(u"Stop active task"_s, true, u"6B29FC40-CA47-1067-B31D-00DD010662DA"_s));
+    QCOMPARE(entries(controller.menu()),
+             expected(u"Stop active task"_s, true, u"6B29FC40-CA47-1067-B31D-00DD010662DA"_s));
     QCOMPARE(controller.statusItem()->toolTip(), u"모르반 앱\n0m"_s);
 
     m_clock->advance(3'600'000);
     state.setActiveTask(taskB); // a new task starts its own time
-    QTRY_COMPARE(action(controller.menu(), u"Stop active task"_s)->toolTip(), u"0F8FAD5B-D9CB-469F-A165-70867728950E"_s);
+    QTRY_COMPARE(action(controller.menu(), u"Stop active task"_s)->toolTip(),
+                 u"0F8FAD5B-D9CB-469F-A165-70867728950E"_s);
     QCOMPARE(controller.title(), u" 0m"_s);
 
     QPointer<QMenu> before = controller.menu();

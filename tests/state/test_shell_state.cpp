@@ -27,8 +27,8 @@ const QUuid taskId = QUuid::fromString(u"6B29FC40-CA47-1067-B31D-00DD010662DA"_s
 
 void addSession(RecordContext& ctx, const QUuid& task, const QDateTime& start, qint64 seconds)
 {
-    ActivitySession session = ActivitySession::make(u"Chrome"_s, std::nullopt, std::nullopt, std::nullopt, start,
-                                                    start.addSecs(seconds));
+    ActivitySession session =
+        ActivitySession::make(u"Chrome"_s, std::nullopt, std::nullopt, std::nullopt, start, start.addSecs(seconds));
     session.taskId = task;
     ctx.insert(ActivitySessionModel::make(session));
 }
@@ -120,9 +120,9 @@ void TestShellState::priorSecondsCountTodaysLinkedTimeOnce()
     auto store = openStore();
     RecordContext ctx(*store);
     const QDateTime dayStart = WorkDay::start(m_clock->currentDateTimeUtc());
-    addSession(ctx, taskId, dayStart.addSecs(600), 1200);      // 600 s .. 1800 s
-    addSession(ctx, taskId, dayStart.addSecs(1200), 1200);     // overlaps: 1800 s .. 2400 s new
-    addSession(ctx, taskId, dayStart.addSecs(-3600), 1800);    // yesterday's work day
+    addSession(ctx, taskId, dayStart.addSecs(600), 1200);           // 600 s .. 1800 s
+    addSession(ctx, taskId, dayStart.addSecs(1200), 1200);          // overlaps: 1800 s .. 2400 s new
+    addSession(ctx, taskId, dayStart.addSecs(-3600), 1800);         // yesterday's work day
     addSession(ctx, QUuid::createUuid(), dayStart.addSecs(60), 60); // another task
     QVERIFY(ctx.save());
 

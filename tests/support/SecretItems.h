@@ -13,8 +13,8 @@ namespace SecretItems {
 inline QByteArray lookup(const QString& service, const QString& account)
 {
     QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("server"), service,
-                                               QStringLiteral("user"), account});
+    tool.start(QStringLiteral("secret-tool"),
+               {QStringLiteral("lookup"), QStringLiteral("server"), service, QStringLiteral("user"), account});
     if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
         return {};
     return tool.readAllStandardOutput();
@@ -34,8 +34,8 @@ inline bool store(const QString& service, const QString& account, const QByteArr
 inline bool clear(const QString& service, const QString& account)
 {
     QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), {QStringLiteral("clear"), QStringLiteral("server"), service,
-                                               QStringLiteral("user"), account});
+    tool.start(QStringLiteral("secret-tool"),
+               {QStringLiteral("clear"), QStringLiteral("server"), service, QStringLiteral("user"), account});
     return tool.waitForFinished(10000);
 }
 
