@@ -1,15 +1,113 @@
 #include "TavikAppApp.h"
 
+#include "AppDelegate.h"
+#include "LoginGate.h"
+#include "MainWindow.h"
+#include "SingleInstance.h"
+#include "UnixSignals.h"
+#include "TavikApp/Services/ZadeAuthSession.h"
+#include "TavikApp/UI/Components/ThemeController.h"
+#include "TavikApp/UI/MenuBar/AppWindows.h"
+#include "TavikApp/Utils/SupportFolder.h"
+#include "TavikApp/Utils/ThemeMode.h"
+#include "TavikApp/Utils/UserDefaults.h"
+#include "TavikAppCore/Version.h"
+
 #include <QApplication>
+#include <QIcon>
+#include <QTimer>
+#include <cstdio>
 
-namespace TavikAppApp {
+using namespace Qt::StringLiterals;
 
-int run(int argc, char* argv[])
+namespace {
+
+// A window that is never painted (never mapped) still gets its program.
+constexpr int launchFallbackMs = 2000;
+constexpr int reopenTimeoutMs = 3000;
+
+void followThemeMode()
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tavik-app"));
-    QApplication::setOrganizationName(QStringLiteral("tavik-app"));
-    return 0;
+    ThemeController::shared().setThemeMode(ThemeModes::storedRaw());
 }
 
-} // namespace TavikAppApp
+// A later start: the running program shows its windows, this one ends.
+int askRunningInstance(QApplication& app, SingleInstance& instance)
+{
+    int status = 1;
+    QObject::connect(&instance, &SingleInstance::done, &app, [&status](bool answered) {
+        if (answered)
+            status = 0;
+        else
+            std::fprintf(stderr, "tavik-app: already running, but the running program does not answer\n");
+        QCoreApplication::exit(status);
+    });
+    QTimer::singleShot(0, &instance, [&instance] { instance.askRunningToShow(reopenTimeoutMs); });
+    app.exec();
+    return status;
+}
+
+} // namespace
+
+TavikAppApp::TavikAppApp(ZadeAuthSession& session, QObject* parent)
+    : QObject(parent)
+    , m_delegate(std::make_unique<AppDelegate>())
+    , m_gate(std::make_unique<LoginGate>(session))
+{
+    // The palette is set before the first widget is made.
+    followThemeMode();
+    m_window = std::make_unique<MainWindow>(*m_gate);
+    connect(&UserDefaultsChanges::shared(), &UserDefaultsChanges::changed, this, [](const QString& key) {
+        if (key == ThemeModes::defaultsKey)
+            followThemeMode();
+    });
+    connect(m_window.get(), &MainWindow::firstPainted, this, &TavikAppApp::finishLaunching, Qt::QueuedConnection);
+}
+
+TavikAppApp::~TavikAppApp() = default;
+
+void TavikAppApp::launch()
+{
+    m_window->show();
+    QTimer::singleShot(launchFallbackMs, this, &TavikAppApp::finishLaunching);
+}
+
+void TavikAppApp::finishLaunching()
+{
+    if (m_launched)
+        return;
+    m_launched = true;
+    m_delegate->applicationDidFinishLaunching();
+    Q_EMIT launched();
+}
+
+void TavikAppApp::reopen()
+{
+    // The desktop does not bring a running program forward by itself.
+    if (m_delegate->applicationShouldHandleReopen(AppWindows::hasVisible()))
+        AppWindows::activateVisible();
+}
+
+int TavikAppApp::main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"tavik-app"_s);
+    QApplication::setOrganizationName(u"tavik-app"_s);
+    QApplication::setApplicationVersion(TavikAppCore::version());
+    QGuiApplication::setDesktopFileName(u"tavik-app"_s);
+    QApplication::setWindowIcon(QIcon::fromTheme(u"tavik-app"_s, QIcon(u":/tavik-app/tavik-app.svg"_s)));
+    // The tray item stays when the window closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance(SupportFolder::path());
+    if (instance.claim() == SingleInstance::Role::secondary)
+        return askRunningInstance(app, instance);
+
+    UnixSignals::quitOnTermination();
+    TavikAppApp shell(ZadeAuthSession::shared());
+    QObject::connect(&instance, &SingleInstance::showRequested, &shell, &TavikAppApp::reopen);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &shell,
+                     [&shell] { shell.delegate().applicationWillTerminate(); });
+    shell.launch();
+    return app.exec();
+}

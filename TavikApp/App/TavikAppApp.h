@@ -1,8 +1,49 @@
 #pragma once
 
-// The program's entry: builds the application object and runs its event loop.
-namespace TavikAppApp {
+#include <QObject>
+#include <memory>
 
-int run(int argc, char* argv[]);
+class AppDelegate;
+class LoginGate;
+class MainWindow;
+class ZadeAuthSession;
 
-} // namespace TavikAppApp
+// The application: its delegate (and with it the central state), the login
+// gate and the main window, the appearance chosen in the user default
+// "themeMode", and the process's entry.
+class TavikAppApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The process's entry: one running program per user (a later start
+    // shows the running one's windows and exits), then the event loop.
+    static int main(int argc, char* argv[]);
+
+    // The delegate, and the gate over `session` (which must outlive this).
+    explicit TavikAppApp(ZadeAuthSession& session, QObject* parent = nullptr);
+    ~TavikAppApp() override;
+
+    AppDelegate& delegate() const { return *m_delegate; }
+    LoginGate& gate() const { return *m_gate; }
+    MainWindow& mainWindow() const { return *m_window; }
+
+    // Shows the main window; the delegate's launch runs right after its
+    // content is first painted, so the first picture waits for no store.
+    void launch();
+    bool isLaunched() const { return m_launched; }
+
+    // A later start of the program asked for the windows.
+    void reopen();
+
+Q_SIGNALS:
+    void launched();
+
+private:
+    void finishLaunching();
+
+    const std::unique_ptr<AppDelegate> m_delegate;
+    const std::unique_ptr<LoginGate> m_gate;
+    std::unique_ptr<MainWindow> m_window;
+    bool m_launched = false;
+};

@@ -2,5 +2,5 @@
 
 int main(int argc, char* argv[])
 {
-    return TavikAppApp::run(argc, argv);
+    return TavikAppApp::main(argc, argv);
 }

@@ -197,6 +197,7 @@ QCoro::Task<void> ZadeAuthSession::load()
         } else if (read.status == Status::failed) {
             // Not the same as no item: nothing is deleted, nothing can be kept.
             qCWarning(lcSession) << "the Secret Service could not be read:" << read.error;
+            m_restoreFailed = true;
         }
     }
     m_restored = true;

@@ -65,6 +65,9 @@ public:
     // Secret Service (at once when done). Before that the session is empty.
     QCoro::Task<void> restore();
     bool isRestored() const { return m_restored; }
+    // The Secret Service could not be read at the start (not the same as
+    // no item): the stored session is unknown for this run.
+    bool restoreFailed() const { return m_restoreFailed; }
 
     // The ID token as held; empty when signed out. No expiry test.
     QString accessToken() const;
@@ -134,6 +137,7 @@ private:
     bool m_flushing = false;
     bool m_saveFailed = false;
     bool m_restored = false;
+    bool m_restoreFailed = false;
 
     static std::atomic<ZadeAuthSession*> s_shared;
 };

@@ -1,7 +1,20 @@
 #include "UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void tell(const QString& key)
+{
+    Q_EMIT UserDefaultsChanges::shared().changed(key);
+}
+
+} // namespace
 
 namespace UserDefaults {
 
@@ -22,6 +35,12 @@ std::optional<QString> string(const QString& key)
 void setString(const QString& key, const QString& value)
 {
     QSettings(filePath(), QSettings::IniFormat).setValue(key, value);
+    tell(key);
+}
+
+void setBoolean(const QString& key, bool value)
+{
+    setString(key, value ? u"true"_s : u"false"_s);
 }
 
 std::optional<bool> boolean(const QString& key)
@@ -40,14 +59,24 @@ std::optional<bool> boolean(const QString& key)
     return isNumber && number != 0;
 }
 
-void setBoolean(const QString& key, bool value)
-{
-    QSettings(filePath(), QSettings::IniFormat).setValue(key, value);
-}
 
 void remove(const QString& key)
 {
     QSettings(filePath(), QSettings::IniFormat).remove(key);
+    tell(key);
 }
 
 } // namespace UserDefaults
+
+UserDefaultsChanges& UserDefaultsChanges::shared()
+{
+    // Never destroyed: a write may come from a thread that outlives the
+    // application object.
+    static UserDefaultsChanges* const instance = [] {
+        auto* changes = new UserDefaultsChanges;
+        if (QCoreApplication* app = QCoreApplication::instance())
+            changes->moveToThread(app->thread());
+        return changes;
+    }();
+    return *instance;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <optional>
 
@@ -13,15 +14,30 @@ QString filePath();
 
 // The text stored under `key`, absent when missing or not text.
 std::optional<QString> string(const QString& key);
-
-void setString(const QString& key, const QString& value);
-
 // The boolean stored under `key`, absent when nothing is stored. A stored
 // text (a hand-edited file) is true when it is "true" or "yes" in any case
-// or a non-zero integer, false otherwise.
+// or a non-zero integer, false otherwise. Written as "true" or "false".
 std::optional<bool> boolean(const QString& key);
-void setBoolean(const QString& key, bool value);
 
+void setString(const QString& key, const QString& value);
+void setBoolean(const QString& key, bool value);
 void remove(const QString& key);
 
 } // namespace UserDefaults
+
+// Tells of every write made through UserDefaults in this process, so that
+// what shows a stored value follows it. Lives on the main thread: a write
+// from another thread arrives there queued.
+class UserDefaultsChanges : public QObject
+{
+    Q_OBJECT
+
+public:
+    static UserDefaultsChanges& shared();
+
+Q_SIGNALS:
+    void changed(const QString& key);
+
+private:
+    UserDefaultsChanges() = default;
+};

@@ -10,7 +10,8 @@
 
 // Stands in for the user's browser in an OAuth flow: takes the
 // authorization URL and comes back to its redirect address with the state
-// and a code, as Google would, keeping the page it was shown.
+// and a code, as Google would, keeping the page it was shown (or, with
+// `comesBack` false, never: the user walked away).
 class FakeBrowser : public QObject
 {
 public:
@@ -19,11 +20,14 @@ public:
     bool wrongState = false;
     // When set: the query to come back with, "{state}" replaced by the state.
     std::optional<QString> query;
+    bool comesBack = true;
     QByteArray page;
 
     bool open(const QUrl& url)
     {
         opened.append(url);
+        if (!comesBack)
+            return true;
         const QUrlQuery given(url);
         QUrl redirect(given.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
         const QString state = wrongState ? QStringLiteral("forged") : given.queryItemValue(QStringLiteral("state"));

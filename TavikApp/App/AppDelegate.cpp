@@ -1,0 +1,63 @@
+#include "AppDelegate.h"
+
+#include "TavikApp/Models/TavikAppContainer.h"
+#include "TavikApp/Services/AppLogService.h"
+#include "TavikApp/Services/CrashLogger.h"
+#include "TavikApp/Services/VQLog.h"
+#include "TavikApp/State/AppState.h"
+#include "TavikApp/UI/MenuBar/AppWindows.h"
+#include "TavikApp/UI/MenuBar/MenuBarController.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QThread>
+
+Q_LOGGING_CATEGORY(lcLaunch, "tavik.app.launch", QtInfoMsg)
+
+namespace {
+
+void assertMainThread()
+{
+    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(QObject* parent) : QObject(parent), m_appState(std::make_unique<AppState>()) {}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    assertMainThread();
+    CrashLogger::install();
+    qCDebug(lcLaunch) << "crash capture installed";
+    AppLogService::start();
+    qCDebug(lcLaunch) << "log queue started";
+    // The store's failure line goes to the log queue whoever opens it first.
+    TavikAppContainer::setLogSink(&VQLog::write);
+    m_appState->attach(TavikAppContainer::shared());
+    qCDebug(lcLaunch) << "central state attached to the record store";
+    m_menuBarController = std::make_unique<MenuBarController>(*m_appState);
+    qCDebug(lcLaunch) << "tray item shown";
+    m_appState->start();
+    qCDebug(lcLaunch) << "central state started";
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    assertMainThread();
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    m_appState->stop();
+    qCDebug(lcLaunch) << "central state stopped";
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    assertMainThread();
+    if (!hasVisibleWindows)
+        AppWindows::bringForward();
+    return true;
+}

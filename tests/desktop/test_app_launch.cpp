@@ -1,0 +1,299 @@
+// The program itself, started as a user starts it, under the headless
+// session (X, tray, keyring): first run, a second start, a session kept in
+// the keyring, no network, no keyring, SIGTERM.
+#include "TestConfig.h"
+#include "support/FakeIdToken.h"
+#include "support/LogUploads.h"
+#include "support/SecretItems.h"
+#include "support/TempHome.h"
+#include "support/TestBackend.h"
+
+#include "TavikApp/Services/GoogleStoredAuthSession.h"
+#include "TavikApp/Services/ZadeAuthSession.h"
+#include "TavikApp/Utils/UserDefaults.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+#include <csignal>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString keyringService = ZadeAuthSession::keychainService;
+const QString keyringAccount = ZadeAuthSession::keychainAccount;
+
+QString screenshotDir()
+{
+    const QString dir = qEnvironmentVariable("TAVIK_SCREENSHOT_DIR", u"/tmp/tavik-app-shell"_s);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// The whole screen, as the user would see it.
+bool screenshot(const QString& name)
+{
+    const QString path = screenshotDir() + u'/' + name + u".png"_s;
+    QFile::remove(path);
+    QProcess import;
+    import.start(u"import"_s, {u"-window"_s, u"root"_s, path});
+    return import.waitForFinished(20000) && import.exitCode() == 0 && QFileInfo(path).size() > 0;
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 0777;
+}
+
+// One run of the program with its developer trace on stderr.
+class App
+{
+public:
+    explicit App(QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
+    {
+        environment.insert(u"QT_LOGGING_RULES"_s, u"tavik.app.*.debug=true"_s);
+        environment.remove(u"QT_QPA_PLATFORM"_s);
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(&m_process, &QProcess::readyReadStandardError,
+                         [this] { m_trace += QString::fromUtf8(m_process.readAllStandardError()); });
+    }
+    ~App()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    bool start()
+    {
+        m_process.start(QStringLiteral(TAVIK_APP_BINARY), {});
+        return m_process.waitForStarted(10000);
+    }
+    // Waits for a trace line, turning the event loop (the test servers
+    // answer in this thread).
+    bool waitFor(const QString& line, int timeoutMs = 20000)
+    {
+        return QTest::qWaitFor([&] { return lines().contains(line) || m_process.state() == QProcess::NotRunning; },
+                               timeoutMs)
+            && lines().contains(line);
+    }
+    bool waitForExit(int timeoutMs = 15000)
+    {
+        return QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+    }
+    void terminate() { ::kill(pid_t(m_process.processId()), SIGTERM); }
+    int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
+
+    QStringList lines() const { return m_trace.split(u'\n', Qt::SkipEmptyParts); }
+    QString trace() const { return m_trace; }
+    // The trace lines of `category`, in order.
+    QStringList lines(const QString& category) const
+    {
+        QStringList out;
+        for (const QString& line : lines()) {
+            if (line.startsWith(category + u": "_s))
+                out.append(line);
+        }
+        return out;
+    }
+
+private:
+    QProcess m_process;
+    QString m_trace;
+};
+
+const QString signInShown = u"tavik.app.window: gate: sign-in screen"_s;
+const QString mainShown = u"tavik.app.window: gate: main content"_s;
+const QString started = u"tavik.app.launch: central state started"_s;
+const QString stopped = u"tavik.app.launch: central state stopped"_s;
+
+void storeSignedInSession()
+{
+    const QDateTime expiry = QDateTime::currentDateTimeUtc().addSecs(3600);
+    GoogleStoredAuthSession record;
+    record.idToken = FakeIdToken::make(u"user@example.com"_s, expiry);
+    record.refreshToken = u"1//refresh"_s;
+    record.email = u"user@example.com"_s;
+    record.idTokenExpiresAt = expiry;
+    QVERIFY(SecretItems::store(keyringService, keyringAccount, record.toJson()));
+}
+
+} // namespace
+
+class TestAppLaunch : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void firstRun();
+    void secondStartShowsTheRunningProgram();
+    void sessionInTheKeyring();
+    void noNetwork();
+    void noKeyringKeepsTheLoginFlags();
+
+private:
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<TestBackend> m_backend;
+};
+
+void TestAppLaunch::init()
+{
+    m_home = std::make_unique<TempHome>();
+    m_backend = std::make_unique<TestBackend>();
+    qputenv("TAVIK_APP_API_BASE_URL", m_backend->baseUrl().toEncoded());
+    SecretItems::clear(keyringService, keyringAccount);
+}
+
+void TestAppLaunch::cleanup()
+{
+    SecretItems::clear(keyringService, keyringAccount);
+    qunsetenv("TAVIK_APP_API_BASE_URL");
+    m_backend.reset();
+    m_home.reset();
+}
+
+void TestAppLaunch::firstRun()
+{
+    App app;
+    QVERIFY(app.start());
+    QVERIFY2(app.waitFor(started), qPrintable(app.trace()));
+    QVERIFY(app.lines().contains(signInShown));
+    QVERIFY(!app.lines().contains(mainShown));
+    // The first picture comes before the store opens.
+    QStringList order = app.lines(u"tavik.app.launch"_s);
+    order.prepend(app.lines(u"tavik.app.window"_s).filter(u"painted"_s).value(0));
+    QCOMPARE(order,
+             (QStringList{
+                 u"tavik.app.window: main window painted"_s,
+                 u"tavik.app.launch: crash capture installed"_s,
+                 u"tavik.app.launch: log queue started"_s,
+                 u"tavik.app.launch: central state attached to the record store"_s,
+                 u"tavik.app.launch: tray item shown"_s,
+                 started,
+             }));
+
+    const QString support = m_home->dataHome() + u"/tavik-app"_s;
+    QCOMPARE(modeOf(support), mode_t(0700));
+    QCOMPARE(modeOf(support + u"/default.store"_s), mode_t(0600));
+    QTRY_VERIFY_WITH_TIMEOUT(LogUploads::values(LogUploads::entries(*m_backend), u"message"_s)
+                                 .contains(u"서버 진단 로그 수집이 시작되었습니다."_s),
+                             20000);
+    QTest::qWait(1500); // the window manager has drawn its frame
+    QVERIFY(screenshot(u"first-run-sign-in"_s));
+
+    app.terminate();
+    QVERIFY(app.waitForExit());
+    QCOMPARE(app.exitCode(), 0);
+    QCOMPARE(app.lines().count(stopped), 1);
+}
+
+void TestAppLaunch::secondStartShowsTheRunningProgram()
+{
+    App first;
+    QVERIFY(first.start());
+    QVERIFY2(first.waitFor(started), qPrintable(first.trace()));
+
+    App second;
+    QVERIFY(second.start());
+    QVERIFY(second.waitForExit());
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(first.waitFor(u"tavik.app.instance: a later start asked for the windows"_s));
+    // The later start built nothing and opened nothing of the program.
+    QCOMPARE(second.lines(u"tavik.app.launch"_s), QStringList());
+    QCOMPARE(second.lines(u"tavik.app.window"_s), QStringList());
+
+    first.terminate();
+    QVERIFY(first.waitForExit());
+    QCOMPARE(first.exitCode(), 0);
+
+    // What the first left behind does not stop the next start.
+    App third;
+    QVERIFY(third.start());
+    QVERIFY2(third.waitFor(started), qPrintable(third.trace()));
+    third.terminate();
+    QVERIFY(third.waitForExit());
+}
+
+void TestAppLaunch::sessionInTheKeyring()
+{
+    storeSignedInSession();
+    UserDefaults::setBoolean(u"hasCompletedLogin"_s, true);
+    UserDefaults::setString(u"loginMode"_s, u"google"_s);
+    {
+        App app;
+        QVERIFY(app.start());
+        QVERIFY2(app.waitFor(mainShown), qPrintable(app.trace()));
+        QVERIFY(!app.lines().contains(signInShown));
+        QVERIFY(app.waitFor(started));
+        QTest::qWait(1500);
+        QVERIFY(screenshot(u"signed-in-main-window"_s));
+        app.terminate();
+        QVERIFY(app.waitForExit());
+    }
+    QCOMPARE(UserDefaults::boolean(u"hasCompletedLogin"_s), true);
+
+    // The user removes the item; the next start asks for a sign-in again.
+    QVERIFY(SecretItems::clear(keyringService, keyringAccount));
+    App again;
+    QVERIFY(again.start());
+    QVERIFY2(again.waitFor(signInShown), qPrintable(again.trace()));
+    QVERIFY(!again.lines().contains(mainShown));
+    QVERIFY(again.waitFor(u"tavik.app.gate: stale login flags cleared"_s));
+    again.terminate();
+    QVERIFY(again.waitForExit());
+    QCOMPARE(again.exitCode(), 0);
+    QCOMPARE(UserDefaults::boolean(u"hasCompletedLogin"_s), false);
+    QCOMPARE(UserDefaults::string(u"loginMode"_s), u"local"_s);
+}
+
+void TestAppLaunch::noNetwork()
+{
+    m_backend->setRefusing(true);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(u"TAVIK_APP_GOOGLE_OAUTH_CLIENT_ID"_s);
+    App app(environment);
+    QVERIFY(app.start());
+    QVERIFY2(app.waitFor(started), qPrintable(app.trace()));
+    QVERIFY(app.lines().contains(signInShown));
+    // Still answering: a later start is served at once.
+    App second(environment);
+    QVERIFY(second.start());
+    QVERIFY(second.waitForExit(5000));
+    QCOMPARE(second.exitCode(), 0);
+    app.terminate();
+    QVERIFY(app.waitForExit());
+    QCOMPARE(app.exitCode(), 0);
+    QCOMPARE(app.lines().count(stopped), 1);
+}
+
+void TestAppLaunch::noKeyringKeepsTheLoginFlags()
+{
+    storeSignedInSession();
+    UserDefaults::setBoolean(u"hasCompletedLogin"_s, true);
+    UserDefaults::setString(u"loginMode"_s, u"google"_s);
+    UserDefaults::setString(u"loggedInEmail"_s, u"user@example.com"_s);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path=/nonexistent/bus"_s);
+    App app(environment);
+    QVERIFY(app.start());
+    QVERIFY2(app.waitFor(signInShown), qPrintable(app.trace()));
+    QVERIFY(app.waitFor(started));
+    app.terminate();
+    QVERIFY(app.waitForExit());
+    // An unreadable keyring is not a signed-out user: nothing was reset.
+    QCOMPARE(UserDefaults::boolean(u"hasCompletedLogin"_s), true);
+    QCOMPARE(UserDefaults::string(u"loginMode"_s), u"google"_s);
+    QCOMPARE(UserDefaults::string(u"loggedInEmail"_s), u"user@example.com"_s);
+}
+
+QTEST_GUILESS_MAIN(TestAppLaunch)
+#include "test_app_launch.moc"

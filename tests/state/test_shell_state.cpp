@@ -1,0 +1,169 @@
+// What the application shell uses of the central state: attachment, start
+// and stop, the active task's values and the extension's reload command.
+#include "support/FakeClock.h"
+#include "support/StoreFixtures.h"
+#include "support/TempHome.h"
+
+#include "TavikApp/Models/ActivitySessionModel.h"
+#include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/State/AppState.h"
+#include "TavikApp/Utils/SupportFolder.h"
+#include "TavikApp/Utils/UserDefaults.h"
+#include "TavikAppCore/Services/WorkDay.h"
+#include "TavikAppCore/Support/IsoDate.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QUuid taskId = QUuid::fromString(u"6B29FC40-CA47-1067-B31D-00DD010662DA"_s);
+
+void addSession(RecordContext& ctx, const QUuid& task, const QDateTime& start, qint64 seconds)
+{
+    ActivitySession session =
+        ActivitySession::make(u"Chrome"_s, std::nullopt, std::nullopt, std::nullopt, start, start.addSecs(seconds));
+    session.taskId = task;
+    ctx.insert(ActivitySessionModel::make(session));
+}
+
+} // namespace
+
+class TestShellState : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void builtIdle();
+    void activeTaskValues();
+    void priorSecondsCountTodaysLinkedTimeOnce();
+    void reloadCommandFile();
+    void reloadCommandFailure();
+
+private:
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<FakeClock> m_clock;
+};
+
+void TestShellState::init()
+{
+    m_home = std::make_unique<TempHome>();
+    m_clock = std::make_unique<FakeClock>(QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC));
+    WorkDay::resetConfiguration();
+}
+
+void TestShellState::cleanup()
+{
+    WorkDay::resetConfiguration();
+    m_clock.reset();
+    m_home.reset();
+}
+
+void TestShellState::builtIdle()
+{
+    AppState state;
+    QVERIFY(!state.recordContext());
+    QVERIFY(!state.isStarted());
+    QVERIFY(!state.activeTaskController().context().isActive());
+    QCOMPARE(state.tracker().settings().idleThresholdSeconds, AppSettings::defaults().idleThresholdSeconds);
+
+    auto store = openStore();
+    state.attach(*store);
+    RecordContext* first = state.recordContext();
+    QVERIFY(first);
+    state.attach(*store);
+    QVERIFY(state.recordContext());
+    QVERIFY(state.recordContext() != first);
+
+    state.start();
+    QVERIFY(state.isStarted());
+    state.stop();
+    QVERIFY(!state.isStarted());
+}
+
+void TestShellState::activeTaskValues()
+{
+    AppState state;
+    QSignalSpy idChanged(&state, &AppState::activeTaskIdChanged);
+    QSignalSpy startChanged(&state, &AppState::activeTaskStartedAtChanged);
+
+    state.setActiveTask(taskId);
+    QCOMPARE(state.activeTaskId(), taskId);
+    QCOMPARE(state.activeTaskStartedAt(), m_clock->currentDateTimeUtc());
+    QCOMPARE(state.activeTaskPriorSecondsToday(), 0.0); // no store: nothing recorded
+    QVERIFY(state.activeTaskController().context().isActive());
+    QCOMPARE(UserDefaults::string(AppState::activeTaskIdKey), u"6B29FC40-CA47-1067-B31D-00DD010662DA"_s);
+    QCOMPARE(UserDefaults::string(AppState::activeTaskStartedAtKey)->toDouble(),
+             double(m_clock->currentDateTimeUtc().toSecsSinceEpoch()));
+
+    state.setActiveTask(std::nullopt);
+    QCOMPARE(state.activeTaskId(), std::nullopt);
+    QCOMPARE(state.activeTaskStartedAt(), std::nullopt);
+    QCOMPARE(state.activeTaskPriorSecondsToday(), 0.0);
+    QVERIFY(!state.activeTaskController().context().isActive());
+    QCOMPARE(UserDefaults::string(AppState::activeTaskIdKey), std::nullopt);
+    QCOMPARE(UserDefaults::string(AppState::activeTaskStartedAtKey), std::nullopt);
+    QCOMPARE(idChanged.size(), 2);
+    QCOMPARE(startChanged.size(), 2);
+}
+
+void TestShellState::priorSecondsCountTodaysLinkedTimeOnce()
+{
+    auto store = openStore();
+    RecordContext ctx(*store);
+    const QDateTime dayStart = WorkDay::start(m_clock->currentDateTimeUtc());
+    addSession(ctx, taskId, dayStart.addSecs(600), 1200);           // 600 s .. 1800 s
+    addSession(ctx, taskId, dayStart.addSecs(1200), 1200);          // overlaps: 1800 s .. 2400 s new
+    addSession(ctx, taskId, dayStart.addSecs(-3600), 1800);         // yesterday's work day
+    addSession(ctx, QUuid::createUuid(), dayStart.addSecs(60), 60); // another task
+    QVERIFY(ctx.save());
+
+    AppState state;
+    state.attach(*store);
+    state.setActiveTask(taskId);
+    QCOMPARE(state.activeTaskPriorSecondsToday(), 1800.0);
+}
+
+void TestShellState::reloadCommandFile()
+{
+    AppState state;
+    QSignalSpy changed(&state, &AppState::extensionReloadChanged);
+    state.requestChromeExtensionReload();
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(state.lastExtensionReloadAt(), m_clock->currentDateTimeUtc());
+    QCOMPARE(state.extensionReloadError(), std::nullopt);
+
+    const QString path = SupportFolder::filePath(AppState::commandFileName);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject command = QJsonDocument::fromJson(file.readAll()).object();
+    QCOMPARE(command.keys(), (QStringList{u"requestedAt"_s, u"type"_s}));
+    QCOMPARE(command.value("type"_L1).toString(), u"reload"_s);
+    QCOMPARE(command.value("requestedAt"_L1).toString(), u"2026-12-15T10:00:00Z"_s);
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, 0600u);
+    // Nothing is left beside it.
+    QCOMPARE(QDir(SupportFolder::path()).entryList(QDir::Files), QStringList{AppState::commandFileName});
+}
+
+void TestShellState::reloadCommandFailure()
+{
+    // The command file's place is taken by a folder: the write cannot land.
+    QVERIFY(QDir().mkpath(SupportFolder::filePath(AppState::commandFileName)));
+    AppState state;
+    state.requestChromeExtensionReload();
+    QCOMPARE(state.extensionReloadError(), AppState::extensionReloadFailedMessage);
+    QCOMPARE(state.lastExtensionReloadAt(), std::nullopt);
+}
+
+QTEST_GUILESS_MAIN(TestShellState)
+#include "test_shell_state.moc"
