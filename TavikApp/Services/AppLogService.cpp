@@ -252,12 +252,26 @@ bool ensureStartedLocked(Uploads& u)
     u.worker = new UploadWorker;
     u.worker->moveToThread(u.thread);
     QObject::connect(u.thread, SIGNAL(finished()), u.worker, SLOT(deleteLater()));
-    u.trigger = new UploadTrigger;
-    u.trigger->moveToThread(app->thread());
+    if (!u.trigger) { // made as the application is made; again only after a shutdown
+        u.trigger = new UploadTrigger;
+        u.trigger->moveToThread(app->thread());
+    }
     u.thread->start();
     qAddPostRoutine(&shutDownUploads);
     return true;
 }
+
+// The trigger lives on the main thread and is the target of calls queued
+// from any thread: made there, as the application object is made, it is
+// never handed across threads, so whichever thread logs first only finds it.
+void makeTriggerOnMainThread()
+{
+    Uploads& u = uploads();
+    QMutexLocker lock(&u.gate);
+    if (!u.trigger)
+        u.trigger = new UploadTrigger;
+}
+Q_COREAPP_STARTUP_FUNCTION(makeTriggerOnMainThread)
 
 void scheduleUpload()
 {
