@@ -294,7 +294,14 @@ std::optional<QDateTime> parseCalendarDate(const std::optional<CalendarDateTime>
     static const QRegularExpression shape(uR"(\A[0-9]{4}-[0-9]{2}-[0-9]{2}\z)"_s);
     if (!day.isValid() || !shape.match(text).hasMatch())
         return std::nullopt;
-    return day.startOfDay(zone).toUTC();
+    // Held to what a stored date can hold: local midnight of 1 January in
+    // year 1 east of UTC lies in year 0.
+    static const QDateTime first(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    static const QDateTime last(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC);
+    const QDateTime midnight = day.startOfDay(zone).toUTC();
+    if (!midnight.isValid() || midnight < first || midnight > last)
+        return std::nullopt;
+    return midnight;
 }
 
 QStringList attendees(const std::optional<QList<CalendarAttendee>>& list)

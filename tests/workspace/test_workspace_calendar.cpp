@@ -171,6 +171,8 @@ void TestWorkspaceCalendar::startsAndEnds_data()
         << QJsonValue(timed(u"2025-03-16T12:00:00+09:00"_s)) << utc(3, 15, 15) << utc(3, 16, 3) << true;
     QTest::newRow("unreadable both") << QJsonValue(QJsonObject{{"dateTime", u"soon"_s}, {"date", u"2025-3-16"_s}})
                                      << none << now << now << true;
+    // Seoul's midnight of 1 January in year 1 lies in year 0 in UTC, which no stored date can hold.
+    QTest::newRow("all day before year 1 in UTC") << QJsonValue(allDay(u"0001-01-01"_s)) << none << now << now << true;
     QTest::newRow("no start") << none << QJsonValue(timed(u"2025-03-14T11:00:00+09:00"_s)) << now << utc(3, 14, 2)
                               << false;
     QTest::newRow("empty start, no end") << QJsonValue(QJsonObject()) << none << now << now << false;
