@@ -11,8 +11,8 @@
 #include "TavikAppCore/Support/Clock.h"
 #include "TavikAppCore/Support/IsoDate.h"
 #include "TavikAppCore/Support/UuidText.h"
-#include "tests/support/TestBackend.h"
-#include "tests/support/WorkspacePulls.h"
+#include "support/TestBackend.h"
+#include "support/WorkspacePulls.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
@@ -43,7 +43,7 @@ constexpr int kEvents = 100;
 class FixedClock : public Clock
 {
 public:
-    QDateTime currentDateTimeUtc() const override { return now; }
+    QDateTime currentDateTimeUtc() const override { return WorkspacePulls::now; }
 };
 
 QJsonArray events()
@@ -58,8 +58,8 @@ QJsonArray events()
             {"description", u"<p>안건</p>"_s.repeated(20)},
             {"start", QJsonObject{{"dateTime", IsoDate::formatWholeSeconds(start)}}},
             {"end", QJsonObject{{"dateTime", IsoDate::formatWholeSeconds(start.addSecs(1800))}}},
-            {"attendees", QJsonArray{QJsonObject{{"email", u"a@example.com"_s}},
-                                     QJsonObject{{"email", u"b@example.com"_s}}}}});
+            {"attendees",
+             QJsonArray{QJsonObject{{"email", u"a@example.com"_s}}, QJsonObject{{"email", u"b@example.com"_s}}}}});
     }
     return items;
 }
@@ -84,10 +84,9 @@ bool seed(RecordStore& store)
     }
     for (int i = 0; i < kCalendarRows; ++i) {
         const QDateTime at = start.addSecs(i * 600);
-        context.insert(WebCalendarEventModel::make(u"google-api:old@example.com:"_s + QString::number(i),
-                                                   u"Event"_s, at, at.addSecs(1800), u"Google Calendar"_s, {},
-                                                   std::nullopt, false, std::nullopt, std::nullopt, std::nullopt,
-                                                   std::nullopt));
+        context.insert(WebCalendarEventModel::make(u"google-api:old@example.com:"_s + QString::number(i), u"Event"_s,
+                                                   at, at.addSecs(1800), u"Google Calendar"_s, {}, std::nullopt, false,
+                                                   std::nullopt, std::nullopt, std::nullopt, std::nullopt));
         if (i % 10'000 == 9'999 && !context.save())
             return false;
     }
@@ -123,10 +122,11 @@ struct Fixture
                 QStringList ids;
                 for (int i = 0; i < kMessages; ++i) {
                     ids.append(messageId(i));
-                    google->setAnswer("GET", gmailDetailPath(messageId(i)),
-                                      {.body = json(gmailMessage(messageId(i), {{u"Subject"_s, u"제목"_s},
-                                                                                {u"From"_s, u"Kim <k@x>"_s},
-                                                                                {u"To"_s, u"a@x, b@x"_s}}))});
+                    google->setAnswer(
+                        "GET", gmailDetailPath(messageId(i)),
+                        {.body = json(gmailMessage(
+                             messageId(i),
+                             {{u"Subject"_s, u"제목"_s}, {u"From"_s, u"Kim <k@x>"_s}, {u"To"_s, u"a@x, b@x"_s}}))});
                 }
                 google->setAnswer("GET", gmailListPath, {.body = gmailList(ids)});
                 origin = google->originUrl();
@@ -135,7 +135,8 @@ struct Fixture
 
         std::fputs("writing 100k e-mail and 50k calendar rows...\n", stderr);
         const QString path = dir.filePath(u"default.store"_s);
-        store = TavikAppContainer::build(path, [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
+        store =
+            TavikAppContainer::build(path, [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
         if (!store || !seed(*store)) {
             error = u"the store could not be written"_s;
             return;
@@ -208,14 +209,16 @@ struct Fixture
         FloorRows rows;
         const QString stamp = IsoDate::format(now);
         for (int i = 0; i < kMessages; ++i)
-            rows.emails.append({UuidText::format(QUuid::createUuid()), u"gmail:floor"_s + QString::number(round) + u':' + messageId(i),
-                                u"T"_s, u"제목"_s, u"snippet"_s, u"Kim <k@x>"_s, u"a@x\nb@x"_s, stamp, u"inbound"_s,
+            rows.emails.append({UuidText::format(QUuid::createUuid()),
+                                u"gmail:floor"_s + QString::number(round) + u':' + messageId(i), u"T"_s, u"제목"_s,
+                                u"snippet"_s, u"Kim <k@x>"_s, u"a@x\nb@x"_s, stamp, u"inbound"_s,
                                 u"https://mail.google.com/mail/u/x/#inbox/T"_s, QVariant(), 0, QVariant()});
         for (int i = 0; i < kEvents; ++i)
             rows.events.append({u"google-api:floor"_s + QString::number(round) + u':' + QString::number(i),
                                 UuidText::format(QUuid::createUuid()), u"주간 회의"_s, stamp, stamp, QVariant(),
-                                u"<p>안건</p>"_s.repeated(20), u"Google Calendar (x)"_s, u"a@example.com\nb@example.com"_s,
-                                u"https://calendar.google.com/event"_s, QVariant(), 0, QVariant(), stamp});
+                                u"<p>안건</p>"_s.repeated(20), u"Google Calendar (x)"_s,
+                                u"a@example.com\nb@example.com"_s, u"https://calendar.google.com/event"_s, QVariant(),
+                                0, QVariant(), stamp});
         return rows;
     }
 

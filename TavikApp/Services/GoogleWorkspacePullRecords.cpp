@@ -160,8 +160,8 @@ bool isPathSafeId(QStringView id)
         return false;
     for (const QChar c : id) {
         const char16_t u = c.unicode();
-        const bool safe = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')
-            || u == u'_' || u == u'-';
+        const bool safe =
+            (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
         if (!safe)
             return false;
     }

@@ -108,8 +108,8 @@ struct CalendarEventsResponse
 
 namespace GmailPull {
 
-inline constexpr int listSize = 25;              // asked of the API
-inline constexpr qsizetype referenceLimit = 50;  // references walked per pull
+inline constexpr int listSize = 25;             // asked of the API
+inline constexpr qsizetype referenceLimit = 50; // references walked per pull
 inline constexpr int lookBackDays = 3;
 inline const QString defaultSubject = QStringLiteral("(제목 없음)");
 inline const QString ccPrefix = QStringLiteral("cc:");

@@ -155,8 +155,7 @@ void GoogleStoredTokenStore::remove(const QString& email)
         selectedAccountEmail = accounts.isEmpty() ? std::nullopt : accounts.first().accountEmail;
 }
 
-bool GoogleStoredTokenStore::updateAccount(const QString& email,
-                                           const std::function<void(GoogleStoredToken&)>& change)
+bool GoogleStoredTokenStore::updateAccount(const QString& email, const std::function<void(GoogleStoredToken&)>& change)
 {
     const auto found = std::find_if(accounts.begin(), accounts.end(),
                                     [&email](const GoogleStoredToken& stored) { return stored.matches(email); });

@@ -9,24 +9,52 @@
 #include "TavikAppCore/Support/Clock.h"
 #include "TavikAppCore/Support/Graphemes.h"
 
+#include <QHash>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The oldest row of that key.
-std::shared_ptr<WebCalendarEventModel> findCalendarEvent(RecordContext& context, const QString& sourceKey)
+// The rows of the answer's keys (current and legacy), each key's oldest,
+// from one fetch: a look-up per event would walk the context's unsaved
+// rows each time, and the events are written in one turn of the main loop.
+class KnownEvents
 {
-    QString error;
-    auto row = context.fetchFirst<WebCalendarEventModel>(Where::eq(u"sourceKey"_s, sourceKey), {}, &error);
-    if (!error.isEmpty())
-        throw GoogleWorkspaceStoreError(error);
-    return row;
-}
+public:
+    KnownEvents(RecordContext& context, const QList<CalendarEventItem>& items, const QString& accountEmail)
+    {
+        QVariantList keys;
+        for (const CalendarEventItem& item : items) {
+            if (item.id && !item.id->isEmpty())
+                keys << CalendarPull::currentKey(accountEmail, *item.id) << CalendarPull::legacyKey(*item.id);
+        }
+        if (keys.isEmpty())
+            return;
+        QString error;
+        const auto rows = context.fetch<WebCalendarEventModel>({.where = Where::in(u"sourceKey"_s, keys)}, &error);
+        if (!error.isEmpty())
+            throw GoogleWorkspaceStoreError(error);
+        for (const auto& row : rows) { // in pk order: the first of a key is the oldest
+            if (!m_rows.contains(row->sourceKey()))
+                m_rows.insert(row->sourceKey(), row);
+        }
+    }
+
+    std::shared_ptr<WebCalendarEventModel> find(const QString& sourceKey) const { return m_rows.value(sourceKey); }
+    // The row now answers to `sourceKey` (a new row, or a legacy one moved).
+    void keep(const QString& sourceKey, std::shared_ptr<WebCalendarEventModel> row)
+    {
+        m_rows.insert(sourceKey, std::move(row));
+    }
+
+private:
+    QHash<QString, std::shared_ptr<WebCalendarEventModel>> m_rows;
+};
 
 // One event into the context; true when it made a new row. Titles, places
 // and descriptions (HTML from any inviter) are kept verbatim: screens show
 // them as plain text.
-bool writeEvent(RecordContext& context, const CalendarEventItem& item, const QString& accountEmail,
+bool writeEvent(RecordContext& context, KnownEvents& known, const CalendarEventItem& item, const QString& accountEmail,
                 const QTimeZone& zone, const QDateTime& now)
 {
     const QString& id = *item.id;
@@ -38,16 +66,19 @@ bool writeEvent(RecordContext& context, const CalendarEventItem& item, const QSt
     const QString notes = Graphemes::prefix(item.description.value_or(QString()), CalendarPull::notesLimit);
     const bool allDay = item.start && item.start->date;
 
-    std::shared_ptr<WebCalendarEventModel> row = findCalendarEvent(context, key);
+    std::shared_ptr<WebCalendarEventModel> row = known.find(key);
     if (!row)
-        row = findCalendarEvent(context, CalendarPull::legacyKey(id));
+        row = known.find(CalendarPull::legacyKey(id));
     if (!row) {
-        context.insert(WebCalendarEventModel::make(key, item.summary.value_or(CalendarPull::defaultTitle), start, end,
+        auto created = WebCalendarEventModel::make(key, item.summary.value_or(CalendarPull::defaultTitle), start, end,
                                                    CalendarPull::calendarName(accountEmail), attendees, link, allDay,
-                                                   item.location, nilIfEmpty(notes), item.hangoutLink, item.status));
+                                                   item.location, nilIfEmpty(notes), item.hangoutLink, item.status);
+        context.insert(created);
+        known.keep(key, std::move(created));
         return true;
     }
     row->setSourceKey(key);
+    known.keep(key, row);
     if (item.summary)
         row->setTitle(*item.summary);
     row->setStartDate(start);
@@ -88,11 +119,12 @@ QCoro::Task<qint64> GoogleWorkspaceSyncService::syncCalendar(RecordContext* cont
     RecordContext& rows = live(target);
     const QTimeZone zone = WorkDay::usableZone(QTimeZone::systemTimeZone());
     const QDateTime now = Clock::now();
+    KnownEvents known(rows, *answer.items, accountEmail);
     qint64 created = 0;
     for (const CalendarEventItem& item : *answer.items) {
         if (!item.id || item.id->isEmpty())
             continue;
-        if (writeEvent(rows, item, accountEmail, zone, now))
+        if (writeEvent(rows, known, item, accountEmail, zone, now))
             ++created;
     }
     co_return created;

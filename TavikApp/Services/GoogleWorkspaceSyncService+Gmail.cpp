@@ -41,10 +41,9 @@ bool writeMessage(RecordContext& context, const GmailMessageResponse& message, c
     if (!row)
         row = findEmail(context, GmailPull::legacyKey(id));
     if (!row) {
-        context.insert(EmailMessageModel::make(key, message.threadId,
-                                               subject.isEmpty() ? GmailPull::defaultSubject : subject,
-                                               message.snippet.value_or(QString()), from, participants, received,
-                                               EmailDirection::inbound, link));
+        context.insert(EmailMessageModel::make(
+            key, message.threadId, subject.isEmpty() ? GmailPull::defaultSubject : subject,
+            message.snippet.value_or(QString()), from, participants, received, EmailDirection::inbound, link));
         return true;
     }
     row->setMessageId(key);
@@ -85,8 +84,8 @@ QCoro::Task<qint64> GoogleWorkspaceSyncService::syncGmail(RecordContext* context
     const GmailListResponse list = co_await sendJSON<GmailListResponse>(std::move(listRequest));
     if (!list.messages || list.messages->isEmpty())
         co_return 0;
-    const QList<GmailMessageRef> references = list.messages->first(
-        std::min(list.messages->size(), GmailPull::referenceLimit));
+    const QList<GmailMessageRef> references =
+        list.messages->first(std::min(list.messages->size(), GmailPull::referenceLimit));
     const QUrl webOrigin = m_options.endpoints.gmailWeb;
     qint64 created = 0;
     // One after the other: the next message is asked for once the last is written.

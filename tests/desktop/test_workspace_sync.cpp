@@ -206,8 +206,7 @@ void TestWorkspaceSync::syncPullsStampsAndSaves()
     QCOMPARE(storedItem().value("selectedAccountEmail"_L1).toString(), u"b@example.com"_s);
     QVERIFY(!m_context->hasChanges());
     QCOMPARE(count(m_storePath, u"EmailMessageModel"_s, u"messageId = 'gmail:b@example.com:M1'"_s), u"1"_s);
-    QCOMPARE(count(m_storePath, u"WebCalendarEventModel"_s, u"sourceKey = 'google-api:b@example.com:E1'"_s),
-             u"1"_s);
+    QCOMPARE(count(m_storePath, u"WebCalendarEventModel"_s, u"sourceKey = 'google-api:b@example.com:E1'"_s), u"1"_s);
 }
 
 void TestWorkspaceSync::refreshMargin_data()
@@ -248,9 +247,8 @@ void TestWorkspaceSync::refreshAnswers_data()
     QTest::addColumn<QString>("accessToken");
     QTest::addColumn<qint64>("lifetime");
     QTest::addColumn<QString>("scope");
-    QTest::newRow("expires_in 0 counts 60 s")
-        << QByteArray(R"({"access_token":"ya29.fresh","expires_in":0})") << u"ya29.fresh"_s << qint64(60)
-        << u"openid email"_s;
+    QTest::newRow("expires_in 0 counts 60 s") << QByteArray(R"({"access_token":"ya29.fresh","expires_in":0})")
+                                              << u"ya29.fresh"_s << qint64(60) << u"openid email"_s;
     QTest::newRow("new scope, new refresh token not taken")
         << QByteArray(R"({"access_token":"ya29.fresh","expires_in":3599,"scope":"gmail","refresh_token":"1//new"})")
         << u"ya29.fresh"_s << qint64(3599) << u"gmail"_s;
@@ -288,17 +286,17 @@ void TestWorkspaceSync::failuresBeforeAnyPull_data()
     QTest::addColumn<QString>("error");
     const QString notConnected = GoogleWorkspaceError(Kind::notConnected).description();
     QTest::newRow("nothing stored") << QByteArray() << QString() << QByteArray() << notConnected;
-    QTest::newRow("an e-mail not stored") << item({account(u"a@example.com"_s)}) << u"other@example.com"_s
-                                          << QByteArray() << notConnected;
+    QTest::newRow("an e-mail not stored")
+        << item({account(u"a@example.com"_s)}) << u"other@example.com"_s << QByteArray() << notConnected;
     QTest::newRow("due, no refresh token")
         << item({account(u"a@example.com"_s, 60, QString())}) << QString() << QByteArray()
         << u"Google refresh token이 없습니다. 계정을 다시 연결해 주세요."_s;
     QTest::newRow("due, no client id") << item({account(u"a@example.com"_s, 60)}) << QString()
                                        << QByteArray("TAVIK_APP_GOOGLE_OAUTH_CLIENT_ID")
                                        << u"Google OAuth Client ID가 설정되지 않았습니다."_s;
-    QTest::newRow("due, no client secret") << item({account(u"a@example.com"_s, 60)}) << QString()
-                                           << QByteArray("TAVIK_APP_GOOGLE_OAUTH_CLIENT_SECRET")
-                                           << GoogleWorkspaceError(Kind::clientSecretMissing).description();
+    QTest::newRow("due, no client secret")
+        << item({account(u"a@example.com"_s, 60)}) << QString() << QByteArray("TAVIK_APP_GOOGLE_OAUTH_CLIENT_SECRET")
+        << GoogleWorkspaceError(Kind::clientSecretMissing).description();
     QTest::newRow("due, refresh refused") << item({account(u"a@example.com"_s, 60)}) << QString() << QByteArray()
                                           << u"Google API 실패: HTTP 400 Token has been expired or revoked."_s;
 }
@@ -315,9 +313,10 @@ void TestWorkspaceSync::failuresBeforeAnyPull()
         qunsetenv(unset.constData());
     if (!before.isNull())
         QVERIFY(keyring.store(before));
-    m_google->enqueue("POST", u"/token"_s,
-                      {.status = 400,
-                       .body = R"({"error":"invalid_grant","error_description":"Token has been expired or revoked."})"});
+    m_google->enqueue(
+        "POST", u"/token"_s,
+        {.status = 400,
+         .body = R"({"error":"invalid_grant","error_description":"Token has been expired or revoked."})"});
     const auto outcome = RunTask::run(m_service->sync(m_context.get(), email));
     QVERIFY(outcome.finished);
     QCOMPARE(describe(outcome.error), error);
@@ -345,8 +344,8 @@ void TestWorkspaceSync::gmailFailureAfterCalendarSavesNothing()
 
 void TestWorkspaceSync::syncAllStopsAtTheFirstFailure()
 {
-    QVERIFY(keyring.store(
-        item({account(u"a@example.com"_s), account(u"b@example.com"_s), account(u"c@example.com"_s)})));
+    QVERIFY(
+        keyring.store(item({account(u"a@example.com"_s), account(u"b@example.com"_s), account(u"c@example.com"_s)})));
     m_google->enqueue("GET", calendarPath, {.body = noEvents});
     m_google->enqueue("GET", gmailListPath, {.body = emptyList});
     m_google->enqueue("GET", calendarPath, {.status = 500, .body = R"({"error":{"message":"Backend Error"}})"});
@@ -368,9 +367,9 @@ void TestWorkspaceSync::syncAllSelectsTheLastSynced()
 {
     QJsonObject nameless = account(u"x@example.com"_s);
     nameless.insert("accountEmail"_L1, u""_s);
-    QVERIFY(keyring.store(item({account(u"c@example.com"_s), nameless, account(u"a@example.com"_s),
-                                account(u"B@example.com"_s)},
-                               u"a@example.com"_s)));
+    QVERIFY(keyring.store(
+        item({account(u"c@example.com"_s), nameless, account(u"a@example.com"_s), account(u"B@example.com"_s)},
+             u"a@example.com"_s)));
     m_google->setDefaultAnswer({.body = R"({})"});
     const auto outcome = RunTask::run(m_service->syncAll(m_context.get()));
     QVERIFY2(outcome.value, outcome.what().constData());

@@ -294,7 +294,9 @@ void TestWorkspaceCalendar::legacyKeyMoves()
     QVERIFY(m_context->save());
     m_clock->advance(60'000);
 
-    const auto outcome = pull({QJsonObject{{"id", u"E1"_s},
+    // Twice in one answer: the second finds the row the first moved.
+    const auto outcome = pull({QJsonObject{{"id", u"E1"_s}, {"summary", u"first"_s}, {"location", u"A"_s}},
+                               QJsonObject{{"id", u"E1"_s},
                                            {"summary", u"new"_s},
                                            {"start", timed(u"2025-03-14T10:00:00+09:00"_s)},
                                            {"end", timed(u"2025-03-14T11:00:00+09:00"_s)}}});
@@ -310,6 +312,16 @@ void TestWorkspaceCalendar::legacyKeyMoves()
     QCOMPARE(moved->startDate(), utc(3, 14, 1));
     QCOMPARE(moved->calendarName().value_or(QString()), u"Google Calendar (me@example.com)"_s);
     QCOMPARE(moved->attendees(), QStringList({u"old@example.com"_s}));
+    QCOMPARE(moved->location().value_or(QString()), u"A"_s);
+
+    // A new event twice in one answer: one row, the later values.
+    const auto twice = pull(
+        {QJsonObject{{"id", u"E2"_s}, {"summary", u"one"_s}}, QJsonObject{{"id", u"E2"_s}, {"summary", u"two"_s}}});
+    QVERIFY2(twice.value, twice.what().constData());
+    QCOMPARE(*twice.value, 1);
+    QVERIFY(m_context->save());
+    QCOMPARE(count(m_storePath, u"WebCalendarEventModel"_s), u"2"_s);
+    QCOMPARE(row(u"E2"_s)->title(), u"two"_s);
 }
 
 void TestWorkspaceCalendar::accountsAndRepeatedPulls()

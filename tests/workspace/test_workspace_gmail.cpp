@@ -203,12 +203,13 @@ void TestWorkspaceGmail::referencesWalked()
 
 void TestWorkspaceGmail::headersFillTheRow()
 {
-    serve({gmailMessage(u"M1"_s, {{u"subject"_s, u"주간 회의 &amp; 안건"_s},
-                                  {u"Subject"_s, u"second subject"_s},
-                                  {u"FROM"_s, u"Kim <kim@example.com>"_s},
-                                  {u"to"_s, u"\"Lee, J\" <lee@example.com>, B"_s},
-                                  {u"Cc"_s, u" C ,,"_s},
-                                  {u"Date"_s, u"Fri, 14 Mar 2025 09:00:00 +0900"_s}}),
+    serve({gmailMessage(u"M1"_s,
+                        {{u"subject"_s, u"주간 회의 &amp; 안건"_s},
+                         {u"Subject"_s, u"second subject"_s},
+                         {u"FROM"_s, u"Kim <kim@example.com>"_s},
+                         {u"to"_s, u"\"Lee, J\" <lee@example.com>, B"_s},
+                         {u"Cc"_s, u" C ,,"_s},
+                         {u"Date"_s, u"Fri, 14 Mar 2025 09:00:00 +0900"_s}}),
            gmailMessage(u"M2"_s, {{u"Subject"_s, QString()}})});
     const auto outcome = pull();
     QVERIFY2(outcome.value, outcome.what().constData());
@@ -330,8 +331,8 @@ void TestWorkspaceGmail::snippets()
     QFETCH(QString, answer);
     QFETCH(QString, expected);
     if (!stored.isNull()) {
-        m_context->insert(EmailMessageModel::make(u"gmail:me@example.com:M1"_s, std::nullopt, u"s"_s, stored,
-                                                  QString(), {}, now, EmailDirection::inbound, std::nullopt));
+        m_context->insert(EmailMessageModel::make(u"gmail:me@example.com:M1"_s, std::nullopt, u"s"_s, stored, QString(),
+                                                  {}, now, EmailDirection::inbound, std::nullopt));
         QVERIFY(m_context->save());
     }
     QJsonObject message = gmailMessage(u"M1"_s);
