@@ -84,6 +84,18 @@ private:
     QString m_detail;
 };
 
+// The record store failed a sync's look-up or its save; the store's own
+// words, passed on as they are.
+class GoogleWorkspaceStoreError final : public GoogleWorkspaceFailure
+{
+public:
+    explicit GoogleWorkspaceStoreError(QString reason) : m_reason(std::move(reason)) {}
+    QString description() const override { return m_reason; }
+
+private:
+    QString m_reason;
+};
+
 // The OAuth client settings could not be saved.
 class GoogleWorkspaceSettingsError final : public GoogleWorkspaceFailure
 {

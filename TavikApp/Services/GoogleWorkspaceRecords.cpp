@@ -155,6 +155,17 @@ void GoogleStoredTokenStore::remove(const QString& email)
         selectedAccountEmail = accounts.isEmpty() ? std::nullopt : accounts.first().accountEmail;
 }
 
+bool GoogleStoredTokenStore::updateAccount(const QString& email, const std::function<void(GoogleStoredToken&)>& change)
+{
+    const auto found = std::find_if(accounts.begin(), accounts.end(),
+                                    [&email](const GoogleStoredToken& stored) { return stored.matches(email); });
+    if (found == accounts.end())
+        return false;
+    change(*found);
+    selectedAccountEmail = email;
+    return true;
+}
+
 std::optional<GoogleTokenResponse> GoogleTokenResponse::fromJson(const Json::Object& object, QString* error)
 {
     Json::Reader r(object, error);

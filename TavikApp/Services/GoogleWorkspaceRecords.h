@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // The records of the Workspace accounts: the token store as kept in the
@@ -70,6 +71,17 @@ struct GoogleStoredTokenStore
     // Removes every account matching `email` (as given); a selection that
     // matched moves to the first remaining account's e-mail.
     void remove(const QString& email);
+    // Applies `change` to the first account matching `email` and selects
+    // `email`, as a store of that token would. False, with nothing changed,
+    // when no account matches (it was disconnected meanwhile).
+    bool updateAccount(const QString& email, const std::function<void(GoogleStoredToken&)>& change);
+};
+
+// The token a sync uses and the store it was chosen from.
+struct GoogleTokenSelection
+{
+    GoogleStoredTokenStore store;
+    GoogleStoredToken token;
 };
 
 // What the token endpoint answers. "expires_in" is required.

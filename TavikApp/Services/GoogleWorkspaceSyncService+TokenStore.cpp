@@ -2,7 +2,6 @@
 // read-change-write alone.
 #include "GoogleWorkspaceSyncService.h"
 
-#include <QCoro/QCoroSignal>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -18,36 +17,6 @@ namespace {
 }
 
 } // namespace
-
-// Held from acquireStore() to the end of the operation, failures included.
-struct GoogleWorkspaceSyncService::StoreTurn
-{
-    explicit StoreTurn(GoogleWorkspaceSyncService* service) : service(service) {}
-    ~StoreTurn()
-    {
-        if (service)
-            service->releaseStore();
-    }
-    StoreTurn(const StoreTurn&) = delete;
-    StoreTurn& operator=(const StoreTurn&) = delete;
-
-    QPointer<GoogleWorkspaceSyncService> service;
-};
-
-QCoro::Task<void> GoogleWorkspaceSyncService::acquireStore()
-{
-    while (m_storeBusy)
-        co_await qCoro(this, &GoogleWorkspaceSyncService::storeReleased);
-    m_storeBusy = true;
-}
-
-void GoogleWorkspaceSyncService::releaseStore()
-{
-    m_storeBusy = false;
-    // Waiters resume from the event loop, not inside the ending operation.
-    QMetaObject::invokeMethod(
-        this, [this] { Q_EMIT storeReleased(); }, Qt::QueuedConnection);
-}
 
 QCoro::Task<GoogleStoredTokenStore> GoogleWorkspaceSyncService::readStore()
 {
@@ -99,24 +68,24 @@ QCoro::Task<void> GoogleWorkspaceSyncService::writeStore(GoogleStoredTokenStore 
 
 QCoro::Task<GoogleStoredTokenStore> GoogleWorkspaceSyncService::loadTokenStore()
 {
-    co_await acquireStore();
-    const StoreTurn turn(this);
+    co_await m_storeTurn.acquire();
+    const CoroTurn::Held turn(&m_storeTurn);
     const GoogleStoredTokenStore store = co_await readStore();
     co_return store;
 }
 
 QCoro::Task<void> GoogleWorkspaceSyncService::saveTokenStore(GoogleStoredTokenStore store)
 {
-    co_await acquireStore();
-    const StoreTurn turn(this);
+    co_await m_storeTurn.acquire();
+    const CoroTurn::Held turn(&m_storeTurn);
     co_await writeStore(std::move(store));
 }
 
 QCoro::Task<GoogleStoredTokenStore> GoogleWorkspaceSyncService::changeTokenStore(
     std::function<void(GoogleStoredTokenStore&)> change)
 {
-    co_await acquireStore();
-    const StoreTurn turn(this);
+    co_await m_storeTurn.acquire();
+    const CoroTurn::Held turn(&m_storeTurn);
     GoogleStoredTokenStore store = co_await readStore();
     change(store);
     co_await writeStore(store);
@@ -135,8 +104,8 @@ QCoro::Task<void> GoogleWorkspaceSyncService::upsertToken(GoogleStoredToken toke
 
 QCoro::Task<void> GoogleWorkspaceSyncService::selectAccount(QString accountEmail)
 {
-    co_await acquireStore();
-    const StoreTurn turn(this);
+    co_await m_storeTurn.acquire();
+    const CoroTurn::Held turn(&m_storeTurn);
     GoogleStoredTokenStore store = co_await readStore();
     const bool known =
         std::any_of(store.accounts.cbegin(), store.accounts.cend(),
@@ -159,8 +128,8 @@ QCoro::Task<void> GoogleWorkspaceSyncService::disconnect(QString accountEmail)
 
 QCoro::Task<void> GoogleWorkspaceSyncService::disconnectAll()
 {
-    co_await acquireStore();
-    const StoreTurn turn(this);
+    co_await m_storeTurn.acquire();
+    const CoroTurn::Held turn(&m_storeTurn);
     co_await deleteStore();
 }
 

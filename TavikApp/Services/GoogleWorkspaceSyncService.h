@@ -5,6 +5,8 @@
 #include "GoogleWorkspaceRecords.h"
 #include "GoogleWorkspaceTypes.h"
 #include "LoopbackOAuthReceiver.h"
+#include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/Utils/CoroTurn.h"
 #include "TavikApp/Utils/FormEncoding.h"
 #include "TavikApp/Utils/SecretStore.h"
 
@@ -12,6 +14,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -41,8 +44,8 @@ struct GoogleEndpoints
 // The Google accounts that the program reads Gmail and Calendar of, under
 // its own OAuth client: their connection through the browser, their tokens
 // in one Secret Service item (service "com.tavik-app.google-workspace", key
-// "accounts": the JSON of GoogleStoredTokenStore) and every request to
-// Google.
+// "accounts": the JSON of GoogleStoredTokenStore), every request to Google,
+// and the sync that pulls recent mail and events into the record store.
 //
 // One object of the main thread; its operations are coroutines that never
 // block, and fail with a GoogleWorkspaceFailure. Every read-change-write of
@@ -183,15 +186,55 @@ public:
     // The message of a refused answer (GoogleErrorBody::message).
     static QString extractGoogleError(const QByteArray& body);
 
-Q_SIGNALS:
-    // A token-store operation ended and the next may run.
-    void storeReleased();
+    // Sync: the settings screen's "지금 동기화" calls sync(), the central
+    // state's timer syncAll(). Syncs never overlap: one started while
+    // another runs waits for it. Rows go into `context` (of this thread; it
+    // must outlive the call, or the sync fails as cancelled), which a
+    // successful sync saves once at its end; a failed one saves nothing.
+
+    // One account (absent or "": the selected one, else the first): a
+    // usable token (refreshed when it expires within 120 s), the Calendar
+    // pull, the Gmail pull, the account's last sync stamped, the context
+    // saved. The token store is re-read for each write and only an account
+    // still stored is changed: one disconnected meanwhile fails the sync
+    // with notConnected, and stays disconnected.
+    QCoro::Task<GoogleWorkspaceSyncResult> sync(RecordContext* context,
+                                                std::optional<QString> accountEmail = std::nullopt);
+    // Every stored account with an e-mail, in stored order; the first
+    // failure ends the run and is thrown (accounts synced before it stay
+    // synced). The last account synced is the selected one afterwards.
+    QCoro::Task<QList<GoogleWorkspaceSyncResult>> syncAll(RecordContext* context);
+
+    // The two pulls, each into `context` without saving it; each gives the
+    // number of rows it created.
+
+    // Events of the primary calendar from yesterday's local midnight to a
+    // week after today's, as WebCalendarEventModel rows keyed
+    // "google-api:<account>:<event>".
+    QCoro::Task<qint64> syncCalendar(RecordContext* context, QString accessToken, QString accountEmail);
+    // The last three days' messages (their metadata), as EmailMessageModel
+    // rows keyed "gmail:<account>:<message>".
+    QCoro::Task<qint64> syncGmail(RecordContext* context, QString accessToken, QString accountEmail);
+
+    // The request addresses at this moment.
+    QUrl buildGmailListURL() const;
+    QUrl buildGmailDetailURL(const QString& id) const; // `id` must pass GmailPull::isPathSafeId
+    QUrl buildCalendarEventsURL() const;
 
 private:
-    struct StoreTurn;
+    QCoro::Task<GoogleWorkspaceSyncResult> syncAccount(QPointer<RecordContext> context,
+                                                       std::optional<QString> accountEmail);
+    // The chosen token, refreshed first when it expires within 120 s.
+    QCoro::Task<GoogleTokenSelection> validToken(std::optional<QString> accountEmail);
+    // Re-reads the store and changes the account of `email`, when it is
+    // still stored, and selects it; gives what was saved, or nothing
+    // (nothing written) when the account is gone.
+    QCoro::Task<std::optional<GoogleStoredTokenStore>> changeStoredAccount(
+        QString email, std::function<void(GoogleStoredToken&)> change);
+    static Request bearerRequest(const QUrl& url, const QString& accessToken);
+    // The context, or a cancellation when it went during a wait.
+    static RecordContext& live(const QPointer<RecordContext>& context);
 
-    QCoro::Task<void> acquireStore();
-    void releaseStore();
     // Unguarded halves: callers hold the turn.
     QCoro::Task<GoogleStoredTokenStore> readStore();
     QCoro::Task<void> writeStore(GoogleStoredTokenStore store);
@@ -200,7 +243,8 @@ private:
     QNetworkAccessManager* m_network;
     Options m_options;
     SecretStore m_secrets;
-    bool m_storeBusy = false;
+    CoroTurn m_storeTurn; // every token-store operation
+    CoroTurn m_syncTurn;  // every sync
 };
 
 template <typename T>

@@ -102,6 +102,11 @@ void TestBackend::setDefaultAnswer(const Answer& answer)
     m_default = answer;
 }
 
+void TestBackend::setAnswer(const QByteArray& method, const QString& path, const Answer& answer)
+{
+    m_routeAnswers.insert(routeKey(method, path), answer);
+}
+
 void TestBackend::setRefusing(bool refusing)
 {
     if (refusing) {
@@ -126,9 +131,12 @@ QList<TestBackend::Request> TestBackend::requests(const QString& path) const
 
 TestBackend::Answer TestBackend::nextAnswer(const Request& request)
 {
-    auto route = m_routeScripts.find(routeKey(request.method, request.path));
+    const QString key = routeKey(request.method, request.path);
+    auto route = m_routeScripts.find(key);
     if (route != m_routeScripts.end() && !route->isEmpty())
         return route->takeFirst();
+    if (const auto standing = m_routeAnswers.constFind(key); standing != m_routeAnswers.cend())
+        return *standing;
     if (!m_script.isEmpty())
         return m_script.takeFirst();
     return m_default;

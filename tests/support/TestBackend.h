@@ -77,6 +77,9 @@ public:
     void enqueue(const Answer& answer);
     void enqueue(const QByteArray& method, const QString& path, const Answer& answer);
     void setDefaultAnswer(const Answer& answer);
+    // Every request of that route once its script is used up, before the
+    // general script and the default.
+    void setAnswer(const QByteArray& method, const QString& path, const Answer& answer);
 
     // Refusing: the port is closed and open connections are cut, so clients
     // see "connection refused". Back to listening on the same port when false.
@@ -103,6 +106,7 @@ private:
     quint16 m_port = 0;
     QList<Answer> m_script;
     QHash<QString, QList<Answer>> m_routeScripts;
+    QHash<QString, Answer> m_routeAnswers;
     Answer m_default;
     QList<Request> m_requests;
     QList<std::shared_ptr<QHttpServerResponder>> m_hanging;
