@@ -244,6 +244,9 @@ void TestGlobalSearch::closing()
     QCOMPARE(overlay->geometry(), view->rect());
     QCOMPARE(overlay->panel()->width(), 560);
     QCOMPARE(overlay->panel()->y(), 80);
+    view->resize(900, 700); // the overlay follows the content's size
+    QCOMPARE(overlay->geometry(), view->rect());
+    QCOMPARE(overlay->panel()->x(), (900 - 560) / 2);
     if (how == u"escape")
         QTest::keyClick(overlay->field(), Qt::Key_Escape);
     else if (how == u"button")
