@@ -147,7 +147,7 @@ void TestContentView::choosingRows()
     clickRow(*view, view->sidebarModel()->rowOf(Item::manual));
     QCOMPARE(view->selection(), Item::manual);
     QVERIFY(qobject_cast<ManualView*>(view->detail()));
-    QVERIFY(!before); // the old screen is gone
+    QTRY_VERIFY(!before); // the old screen is gone
 
     clickRow(*view, view->sidebarModel()->rowOf(Item::illustrations));
     QVERIFY(qobject_cast<IllustrationGalleryView*>(view->detail()));

@@ -149,8 +149,10 @@ void ContentView::syncSidebar()
 void ContentView::showDetail()
 {
     if (m_detail) {
+        // Deleted later: the change may come from inside the old screen.
         m_detailHost->layout()->removeWidget(m_detail);
-        delete m_detail;
+        m_detail->hide();
+        m_detail->deleteLater();
     }
     m_detail = DetailScreens::make(shownDestination(), m_appState, m_context);
     m_detailHost->layout()->addWidget(m_detail);
