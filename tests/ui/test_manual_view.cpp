@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -106,6 +107,13 @@ void TestManualView::panelsAndRows()
             QCOMPARE(count(panels[i], kind), n);
         QVERIFY(panels[i]->y() > previousBottom); // in order, down the page
         previousBottom = panels[i]->y();
+    }
+    // A bullet list names each row by its title: no two alike.
+    for (const QWidget* list : view.findChildren<QWidget*>(u"bulletList"_s)) {
+        QSet<QString> titles;
+        for (const QWidget* row : list->findChildren<QWidget*>(u"bullet"_s))
+            titles.insert(row->findChildren<TavikLabel*>().first()->text());
+        QCOMPARE(titles.size(), qsizetype(list->findChildren<QWidget*>(u"bullet"_s).size()));
     }
 }
 
