@@ -143,9 +143,21 @@ QWidget* MainWindow::build(LoginGate::Screen screen)
         };
         return new LoginView(onAuthenticated, m_signIn, &m_gate.session());
     }
-    case LoginGate::Screen::mainContent: return mainContentPlaceholder();
+    case LoginGate::Screen::mainContent:
+        if (m_mainContent) {
+            if (QWidget* content = m_mainContent())
+                return content;
+        }
+        return mainContentPlaceholder();
     }
     return nullptr;
+}
+
+void MainWindow::setMainContentFactory(ContentFactory factory)
+{
+    m_mainContent = std::move(factory);
+    if (m_shown == LoginGate::Screen::mainContent)
+        showGate(true);
 }
 
 QCoro::Task<void> MainWindow::completeSignIn(GoogleSignInResult result)

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 
 class GoogleSignInService;
 class QAction;
@@ -33,6 +34,11 @@ public:
     QWidget* gatedContent() const { return m_content; }
     QAction* command(AppNotifications::Name name) const { return m_commands.value(name); }
 
+    // What the main content is made of once the program has its store (a
+    // placeholder stands until then); shown at once when it is due.
+    using ContentFactory = std::function<QWidget*()>;
+    void setMainContentFactory(ContentFactory factory);
+
 Q_SIGNALS:
     // Once, when the window's content is first painted.
     void firstPainted();
@@ -56,4 +62,5 @@ private:
     LoginGate::Screen m_shown = LoginGate::Screen::pending;
     QHash<AppNotifications::Name, QAction*> m_commands;
     bool m_reconcilePending = false;
+    ContentFactory m_mainContent;
 };

@@ -6,6 +6,8 @@
 #include "SingleInstance.h"
 #include "UnixSignals.h"
 #include "TavikApp/Services/ZadeAuthSession.h"
+#include "TavikApp/State/AppState.h"
+#include "TavikApp/UI/MainWindow/ContentView.h"
 #include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/MenuBar/AppWindows.h"
 #include "TavikApp/Utils/SupportFolder.h"
@@ -78,6 +80,11 @@ void TavikAppApp::finishLaunching()
         return;
     m_launched = true;
     m_delegate->applicationDidFinishLaunching();
+    AppState& state = m_delegate->appState();
+    m_window->setMainContentFactory([&state]() -> QWidget* {
+        RecordContext* context = state.recordContext();
+        return context ? new ContentView(state, *context) : nullptr;
+    });
     Q_EMIT launched();
 }
 

@@ -77,6 +77,15 @@ qsizetype Boundaries::next()
     }
 }
 
+bool Boundaries::isBoundary(qsizetype position)
+{
+    if (position <= 0 || position >= m_text.size())
+        return position == 0 || position == m_text.size();
+    if (m_text[position].isLowSurrogate() && m_text[position - 1].isHighSurrogate())
+        return false;
+    return ubrk_isBoundary(m_iterator, int32_t(position)) != 0;
+}
+
 qsizetype count(const QString& text)
 {
     Boundaries boundaries(text);

@@ -32,6 +32,9 @@ public:
 
     // The next boundary, or -1 after the last.
     qsizetype next();
+    // Whether `position` is a boundary (0 and the text's length are); moves
+    // the walk there.
+    bool isBoundary(qsizetype position);
 
 private:
     QStringView m_text;

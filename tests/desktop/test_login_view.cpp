@@ -4,13 +4,19 @@
 #include "support/FakeIdToken.h"
 #include "support/RunTask.h"
 #include "support/SecretItems.h"
+#include "support/StoreFixtures.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
 #include "TavikApp/App/LoginGate.h"
 #include "TavikApp/App/MainWindow.h"
+#include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Services/GoogleSignInService.h"
 #include "TavikApp/Services/ZadeAuthSession.h"
+#include "TavikApp/State/AppState.h"
+#include "TavikApp/UI/MainWindow/ContentView.h"
+#include "TavikApp/Utils/AppNotifications.h"
+#include "TavikApp/Utils/UserDefaults.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/LoginView.h"
 #include "TavikAppCore/Version.h"
@@ -64,6 +70,7 @@ private Q_SLOTS:
     void unusableSessionKeepsTheScreen();
     void screenGoneDuringItsCallback();
     void signInReplacesTheScreen();
+    void mainContentStartsAgainAfterSignOut();
 
 private:
     std::unique_ptr<GoogleSignInService> makeService(int receiverTimeoutMs = 10'000);
@@ -282,6 +289,38 @@ void TestLoginView::signInReplacesTheScreen()
     QVERIFY(!SecretItems::lookup(keyringService, ZadeAuthSession::keychainAccount).isEmpty());
     QTest::qWait(50);
     QVERIFY(!window.findChild<QMessageBox*>());
+}
+
+void TestLoginView::mainContentStartsAgainAfterSignOut()
+{
+    m_google->enqueue("POST", u"/token"_s, {.body = tokenAnswer(u"user@example.com"_s)});
+    auto service = makeService();
+    auto session = makeSession();
+    auto store = openStore();
+    RecordContext context(*store);
+    AppState state;
+    LoginGate gate(*session);
+    MainWindow window(gate, service.get());
+    window.setMainContentFactory([&]() -> QWidget* { return new ContentView(state, context); });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(signInButton(qobject_cast<LoginView*>(window.gatedContent())), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(window.shownScreen(), LoginGate::Screen::mainContent, 10000);
+    QPointer<ContentView> first = qobject_cast<ContentView*>(window.gatedContent());
+    QVERIFY(first);
+    first->select(ContentView::SidebarItem::manual, ContentView::Writer::sidebar);
+    AppNotifications::post(AppNotifications::Name::openGlobalSearch);
+
+    UserDefaults::setBoolean(LoginGate::hasCompletedLoginKey, false); // signed out
+    QTRY_COMPARE(window.shownScreen(), LoginGate::Screen::signIn);
+    UserDefaults::setBoolean(LoginGate::hasCompletedLoginKey, true); // and in again
+    QTRY_COMPARE(window.shownScreen(), LoginGate::Screen::mainContent);
+    auto* again = qobject_cast<ContentView*>(window.gatedContent());
+    QVERIFY(again);
+    QTRY_VERIFY(!first);
+    QCOMPARE(again->selection(), ContentView::SidebarItem::today);
+    QVERIFY(!again->showGlobalSearch());
+    QTest::qWait(50);
 }
 
 QTEST_MAIN(TestLoginView)

@@ -1,6 +1,7 @@
 // The two review screens over a seeded store, shot in light and dark under
 // the headless session. Set TAVIK_SCREENSHOT_DIR to keep the shots (default:
 // a folder under /tmp).
+#include "Screenshots.h"
 #include "ui/ReviewSeeds.h"
 #include "TavikApp/UI/Activity/ActivityView.h"
 #include "TavikApp/UI/Activity/ChatDetailView.h"
@@ -110,16 +111,7 @@ void TestReviewScreens::cleanupTestCase()
 
 void TestReviewScreens::shoot(QWidget& window, const QString& name)
 {
-    ThemeController& theme = ThemeController::shared();
-    for (const QString& mode : {u"light"_s, u"dark"_s}) {
-        theme.setThemeMode(mode);
-        QTest::qWait(250);
-        const QPixmap screen = window.screen()->grabWindow(window.winId());
-        const QString path = m_dir.filePath(u"%1-%2.png"_s.arg(name, mode));
-        QVERIFY(screen.save(path));
-        qInfo("%s", qPrintable(path));
-    }
-    theme.setThemeMode(u"light"_s);
+    QVERIFY(Screenshots::shoot(window, m_dir, name));
 }
 
 void TestReviewScreens::activity()

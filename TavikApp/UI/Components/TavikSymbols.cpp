@@ -56,6 +56,7 @@ constexpr Entry kTable[] = {
     {"clock.badge.exclamationmark", "running_with_errors", 0xe51d},
     {"clock.badge.questionmark", "pending", 0xef64},
     {"clock.fill", "watch_later", 0xe924},
+    {"command", "keyboard", 0xe312},
     {"doc.badge.minus", "remove_circle_outline", 0xe15d},
     {"doc.badge.plus", "note_add", 0xe89c},
     {"doc.fill", "insert_drive_file", 0xe24d},

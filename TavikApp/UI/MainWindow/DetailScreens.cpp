@@ -1,0 +1,44 @@
+#include "DetailScreens.h"
+
+#include "SidebarModel.h"
+#include "TavikApp/UI/Components/TavikLabel.h"
+#include "TavikApp/UI/Components/TavikWallpaper.h"
+#include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/UI/Illustrations/IllustrationGalleryView.h"
+#include "TavikApp/UI/Manual/ManualView.h"
+
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QWidget* pendingPage(const QString& label)
+{
+    auto* page = new TavikWallpaper(TavikWallpaper::Density::quiet);
+    page->setObjectName(DetailScreens::pendingPageName);
+    page->setWindowTitle(label);
+    auto* column = new QVBoxLayout(page);
+    column->setSpacing(int(Theme::Space::sm));
+    column->addStretch(1);
+    column->addWidget(new TavikLabel(label, Theme::hero(), Theme::text), 0, Qt::AlignHCenter);
+    column->addWidget(new TavikLabel(u"준비 중"_s, Theme::body(), Theme::textMuted), 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
+}
+
+} // namespace
+
+namespace DetailScreens {
+
+QWidget* make(ContentView::SidebarItem item, AppState&, RecordContext&)
+{
+    using Item = ContentView::SidebarItem;
+    switch (item) {
+    case Item::illustrations: return new IllustrationGalleryView;
+    case Item::manual: return new ManualView;
+    default: return pendingPage(SidebarModel::label(item));
+    }
+}
+
+} // namespace DetailScreens

@@ -1,0 +1,156 @@
+// The global search over a store file of 5k tasks, 1k memos, 200 meeting
+// records with 100 KB transcripts and 5k notifications: one keystroke of a
+// query that hits early and of one that misses everything, and the refresh
+// after one saved change, beside the floor (the same texts lower-cased once
+// in memory and scanned with QString::contains).
+#include "TavikApp/Models/AppNotificationModel.h"
+#include "TavikApp/Models/MeetingRecordingModel.h"
+#include "TavikApp/Models/MemoModel.h"
+#include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/Models/TaskModel.h"
+#include "TavikApp/Models/TavikAppContainer.h"
+#include "TavikApp/UI/Search/GlobalSearch.h"
+#include "TavikAppCore/Support/Clock.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    std::unique_ptr<RecordStore> store;
+    std::unique_ptr<RecordContext> context;
+    std::unique_ptr<GlobalSearch> search;
+    QStringList floor; // every searched text, lower-cased once
+    std::shared_ptr<TaskModel> someTask;
+};
+
+QString words(int i, int length)
+{
+    static const QStringList pool{u"보고서"_s, u"정리"_s, u"회의"_s, u"일정"_s, u"검토"_s, u"design"_s,
+                                  u"review"_s, u"예산"_s, u"배포"_s, u"메일"_s, u"고객"_s, u"QA"_s};
+    QString out;
+    for (int k = 0; out.size() < length; ++k)
+        out += pool.at((i * 7 + k * 3) % pool.size()) + u' ';
+    return out;
+}
+
+Fixture& fixture()
+{
+    static std::unique_ptr<Fixture> f = [] {
+        auto f = std::make_unique<Fixture>();
+        f->store = TavikAppContainer::build(f->dir.filePath(u"default.store"_s), [](const QString&) {});
+        f->context = std::make_unique<RecordContext>(*f->store);
+        RecordContext& c = *f->context;
+        const QDateTime now = Clock::now();
+        for (int i = 0; i < 5000; ++i) {
+            auto t = TaskModel::make(u"과제 %1 "_s.arg(i) + words(i, 30), words(i + 1, 120), i % 3 == 0);
+            t->setCreatedAt(now.addSecs(-i));
+            c.insert(t);
+            if (i == 2500)
+                f->someTask = t;
+        }
+        for (int i = 0; i < 1000; ++i)
+            c.insert(MemoModel::make(u"메모 %1"_s.arg(i), words(i, 400), std::nullopt, std::nullopt));
+        for (int i = 0; i < 200; ++i) {
+            auto m = MeetingRecordingModel::make(u"/tmp/m.m4a"_s, 60, now.addSecs(-60 * i), now, u"회의 %1"_s.arg(i));
+            m->setMinutes(words(i, 2000));
+            m->setTranscript(words(i + 2, 100 * 1024));
+            c.insert(m);
+        }
+        for (int i = 0; i < 5000; ++i)
+            c.insert(AppNotificationModel::make(u"memo"_s, u"알림 %1"_s.arg(i), words(i, 80), std::nullopt));
+        QString error;
+        if (!c.save(&error))
+            qFatal("save failed: %s", qPrintable(error));
+        for (const auto& t : c.fetch<TaskModel>())
+            f->floor << t->title().toLower() << t->notes().value_or(QString()).toLower();
+        for (const auto& m : c.fetch<MemoModel>())
+            f->floor << m->title().toLower() << m->bodyText().toLower();
+        for (const auto& m : c.fetch<MeetingRecordingModel>())
+            f->floor << m->calendarMeetingTitle().value_or(QString()).toLower()
+                     << m->minutes().value_or(QString()).toLower() << m->transcript().value_or(QString()).toLower();
+        for (const auto& n : c.fetch<AppNotificationModel>())
+            f->floor << n->title().toLower() << n->bodyText().value_or(QString()).toLower();
+        f->search = std::make_unique<GlobalSearch>(c);
+        f->search->setQuery(u"prepare everything once"_s);
+        return f;
+    }();
+    return *f;
+}
+
+// Two texts with the same trimmed query, so each call is one keystroke's refresh.
+void keystrokes(benchmark::State& state, const QString& query)
+{
+    GlobalSearch& search = *fixture().search;
+    bool flip = false;
+    for (auto _ : state) {
+        search.setQuery(flip ? query : query + u' ');
+        flip = !flip;
+        benchmark::DoNotOptimize(search.results().size());
+    }
+    state.counters["hits"] = double(search.results().size());
+}
+
+void BM_KeystrokeEarlyHit(benchmark::State& state)
+{
+    keystrokes(state, u"보고서"_s);
+}
+
+void BM_KeystrokeFullMiss(benchmark::State& state)
+{
+    keystrokes(state, u"없는낱말"_s);
+}
+
+void BM_FloorFullMiss(benchmark::State& state)
+{
+    const QStringList& texts = fixture().floor;
+    const QString query = u"없는낱말"_s;
+    for (auto _ : state) {
+        int hits = 0;
+        for (const QString& t : texts)
+            hits += t.contains(query) ? 1 : 0;
+        benchmark::DoNotOptimize(hits);
+    }
+}
+
+void BM_RefreshAfterOneChange(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    f.search->setQuery(u"없는낱말"_s);
+    RecordContext other(*f.store);
+    auto task = other.fetchFirst<TaskModel>(Where::eq(u"id"_s, f.someTask->id()));
+    int round = 0;
+    qint64 reprepared = 0;
+    for (auto _ : state) {
+        task->setTitle(u"바뀐 제목 %1"_s.arg(++round));
+        QString error;
+        if (!other.save(&error))
+            qFatal("save failed: %s", qPrintable(error));
+        const qint64 before = f.search->preparations();
+        QCoreApplication::processEvents(); // the queued refresh
+        reprepared += f.search->preparations() - before;
+    }
+    state.counters["records re-prepared per change"] = double(reprepared) / double(round);
+}
+
+} // namespace
+
+BENCHMARK(BM_KeystrokeEarlyHit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeFullMiss)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorFullMiss)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshAfterOneChange)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

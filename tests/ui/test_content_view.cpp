@@ -1,0 +1,269 @@
+// The main window's root: its initial state, the sidebar's rows and badge
+// over a real store file, the detail pane's screens, the two notifications.
+#include "MainWindowSeeds.h"
+
+#include "TavikApp/State/AppState.h"
+#include "TavikApp/UI/Components/ThemeController.h"
+#include "TavikApp/UI/Illustrations/IllustrationGalleryView.h"
+#include "TavikApp/UI/MainWindow/ContentView.h"
+#include "TavikApp/UI/MainWindow/DetailScreens.h"
+#include "TavikApp/UI/MainWindow/SidebarModel.h"
+#include "TavikApp/UI/Manual/ManualView.h"
+#include "TavikApp/UI/Search/GlobalSearchView.h"
+#include "TavikApp/Utils/AppNotifications.h"
+#include "TavikApp/Utils/UserDefaults.h"
+
+#include <QListView>
+#include <QSplitter>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Item = ContentView::SidebarItem;
+using Kind = SidebarModel::Kind;
+
+namespace {
+
+QString pageTitle(const ContentView& view)
+{
+    return view.detail() ? view.detail()->windowTitle() : QString();
+}
+
+QStringList rowTexts(const SidebarModel& model)
+{
+    QStringList out;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const auto kind = Kind(model.index(row).data(SidebarModel::KindRole).toInt());
+        const QString prefix = kind == Kind::header ? u"header:"_s : kind == Kind::group ? u"group:"_s : QString();
+        out.append(prefix + model.index(row).data().toString());
+    }
+    return out;
+}
+
+void clickRow(ContentView& view, int row, Qt::KeyboardModifiers modifiers = {})
+{
+    QListView* list = view.sidebar();
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rect.center());
+}
+
+} // namespace
+
+class TestContentView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { ThemeController::shared().setThemeMode(u"light"_s); }
+    void init();
+    void cleanup();
+    void initialState();
+    void rowsInDisplayOrder();
+    void choosingRows();
+    void headerAndGroupsTakeNoClick();
+    void noSelectionShowsToday();
+    void unreadBadge_data();
+    void unreadBadge();
+    void searchNotificationOpensOneOverlay();
+    void illustrationsKeepTheOverlay();
+    void rebuiltViewStartsAgain();
+
+private:
+    std::unique_ptr<ContentView> makeView();
+
+    std::unique_ptr<seeds::Store> m_s;
+    std::unique_ptr<AppState> m_state;
+};
+
+void TestContentView::init()
+{
+    m_s = std::make_unique<seeds::Store>();
+    m_state = std::make_unique<AppState>();
+}
+
+void TestContentView::cleanup()
+{
+    m_state.reset();
+    m_s.reset();
+}
+
+std::unique_ptr<ContentView> TestContentView::makeView()
+{
+    auto view = std::make_unique<ContentView>(*m_state, m_s->context);
+    view->resize(1100, 760);
+    view->show();
+    return view;
+}
+
+void TestContentView::initialState()
+{
+    UserDefaults::setBoolean(ContentView::extensionInstallPromptShownKey, true);
+    auto view = makeView();
+    QCOMPARE(view->selection(), Item::today);
+    QCOMPARE(view->shownDestination(), Item::today);
+    QCOMPARE(view->detail()->objectName(), DetailScreens::pendingPageName);
+    QCOMPARE(pageTitle(*view), u"오늘"_s);
+    QVERIFY(!view->showGlobalSearch());
+    QVERIFY(!view->globalSearch());
+    QVERIFY(!view->findChild<GlobalSearchView*>());
+    QVERIFY(!view->allowNextChatSelection());
+    QVERIFY(!view->allowNextBoardSelection());
+    QVERIFY(!view->showChatNicknamePrompt());
+    QCOMPARE(view->nicknamePromptFeature(), u"채팅"_s);
+    QVERIFY(!view->backendRequiredMinVersion());
+    QVERIFY(!view->showBackendMinVersionAlert());
+    QVERIFY(!view->showExtensionInstallPrompt());
+    QVERIFY(!view->didImportCloudSnapshot());
+    QVERIFY(ContentView::extensionInstallPromptShown());
+    UserDefaults::remove(ContentView::extensionInstallPromptShownKey);
+    QVERIFY(!ContentView::extensionInstallPromptShown());
+
+    const QModelIndexList lit = view->sidebar()->selectionModel()->selectedIndexes();
+    QCOMPARE(lit.size(), 1);
+    QCOMPARE(lit.first().row(), view->sidebarModel()->rowOf(Item::today));
+    QVERIFY(view->sidebar()->width() >= 180);
+    QCOMPARE(view->sidebar()->parentWidget()->minimumWidth(), 180);
+    QVERIFY(!view->splitter()->isCollapsible(0));
+}
+
+void TestContentView::rowsInDisplayOrder()
+{
+    SidebarModel model;
+    QCOMPARE(rowTexts(model),
+             (QStringList{u"header:모르반 앱"_s, u"group:업무"_s, u"오늘"_s, u"할 일"_s, u"회의록"_s, u"오늘 보고"_s,
+                          u"group:커뮤니티"_s, u"게시판"_s, u"채팅"_s, u"group:도구"_s, u"메모장"_s, u"파일"_s,
+                          u"알림"_s, u"group:시스템"_s, u"일러스트 보기"_s, u"설정"_s, u"도움말"_s}));
+    QList<Item> items;
+    for (const auto& d : SidebarModel::destinations())
+        items.append(d.item);
+    QCOMPARE(items,
+             (QList<Item>{Item::today, Item::tasks, Item::meetings, Item::report, Item::board, Item::chat, Item::memos,
+                          Item::sharedDrive, Item::notifications, Item::illustrations, Item::settings, Item::manual}));
+}
+
+void TestContentView::choosingRows()
+{
+    auto view = makeView();
+    QPointer<QWidget> before = view->detail();
+    clickRow(*view, view->sidebarModel()->rowOf(Item::manual));
+    QCOMPARE(view->selection(), Item::manual);
+    QVERIFY(qobject_cast<ManualView*>(view->detail()));
+    QTRY_VERIFY(!before); // the old screen is gone
+
+    clickRow(*view, view->sidebarModel()->rowOf(Item::illustrations));
+    QVERIFY(qobject_cast<IllustrationGalleryView*>(view->detail()));
+    clickRow(*view, view->sidebarModel()->rowOf(Item::chat));
+    QCOMPARE(view->selection(), Item::chat);
+    QCOMPARE(view->detail()->objectName(), DetailScreens::pendingPageName);
+    QCOMPARE(pageTitle(*view), u"채팅"_s);
+}
+
+void TestContentView::headerAndGroupsTakeNoClick()
+{
+    auto view = makeView();
+    clickRow(*view, view->sidebarModel()->rowOf(Item::memos));
+    QPointer<QWidget> detail = view->detail();
+    for (int row : {0, 1, 6}) {
+        clickRow(*view, row);
+        QCOMPARE(view->selection(), Item::memos);
+        QCOMPARE(view->detail(), detail.data());
+    }
+    QCOMPARE(view->sidebarModel()->flags(view->sidebarModel()->index(0)), Qt::NoItemFlags);
+}
+
+void TestContentView::noSelectionShowsToday()
+{
+    auto view = makeView();
+    clickRow(*view, view->sidebarModel()->rowOf(Item::settings));
+    // Control-click takes the selection away, as the list allows.
+    clickRow(*view, view->sidebarModel()->rowOf(Item::settings), Qt::ControlModifier);
+    QCOMPARE(view->selection(), std::nullopt);
+    QCOMPARE(view->shownDestination(), Item::today);
+    QCOMPARE(pageTitle(*view), u"오늘"_s);
+    QVERIFY(view->sidebar()->selectionModel()->selectedIndexes().isEmpty());
+}
+
+void TestContentView::unreadBadge_data()
+{
+    QTest::addColumn<int>("unread");
+    QTest::addColumn<QVariant>("badge");
+    QTest::addColumn<QString>("symbol");
+    QTest::newRow("none") << 0 << QVariant() << u"bell"_s;
+    QTest::newRow("one") << 1 << QVariant(1) << u"bell.badge.fill"_s;
+    QTest::newRow("120, no cap") << 120 << QVariant(120) << u"bell.badge.fill"_s;
+}
+
+void TestContentView::unreadBadge()
+{
+    QFETCH(int, unread);
+    QFETCH(QVariant, badge);
+    QFETCH(QString, symbol);
+    for (int i = 0; i < unread; ++i)
+        seeds::notification(*m_s, u"알림 %1"_s.arg(i));
+    auto read = seeds::notification(*m_s, u"읽은 알림"_s);
+    read->setReadAt(Clock::now());
+    m_s->save();
+
+    auto view = makeView();
+    const QModelIndex bell = view->sidebarModel()->index(view->sidebarModel()->rowOf(Item::notifications));
+    QCOMPARE(view->unreadNotificationCount(), unread);
+    QCOMPARE(bell.data(SidebarModel::BadgeRole), badge);
+    QCOMPARE(bell.data(SidebarModel::SymbolRole).toString(), symbol);
+    if (unread != 1)
+        return;
+
+    // Read elsewhere (another context on the same file): the badge goes by itself.
+    RecordContext other(*m_s->store);
+    for (const auto& n : other.fetch<AppNotificationModel>(FetchDescriptor{Where::isNull(u"readAt"_s), {}, -1}))
+        n->setReadAt(Clock::now());
+    QString error;
+    QVERIFY2(other.save(&error), qPrintable(error));
+    QTRY_COMPARE(view->unreadNotificationCount(), 0);
+    QCOMPARE(bell.data(SidebarModel::BadgeRole), QVariant());
+    QCOMPARE(bell.data(SidebarModel::SymbolRole).toString(), u"bell"_s);
+}
+
+void TestContentView::searchNotificationOpensOneOverlay()
+{
+    auto view = makeView();
+    AppNotifications::post(AppNotifications::Name::openGlobalSearch);
+    QPointer<GlobalSearchView> first = view->globalSearch();
+    QVERIFY(first);
+    AppNotifications::post(AppNotifications::Name::openGlobalSearch);
+    QCOMPARE(view->globalSearch(), first.data());
+    QCOMPARE(view->findChildren<GlobalSearchView*>().size(), 1);
+
+    view->setShowGlobalSearch(false);
+    QTRY_VERIFY(!first);
+    AppNotifications::post(AppNotifications::Name::openGlobalSearch);
+    QVERIFY(view->globalSearch());
+    QCOMPARE(view->findChildren<GlobalSearchView*>().size(), 1);
+}
+
+void TestContentView::illustrationsKeepTheOverlay()
+{
+    auto view = makeView();
+    AppNotifications::post(AppNotifications::Name::openGlobalSearch);
+    AppNotifications::post(AppNotifications::Name::openIllustrations);
+    QCOMPARE(view->selection(), Item::illustrations);
+    QVERIFY(qobject_cast<IllustrationGalleryView*>(view->detail()));
+    QVERIFY(view->showGlobalSearch());
+    QVERIFY(view->globalSearch()->isVisible());
+    // Still on top of the new screen.
+    QCOMPARE(view->children().last(), view->globalSearch());
+}
+
+void TestContentView::rebuiltViewStartsAgain()
+{
+    auto view = makeView();
+    clickRow(*view, view->sidebarModel()->rowOf(Item::manual));
+    AppNotifications::post(AppNotifications::Name::openGlobalSearch);
+    view.reset();
+    // As the shell does after a sign-out and a new sign-in.
+    view = makeView();
+    QCOMPARE(view->selection(), Item::today);
+    QVERIFY(!view->showGlobalSearch());
+    QCOMPARE(pageTitle(*view), u"오늘"_s);
+}
+
+QTEST_MAIN(TestContentView)
+#include "test_content_view.moc"
