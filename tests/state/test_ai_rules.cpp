@@ -77,8 +77,8 @@ void TestAiRules::emailRecipients_data()
 {
     QTest::addColumn<QStringList>("participants");
     QTest::addColumn<Rules::Recipients>("expected");
-    QTest::newRow("blanks trimmed")
-        << QStringList{u" \tkim@x.com \t"_s, u"lee@x.com"_s} << Rules::Recipients{{u"kim@x.com"_s, u"lee@x.com"_s}, {}};
+    QTest::newRow("blanks trimmed") << QStringList{u" \tkim@x.com \t"_s, u"lee@x.com"_s}
+                                    << Rules::Recipients{{u"kim@x.com"_s, u"lee@x.com"_s}, {}};
     QTest::newRow("CC: any case") << QStringList{u"  CC:  team@x.com "_s, u"Cc:boss@x.com"_s, u"a@x.com"_s}
                                   << Rules::Recipients{{u"a@x.com"_s}, {u"team@x.com"_s, u"boss@x.com"_s}};
     QTest::newRow("bare cc: and empty go nowhere")
@@ -171,9 +171,8 @@ void TestAiRules::chatFallbackTitle_data()
     QTest::addColumn<QStringList>("participants");
     QTest::addColumn<QStringList>("keywords");
     QTest::addColumn<QString>("title");
-    QTest::newRow("room and keywords")
-        << OptText(u"배포 "_s) << QStringList{u"X"_s} << QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s}
-        << u"배포: A, B, C"_s;
+    QTest::newRow("room and keywords") << OptText(u"배포 "_s) << QStringList{u"X"_s}
+                                       << QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s} << u"배포: A, B, C"_s;
     QTest::newRow("blank room") << OptText(u"   "_s) << QStringList{u"X"_s, u"Y"_s} << QStringList() << u"X"_s;
     QTest::newRow("nothing") << OptText() << QStringList() << QStringList() << u"Chat"_s;
 }
