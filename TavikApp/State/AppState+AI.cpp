@@ -48,6 +48,29 @@ std::shared_ptr<TaskModel> insertAITask(RecordContext& context, ApiService& api,
     return task;
 }
 
+// The records of `records` still in `context` after a wait: neither deleted
+// by a commit nor removed in the context meanwhile. One fetch; the context
+// hands out the same objects, so their fields are the current ones.
+template <typename T>
+QSet<const Record*> stillPresent(RecordContext& context, const QList<std::shared_ptr<T>>& records)
+{
+    QSet<const Record*> present;
+    QList<qint64> stored;
+    for (const auto& record : records) {
+        if (record->isDeleted() || record->context() != &context)
+            continue;
+        if (record->persistentId() == 0)
+            present.insert(record.get());
+        else
+            stored.append(record->persistentId());
+    }
+    if (!stored.isEmpty()) {
+        for (const auto& record : context.fetch<T>(FetchDescriptor{Where::pkIn(stored), {}}))
+            present.insert(record.get());
+    }
+    return present;
+}
+
 } // namespace
 
 AIJobGuard::AIJobGuard(AppState* state) : m_state(state)
@@ -170,14 +193,18 @@ QCoro::Task<void> AppState::autoAnalyzeChatsForTasks(bool force)
         };
         QHash<QString, Selected> batch;
         QList<Selected> order;
+        QList<std::shared_ptr<ChatConversationModel>> sent;
         QList<AIService::ChatItem> items;
-        for (const auto& chat : chats.mid(offset, Rules::scanBatchSize)) {
-            if (chat->isDeleted() || chat->taskId())
+        const auto slice = chats.mid(offset, Rules::scanBatchSize);
+        const QSet<const Record*> chosen = stillPresent(*context, slice);
+        for (const auto& chat : slice) {
+            if (!chosen.contains(chat.get()) || chat->taskId())
                 continue;
             const QString key = UuidText::format(chat->id());
             const Selected selected{chat, chat->messageCount()};
             batch.insert(key, selected);
             order.append(selected);
+            sent.append(chat);
             items.append({key, Rules::chatWho(chat->roomName(), chat->participants()),
                           Rules::snippetLines(chat->snippets(), Rules::scanSnippetCount)});
         }
@@ -202,12 +229,13 @@ QCoro::Task<void> AppState::autoAnalyzeChatsForTasks(bool force)
             co_return;
         }
         VQLog::write(u"autoAnalyzeChats: AI found %1 action items"_s.arg(results.size()));
+        const QSet<const Record*> present = stillPresent(*context, sent);
         for (const AIService::ChatActionItem& result : results) {
             const auto found = batch.constFind(result.chatId);
             if (found == batch.constEnd())
                 continue;
             const auto& chat = found->chat;
-            if (chat->isDeleted() || chat->taskId())
+            if (!present.contains(chat.get()) || chat->taskId())
                 continue;
             const auto task = insertAITask(*context, self->backendClient(), result.title,
                                            Rules::chatTaskNotes(result.why, chat->participants()), chat->keywords(),
@@ -218,7 +246,7 @@ QCoro::Task<void> AppState::autoAnalyzeChatsForTasks(bool force)
         }
         const QDateTime now = Clock::now();
         for (const Selected& selected : order) {
-            if (selected.chat->isDeleted())
+            if (!present.contains(selected.chat.get()))
                 continue;
             selected.chat->setLastAnalyzedMessageCount(selected.messageCount);
             selected.chat->setLastAnalyzedAt(now);
@@ -257,8 +285,10 @@ QCoro::Task<void> AppState::autoAnalyzeEmailsForTasks(bool force)
         QHash<QString, std::shared_ptr<EmailMessageModel>> batch;
         QList<std::shared_ptr<EmailMessageModel>> order;
         QList<AIService::EmailItem> items;
-        for (const auto& email : emails.mid(offset, Rules::scanBatchSize)) {
-            if (email->isDeleted() || email->taskId())
+        const auto slice = emails.mid(offset, Rules::scanBatchSize);
+        const QSet<const Record*> chosen = stillPresent(*context, slice);
+        for (const auto& email : slice) {
+            if (!chosen.contains(email.get()) || email->taskId())
                 continue;
             const QString key = UuidText::format(email->id());
             batch.insert(key, email);
@@ -287,9 +317,10 @@ QCoro::Task<void> AppState::autoAnalyzeEmailsForTasks(bool force)
             co_return;
         }
         VQLog::write(u"autoAnalyzeEmails: AI found %1 action items"_s.arg(results.size()));
+        const QSet<const Record*> present = stillPresent(*context, order);
         for (const AIService::EmailActionItem& result : results) {
             const auto email = batch.value(result.emailId);
-            if (!email || email->isDeleted() || email->taskId())
+            if (!email || !present.contains(email.get()) || email->taskId())
                 continue;
             const auto task = insertAITask(*context, self->backendClient(), result.title,
                                            Rules::emailTaskNotes(result.why, email->from(), email->subject()), {},
@@ -300,7 +331,7 @@ QCoro::Task<void> AppState::autoAnalyzeEmailsForTasks(bool force)
         }
         const QDateTime now = Clock::now();
         for (const auto& email : order) {
-            if (!email->isDeleted())
+            if (present.contains(email.get()))
                 email->setLastAnalyzedAt(now);
         }
         context->save();
@@ -439,6 +470,7 @@ QCoro::Task<AppState::ChatGroupingOutcome> AppState::groupTodaysChatsIntoTasks()
         co_return ChatGroupingOutcome::failed;
     }
 
+    const QSet<const Record*> present = stillPresent(*context, chats);
     QSet<QString> handedOut;
     for (const AIService::ChatTaskGroup& group : groups) {
         QList<std::shared_ptr<ChatConversationModel>> linked;
@@ -448,7 +480,7 @@ QCoro::Task<AppState::ChatGroupingOutcome> AppState::groupTodaysChatsIntoTasks()
             handedOut.insert(key);
             // A chat linked by another job during the request keeps its task.
             const auto chat = byKey.value(key);
-            if (chat && !chat->isDeleted() && !chat->taskId())
+            if (chat && present.contains(chat.get()) && !chat->taskId())
                 linked.append(chat);
         }
         if (linked.isEmpty() || group.title.trimmed().isEmpty())

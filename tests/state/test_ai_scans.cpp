@@ -115,10 +115,16 @@ void TestAiScans::chatAnswerApplied()
     a->setKeywords({u"배포"_s, u"일정"_s});
     const auto b = f.addChat(u"B"_s, {}, f.now().addSecs(-1200), 2, 0);
     const auto c = f.addChat(u"C"_s, {}, f.now().addSecs(-1800), 1, 0);
+    const auto d = f.addChat(u"D"_s, {}, f.now().addSecs(-2400), 1, 0);
+    const auto e = f.addChat(u"E"_s, {}, f.now().addSecs(-3000), 1, 0);
     f.save();
-    const QJsonArray results{chatResult(key(a->id()), u"배포 일정 공유"_s, u"회신 필요"_s),
-                             chatResult(key(a->id()), u"again"_s), chatResult(key(QUuid::createUuid()), u"x"_s),
-                             chatResult(key(b->id()).toLower(), u"lower"_s), chatResult(key(c->id()), u"c"_s)};
+    const QJsonArray results{chatResult(key(d->id()), u"d"_s),
+                             chatResult(key(e->id()), u"e"_s),
+                             chatResult(key(a->id()), u"배포 일정 공유"_s, u"회신 필요"_s),
+                             chatResult(key(a->id()), u"again"_s),
+                             chatResult(key(QUuid::createUuid()), u"x"_s),
+                             chatResult(key(b->id()).toLower(), u"lower"_s),
+                             chatResult(key(c->id()), u"c"_s)};
     f.fakeAI.enqueue({.body = aiAnswer({{u"results"_s, results}}), .delayMs = 800});
 
     const auto scan = RunTask::start(f.state.autoAnalyzeChatsForTasks(false));
@@ -128,6 +134,14 @@ void TestAiScans::chatAnswerApplied()
     const QUuid other = QUuid::createUuid();
     c->setTaskId(other);
     b->setMessageCount(3);
+    // D is removed here, E by another context's commit.
+    f.context().remove(d);
+    {
+        RecordContext elsewhere(*f.store);
+        elsewhere.remove(elsewhere.fetchFirst<ChatConversationModel>(Where::eq(u"id"_s, e->id())));
+        QVERIFY(elsewhere.save());
+    }
+    QVERIFY(e->isDeleted());
     QVERIFY(RunTask::wait(scan));
     QVERIFY(!f.state.isAIBusy());
 
@@ -143,6 +157,7 @@ void TestAiScans::chatAnswerApplied()
     QVERIFY(!task->dueDate() && !task->isCompleted());
 
     RecordContext fresh(*f.store);
+    QCOMPARE(fresh.fetchCount(ChatConversationModel::description()), 3);
     const auto stored = [&fresh](const QUuid& id) {
         return fresh.fetchFirst<ChatConversationModel>(Where::eq(u"id"_s, id));
     };
