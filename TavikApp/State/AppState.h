@@ -13,6 +13,16 @@
 class RecordContext;
 class RecordStore;
 
+// AI automation
+#include <QPointer>
+#include <QCoro/QCoroTask>
+class AIService;
+class ApiService;
+class ChatConversationModel;
+class ScheduledJob;
+class WorkspaceSyncSource;
+// end AI automation
+
 // The one central state of the main thread. Built idle: a tracker with the
 // default tracking settings, an active-task controller with an empty
 // context, no record context, no timer, no socket. The application delegate
@@ -88,4 +98,64 @@ private:
 
     std::optional<QDateTime> m_lastExtensionReloadAt;
     std::optional<QString> m_extensionReloadError;
+
+    // AI automation: the scans of chats and e-mails, tasks from text and
+    // from one chat, the grouping of today's chats, the Workspace sync
+    // trigger. Main thread; every operation can be called directly.
+    Q_PROPERTY(bool isAIBusy READ isAIBusy NOTIFY isAIBusyChanged)
+
+public:
+    enum class ChatGroupingOutcome { made, nothingToGroup, unavailable, failed };
+
+    // Not owned. Without an AI client the state makes its own on the public
+    // endpoint; without a backend client new tasks go to ApiService::shared();
+    // without a Workspace sync source the sync trigger stops at its
+    // connection test.
+    void setAIService(AIService* service);
+    void setBackendClient(ApiService* api);
+    void setWorkspaceSyncSource(WorkspaceSyncSource* source);
+
+    // While any AI job of the state runs.
+    bool isAIBusy() const { return m_aiJobs > 0; }
+
+    QCoro::Task<void> autoAnalyzeChatsForTasks(bool force = false);
+    QCoro::Task<void> autoAnalyzeEmailsForTasks(bool force = false);
+    QCoro::Task<std::optional<QUuid>> createTaskFromNaturalLanguage(QString text);
+    QCoro::Task<std::optional<QUuid>> createTaskFromPastedText(QString text);
+    QCoro::Task<ChatGroupingOutcome> groupTodaysChatsIntoTasks();
+    QCoro::Task<void> syncGoogleWorkspaceIfNeeded(bool force = false);
+    std::optional<QUuid> createTaskFromChat(const std::shared_ptr<ChatConversationModel>& chat);
+    void patchTaskTitle(const QUuid& taskId, const QString& title);
+
+    // The triggers start() installs: the scans 90 s after it and every 300 s
+    // (only while the AI is configured), the Workspace sync 30 s after it and
+    // every 900 s. stop() ends the repeating ones.
+    void installChatAnalysisTriggers();
+    void installGoogleWorkspaceSyncTriggers();
+    void stopAIAutomationTimers();
+
+Q_SIGNALS:
+    void isAIBusyChanged();
+
+private:
+    friend class AIJobGuard;
+    AIService& aiService();
+    ApiService& backendClient();
+    static QCoro::Task<void> runScheduledScans(QPointer<AppState> self);
+    static QCoro::Task<void> runGoogleWorkspaceSync(QPointer<AppState> self);
+    static QCoro::Task<void> titleFromChat(QPointer<AppState> self, QUuid taskId, QString fallbackTitle,
+                                           QStringList participants, std::optional<QString> roomName,
+                                           QStringList snippets, QStringList keywords);
+    QCoro::Task<std::optional<QUuid>> createTaskFromText(QString text, bool pasted);
+
+    QPointer<AIService> m_aiService;
+    QPointer<ApiService> m_backendClient;
+    WorkspaceSyncSource* m_workspaceSync = nullptr;
+    int m_aiJobs = 0;
+    bool m_analysisInFlight = false;
+    QPointer<ScheduledJob> m_chatAnalysisTimer;
+    QPointer<ScheduledJob> m_googleWorkspaceSyncTimer;
+    std::optional<QDateTime> m_lastGoogleWorkspaceSyncAt;
+    bool m_googleWorkspaceSyncInFlight = false;
+    // end AI automation
 };
