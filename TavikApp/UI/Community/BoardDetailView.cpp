@@ -142,6 +142,9 @@ BoardDetailView::BoardDetailView(std::shared_ptr<BoardDetailState> state, QWidge
 
     m_error->setWordWrap(true);
 
+    // Hidden before it has a parent: a card hidden while never shown sends
+    // no hide event, and its overhang would stay on screen.
+    m_editPanel->hide();
     auto* page = new QVBoxLayout;
     page->setSpacing(int(Theme::Layout::panelSpacing));
     page->addWidget(tavikCard(header, false));

@@ -98,6 +98,10 @@ BoardView::BoardView(ApiService& api, QWidget* parent)
     m_list->setSpacing(int(Theme::Space::md));
     auto* listPanel = new TavikPanel(u"최근 글"_s, u"list.bullet.rectangle.portrait.fill"_s, accessory, list);
 
+    // Hidden before they have a parent: a card hidden while never shown
+    // sends no hide event, and its overhang would stay on screen.
+    m_nicknamePanel->hide();
+    m_errorPanel->hide();
     auto* page = new QVBoxLayout;
     page->setSpacing(int(Theme::Layout::panelSpacing));
     page->addWidget(banner);
@@ -204,9 +208,10 @@ QWidget* BoardView::postRow(const Api::BoardPostSummary& post)
     auto* title = new TavikLabel(
         post.title, Theme::font(Theme::TextStyle::body, Theme::Design::standard, QFont::DemiBold), Theme::text);
     title->setElideMode(Qt::ElideRight);
-    titleLine->addWidget(title, 1);
+    titleLine->addWidget(title);
     if (post.isMine)
         titleLine->addWidget(tavikBadge(u"내 글"_s, Theme::leafDeep));
+    titleLine->addStretch(1);
     column->addLayout(titleLine);
     auto* meta = new QHBoxLayout;
     meta->setSpacing(int(Theme::Space::md));
