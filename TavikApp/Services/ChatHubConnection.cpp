@@ -311,6 +311,8 @@ QCoro::Task<QString> ChatHubConnection::negotiate(std::shared_ptr<Loop> loop)
     throwIfStopped(loop->stopped);
     // The token and the key never follow a redirect to another origin.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    // The body is empty; a type of our own keeps Qt from guessing a form (and warning each time).
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain;charset=UTF-8"));
 
     const QPointer<QNetworkReply> reply = m_network->post(request, QByteArray());
     const LaterRelease release(reply);

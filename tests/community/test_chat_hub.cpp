@@ -510,6 +510,8 @@ void TestChatHubConnection::reconnectCyclesLeaveNothingBehind()
     auto connection = connect();
     qint64 objects = 0;
     qsizetype descriptors = 0;
+    qint64 objectsAfter = 0;
+    qsizetype descriptorsAfter = 0;
     for (int cycle = 1; cycle <= 200; ++cycle) {
         if (cycle == 1)
             connection->start();
@@ -521,21 +523,22 @@ void TestChatHubConnection::reconnectCyclesLeaveNothingBehind()
         // Let deferred deletions run.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        if (cycle == 1) {
-            objects = g_liveObjects;
-            descriptors = openDescriptors();
+        // From cycle 20, when Qt's connection pools and caches are warm, to cycle 200.
+        if (cycle == 20 || cycle == 200) {
+            (cycle == 20 ? objects : objectsAfter) = g_liveObjects;
+            (cycle == 20 ? descriptors : descriptorsAfter) = openDescriptors();
         }
     }
     QCOMPARE(failures().size(), 200);
     connection->stop();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const qint64 after = g_liveObjects;
-    const qsizetype descriptorsAfter = openDescriptors();
     qtHookData[AddQObject] = reinterpret_cast<quintptr>(g_nextAdd);
     qtHookData[RemoveQObject] = reinterpret_cast<quintptr>(g_nextRemove);
-    QVERIFY2(after <= objects, qPrintable(u"%1 objects after 200 cycles, %2 after one"_s.arg(after).arg(objects)));
-    QVERIFY2(descriptorsAfter <= descriptors,
-             qPrintable(u"%1 descriptors after 200 cycles, %2 after one"_s.arg(descriptorsAfter).arg(descriptors)));
+    // A leak grows with every cycle; the slack is the negotiate request's
+    // keep-alive connection, open or not at either moment.
+    QVERIFY2(objectsAfter <= objects + 4,
+             qPrintable(u"%1 objects after 200 cycles, %2 after 20"_s.arg(objectsAfter).arg(objects)));
+    QVERIFY2(descriptorsAfter <= descriptors + 1,
+             qPrintable(u"%1 descriptors after 200 cycles, %2 after 20"_s.arg(descriptorsAfter).arg(descriptors)));
 }
 
 void TestChatHubConnection::tokensNeverLogged()

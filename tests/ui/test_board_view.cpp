@@ -403,6 +403,9 @@ void TestBoardView::detailOwnerAndSave()
     QPointer<BoardDetailView> other = openDetail(detail(false));
     QVERIFY(other);
     QCOMPARE(other->minimumSize(), QSize(BoardLayout::detailMinWidth, BoardLayout::detailMinHeight));
+    QCOMPARE(other->windowModality(), Qt::WindowModal);
+    for (QPushButton* button : other->findChildren<QPushButton*>())
+        QVERIFY(!button->autoDefault() && !button->isDefault());
     QVERIFY(!other->editButton()->isVisibleTo(other) && !other->deleteButton()->isVisibleTo(other));
     other->closeButton()->click();
     QTRY_VERIFY(!other);
