@@ -15,6 +15,7 @@
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/TavikScreenContent.h"
 #include "TavikApp/UI/Components/TavikSymbolView.h"
+#include "TavikApp/UI/Components/TavikSymbols.h"
 #include "TavikApp/UI/Components/Theme.h"
 
 #include <QAbstractButton>
@@ -228,8 +229,10 @@ QWidget* BoardView::postRow(const Api::BoardPostSummary& post)
     connect(button, &QAbstractButton::clicked, this, [this, id] { openPost(id); });
     connect(button, &QWidget::customContextMenuRequested, this, [this, button, id, postTitle](const QPoint& at) {
         QMenu menu(button);
-        menu.addAction(u"열기"_s, this, [this, id] { openPost(id); });
-        menu.addAction(u"제목 복사"_s, this, [postTitle] { copyTitle(postTitle); });
+        menu.addAction(TavikSymbols::icon(u"arrow.up.right.square"_s, Theme::text), u"열기"_s, this,
+                       [this, id] { openPost(id); });
+        menu.addAction(TavikSymbols::icon(u"doc.on.doc"_s, Theme::text), u"제목 복사"_s, this,
+                       [postTitle] { copyTitle(postTitle); });
         menu.exec(button->mapToGlobal(at));
     });
     return button;
