@@ -13,6 +13,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -111,6 +113,7 @@ private Q_SLOTS:
     void records();
     void pingsAndClose();
     void send();
+    void timeouts();
     void startAndStop();
     void stopThenStartKeepsOneSocket();
     void reconnectCyclesLeaveNothingBehind();
@@ -431,6 +434,51 @@ void TestChatHubConnection::send()
     QCOMPARE(
         recordObject(sent),
         (QJsonObject{{u"type"_s, 1}, {u"target"_s, u"SendMessage"_s}, {u"arguments"_s, QJsonArray{u"안녕 하세요"_s}}}));
+}
+
+void TestChatHubConnection::timeouts()
+{
+    // Negotiate unanswered for 60 s.
+    m_hub->enqueueNegotiate({.hang = true});
+    auto connection = connect();
+    connection->start();
+    QTRY_COMPARE(m_hub->negotiations().size(), 1);
+    QCOMPARE(m_scheduler->count(u"ChatHubConnection.negotiateTimeout"_s), 1);
+    m_scheduler->advance(59999ms);
+    QTest::qWait(50);
+    QVERIFY(m_reports.isEmpty());
+    m_scheduler->advance(1ms);
+    const QString timedOut = ChatHubError(ChatHubError::Kind::timedOut).description();
+    QTRY_COMPARE(failures(), QStringList{timedOut});
+    QCOMPARE(m_reports, QList<bool>{false});
+    connection->stop();
+
+    // An opening that never completes: a server that answers negotiate, then
+    // holds the upgrade request unanswered.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QObject::connect(&silent, &QTcpServer::newConnection, &silent, [&silent] {
+        QTcpSocket* socket = silent.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            const QByteArray request = socket->readAll();
+            if (!request.startsWith("POST"))
+                return;
+            const QByteArray body = R"({"connectionToken":"t"})";
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                          + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        });
+    });
+    AppLogService::Testing::clear();
+    m_reports.clear();
+    ChatHubConnection opening(QUrl(u"http://127.0.0.1:%1"_s.arg(silent.serverPort())), QString(), {.tokens = {}});
+    QObject::connect(&opening, &ChatHubConnection::connectedChanged, this,
+                     [this](bool connected) { m_reports.append(connected); });
+    opening.start();
+    QTRY_COMPARE(m_scheduler->count(u"ChatHubConnection.openTimeout"_s), 1);
+    m_scheduler->advance(60000ms);
+    QTRY_COMPARE(failures(), QStringList{timedOut});
+    QCOMPARE(m_reports, QList<bool>{false});
+    opening.stop();
 }
 
 void TestChatHubConnection::startAndStop()
