@@ -1,6 +1,7 @@
 #include "DetailScreens.h"
 
 #include "SidebarModel.h"
+#include "TavikApp/UI/Community/BoardView.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 #include "TavikApp/UI/Components/Theme.h"
@@ -35,6 +36,7 @@ QWidget* make(ContentView::SidebarItem item, AppState&, RecordContext&)
 {
     using Item = ContentView::SidebarItem;
     switch (item) {
+    case Item::board: return new BoardView;
     case Item::illustrations: return new IllustrationGalleryView;
     case Item::manual: return new ManualView;
     default: return pendingPage(SidebarModel::label(item));
