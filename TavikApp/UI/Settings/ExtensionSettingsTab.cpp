@@ -249,7 +249,7 @@ QWidget* ExtensionSettingsTab::nativeMessagingSection()
 
 bool ExtensionSettingsTab::isPositiveStatus(const QString& text)
 {
-    return text == "설치됨"_L1 || text == u"연결됨"_s;
+    return text == u"설치됨"_s || text == u"연결됨"_s;
 }
 
 QString ExtensionSettingsTab::reloadTimeText(const QDateTime& moment)
