@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavikApp/Utils/DescribedError.h"
+#include "TavikApp/Services/ExtensionArchive.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -12,16 +12,6 @@ class QNetworkAccessManager;
 namespace PoolTask {
 class WorkerPool;
 }
-
-// The installer's failure: one Korean message, also its description.
-class ChromeExtensionInstallServiceError : public DescribedError
-{
-public:
-    explicit ChromeExtensionInstallServiceError(QString message) : message(std::move(message)) {}
-    QString description() const override { return message; }
-
-    QString message;
-};
 
 struct ChromeExtensionInstallState
 {
@@ -78,10 +68,8 @@ inline const QStringList chromeProfileRoots = {
 };
 inline const QStringList chromeExtensionSettingsFileNames = {QStringLiteral("Preferences"),
                                                              QStringLiteral("Secure Preferences")};
-// The largest extension archive downloaded, and the most its files may hold.
+// The largest extension archive downloaded.
 inline constexpr qint64 maxArchiveBytes = 32 * 1024 * 1024;
-inline constexpr qint64 maxUnpackedBytes = 128 * 1024 * 1024;
-inline constexpr int maxArchiveEntries = 10000;
 
 // Where the installation and (in a developer build) the checkout are.
 struct Places
@@ -129,9 +117,7 @@ bool isValidExtensionId(const QString& id);
 // profile lists it as loaded from exactly the extension folder found here.
 bool isAuthorizableExtensionId(const QString& id);
 
-// Unpacks a zip archive into `destination` (created); links, special
-// files and entries that would leave the folder fail the whole archive.
-void unzipArchive(const QString& archivePath, const QString& destination); // throws
+using ExtensionArchive::unzipArchive;
 QCoro::Task<void> ensureExtensionDirectory(QNetworkAccessManager* network = nullptr,
                                            QUrl bundleUrl = extensionBundleURL);
 QCoro::Task<ChromeExtensionSetupState> tryCompleteSetup();

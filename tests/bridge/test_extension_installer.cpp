@@ -5,6 +5,7 @@
 #include "support/RunTask.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
+#include "TestConfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -536,6 +537,36 @@ private Q_SLOTS:
             LogLines::messages(u"ChromeExtensionInstallService"_s),
             QStringList(
                 {u"ChromeExtensionInstallService ensureExtensionDirectory failed: chrome_extension 압축 해제 실패"_s}));
+    }
+
+    // Archives made by another writer than the fixtures' own.
+    void unpacksFixtureArchives_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("manifest"); // empty: refused
+        QTest::newRow("root") << u"root-layout.zip"_s << u"manifest.json"_s;
+        QTest::newRow("nested") << u"nested-layout.zip"_s << u"chrome_extension/manifest.json"_s;
+        QTest::newRow("parent step") << u"parent-step.zip"_s << QString();
+        QTest::newRow("symbolic link") << u"symlink.zip"_s << QString();
+    }
+    void unpacksFixtureArchives()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, manifest);
+        Fixture f;
+        const QString out = f.path(u"out/unpacked"_s);
+        bool refused = false;
+        try {
+            Install::unzipArchive(QStringLiteral(TAVIK_TEST_DATA_DIR "/extension/") + name, out);
+        } catch (const ChromeExtensionInstallServiceError& e) {
+            QCOMPARE(e.message, u"chrome_extension 압축 해제 실패"_s);
+            refused = true;
+        }
+        QCOMPARE(refused, manifest.isEmpty());
+        if (!refused)
+            QVERIFY(QFileInfo(out + u'/' + manifest).isFile());
+        QCOMPARE(QDir(f.path(u"out"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{u"unpacked"_s});
+        QVERIFY(!QFileInfo::exists(out + u"/js/link"_s));
     }
 
     void refusesLargeArchivesAndOtherHosts()
