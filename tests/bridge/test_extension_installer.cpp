@@ -261,6 +261,19 @@ private Q_SLOTS:
         QVERIFY(!Install::nativeHostState(first).isInstalled);
     }
 
+    void aFailingChannelKeepsTheEarlierManifests()
+    {
+        Fixture f;
+        writeHost(f.places.applicationFolder + u"/TavikAppHost"_s);
+        f.installTrusted(extensionId(1));
+        writeFile(f.path(beta + u"/NativeMessagingHosts"_s), "a file where the folder goes");
+        const auto outcome = RunTask::run(Install::installNativeHost(extensionId(1)));
+        QVERIFY(outcome.failure<PlatformError>());
+        QVERIFY(Install::nativeHostState(extensionId(1)).isInstalled);
+        QVERIFY(QFileInfo(f.manifestIn(stable)).isFile());
+        QCOMPARE(LogLines::messages(u"ChromeExtensionInstallService installed"_s), QStringList());
+    }
+
     void fixedIdentifierWithoutChannelsUsesStable()
     {
         Fixture f;
