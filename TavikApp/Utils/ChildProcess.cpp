@@ -176,4 +176,12 @@ void collectLater(qint64 pid, milliseconds grace)
     }).detach();
 }
 
+qint64 startDetached(const QString& path, const QStringList& arguments)
+{
+    const Fd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    const pid_t pid = spawn(path, arguments, environment(), devNull.get(), devNull.get(), devNull.get());
+    std::thread([pid] { reap(pid, true); }).detach();
+    return pid;
+}
+
 } // namespace ChildProcess

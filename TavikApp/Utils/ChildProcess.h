@@ -56,6 +56,11 @@ Outcome run(const Run& run);
 // at once; a thread of its own waits.
 void collectLater(qint64 pid, std::chrono::milliseconds grace);
 
+// Starts a program that outlives the call (a browser) with its standard
+// streams on /dev/null; a thread of its own collects it when it ends.
+// Returns its process id. Throws PlatformError when it cannot be started.
+qint64 startDetached(const QString& path, const QStringList& arguments);
+
 // How long collectLater() gives a timed-out child before SIGKILL.
 inline constexpr std::chrono::milliseconds terminateGrace{5000};
 

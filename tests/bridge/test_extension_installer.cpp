@@ -1,0 +1,633 @@
+#include "TavikApp/Services/AppLogService.h"
+#include "TavikApp/Services/ChromeExtensionInstallService.h"
+#include "support/InstallerFixtures.h"
+#include "support/LogLines.h"
+#include "support/RunTask.h"
+#include "support/TempHome.h"
+#include "support/TestBackend.h"
+#include "TestConfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QTest>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+using namespace InstallerFixtures;
+namespace Install = ChromeExtensionInstallService;
+
+namespace {
+
+const QString stable = u".config/google-chrome"_s;
+const QString beta = u".config/google-chrome-beta"_s;
+const QString chromium = u".config/chromium"_s;
+
+int modeOf(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A home with its own $TMPDIR and installation folders; release places.
+class Fixture
+{
+public:
+    Fixture()
+    {
+        QDir().mkpath(tmp());
+        m_savedTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp()));
+        m_savedCwd = QDir::currentPath();
+        QDir().mkpath(path(u"work/deep"_s));
+        QDir::setCurrent(path(u"work/deep"_s));
+        QTRY_VERIFY(!AppLogService::Testing::busy());
+        AppLogService::Testing::clear();
+        setPlaces(false);
+    }
+    ~Fixture()
+    {
+        QDir::setCurrent(m_savedCwd);
+        Install::setPlaces(std::nullopt);
+        if (m_savedTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_savedTmp);
+    }
+
+    Install::Places places;
+
+    void setPlaces(bool developer)
+    {
+        places.applicationFolder = path(u"app/bin"_s);
+        places.privateFolder = path(u"app/lib/tavik-app"_s);
+        places.resourcesFolder = path(u"app/share/tavik-app"_s);
+        places.developerBuild = developer;
+        places.sourceFolder = developer ? path(u"checkout"_s) : QString();
+        apply();
+    }
+    void apply() { Install::setPlaces(places); }
+
+    QString path(const QString& name) const { return m_home.path() + u'/' + name; }
+    QString tmp() const { return path(u"tmp"_s); }
+    QStringList leftovers() const { return QDir(tmp()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+    QString support() const { return m_home.dataHome() + u"/tavik-app"_s; }
+    QString preferred() const { return support() + u"/chrome_extension"_s; }
+    QString manifestIn(const QString& root) const
+    {
+        return path(root + u"/NativeMessagingHosts/com.tavik_app.host.json"_s);
+    }
+
+    // The extension unpacked in the support folder and loaded from there.
+    QString installTrusted(const QString& id, const QString& root = stable)
+    {
+        writeExtensionFolder(preferred());
+        writePreferences(root, u"Default"_s, u"Preferences"_s, {{id, preferred(), {}}});
+        return preferred();
+    }
+
+private:
+    TempHome m_home;
+    QByteArray m_savedTmp;
+    QString m_savedCwd;
+};
+
+} // namespace
+
+class TestExtensionInstaller : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_logBackend.setRefusing(true);
+        qputenv("TAVIK_APP_API_BASE_URL", m_logBackend.baseUrl().toEncoded());
+    }
+
+    void constants()
+    {
+        TempHome home;
+        QCOMPARE(
+            Install::chromeProfileRootPaths(),
+            QStringList({home.path() + u"/.config/google-chrome"_s, home.path() + u"/.config/google-chrome-beta"_s,
+                         home.path() + u"/.config/google-chrome-unstable"_s, home.path() + u"/.config/chromium"_s}));
+        QCOMPARE(Install::extensionBundleURL.scheme(), u"https"_s);
+        const ChromeExtensionInstallServiceError error(u"메시지"_s);
+        QCOMPARE(error.description(), u"메시지"_s);
+    }
+
+    void installMessage_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("none") << 0 << u"Native Messaging 설정을 완료했지만 설치 위치를 확인하지 못했습니다."_s;
+        QTest::newRow("one") << 1 << u"Native Messaging 설정 완료: 1개 Chrome 프로필에 적용했습니다."_s;
+        QTest::newRow("two") << 2 << u"Native Messaging 설정 완료: 2개 Chrome 프로필에 적용했습니다."_s;
+    }
+    void installMessage()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, message);
+        ChromeNativeHostInstallResult result;
+        for (int i = 0; i < count; ++i)
+            result.manifestPaths.append(QString::number(i));
+        QCOMPARE(result.message(), message);
+    }
+
+    // --- host executable
+
+    void supportCopyIsUsedUnchanged()
+    {
+        Fixture f;
+        const QString copy = f.support() + u"/TavikAppHost"_s;
+        writeHost(copy);
+        writeHost(f.places.applicationFolder + u"/TavikAppHost"_s);
+        const QDateTime written = QFileInfo(copy).lastModified();
+        QCOMPARE(Install::resolveHostBinary(), copy);
+        QCOMPARE(Install::installHostBinaryToApplicationSupport(copy), copy);
+        QCOMPARE(QFileInfo(copy).lastModified(), written);
+    }
+
+    void bundledHostIsCopiedOverANonExecutableFile()
+    {
+        Fixture f;
+        writeHost(f.support() + u"/TavikAppHost"_s, false);
+        writeHost(f.places.privateFolder + u"/TavikAppHost"_s);
+        const QString own = f.places.applicationFolder + u"/TavikAppHost"_s;
+        writeHost(own);
+        QFile::setPermissions(own, QFile::permissions(own)); // same content as the other
+        QCOMPARE(Install::resolveHostBinary(), own);
+        const QString copy = Install::installHostBinaryToApplicationSupport(own);
+        QCOMPARE(copy, f.support() + u"/TavikAppHost"_s);
+        QCOMPARE(modeOf(copy), 0755);
+        QCOMPARE(readAll(copy), readAll(own));
+    }
+
+    void releaseBuildNeverSearchesTheCheckout()
+    {
+        Fixture f; // release places; a host package above the working folder
+        writeFile(f.path(u"work/NativeHost/CMakeLists.txt"_s), {});
+        writeHost(f.path(u"work/NativeHost/.build/release/TavikAppHost"_s));
+        try {
+            Install::resolveHostBinary();
+            QFAIL("resolved a host outside the installation");
+        } catch (const ChromeExtensionInstallServiceError& e) {
+            QCOMPARE(e.message, u"NativeHost 폴더를 찾지 못했습니다."_s);
+        }
+        f.setPlaces(true);
+        QCOMPARE(Install::resolveHostBinary(), f.path(u"work/NativeHost/.build/release/TavikAppHost"_s));
+    }
+
+    void developerBuildBuildsTheHostOnce()
+    {
+        Fixture f;
+        f.setPlaces(true);
+        const QString package = f.path(u"checkout/NativeHost"_s);
+        writeFile(package + u"/CMakeLists.txt"_s,
+                  "cmake_minimum_required(VERSION 3.25)\nproject(host C)\nadd_executable(TavikAppHost main.c)\n");
+        writeFile(package + u"/main.c"_s, "int main(void) { return 0; }\n");
+        const QString built = Install::resolveHostBinary();
+        QCOMPARE(built, package + u"/.build/release/TavikAppHost"_s);
+        QVERIFY(QFileInfo(built).isExecutable());
+        const QString copy = Install::installHostBinaryToApplicationSupport(built);
+        QCOMPARE(Install::resolveHostBinary(), copy);
+    }
+
+    void failedBuildCarriesItsLog()
+    {
+        Fixture f;
+        f.setPlaces(true);
+        const QString package = f.path(u"checkout/NativeHost"_s);
+        writeFile(package + u"/CMakeLists.txt"_s,
+                  "cmake_minimum_required(VERSION 3.25)\nproject(host NONE)\nmessage(FATAL_ERROR \"broken host\")\n");
+        try {
+            Install::resolveHostBinary();
+            QFAIL("a failed build resolved");
+        } catch (const ChromeExtensionInstallServiceError& e) {
+            QVERIFY2(e.message.startsWith(u"NativeHost 빌드 실패: "_s), qPrintable(e.message));
+            QVERIFY(e.message.contains(u"broken host"_s));
+            QCOMPARE(e.message, e.message.trimmed());
+        }
+    }
+
+    // --- host manifests
+
+    void installWritesEveryPresentChannel()
+    {
+        Fixture f;
+        writeHost(f.places.applicationFolder + u"/TavikAppHost"_s);
+        const QString first = extensionId(1);
+        const QString second = extensionId(2);
+        writeExtensionFolder(f.preferred());
+        writePreferences(stable, u"Default"_s, u"Preferences"_s, {{first, f.preferred(), {}}});
+        writePreferences(chromium, u"Profile 1"_s, u"Preferences"_s, {{second, f.preferred() + u'/', {}}});
+
+        auto outcome = RunTask::run(Install::installNativeHost(u"  "_s + first + u"\n"_s));
+        QVERIFY2(outcome.value, outcome.what().constData());
+        QCOMPARE(outcome.value->manifestPaths, QStringList({f.manifestIn(stable), f.manifestIn(chromium)}));
+        QCOMPARE(outcome.value->message(), u"Native Messaging 설정 완료: 2개 Chrome 프로필에 적용했습니다."_s);
+        QVERIFY(!QFileInfo::exists(f.manifestIn(beta)));
+        const QByteArray text = readAll(f.manifestIn(stable));
+        QCOMPARE(modeOf(f.manifestIn(stable)), 0600);
+        QVERIFY(text.indexOf("allowed_origins") < text.indexOf("description"));
+        QVERIFY(text.indexOf("name") < text.indexOf("path"));
+        QVERIFY(text.indexOf("path") < text.indexOf("type"));
+        const QJsonObject manifest = QJsonDocument::fromJson(text).object();
+        QCOMPARE(manifest.value("allowed_origins"_L1).toArray(), QJsonArray({u"chrome-extension://"_s + first + u'/'}));
+        QCOMPARE(manifest.value("path"_L1).toString(), f.support() + u"/TavikAppHost"_s);
+        QCOMPARE(manifest.value("type"_L1).toString(), u"stdio"_s);
+        QCOMPARE(manifest.value("name"_L1).toString(), u"com.tavik_app.host"_s);
+        QCOMPARE(manifest.value("description"_L1).toString(), u"tavik-app native messaging host"_s);
+        QCOMPARE(LogLines::messages(u"ChromeExtensionInstallService installed"_s),
+                 QStringList({u"ChromeExtensionInstallService installed native host manifests=2"_s}));
+
+        // Another identifier replaces every manifest whole.
+        outcome = RunTask::run(Install::installNativeHost(second));
+        QVERIFY2(outcome.value, outcome.what().constData());
+        for (const QString& root : {stable, chromium})
+            QVERIFY(!readAll(f.manifestIn(root)).contains(first.toUtf8()));
+        QVERIFY(Install::nativeHostState(second).isInstalled);
+        QVERIFY(!Install::nativeHostState(first).isInstalled);
+    }
+
+    void aFailingChannelKeepsTheEarlierManifests()
+    {
+        Fixture f;
+        writeHost(f.places.applicationFolder + u"/TavikAppHost"_s);
+        f.installTrusted(extensionId(1));
+        writeFile(f.path(beta + u"/NativeMessagingHosts"_s), "a file where the folder goes");
+        const auto outcome = RunTask::run(Install::installNativeHost(extensionId(1)));
+        QVERIFY(outcome.failure<PlatformError>());
+        QVERIFY(Install::nativeHostState(extensionId(1)).isInstalled);
+        QVERIFY(QFileInfo(f.manifestIn(stable)).isFile());
+        QCOMPARE(LogLines::messages(u"ChromeExtensionInstallService installed"_s), QStringList());
+    }
+
+    void fixedIdentifierWithoutChannelsUsesStable()
+    {
+        Fixture f;
+        writeHost(f.places.applicationFolder + u"/TavikAppHost"_s);
+        f.places.fixedExtensionId = extensionId(5);
+        f.apply();
+        auto outcome = RunTask::run(Install::installNativeHost(extensionId(5)));
+        QVERIFY2(outcome.value, outcome.what().constData());
+        QCOMPARE(outcome.value->manifestPaths, QStringList({f.manifestIn(stable)}));
+        QCOMPARE(outcome.value->message(), u"Native Messaging 설정 완료: 1개 Chrome 프로필에 적용했습니다."_s);
+    }
+
+    void installRefusesWhatItCannotTrust_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("message");
+        const QString untrusted = u"설치 폴더에서 로드한 확장 프로그램만 앱과 연결할 수 있습니다."_s;
+        QTest::newRow("blank") << u" \n\t "_s << u"확장 프로그램 ID를 찾지 못했습니다."_s;
+        QTest::newRow("found by name only") << extensionId(7) << untrusted;
+        QTest::newRow("not the strict form") << extensionId(1).toUpper() << untrusted;
+        QTest::newRow("listed nowhere") << extensionId(9) << untrusted;
+    }
+    void installRefusesWhatItCannotTrust()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, message);
+        Fixture f;
+        writeHost(f.places.applicationFolder + u"/TavikAppHost"_s);
+        writeExtensionFolder(f.preferred());
+        // Loaded from elsewhere under our name, and our own folder under another case.
+        writePreferences(stable, u"Default"_s, u"Preferences"_s,
+                         {{extensionId(7), f.path(u"elsewhere"_s), u"TAVIK-APP COLLECTOR"_s},
+                          {extensionId(1).toUpper(), f.preferred(), {}}});
+        QCOMPARE(Install::installedExtension(f.preferred())->byPath, true);
+        const auto outcome = RunTask::run(Install::installNativeHost(id));
+        const auto error = outcome.failure<ChromeExtensionInstallServiceError>();
+        QVERIFY(error);
+        QCOMPARE(error->message, message);
+        QVERIFY(!QFileInfo::exists(f.manifestIn(stable)));
+        QVERIFY(!QFileInfo::exists(f.support() + u"/TavikAppHost"_s));
+    }
+
+    void nativeHostState_data()
+    {
+        QTest::addColumn<QByteArray>("manifest"); // empty: no file
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("status");
+        const QByteArray origin = "chrome-extension://" + extensionId(3).toUtf8() + "/";
+        QTest::newRow("none") << QByteArray() << false << u"자동 설정 필요"_s;
+        QTest::newRow("not JSON") << QByteArray("{nope") << false << u"자동 설정 필요"_s;
+        QTest::newRow("array") << QByteArray("[]") << false << u"자동 설정 필요"_s;
+        QTest::newRow("matching, bare") << QByteArray(R"({"allowed_origins":[")" + origin + R"("],"path":"HOST"})")
+                                        << true << u"설치됨"_s;
+        QTest::newRow("no trailing slash")
+            << QByteArray(R"({"allowed_origins":[")" + origin.chopped(1) + R"("],"path":"HOST"})") << false
+            << u"Extension ID 갱신 필요"_s;
+        QTest::newRow("other case") << QByteArray(R"({"allowed_origins":[")" + origin.toUpper()
+                                                  + R"("],"path":"HOST"})")
+                                    << false << u"Extension ID 갱신 필요"_s;
+        QTest::newRow("host not executable")
+            << QByteArray(R"({"allowed_origins":[")" + origin + R"("],"path":"PLAIN"})") << false
+            << u"Extension ID 갱신 필요"_s;
+        QTest::newRow("host missing") << QByteArray(R"({"allowed_origins":[")" + origin
+                                                    + R"("],"path":"/nonexistent/TavikAppHost"})")
+                                      << false << u"Extension ID 갱신 필요"_s;
+    }
+    void nativeHostState()
+    {
+        QFETCH(QByteArray, manifest);
+        QFETCH(bool, installed);
+        QFETCH(QString, status);
+        Fixture f;
+        const QString host = f.path(u"bin/TavikAppHost"_s);
+        const QString plain = f.path(u"bin/plain"_s);
+        writeHost(host);
+        writeHost(plain, false);
+        if (!manifest.isNull())
+            writeFile(f.manifestIn(stable), manifest.replace("HOST", host.toUtf8()).replace("PLAIN", plain.toUtf8()));
+        const Install::NativeHostState state = Install::nativeHostState(extensionId(3));
+        QCOMPARE(state.isInstalled, installed);
+        QCOMPARE(state.statusText, status);
+        QCOMPARE(state.manifestPaths, installed ? QStringList{f.manifestIn(stable)} : QStringList{});
+        QCOMPARE(Install::nativeHostState(std::nullopt).statusText, u"확장 설치 후 자동 설정됩니다."_s);
+    }
+
+    void onlyTheMatchingChannelIsListed()
+    {
+        Fixture f;
+        const QString host = f.path(u"bin/TavikAppHost"_s);
+        writeHost(host);
+        for (const QString& root : {stable, beta})
+            writeFile(f.manifestIn(root), Install::nativeHostManifestBytes(extensionId(root == beta ? 4 : 6), host));
+        const auto state = Install::nativeHostState(extensionId(4));
+        QVERIFY(state.isInstalled);
+        QCOMPARE(state.manifestPaths, QStringList{f.manifestIn(beta)});
+    }
+
+    // --- the extension in the browser's profiles
+
+    void findsTheExtension_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("entryPath"); // FOLDER: the extension folder
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<bool>("byPath");
+        QTest::newRow("by folder") << stable << u"Default"_s << u"Preferences"_s << u"FOLDER"_s << QString() << true
+                                   << true;
+        QTest::newRow("by folder, other case and slash")
+            << chromium << u"Default"_s << u"Preferences"_s << u"FOLDER-UPPER/"_s << QString() << true << true;
+        QTest::newRow("by name in capitals")
+            << beta << u"Default"_s << u"Preferences"_s << u"/elsewhere"_s << u"TAVIK-APP COLLECTOR"_s << true << false;
+        QTest::newRow("secure preferences")
+            << stable << u"Profile 2"_s << u"Secure Preferences"_s << u"FOLDER"_s << QString() << true << true;
+        QTest::newRow("other extension") << stable << u"Default"_s << u"Preferences"_s << u"/elsewhere"_s << u"Other"_s
+                                         << false << false;
+        QTest::newRow("deeper than a profile")
+            << stable << u"Default/Extensions/abc"_s << u"Preferences"_s << u"FOLDER"_s << QString() << false << false;
+        QTest::newRow("an unknown root") << u".config/vivaldi"_s << u"Default"_s << u"Preferences"_s << u"FOLDER"_s
+                                         << QString() << false << false;
+    }
+    void findsTheExtension()
+    {
+        QFETCH(QString, root);
+        QFETCH(QString, profile);
+        QFETCH(QString, file);
+        QFETCH(QString, entryPath);
+        QFETCH(QString, name);
+        QFETCH(bool, found);
+        QFETCH(bool, byPath);
+        Fixture f;
+        writeExtensionFolder(f.preferred());
+        entryPath.replace(u"FOLDER-UPPER"_s, f.preferred().toUpper()).replace(u"FOLDER"_s, f.preferred());
+        // A damaged file beside it is skipped.
+        writeFile(f.path(stable + u"/Broken/Preferences"_s), "{\"extensions\": [");
+        writePreferences(root, profile, file, {{extensionId(8), entryPath, name}});
+        const auto result = Install::installedExtension(f.preferred());
+        QCOMPARE(result.has_value(), found);
+        if (found) {
+            QCOMPARE(result->id, extensionId(8));
+            QCOMPARE(result->byPath, byPath);
+        }
+    }
+
+    void setupStages()
+    {
+        Fixture f;
+        const QString id = extensionId(10);
+        writePreferences(stable, u"Default"_s, u"Preferences"_s, {{id, f.preferred(), u"tavik-app Collector"_s}});
+        // No folder: not installed however the browser lists it.
+        ChromeExtensionInstallState s = Install::state();
+        QVERIFY(!s.isInstalled);
+        QCOMPARE(s.statusText, u"chrome_extension 폴더를 찾지 못했습니다."_s);
+        QCOMPARE(Install::setupState().statusSummary, u"설치 폴더 없음"_s);
+
+        writeExtensionFolder(f.preferred());
+        QDir().mkpath(f.path(beta));
+        s = Install::state();
+        QVERIFY(s.isInstalled);
+        QCOMPARE(s.statusText, u"설치됨"_s);
+        QCOMPARE(s.extensionId, id);
+        QCOMPARE(s.nativeHostStatusText, u"자동 설정 필요"_s);
+        QCOMPARE(Install::setupState().statusSummary, u"확장 설치됨 · 앱 연결 대기"_s);
+
+        // No host anywhere: the setup stays at stage 3, silently.
+        auto outcome = RunTask::run(Install::tryCompleteSetup());
+        QVERIFY(outcome.value);
+        QCOMPARE(outcome.value->statusSummary, u"확장 설치됨 · 앱 연결 대기"_s);
+        QVERIFY(!outcome.value->isFullyConnected);
+
+        writeHost(f.places.applicationFolder + u"/TavikAppHost"_s);
+        outcome = RunTask::run(Install::tryCompleteSetup());
+        QVERIFY(outcome.value);
+        QCOMPARE(outcome.value->statusSummary, u"설치·연결 완료"_s);
+        QCOMPARE(outcome.value->nextStepMessage, u"Chrome 확장 팝업에 연결됨이 표시되면 준비가 끝났습니다."_s);
+        QVERIFY(outcome.value->isFullyConnected);
+        QCOMPARE(Install::state().nativeHostManifestPaths, QStringList({f.manifestIn(stable), f.manifestIn(beta)}));
+
+        // Installed elsewhere under our name: found, but never authorised.
+        writePreferences(stable, u"Default"_s, u"Preferences"_s,
+                         {{extensionId(11), f.path(u"elsewhere"_s), u"tavik-app Collector"_s}});
+        outcome = RunTask::run(Install::tryCompleteSetup());
+        QVERIFY(outcome.value);
+        QCOMPARE(outcome.value->extensionId, extensionId(11));
+        QVERIFY(!outcome.value->isNativeHostAuthorized);
+    }
+
+    void stageTwoWithoutTheExtension()
+    {
+        Fixture f;
+        writeExtensionFolder(f.preferred());
+        const ChromeExtensionSetupState u = Install::setupState();
+        QVERIFY(u.hasExtensionDirectory);
+        QCOMPARE(u.statusSummary, u"Chrome 확장 미설치"_s);
+        QCOMPARE(Install::state().statusText, u"미설치"_s);
+    }
+
+    // --- fetching the extension
+
+    void downloadsTheArchive_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("files at the root") << QString();
+        QTest::newRow("one chrome_extension folder") << u"chrome_extension/"_s;
+    }
+    void downloadsTheArchive()
+    {
+        QFETCH(QString, prefix);
+        Fixture f;
+        TestBackend server;
+        server.enqueue("GET", u"/chrome_extension.zip"_s,
+                       {.body = makeZip(extensionFiles(prefix)), .contentType = "application/zip"});
+        // An old, damaged copy (no manifest) is replaced.
+        QDir().mkpath(f.preferred());
+        QNetworkAccessManager network;
+        const auto outcome = RunTask::run(
+            Install::ensureExtensionDirectory(&network, server.originUrl().resolved(QUrl(u"/chrome_extension.zip"_s))));
+        QVERIFY(outcome.finished);
+        QCOMPARE(server.requestCount(), 1);
+        QVERIFY(QFileInfo(f.preferred() + u"/manifest.json"_s).isFile());
+        QVERIFY(QFileInfo(f.preferred() + u"/js/background.js"_s).isFile());
+        QVERIFY(!QFileInfo::exists(f.preferred() + u"/chrome_extension"_s));
+        QCOMPARE(f.leftovers(), QStringList());
+        QCOMPARE(QDir(f.support()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList({u"chrome_extension"_s}));
+        QCOMPARE(LogLines::messages(u"ChromeExtensionInstallService"_s),
+                 QStringList({u"ChromeExtensionInstallService ensured extension directory at "_s + f.preferred()}));
+        QCOMPARE(Install::findExtensionDirectory(), f.preferred());
+
+        // Found now: a second run fetches nothing.
+        RunTask::run(Install::ensureExtensionDirectory(&network, server.originUrl()));
+        QCOMPARE(server.requestCount(), 1);
+    }
+
+    void notFoundWritesNothing()
+    {
+        Fixture f;
+        TestBackend server;
+        server.setDefaultAnswer({.status = 404, .body = "missing"});
+        QNetworkAccessManager network;
+        RunTask::run(Install::ensureExtensionDirectory(&network, server.originUrl().resolved(QUrl(u"/x.zip"_s))));
+        QCOMPARE(server.requestCount(), 1);
+        QVERIFY(!QFileInfo::exists(f.preferred()));
+        QCOMPARE(f.leftovers(), QStringList());
+        QCOMPARE(LogLines::messages(u"ChromeExtensionInstallService"_s), QStringList());
+    }
+
+    void refusesUnsafeArchives_data()
+    {
+        using Kind = ZipEntry::Kind;
+        QTest::addColumn<QList<ZipEntry>>("extra");
+        QTest::newRow("symbolic link") << QList<ZipEntry>{{u"js/link"_s, {}, Kind::symlink, u"/etc/passwd"_s}};
+        QTest::newRow("parent step") << QList<ZipEntry>{{u"js/../../escaped.txt"_s, "x", Kind::file, {}}};
+        QTest::newRow("absolute") << QList<ZipEntry>{{u"/tmp/escaped.txt"_s, "x", Kind::file, {}}};
+        QTest::newRow("not a zip") << QList<ZipEntry>{};
+    }
+    void refusesUnsafeArchives()
+    {
+        QFETCH(QList<ZipEntry>, extra);
+        Fixture f;
+        TestBackend server;
+        const QByteArray body =
+            extra.isEmpty() ? QByteArray("not an archive at all") : makeZip(extensionFiles({}) + extra);
+        server.setDefaultAnswer({.body = body, .contentType = "application/zip"});
+        QNetworkAccessManager network;
+        RunTask::run(Install::ensureExtensionDirectory(&network, server.originUrl()));
+        QVERIFY(!QFileInfo::exists(f.preferred()));
+        QCOMPARE(f.leftovers(), QStringList());
+        QVERIFY(!QFileInfo::exists(f.path(u"escaped.txt"_s)));
+        QVERIFY(!QFileInfo::exists(f.tmp() + u"/../escaped.txt"_s));
+        QCOMPARE(
+            LogLines::messages(u"ChromeExtensionInstallService"_s),
+            QStringList(
+                {u"ChromeExtensionInstallService ensureExtensionDirectory failed: chrome_extension 압축 해제 실패"_s}));
+    }
+
+    // Archives made by another writer than the fixtures' own.
+    void unpacksFixtureArchives_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("manifest"); // empty: refused
+        QTest::newRow("root") << u"root-layout.zip"_s << u"manifest.json"_s;
+        QTest::newRow("nested") << u"nested-layout.zip"_s << u"chrome_extension/manifest.json"_s;
+        QTest::newRow("parent step") << u"parent-step.zip"_s << QString();
+        QTest::newRow("symbolic link") << u"symlink.zip"_s << QString();
+    }
+    void unpacksFixtureArchives()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, manifest);
+        Fixture f;
+        const QString out = f.path(u"out/unpacked"_s);
+        bool refused = false;
+        try {
+            Install::unzipArchive(QStringLiteral(TAVIK_TEST_DATA_DIR "/extension/") + name, out);
+        } catch (const ChromeExtensionInstallServiceError& e) {
+            QCOMPARE(e.message, u"chrome_extension 압축 해제 실패"_s);
+            refused = true;
+        }
+        QCOMPARE(refused, manifest.isEmpty());
+        if (!refused)
+            QVERIFY(QFileInfo(out + u'/' + manifest).isFile());
+        QCOMPARE(QDir(f.path(u"out"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{u"unpacked"_s});
+        QVERIFY(!QFileInfo::exists(out + u"/js/link"_s));
+    }
+
+    void refusesLargeArchivesAndOtherHosts()
+    {
+        Fixture f;
+        TestBackend server;
+        server.setDefaultAnswer(
+            {.body = QByteArray(Install::maxArchiveBytes + 1, 'x'), .contentType = "application/zip"});
+        QNetworkAccessManager network;
+        RunTask::run(Install::ensureExtensionDirectory(&network, server.originUrl()));
+        QVERIFY(!QFileInfo::exists(f.preferred()));
+        QCOMPARE(f.leftovers(), QStringList());
+        QCOMPARE(LogLines::messages(u"ChromeExtensionInstallService ensureExtensionDirectory failed: archive larger"_s)
+                     .size(),
+                 1);
+
+        for (const QString& url :
+             {u"https://example.com/chrome_extension.zip"_s, u"http://tavik-app.com/chrome_extension.zip"_s}) {
+            RunTask::run(Install::ensureExtensionDirectory(&network, QUrl(url)));
+            QVERIFY(!QFileInfo::exists(f.preferred()));
+        }
+        QCOMPARE(server.requestCount(), 1);
+    }
+
+    void aFolderFoundElsewhereStopsTheDownload()
+    {
+        Fixture f;
+        TestBackend server;
+        QNetworkAccessManager network;
+        writeExtensionFolder(f.places.resourcesFolder + u"/chrome_extension"_s);
+        QCOMPARE(Install::findExtensionDirectory(), f.places.resourcesFolder + u"/chrome_extension"_s);
+        RunTask::run(Install::ensureExtensionDirectory(&network, server.originUrl()));
+        QDir(f.places.resourcesFolder).removeRecursively();
+
+        // Above the working folder: only a developer build looks there.
+        writeExtensionFolder(f.path(u"work/chrome_extension"_s));
+        QCOMPARE(Install::findExtensionDirectory(), QString());
+        f.setPlaces(true);
+        QCOMPARE(Install::findExtensionDirectory(), f.path(u"work/chrome_extension"_s));
+        RunTask::run(Install::ensureExtensionDirectory(&network, server.originUrl()));
+        QCOMPARE(server.requestCount(), 0);
+    }
+
+private:
+    TestBackend m_logBackend;
+};
+
+Q_DECLARE_METATYPE(QList<InstallerFixtures::ZipEntry>)
+
+QTEST_GUILESS_MAIN(TestExtensionInstaller)
+#include "test_extension_installer.moc"

@@ -1,0 +1,130 @@
+// The extension tab and the installer's desktop calls under the headless
+// session: revealing a folder through the file manager's bus service (or
+// opening it when there is none), and screenshots of the tab before and
+// after the setup. Set TAVIK_SCREENSHOT_DIR to keep the shots (default:
+// $TMPDIR/tavik-extension-tab).
+#include "TavikApp/Services/ChromeExtensionInstallService.h"
+#include "TavikApp/State/AppState.h"
+#include "TavikApp/UI/Components/TavikBadge.h"
+#include "TavikApp/UI/Components/TavikPillButton.h"
+#include "TavikApp/UI/Components/ThemeController.h"
+#include "TavikApp/UI/Settings/ExtensionSettingsTab.h"
+#include "support/FakeFileManager.h"
+#include "support/InstallerFixtures.h"
+#include "support/TempHome.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDesktopServices>
+#include <QDir>
+#include <QScreen>
+#include <QTest>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+using namespace InstallerFixtures;
+namespace Install = ChromeExtensionInstallService;
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+class TestExtensionTabScreens : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_dir.setPath(qEnvironmentVariable("TAVIK_SCREENSHOT_DIR", QDir::tempPath() + u"/tavik-extension-tab"_s));
+        QVERIFY(m_dir.mkpath(u"."_s));
+        QCursor::setPos(1599, 999);
+        ThemeController::shared().setThemeMode(u"light"_s);
+    }
+    void cleanup() { Install::setPlaces(std::nullopt); }
+
+    void revealsThroughTheFileManager()
+    {
+        TempHome home;
+        writeExtensionFolder(home.dataHome() + u"/tavik-app/chrome_extension"_s);
+        FakeFileManager manager;
+        QVERIFY(manager.isRegistered());
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(u"file"_s, &catcher, "open");
+        Install::openExtensionDirectory({});
+        Install::openExtensionDirectory(home.path() + u"/missing"_s);
+        Install::openExtensionDirectory(home.dataHome() + u"/tavik-app/chrome_extension"_s);
+        QTRY_COMPARE(manager.shownItems(),
+                     QStringList{QUrl::fromLocalFile(home.dataHome() + u"/tavik-app/chrome_extension"_s).toString()});
+        QTest::qWait(200);
+        QCOMPARE(catcher.urls, QList<QUrl>());
+        QDesktopServices::unsetUrlHandler(u"file"_s);
+    }
+
+    void opensTheFolderWithoutAFileManager()
+    {
+        const QStringList activatable = QDBusConnection::sessionBus().interface()->activatableServiceNames();
+        if (activatable.contains(u"org.freedesktop.FileManager1"_s))
+            QSKIP("the session bus starts a real file manager");
+        TempHome home;
+        const QString folder = home.dataHome() + u"/tavik-app/chrome_extension"_s;
+        writeExtensionFolder(folder);
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(u"file"_s, &catcher, "open");
+        Install::openExtensionDirectory(folder);
+        QTRY_COMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(folder)});
+        QDesktopServices::unsetUrlHandler(u"file"_s);
+    }
+
+    void screenshots()
+    {
+        TempHome home;
+        Install::Places places;
+        places.applicationFolder = home.path() + u"/app/bin"_s;
+        Install::setPlaces(places);
+        FakeFileManager manager;
+        AppState state;
+        ExtensionSettingsTab tab(&state);
+        tab.resize(760, 1000);
+        tab.move(0, 0);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QCOMPARE(tab.installBadge()->text(), u"미설치"_s);
+        QCOMPARE(tab.connectionBadge()->text(), u"미등록"_s);
+        QVERIFY(!tab.registerButton()->isEnabled());
+        shoot(tab, u"extension-tab-initial"_s);
+
+        // Unpacked, loaded into the browser, the host installed: connected.
+        const QString folder = home.dataHome() + u"/tavik-app/chrome_extension"_s;
+        writeExtensionFolder(folder);
+        writeHost(places.applicationFolder + u"/TavikAppHost"_s);
+        writePreferences(u".config/google-chrome"_s, u"Default"_s, u"Preferences"_s, {{extensionId(0), folder, {}}});
+        tab.checkChromeExtensionInstall();
+        QTRY_COMPARE(tab.connectionBadge()->text(), u"연결됨"_s);
+        QCOMPARE(tab.installBadge()->text(), u"설치됨"_s);
+        QCOMPARE(tab.nextActionButton()->text(), u"설치 화면 다시 열기"_s);
+        tab.reloadButton()->click();
+        QVERIFY(tab.lastReloadRow()->isVisible());
+        shoot(tab, u"extension-tab-connected"_s);
+    }
+
+private:
+    void shoot(QWidget& window, const QString& name)
+    {
+        QTest::qWait(250);
+        const QPixmap screen = window.screen()->grabWindow(window.winId());
+        const QString path = m_dir.filePath(name + u".png"_s);
+        QVERIFY(screen.save(path));
+        qInfo("%s", qPrintable(path));
+    }
+
+    QDir m_dir;
+};
+
+QTEST_MAIN(TestExtensionTabScreens)
+#include "test_extension_tab_screens.moc"
