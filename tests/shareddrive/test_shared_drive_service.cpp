@@ -123,8 +123,8 @@ void TestSharedDriveService::copyIntoFolder_data()
             + u". Drive for Desktop이 실행 중이고 폴더가 \"오프라인에서 사용 가능\" 상태인지 확인해주세요."_s;
     };
     QTest::newRow("no local path") << std::optional<QString>() << u"missing"_s << QStringList() << notConfigured;
-    QTest::newRow("spaces and tabs only") << std::optional<QString>(u" \t\u3000 "_s) << u"missing"_s << QStringList()
-                                          << notConfigured;
+    QTest::newRow("spaces and tabs only")
+        << std::optional<QString>(u" \t\u3000 "_s) << u"missing"_s << QStringList() << notConfigured;
     QTest::newRow("spaces around are stripped")
         << std::optional<QString>(u"  ~/Nowhere\t"_s) << u"report.pdf"_s << QStringList() << missing(u"~/Nowhere"_s);
     QTest::newRow("a file as local path") << std::optional<QString>(u"~/in/report.pdf"_s) << u"report.pdf"_s
@@ -185,7 +185,8 @@ void TestSharedDriveService::copiesFoldersWithLinks()
     makeFile(home + u"/in/project/sub/.hidden"_s, "hidden");
     QVERIFY(QFile::link(u"notes.txt"_s, home + u"/in/project/latest"_s));
     QVERIFY(QDir().mkpath(home + u"/Drive"_s));
-    auto folder = SharedFolderModel::make(u"Team"_s, u"https://drive.google.com/drive/folders/abc"_s, home + u"/Drive"_s);
+    auto folder =
+        SharedFolderModel::make(u"Team"_s, u"https://drive.google.com/drive/folders/abc"_s, home + u"/Drive"_s);
 
     const QUrl copy = SharedDriveService::copyIntoFolder(QUrl::fromLocalFile(home + u"/in/project"_s), *folder);
     const QString root = copy.toLocalFile();
