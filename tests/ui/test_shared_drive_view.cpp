@@ -218,7 +218,10 @@ void TestSharedDriveView::arrangementFollowsWidth()
     WebFileRow* row = m_view->rows().first();
     QCOMPARE(row->sizeText()->width(), DriveColumn::size);
     QCOMPARE(row->dateText()->width(), DriveColumn::uploadedAt);
-    QVERIFY(row->deleteButton()->geometry().right() < DriveColumn::actions + row->deleteButton()->parentWidget()->width());
+    // Both buttons lie inside the row, the delete button at its trailing edge.
+    QCOMPARE(row->deleteButton()->geometry().right(), row->width() - 1);
+    QVERIFY(row->downloadButton()->geometry().left() > row->dateText()->geometry().left());
+    QVERIFY(row->rect().contains(row->downloadButton()->geometry()));
 }
 
 void TestSharedDriveView::dropZone_data()
@@ -265,7 +268,8 @@ void TestSharedDriveView::pickerAndStatusLines()
     m_view = std::make_unique<SharedDriveView>(*m_context);
     m_view->resize(1100, 900);
     m_view->show();
-    const QStringList chosen = {makeFile(m_home->path() + u"/in/one.pdf"_s), makeFile(m_home->path() + u"/in/two.png"_s)};
+    const QStringList chosen = {makeFile(m_home->path() + u"/in/one.pdf"_s),
+                                makeFile(m_home->path() + u"/in/two.png"_s)};
     m_view->setPicker([&](QWidget*) { return chosen; });
     QTest::mouseClick(m_view->dropZone()->pickButton(), Qt::LeftButton);
     QCOMPARE(m_context->fetchCount(UploadedFileModel::description()), 2);

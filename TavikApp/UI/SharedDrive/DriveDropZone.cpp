@@ -27,8 +27,8 @@ DriveDropZone::DriveDropZone(QWidget* parent)
     layout->setSpacing(int(Theme::Space::xl));
     auto* symbol = new TavikSymbolView(u"arrow.down.doc.fill"_s, 36, Theme::leafDeep);
     auto* title = new TavikLabel(u"파일을 드래그하거나 클릭하여 업로드"_s, Theme::heading(), Theme::text);
-    auto* hint = new TavikLabel(u"파일을 이 영역에 놓거나 아래 버튼을 눌러 현재 폴더에 업로드합니다."_s, Theme::caption(),
-                                Theme::textMuted);
+    auto* hint = new TavikLabel(u"파일을 이 영역에 놓거나 아래 버튼을 눌러 현재 폴더에 업로드합니다."_s,
+                                Theme::caption(), Theme::textMuted);
     for (TavikLabel* label : {title, hint}) {
         label->setAlignment(Qt::AlignHCenter);
         label->setWordWrap(true);

@@ -13,15 +13,12 @@ namespace {
 
 QFont nameFont(bool selected)
 {
-    return Theme::font(Theme::TextStyle::body, Theme::Design::rounded,
-                       selected ? QFont::DemiBold : QFont::Normal);
+    return Theme::font(Theme::TextStyle::body, Theme::Design::rounded, selected ? QFont::DemiBold : QFont::Normal);
 }
 
 } // namespace
 
-FolderNodeRow::FolderNodeRow(const SharedDriveArea& area, QObject* parent)
-    : QStyledItemDelegate(parent)
-    , m_area(area)
+FolderNodeRow::FolderNodeRow(const SharedDriveArea& area, QObject* parent) : QStyledItemDelegate(parent), m_area(area)
 {
 }
 
@@ -45,8 +42,9 @@ void FolderNodeRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->setFont(font);
     painter->setPen((selected ? Theme::leafDeep : Theme::text).current());
     const QRectF text = inner.adjusted(symbolSize + Theme::Space::sm, 0, 0, 0);
-    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      QFontMetricsF(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
+    painter->drawText(
+        text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        QFontMetricsF(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
     painter->restore();
 }
 

@@ -88,10 +88,11 @@ SharedDriveView::SharedDriveView(RecordContext& context, SharedDriveArea::Option
 
 QWidget* SharedDriveView::heroPanel()
 {
-    return new TavikHeroBanner(u"파일"_s,
-                               u"로그인된 계정으로 파일을 Google Drive에 업로드합니다. 로그인하지 않은 경우 이 Mac의 앱 데이터 "
-                               u"폴더에만 저장됩니다."_s,
-                               TavikHeroBanner::Mascot::peek, TavikIllustration::storybook);
+    return new TavikHeroBanner(
+        u"파일"_s,
+        u"로그인된 계정으로 파일을 Google Drive에 업로드합니다. 로그인하지 않은 경우 이 Mac의 앱 데이터 "
+        u"폴더에만 저장됩니다."_s,
+        TavikHeroBanner::Mascot::peek, TavikIllustration::storybook);
 }
 
 QWidget* SharedDriveView::breadcrumb()
@@ -222,8 +223,8 @@ void SharedDriveView::scheduleReload()
 void SharedDriveView::reload()
 {
     m_reloadQueued = false;
-    const auto records = m_context.fetch<UploadedFileModel>(
-        FetchDescriptor{Where::all(), {{u"uploadedAt"_s, false}}, rowLimit});
+    const auto records =
+        m_context.fetch<UploadedFileModel>(FetchDescriptor{Where::all(), {{u"uploadedAt"_s, false}}, rowLimit});
     const qint64 total = m_context.fetchCount(UploadedFileModel::description());
     m_badge->setText(QString::number(total) + u"개 파일"_s);
     m_empty->setVisible(total == 0);
@@ -240,8 +241,15 @@ void SharedDriveView::reload()
         } else {
             const std::weak_ptr<UploadedFileModel> weak = record;
             row = new WebFileRow(
-                record, [this, weak] { if (auto r = weak.lock()) m_area->download(r); },
-                [this, weak] { if (auto r = weak.lock()) m_area->deleteUpload(r); });
+                record,
+                [this, weak] {
+                    if (auto r = weak.lock())
+                        m_area->download(r);
+                },
+                [this, weak] {
+                    if (auto r = weak.lock())
+                        m_area->deleteUpload(r);
+                });
         }
         rows.append(row);
     }

@@ -6,6 +6,7 @@
 #include "TavikApp/UI/Components/TavikSymbolView.h"
 #include "TavikApp/UI/Components/Theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLocale>
 
@@ -15,7 +16,8 @@ WebFileRow::WebFileRow(std::shared_ptr<UploadedFileModel> upload, std::function<
                        std::function<void()> onDelete, QWidget* parent)
     : QWidget(parent)
     , m_upload(std::move(upload))
-    , m_name(new TavikLabel({}, Theme::font(Theme::TextStyle::body, Theme::Design::rounded, QFont::DemiBold), Theme::text))
+    , m_name(
+          new TavikLabel({}, Theme::font(Theme::TextStyle::body, Theme::Design::rounded, QFont::DemiBold), Theme::text))
     , m_size(new TavikLabel({}, Theme::caption(), Theme::textMuted))
     , m_date(new TavikLabel({}, Theme::caption(), Theme::textMuted))
     , m_download(new TavikIconButton(u"arrow.down.circle"_s, Theme::link))
@@ -43,16 +45,35 @@ WebFileRow::WebFileRow(std::shared_ptr<UploadedFileModel> upload, std::function<
     layout->addLayout(name, 1);
     layout->addWidget(m_size);
     layout->addWidget(m_date);
-    auto* actions = new QWidget;
-    actions->setFixedWidth(DriveColumn::actions);
-    auto* buttons = new QHBoxLayout(actions);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(int(Theme::Space::xs));
-    buttons->addStretch(1);
-    buttons->addWidget(m_download);
-    buttons->addWidget(m_delete);
-    layout->addWidget(actions);
+    // The design system's icon buttons are wider together than the column:
+    // they stand at its trailing edge and reach into the date column's
+    // free end, as the header's column widths stay.
+    m_actions = new QWidget;
+    m_actions->setFixedWidth(DriveColumn::actions);
+    m_actions->setMinimumHeight(m_download->sizeHint().height());
+    layout->addWidget(m_actions);
+    m_actions->installEventFilter(this);
+    m_download->setParent(this);
+    m_delete->setParent(this);
     refresh();
+}
+
+bool WebFileRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_actions && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placeButtons();
+    return QWidget::eventFilter(watched, event);
+}
+
+void WebFileRow::placeButtons()
+{
+    const QRect column = m_actions->geometry();
+    const QSize size = m_delete->sizeHint();
+    int x = column.right() + 1 - size.width();
+    for (TavikIconButton* button : {m_delete, m_download}) {
+        button->setGeometry(QRect(QPoint(x, column.center().y() - size.height() / 2), size));
+        x -= size.width() + int(Theme::Space::xs) - 2 * int(TavikIconButton::outerSpacing);
+    }
 }
 
 void WebFileRow::refresh()

@@ -34,11 +34,17 @@ public:
     // Shows the record's values again (a field written elsewhere).
     void refresh();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void placeButtons();
+
     std::shared_ptr<UploadedFileModel> m_upload;
     TavikLabel* m_name;
     TavikLabel* m_size;
     TavikLabel* m_date;
+    QWidget* m_actions;
     TavikIconButton* m_download;
     TavikIconButton* m_delete;
 };
