@@ -38,7 +38,8 @@ public:
         : m_name(u"tavik-fake-file-manager"_s)
         , m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_name))
     {
-        m_registered = m_bus.isConnected() && m_bus.registerVirtualObject(kPath, this) && m_bus.registerService(kService);
+        m_registered =
+            m_bus.isConnected() && m_bus.registerVirtualObject(kPath, this) && m_bus.registerService(kService);
     }
     ~FakeFileManager() override
     {
@@ -154,12 +155,13 @@ void TestSharedDriveScreen::screenshots()
     QDir().mkpath(QFileInfo(storePath).absolutePath());
     auto store = openStore(storePath);
     RecordContext context(*store);
-    const QStringList names = {u"2026 하반기 사업계획 최종본 (검토 의견 반영) - 배포용 사본.pptx"_s, u"회의록-12월.docx"_s,
-                               u"screenshot.png"_s, u"예산표.xlsx"_s};
+    const QStringList names = {u"2026 하반기 사업계획 최종본 (검토 의견 반영) - 배포용 사본.pptx"_s,
+                               u"회의록-12월.docx"_s, u"screenshot.png"_s, u"예산표.xlsx"_s};
     for (int i = 0; i < names.size(); ++i) {
         clock.advance(3600'000);
-        context.insert(UploadedFileModel::make(SharedDriveArea::uploadFolderId, names.at(i), u"/nowhere/"_s + names.at(i),
-                                               std::nullopt, qint64(1234567) * (i + 1), u"tavik-app"_s, std::nullopt));
+        context.insert(UploadedFileModel::make(SharedDriveArea::uploadFolderId, names.at(i),
+                                               u"/nowhere/"_s + names.at(i), std::nullopt, qint64(1234567) * (i + 1),
+                                               u"tavik-app"_s, std::nullopt));
     }
     QVERIFY(context.save());
 
@@ -175,7 +177,8 @@ void TestSharedDriveScreen::screenshots()
     shoot(view, u"shared-drive"_s);
 
     view.resize(560, 1000);
-    view.area()->setError(u"클라우드 업로드에 실패하여 로컬에만 저장했습니다. (파일 크기가 서버 한도를 초과했습니다)"_s);
+    view.area()->setError(
+        u"클라우드 업로드에 실패하여 로컬에만 저장했습니다. (파일 크기가 서버 한도를 초과했습니다)"_s);
     QTRY_VERIFY(!view.grid()->isSideBySide());
     shoot(view, u"shared-drive-narrow"_s);
 
