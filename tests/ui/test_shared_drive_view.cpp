@@ -302,6 +302,9 @@ void TestSharedDriveView::rowActions()
     WebFileRow* row = m_view->rows().first();
     QCOMPARE(row->sizeText()->text(), WebFileRow::sizeLabel(1));
     QCOMPARE(WebFileRow::sizeLabel(1500), QLocale().formattedDataSize(1500, 1, QLocale::DataSizeSIFormat));
+    QCOMPARE(row->nameLabel()->textFormat(), Qt::PlainText);
+    QCOMPARE(m_view->breadcrumbLast()->textFormat(), Qt::PlainText);
+    QCOMPARE(m_view->errorLine()->textFormat(), Qt::PlainText);
     QCOMPARE(row->downloadButton()->accessibleName(), u"다운로드"_s);
     QCOMPARE(row->deleteButton()->toolTip(), u"삭제"_s);
 

@@ -66,9 +66,10 @@ SharedDriveView::SharedDriveView(RecordContext& context, SharedDriveArea::Option
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(content);
+    // The wallpaper shows through (setWidget turns the content's fill on).
     m_scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    m_scroll->setWidget(content);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_scroll);
