@@ -69,8 +69,8 @@ double openAndStore(Fixture& f, const QString& source)
         view.area()->uploadFile(source);
         QCoreApplication::processEvents();
         elapsed = ms(t);
-        if (view.rows().size() != std::min<qint64>(SharedDriveView::rowLimit,
-                                                     f.context->fetchCount(UploadedFileModel::description())))
+        if (view.rows().size()
+            != std::min<qint64>(SharedDriveView::rowLimit, f.context->fetchCount(UploadedFileModel::description())))
             qFatal("the page did not list its rows");
         view.area()->deleteUpload(view.rows().first()->upload());
     }
