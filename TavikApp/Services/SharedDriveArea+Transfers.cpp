@@ -95,6 +95,7 @@ void SharedDriveArea::deleteUpload(const std::shared_ptr<UploadedFileModel>& upl
 QCoro::Task<void> SharedDriveArea::deleteRemote(std::shared_ptr<UploadedFileModel> upload, QUuid remoteId)
 {
     const QPointer<SharedDriveArea> self(this);
+    const QPointer<RecordContext> context(&m_context);
     ApiService& api = m_options.api ? *m_options.api : ApiService::shared();
     std::optional<QString> failure;
     try {
@@ -106,40 +107,45 @@ QCoro::Task<void> SharedDriveArea::deleteRemote(std::shared_ptr<UploadedFileMode
     } catch (const std::exception& error) {
         failure = friendlyKoreanError(error);
     }
+    // Gone from the server: the local steps run even when the screen closed meanwhile.
+    if (!failure && context)
+        failure = removeStored(*context, upload);
     if (!self)
         co_return;
     if (failure)
         setError(u"파일 삭제에 실패했습니다. ("_s + *failure + u')');
     else
-        deleteLocally(upload);
+        setMessage(upload->fileName() + u" 파일을 삭제했습니다."_s);
     Q_EMIT operationFinished();
 }
 
 void SharedDriveArea::deleteLocally(const std::shared_ptr<UploadedFileModel>& upload)
 {
-    const QString name = upload->fileName();
+    if (const std::optional<QString> failure = removeStored(m_context, upload))
+        setError(u"파일 삭제에 실패했습니다. ("_s + *failure + u')');
+    else
+        setMessage(upload->fileName() + u" 파일을 삭제했습니다."_s);
+}
+
+std::optional<QString> SharedDriveArea::removeStored(RecordContext& context,
+                                                     const std::shared_ptr<UploadedFileModel>& upload)
+{
     const QString path = upload->savedAbsolutePath();
+    QString why;
     // A context of its own, so a failed save leaves no removal pending in the
     // screen's context to be committed by a later save.
     if (upload->persistentId() > 0) {
-        RecordContext scratch(m_context.store());
-        const auto stored = scratch.recordWithId(UploadedFileModel::description(), upload->persistentId());
-        QString why;
-        if (stored) {
+        RecordContext scratch(context.store());
+        if (const auto stored = scratch.recordWithId(UploadedFileModel::description(), upload->persistentId())) {
             scratch.remove(stored);
-            if (!scratch.save(&why)) {
-                setError(u"파일 삭제에 실패했습니다. ("_s + why + u')');
-                return;
-            }
+            if (!scratch.save(&why))
+                return why;
         }
     } else {
-        m_context.remove(upload);
+        context.remove(upload);
     }
-    QString why;
     const RecordFiles::Removal removal = RecordFiles::remove(path, &why);
-    if (removal == RecordFiles::Removal::failed || removal == RecordFiles::Removal::refused) {
-        setError(u"파일 삭제에 실패했습니다. ("_s + why + u')');
-        return;
-    }
-    setMessage(name + u" 파일을 삭제했습니다."_s);
+    if (removal == RecordFiles::Removal::failed || removal == RecordFiles::Removal::refused)
+        return why;
+    return std::nullopt;
 }

@@ -184,12 +184,12 @@ void SharedDriveArea::uploadFile(const QString& sourcePath)
     uploadRemote(copy, sourcePath, size, folderName);
 }
 
-bool SharedDriveArea::store(const std::shared_ptr<UploadedFileModel>& record, QString* error)
+bool SharedDriveArea::store(RecordContext& context, const std::shared_ptr<UploadedFileModel>& record, QString* error)
 {
-    m_context.insert(record);
-    if (m_context.save(error))
+    context.insert(record);
+    if (context.save(error))
         return true;
-    m_context.remove(record);
+    context.remove(record);
     RecordFiles::remove(record->savedAbsolutePath());
     return false;
 }
@@ -201,7 +201,7 @@ void SharedDriveArea::insertLocalRecord(const QString& destination, const QStrin
     const auto record =
         UploadedFileModel::make(uploadFolderId, name, destination, sourcePath, size, folderName, std::nullopt);
     QString why;
-    if (store(record, &why))
+    if (store(m_context, record, &why))
         setMessage(name + u" 파일을 "_s + folderName + u"에 저장했습니다."_s);
     else
         setError(why);
@@ -209,7 +209,11 @@ void SharedDriveArea::insertLocalRecord(const QString& destination, const QStrin
 
 QCoro::Task<void> SharedDriveArea::uploadRemote(QString copy, QString sourcePath, qint64 size, QString folderName)
 {
+    // A screen closed meanwhile takes its status texts along, but the
+    // record is still written while the context lives, so no copy (nor a
+    // server file) is left without one.
     const QPointer<SharedDriveArea> self(this);
+    const QPointer<RecordContext> context(&m_context);
     ApiService& api = m_options.api ? *m_options.api : ApiService::shared();
     const QString name = QFileInfo(copy).fileName();
     std::optional<Api::UploadedFileDTO> answer;
@@ -219,22 +223,22 @@ QCoro::Task<void> SharedDriveArea::uploadRemote(QString copy, QString sourcePath
     } catch (const std::exception& error) {
         failure = friendlyKoreanError(error);
     }
+    if (!context)
+        co_return;
+    const auto record = answer
+        ? UploadedFileModel::make(uploadFolderId, name, copy, sourcePath, size, answer->filePath,
+                                  UuidText::format(answer->id))
+        : UploadedFileModel::make(uploadFolderId, name, copy, sourcePath, size, folderName, std::nullopt);
+    const bool stored = store(*context, record, nullptr);
     if (!self)
         co_return;
-    if (answer) {
-        const auto record = UploadedFileModel::make(uploadFolderId, name, copy, sourcePath, size, answer->filePath,
-                                                    UuidText::format(answer->id));
-        if (store(record, nullptr))
-            setMessage(name + u" 파일을 Google Drive에 업로드했습니다."_s);
-        else
-            setMessage(name + u" 파일을 Google Drive에 업로드했지만 로컬 목록에 저장하지 못했습니다."_s);
-    } else {
-        const auto record =
-            UploadedFileModel::make(uploadFolderId, name, copy, sourcePath, size, folderName, std::nullopt);
-        if (store(record, nullptr))
-            setError(u"클라우드 업로드에 실패하여 로컬에만 저장했습니다. ("_s + failure + u')');
-        else
-            setError(u"업로드에 실패했습니다. 파일을 저장하지 못했습니다."_s);
-    }
+    if (answer && stored)
+        setMessage(name + u" 파일을 Google Drive에 업로드했습니다."_s);
+    else if (answer)
+        setMessage(name + u" 파일을 Google Drive에 업로드했지만 로컬 목록에 저장하지 못했습니다."_s);
+    else if (stored)
+        setError(u"클라우드 업로드에 실패하여 로컬에만 저장했습니다. ("_s + failure + u')');
+    else
+        setError(u"업로드에 실패했습니다. 파일을 저장하지 못했습니다."_s);
     Q_EMIT operationFinished();
 }

@@ -117,7 +117,10 @@ private:
     void deleteLocally(const std::shared_ptr<UploadedFileModel>& upload);
     bool isSignedIn() const;
     // Inserts and saves; on failure takes the record out and removes the copy.
-    bool store(const std::shared_ptr<UploadedFileModel>& record, QString* error);
+    static bool store(RecordContext& context, const std::shared_ptr<UploadedFileModel>& record, QString* error);
+    // Deletes the record, then its copy; the reason when either fails.
+    static std::optional<QString> removeStored(RecordContext& context,
+                                               const std::shared_ptr<UploadedFileModel>& upload);
 
     RecordContext& m_context;
     Options m_options;

@@ -93,6 +93,7 @@ private Q_SLOTS:
     void deletionWithoutBackend_data();
     void deletionWithoutBackend();
     void failedLocalDeletion();
+    void workOutlivesTheScreen();
 
 private:
     void signIn();
@@ -563,6 +564,26 @@ void TestSharedDriveArea::failedLocalDeletion()
     m_area->deleteUpload(record);
     QVERIFY(m_area->lastUploadError().value_or(QString()).startsWith(u"파일 삭제에 실패했습니다. ("_s));
     QCOMPARE(m_context->fetchCount(UploadedFileModel::description()), 0);
+}
+
+void TestSharedDriveArea::workOutlivesTheScreen()
+{
+    signIn();
+    const QString remote = u"7D8E9F0A-1B2C-4D3E-8F5A-6B7C8D9E0F1A"_s;
+    m_backend->setDefaultAnswer({.body = uploadAnswer(remote), .delayMs = 200});
+    m_area->uploadFile(smallFile(m_home->path() + u"/in/a.pdf"_s));
+    m_area.reset();
+    QTRY_COMPARE(count(m_storePath, u"UploadedFileModel"_s), u"1"_s);
+    const auto record = onlyRecord();
+    QVERIFY(record);
+    QCOMPARE(record->remoteFileId(), remote);
+
+    m_area = std::make_unique<SharedDriveArea>(*m_context, SharedDriveArea::Options{.api = m_api.get()});
+    m_backend->setDefaultAnswer({.status = 204, .delayMs = 200});
+    m_area->deleteUpload(record);
+    m_area.reset();
+    QTRY_COMPARE(count(m_storePath, u"UploadedFileModel"_s), u"0"_s);
+    QTRY_VERIFY(!QFileInfo::exists(folder(u"tavik-app"_s) + u"/a.pdf"_s));
 }
 
 QTEST_GUILESS_MAIN(TestSharedDriveArea)
