@@ -115,20 +115,36 @@ void TestSharedDriveScreen::cleanupTestCase()
 void TestSharedDriveScreen::revealsInTheFileManager()
 {
     TempHome home;
-    const QString path = home.path() + u"/Downloads/보고서 1.pdf"_s;
+    CommunityIdentity::startLocal();
+    const QString storePath = home.dataHome() + u"/tavik-app/default.store"_s;
+    QDir().mkpath(QFileInfo(storePath).absolutePath());
+    auto store = openStore(storePath);
+    RecordContext context(*store);
     QList<QUrl> opened;
-    auto opener = [&opened](const QUrl& url) { opened.append(url); };
+    SharedDriveArea area(context, {.openUrl = [&opened](const QUrl& url) { opened.append(url); }});
+    const QString source = home.path() + u"/in/보고서 1.pdf"_s;
+    QDir().mkpath(home.path() + u"/in"_s);
+    QDir().mkpath(home.path() + u"/Downloads"_s);
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    area.uploadFile(source);
+    const auto record = context.fetchFirst<UploadedFileModel>();
+    QVERIFY(record);
     {
         FakeFileManager manager;
         QVERIFY(manager.isRegistered());
-        SharedDriveArea::reveal(path, opener);
+        area.download(record);
+        QCOMPARE(area.lastUploadMessage(), u"보고서 1.pdf 파일을 다운로드 폴더에 저장했습니다."_s);
+        const QString copy = home.path() + u"/Downloads/보고서 1.pdf"_s;
         QTRY_COMPARE(manager.shown().size(), 1);
-        QCOMPARE(manager.shown().first(), QStringList({QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)}));
+        QCOMPARE(manager.shown().first(), QStringList({QUrl::fromLocalFile(copy).toString(QUrl::FullyEncoded)}));
         QVERIFY(manager.shown().first().first().startsWith(u"file:///"_s));
         QTest::qWait(100);
         QVERIFY(opened.isEmpty());
     }
-    SharedDriveArea::reveal(path, opener);
+    // No file manager on the bus: the folder is opened instead.
+    area.download(record);
     QTRY_COMPARE(opened, QList<QUrl>({QUrl::fromLocalFile(home.path() + u"/Downloads"_s)}));
 }
 
