@@ -7,6 +7,7 @@
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Illustrations/IllustrationGalleryView.h"
 #include "TavikApp/UI/Manual/ManualView.h"
+#include "TavikApp/UI/SharedDrive/SharedDriveView.h"
 
 #include <QVBoxLayout>
 
@@ -32,11 +33,12 @@ QWidget* pendingPage(const QString& label)
 
 namespace DetailScreens {
 
-QWidget* make(ContentView::SidebarItem item, AppState&, RecordContext&)
+QWidget* make(ContentView::SidebarItem item, AppState&, RecordContext& context)
 {
     using Item = ContentView::SidebarItem;
     switch (item) {
     case Item::board: return new BoardView;
+    case Item::sharedDrive: return new SharedDriveView(context);
     case Item::illustrations: return new IllustrationGalleryView;
     case Item::manual: return new ManualView;
     default: return pendingPage(SidebarModel::label(item));
