@@ -283,24 +283,35 @@ void TestCentralState::badClientsCostOnlyTheirConnection()
 
 void TestCentralState::reloadSentinelConsumedAfterFiveSeconds_data()
 {
+    QTest::addColumn<bool>("sentinel");
     QTest::addColumn<bool>("writable");
-    QTest::newRow("the request succeeds") << true;
-    QTest::newRow("the request fails") << false;
+    QTest::newRow("the request succeeds") << true << true;
+    QTest::newRow("the request fails") << true << false;
+    QTest::newRow("no sentinel, no request") << false << true;
 }
 
 void TestCentralState::reloadSentinelConsumedAfterFiveSeconds()
 {
+    QFETCH(bool, sentinel);
     QFETCH(bool, writable);
-    writeFile(AppState::pendingExtensionReloadPath(), {});
+    if (sentinel)
+        writeFile(AppState::pendingExtensionReloadPath(), {});
     if (!writable) // the command file's place is taken by a folder
         QVERIFY(QDir().mkpath(AppState::commandPath()));
     AppState state;
     state.start();
     m_scheduler->advance(4'999ms);
-    QVERIFY(QFileInfo::exists(AppState::pendingExtensionReloadPath()));
+    QCOMPARE(QFileInfo::exists(AppState::pendingExtensionReloadPath()), sentinel);
     QCOMPARE(LogLines::messages(u"install sentinel"_s), QStringList{});
 
     m_scheduler->advance(1ms);
+    if (!sentinel) {
+        QVERIFY(!QFileInfo::exists(AppState::commandPath()));
+        QCOMPARE(LogLines::messages(u"install sentinel"_s), QStringList{});
+        QCOMPARE(LogLines::messages(u"requested chrome extension reload"_s), QStringList{});
+        state.stop();
+        return;
+    }
     QVERIFY(!QFileInfo::exists(AppState::pendingExtensionReloadPath()));
     QCOMPARE(LogLines::messages(u"install sentinel"_s),
              QStringList{u"install sentinel present → auto-reloading Chrome extension"_s});
