@@ -124,7 +124,7 @@ void AppState::installChatAnalysisTriggers()
     if (m_chatAnalysisTimer)
         m_chatAnalysisTimer->cancel();
     m_chatAnalysisTimer =
-        Scheduler::instance().repeating(u"AppState.chatAnalysis"_s, 300s, this, [self] { runScheduledScans(self); });
+        Scheduler::instance().repeating(u"AppState.chatAnalysisTimer"_s, 300s, this, [self] { runScheduledScans(self); });
 }
 
 void AppState::stopAIAutomationTimers()

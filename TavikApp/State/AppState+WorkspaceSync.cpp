@@ -30,7 +30,7 @@ void AppState::installGoogleWorkspaceSyncTriggers()
                                      [self] { runGoogleWorkspaceSync(self); });
     if (m_googleWorkspaceSyncTimer)
         m_googleWorkspaceSyncTimer->cancel();
-    m_googleWorkspaceSyncTimer = Scheduler::instance().repeating(u"AppState.googleWorkspaceSync"_s, 900s, this,
+    m_googleWorkspaceSyncTimer = Scheduler::instance().repeating(u"AppState.googleWorkspaceSyncTimer"_s, 900s, this,
                                                                  [self] { runGoogleWorkspaceSync(self); });
 }
 

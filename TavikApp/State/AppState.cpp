@@ -2,35 +2,67 @@
 
 #include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/Services/AIService.h"
+#include "TavikApp/Services/JournalDrainer.h"
+#include "TavikApp/Services/SocketServer.h"
 #include "TavikApp/Services/VQLog.h"
+#include "TavikApp/Utils/Scheduler.h"
 #include "TavikApp/Utils/SupportFolder.h"
 #include "TavikApp/Utils/UserDefaults.h"
 #include "TavikAppCore/Services/WorkDay.h"
-#include "TavikAppCore/Support/Clock.h"
-#include "TavikAppCore/Support/IsoDate.h"
-#include "TavikAppCore/Support/Json.h"
 #include "TavikAppCore/Support/UuidText.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLoggingCategory>
-#include <QSaveFile>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 Q_LOGGING_CATEGORY(lcState, "tavik.state", QtInfoMsg)
 
-const QString AppState::extensionReloadFailedMessage =
-    u"확장 프로그램 새로고침을 요청하지 못했습니다. 잠시 후 다시 시도해 주세요."_s;
+namespace {
+
+// The folder is made (0700) on the way; when it cannot be, the path is
+// still formed and whoever uses the file reports the failure.
+QString supportFile(const QString& name)
+{
+    const QString path = SupportFolder::filePath(name);
+    if (!path.isEmpty())
+        return path;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/tavik-app/"_s + name;
+}
+
+} // namespace
 
 AppState::AppState(QObject* parent)
     : QObject(parent)
     , m_tracker(AppSettings::defaults())
-    , m_activeTask(ActiveTaskContext{}, [this] { return m_tracker.settings(); })
+    , m_activeTask(ActiveTaskContext{},
+                   [self = QPointer<AppState>(this)] { return self ? self->m_settings : AppSettings::defaults(); })
 {
 }
 
 AppState::~AppState() = default;
+
+QString AppState::socketPath()
+{
+    return supportFile(socketFileName);
+}
+
+QString AppState::journalPath()
+{
+    return supportFile(journalFileName);
+}
+
+QString AppState::commandPath()
+{
+    return supportFile(commandFileName);
+}
+
+QString AppState::pendingExtensionReloadPath()
+{
+    return supportFile(pendingExtensionReloadFileName);
+}
 
 void AppState::attach(RecordStore& store)
 {
@@ -42,11 +74,70 @@ void AppState::start()
     if (m_started)
         return;
     m_started = true;
+    const QString socket = socketPath();
+    VQLog::write(u"AppState.start() begin. socketPath="_s + socket + u" ctx="_s + (m_context ? u"OK"_s : u"NIL"_s));
+
+    if (m_context) {
+        syncSettings(*currentSettingsModel(*m_context));
+        runRetentionSweep(Clock::now());
+    }
+
+    if (m_context) {
+        // Journal events reach the tracker before any live socket event.
+        JournalDrainer::drain(journalPath(), [self = QPointer<AppState>(this)](const QByteArray& line) {
+            if (self)
+                self->handleEventData(line);
+        });
+    } else {
+        VQLog::write(u"AppState.start() journal drain skipped: modelContext=NIL (pending.jsonl preserved)"_s);
+    }
+
+    restoreActiveTaskIfNeeded();
+
+    // The server hands its lines over on this thread; it goes with this object.
+    m_socket = std::make_unique<SocketServer>(socket, [this](const QByteArray& line) { handleEventData(line); });
+    m_socket->start();
+    VQLog::write(u"AppState.start() socket server started"_s);
+
+    scheduleTimers();
     qCDebug(lcState) << "started" << (m_context ? "with" : "without") << "a record context";
+}
+
+void AppState::scheduleTimers()
+{
+    Scheduler& scheduler = Scheduler::instance();
+    // Every job is a child of this object: none fires once it is gone.
+    m_unlinkTimer = scheduler.repeating(u"AppState.unlinkTimer"_s, 60s, this, [this] { checkActiveTaskIdle(); });
+
+    // Read once: a key configured later does not bring the scans.
+    installChatAnalysisTriggers();
+
+    m_autoReportTimer = scheduler.repeating(u"AppState.autoReportTimer"_s, 60s, this, [this] {
+        checkAndFireAutoReport();
+        checkMemoTargets();
+    });
+    scheduler.singleShot(u"AppState.autoReportNow"_s, 0ms, this, [this] { checkAndFireAutoReport(); });
+
+    m_retentionSweepTimer = scheduler.repeating(u"AppState.retentionSweepTimer"_s, 86'400s, this,
+                                                [this] { runRetentionSweep(Clock::now()); });
+
+    installGoogleWorkspaceSyncTriggers();
+
+    m_officeDocTimer = scheduler.repeating(u"AppState.officeDocTimer"_s, 60s, this, [this] { scanOfficeDocs(); });
+    scanOfficeDocs();
+
+    scheduler.singleShot(u"AppState.extensionReloadSentinel"_s, 5s, this, [this] { consumePendingExtensionReload(); });
 }
 
 void AppState::stop()
 {
+    if (m_socket)
+        m_socket->stop();
+    for (QPointer<ScheduledJob>* timer : {&m_unlinkTimer, &m_chatAnalysisTimer, &m_autoReportTimer,
+                                          &m_retentionSweepTimer, &m_googleWorkspaceSyncTimer, &m_officeDocTimer}) {
+        if (*timer)
+            (*timer)->cancel();
+    }
     if (const std::optional<ActivitySession> open = m_tracker.flush(Clock::now()))
         saveActivitySession(*open);
     m_started = false;
@@ -98,31 +189,4 @@ void AppState::setActiveTask(const std::optional<QUuid>& taskId)
     UserDefaults::setString(activeTaskIdKey, UuidText::format(*taskId));
     UserDefaults::setString(activeTaskStartedAtKey,
                             QString::number(double(startedAt.toMSecsSinceEpoch()) / 1000, 'f', 3));
-}
-
-void AppState::requestChromeExtensionReload()
-{
-    const QDateTime now = Clock::now();
-    QString why;
-    const QString path = SupportFolder::filePath(commandFileName, &why);
-    QString failure = why;
-    if (!path.isEmpty()) {
-        QJsonObject command;
-        Json::put(command, "type"_L1, u"reload"_s);
-        Json::put(command, "requestedAt"_L1, IsoDate::formatWholeSeconds(now));
-        QSaveFile file(path);
-        // The temporary file carries the mode into the rename.
-        if (file.open(QIODevice::WriteOnly) && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-            && file.write(QJsonDocument(command).toJson(QJsonDocument::Compact)) >= 0 && file.commit()) {
-            m_lastExtensionReloadAt = now;
-            m_extensionReloadError.reset();
-            Q_EMIT extensionReloadChanged();
-            VQLog::write(u"requested chrome extension reload via "_s + path);
-            return;
-        }
-        failure = file.errorString();
-    }
-    m_extensionReloadError = extensionReloadFailedMessage;
-    Q_EMIT extensionReloadChanged();
-    VQLog::write(u"requestChromeExtensionReload failed: "_s + failure);
 }

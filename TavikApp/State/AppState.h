@@ -1,25 +1,30 @@
 #pragma once
 
+#include "TavikAppCore/Models/Settings.h"
 #include "TavikAppCore/Services/ActiveTaskController.h"
 #include "TavikAppCore/Services/ActivityTrackerLogic.h"
+#include "TavikAppCore/Support/Clock.h"
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class RecordContext;
 class RecordStore;
+class ScheduledJob;
+class SettingsModel;
+class SocketServer;
 
 // AI automation
-#include <QPointer>
-#include <QCoro/QCoroTask>
 class AIService;
 class ApiService;
 class ChatConversationModel;
-class ScheduledJob;
 class WorkspaceSyncSource;
 // end AI automation
 
@@ -29,10 +34,11 @@ class WorkspaceSyncSource;
 // attaches it to the record store and starts it at launch and stops it at
 // quit; the screens and the status item read it and call its actions.
 //
-// What stands here is what the shell needs of it: attachment, start and
-// stop, the active task's published values, and the extension's reload
-// command. The settings, journal, socket, timers and the focus sessions of
-// the active task come with the central state's own parts.
+// start() runs, in order: the settings sync and retention sweep, the journal
+// drain (both only with a record context), the active task's restore, the
+// socket server, then the timers and delayed jobs (all through the
+// Scheduler, named "AppState.<field>"). stop() stops the socket server,
+// cancels the timers and stores the tracker's open session.
 class AppState : public QObject
 {
     Q_OBJECT
@@ -45,14 +51,37 @@ public:
     void attach(RecordStore& store);
     RecordContext* recordContext() const { return m_context.get(); }
 
+    // Once per object: a second call does nothing, so one path never gets
+    // two servers nor timers that nothing cancels.
     void start();
-    // Saves the tracker's open session as a last activity session.
     void stop();
     bool isStarted() const { return m_started; }
 
+    // Files of the support folder; reading one creates the folder (0700).
+    static QString socketPath();
+    static QString journalPath();
+    static QString commandPath();
+    static QString pendingExtensionReloadPath();
+
     const ActivityTrackerLogic& tracker() const { return m_tracker; }
     const ActiveTaskController& activeTaskController() const { return m_activeTask; }
+    const SocketServer* socketServer() const { return m_socket.get(); }
 
+    // --- Settings and the work-day window ---
+    const AppSettings& settings() const { return m_settings; }
+    // The one settings record, made from the defaults and saved when the
+    // store has none; a template that is not normalised is normalised and saved.
+    std::shared_ptr<SettingsModel> currentSettingsModel(RecordContext& context);
+    // Copies the record's tracking settings and work-day bounds into the running state.
+    void syncSettings(const SettingsModel& record);
+    // "H:M" with hour 0 to 23 and minute 0 to 59; empty pieces between
+    // colons are dropped, blanks are not accepted.
+    static std::optional<std::pair<int, int>> parseHourMinute(const QString& text);
+    // Re-reads the record, then purges what is older than its retention
+    // period; the number of records deleted.
+    qint64 runRetentionSweep(const QDateTime& now = Clock::now());
+
+    // --- The active task ---
     // The active task, absent when none; changed only on the main thread.
     std::optional<QUuid> activeTaskId() const { return m_activeTaskId; }
     std::optional<QDateTime> activeTaskStartedAt() const { return m_activeTaskStartedAt; }
@@ -64,6 +93,7 @@ public:
     // in the user defaults "activeTaskId" and "activeTaskStartedAt".
     void setActiveTask(const std::optional<QUuid>& taskId);
 
+    // --- The extension's reload command ---
     // Writes the host command file "command.json" in the support folder:
     // {"type": "reload", "requestedAt": <now>}, atomically. The outcome goes
     // to lastExtensionReloadAt or extensionReloadError and the log.
@@ -71,26 +101,51 @@ public:
     std::optional<QDateTime> lastExtensionReloadAt() const { return m_lastExtensionReloadAt; }
     std::optional<QString> extensionReloadError() const { return m_extensionReloadError; }
 
+    // --- Steps of start() and bodies of its timers, filled in by their own parts ---
+    // One browser-event line from the journal or the socket, on the main thread.
+    void handleEventData(const QByteArray& line);
+    void restoreActiveTaskIfNeeded();
+    void checkActiveTaskIdle();
+    void checkAndFireAutoReport();
+    void checkMemoTargets();
+    void scanOfficeDocs();
+
     static inline const QString activeTaskIdKey = QStringLiteral("activeTaskId");
     static inline const QString activeTaskStartedAtKey = QStringLiteral("activeTaskStartedAt");
+    static inline const QString socketFileName = QStringLiteral("host.sock");
+    static inline const QString journalFileName = QStringLiteral("pending.jsonl");
     static inline const QString commandFileName = QStringLiteral("command.json");
+    static inline const QString pendingExtensionReloadFileName = QStringLiteral("extension-reload-pending");
     static const QString extensionReloadFailedMessage;
 
 Q_SIGNALS:
     // Emitted after each assignment, also of an equal value.
+    void settingsChanged();
     void activeTaskIdChanged();
     void activeTaskStartedAtChanged();
     void activeTaskPriorSecondsTodayChanged();
     void extensionReloadChanged();
 
 private:
+    void setSettings(const AppSettings& settings);
+    void applyWorkDayConfiguration(const QString& startTime, const QString& endTime);
+    void scheduleTimers();
+    void consumePendingExtensionReload();
     double secondsToday(const QUuid& taskId, const QDateTime& now) const;
     void saveActivitySession(const ActivitySession& session);
 
+    AppSettings m_settings = AppSettings::defaults();
     ActivityTrackerLogic m_tracker;
     ActiveTaskController m_activeTask;
     std::unique_ptr<RecordContext> m_context;
     bool m_started = false;
+
+    // Socket server and timers, made by start().
+    std::unique_ptr<SocketServer> m_socket;
+    QPointer<ScheduledJob> m_unlinkTimer;
+    QPointer<ScheduledJob> m_autoReportTimer;
+    QPointer<ScheduledJob> m_retentionSweepTimer;
+    QPointer<ScheduledJob> m_officeDocTimer;
 
     std::optional<QUuid> m_activeTaskId;
     std::optional<QDateTime> m_activeTaskStartedAt;

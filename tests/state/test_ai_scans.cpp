@@ -63,7 +63,7 @@ void TestAiScans::selection()
 
     if (timer) {
         f.state.installChatAnalysisTriggers();
-        QVERIFY(f.scheduler.fire(u"AppState.chatAnalysis"_s));
+        QVERIFY(f.scheduler.fire(u"AppState.chatAnalysisTimer"_s));
         QTRY_COMPARE(f.fakeAI.requestCount(), 2);
     } else {
         QVERIFY(RunTask::run(f.state.autoAnalyzeChatsForTasks(true)).finished);
@@ -378,7 +378,7 @@ void TestAiScans::triggers()
     AiTest::setKey(aiKey);
     f.state.installChatAnalysisTriggers();
     f.state.installChatAnalysisTriggers(); // the timer replaces the earlier one
-    QCOMPARE(f.scheduler.count(u"AppState.chatAnalysis"_s), 1);
+    QCOMPARE(f.scheduler.count(u"AppState.chatAnalysisTimer"_s), 1);
     const auto jobs = f.scheduler.jobs();
     const auto first =
         std::find_if(jobs.begin(), jobs.end(), [](const auto& j) { return j.name == u"AppState.chatAnalysisFirst"; });
@@ -386,12 +386,12 @@ void TestAiScans::triggers()
     QCOMPARE(first->due, std::chrono::milliseconds(90s));
     QVERIFY(!first->repeats);
     const auto timer =
-        std::find_if(jobs.begin(), jobs.end(), [](const auto& j) { return j.name == u"AppState.chatAnalysis"; });
+        std::find_if(jobs.begin(), jobs.end(), [](const auto& j) { return j.name == u"AppState.chatAnalysisTimer"; });
     QCOMPARE(timer->interval, std::chrono::milliseconds(300s));
     QVERIFY(timer->repeats);
 
     f.state.stopAIAutomationTimers();
-    QCOMPARE(f.scheduler.count(u"AppState.chatAnalysis"_s), 0);
+    QCOMPARE(f.scheduler.count(u"AppState.chatAnalysisTimer"_s), 0);
     QCOMPARE(f.scheduler.count(u"AppState.chatAnalysisFirst"_s), 2);
 }
 

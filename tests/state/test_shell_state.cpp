@@ -46,6 +46,7 @@ private Q_SLOTS:
     void activeTaskValues();
     void priorSecondsCountTodaysLinkedTimeOnce();
     void reloadCommandFile();
+    void reloadCommandFailure_data();
     void reloadCommandFailure();
 
 private:
@@ -155,10 +156,24 @@ void TestShellState::reloadCommandFile()
     QCOMPARE(QDir(SupportFolder::path()).entryList(QDir::Files), QStringList{AppState::commandFileName});
 }
 
+void TestShellState::reloadCommandFailure_data()
+{
+    QTest::addColumn<bool>("folderIsAFile");
+    QTest::newRow("a folder in the command file's place") << false;
+    QTest::newRow("the support folder cannot be made") << true;
+}
+
 void TestShellState::reloadCommandFailure()
 {
-    // The command file's place is taken by a folder: the write cannot land.
-    QVERIFY(QDir().mkpath(SupportFolder::filePath(AppState::commandFileName)));
+    QFETCH(bool, folderIsAFile);
+    // Either way the write cannot land, also for root.
+    if (folderIsAFile) {
+        QFile blocker(m_home->dataHome() + u"/tavik-app"_s);
+        QVERIFY(QDir().mkpath(m_home->dataHome()));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QDir().mkpath(SupportFolder::filePath(AppState::commandFileName)));
+    }
     AppState state;
     state.requestChromeExtensionReload();
     QCOMPARE(state.extensionReloadError(), AppState::extensionReloadFailedMessage);

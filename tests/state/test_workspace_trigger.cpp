@@ -85,7 +85,7 @@ void TestWorkspaceTrigger::syncsOncePerInterval()
     f.state.setWorkspaceSyncSource(&sync);
     f.state.installGoogleWorkspaceSyncTriggers();
     QCOMPARE(f.scheduler.count(u"AppState.googleWorkspaceSyncFirst"_s), 1);
-    QCOMPARE(f.scheduler.count(u"AppState.googleWorkspaceSync"_s), 1);
+    QCOMPARE(f.scheduler.count(u"AppState.googleWorkspaceSyncTimer"_s), 1);
 
     f.scheduler.advance(30s);
     QCOMPARE(sync.syncs, 1);

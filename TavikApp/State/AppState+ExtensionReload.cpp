@@ -1,0 +1,47 @@
+#include "AppState.h"
+
+#include "TavikApp/Services/VQLog.h"
+#include "TavikAppCore/Support/IsoDate.h"
+#include "TavikAppCore/Support/Json.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+const QString AppState::extensionReloadFailedMessage =
+    u"확장 프로그램 새로고침을 요청하지 못했습니다. 잠시 후 다시 시도해 주세요."_s;
+
+void AppState::requestChromeExtensionReload()
+{
+    const QDateTime now = Clock::now();
+    const QString path = commandPath();
+    QJsonObject command;
+    Json::put(command, "type"_L1, u"reload"_s);
+    Json::put(command, "requestedAt"_L1, IsoDate::formatWholeSeconds(now));
+    QSaveFile file(path);
+    // The temporary file carries the mode into the rename.
+    if (file.open(QIODevice::WriteOnly) && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        && file.write(QJsonDocument(command).toJson(QJsonDocument::Compact)) >= 0 && file.commit()) {
+        m_lastExtensionReloadAt = now;
+        m_extensionReloadError.reset();
+        Q_EMIT extensionReloadChanged();
+        VQLog::write(u"requested chrome extension reload via "_s + path);
+        return;
+    }
+    m_extensionReloadError = extensionReloadFailedMessage;
+    Q_EMIT extensionReloadChanged();
+    VQLog::write(u"requestChromeExtensionReload failed: "_s + file.errorString());
+}
+
+void AppState::consumePendingExtensionReload()
+{
+    const QString sentinel = pendingExtensionReloadPath();
+    if (!QFile::exists(sentinel))
+        return;
+    VQLog::write(u"install sentinel present → auto-reloading Chrome extension"_s);
+    requestChromeExtensionReload();
+    QFile::remove(sentinel);
+}

@@ -1,0 +1,79 @@
+#include "AppState.h"
+
+#include "TavikApp/Models/ReportTemplateDefaults.h"
+#include "TavikApp/Models/SettingsModel.h"
+#include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/Services/VQLog.h"
+#include "TavikAppCore/Services/WorkDay.h"
+
+using namespace Qt::StringLiterals;
+
+void AppState::setSettings(const AppSettings& settings)
+{
+    const AppSettings previous = std::exchange(m_settings, settings);
+    m_tracker.update(m_settings);
+    // Switching tracking off ends the open tab without storing it.
+    if (previous.trackingEnabled && !m_settings.trackingEnabled)
+        m_tracker.flush(Clock::now());
+    Q_EMIT settingsChanged();
+}
+
+std::shared_ptr<SettingsModel> AppState::currentSettingsModel(RecordContext& context)
+{
+    // Made and stored at once when missing (a failed save is ignored).
+    std::shared_ptr<SettingsModel> record = SettingsModel::loadOrCreate(context);
+    const QString normalized = ReportTemplateDefaults::normalized(record->reportTemplate());
+    if (normalized != record->reportTemplate()) {
+        record->setReportTemplate(normalized);
+        context.save();
+    }
+    return record;
+}
+
+void AppState::syncSettings(const SettingsModel& record)
+{
+    setSettings(record.toCore());
+    applyWorkDayConfiguration(record.workDayStartTime(), record.workDayEndTime());
+}
+
+std::optional<std::pair<int, int>> AppState::parseHourMinute(const QString& text)
+{
+    const QStringList pieces = text.split(u':', Qt::SkipEmptyParts);
+    if (pieces.size() != 2)
+        return std::nullopt;
+    // toInt takes an optional sign and rejects blanks around the digits.
+    const auto number = [](const QString& piece) -> std::optional<int> {
+        if (piece.isEmpty() || piece.front().isSpace() || piece.back().isSpace())
+            return std::nullopt;
+        bool ok = false;
+        const int value = piece.toInt(&ok, 10);
+        return ok ? std::optional<int>(value) : std::nullopt;
+    };
+    const std::optional<int> hour = number(pieces[0]);
+    const std::optional<int> minute = number(pieces[1]);
+    if (!hour || !minute || *hour < 0 || *hour > 23 || *minute < 0 || *minute > 59)
+        return std::nullopt;
+    return std::pair{*hour, *minute};
+}
+
+void AppState::applyWorkDayConfiguration(const QString& startTime, const QString& endTime)
+{
+    // Each bound falls back to 06:00 on its own.
+    const std::pair<int, int> fallback{6, 0};
+    const auto [startHour, startMinute] = parseHourMinute(startTime).value_or(fallback);
+    const auto [endHour, endMinute] = parseHourMinute(endTime).value_or(fallback);
+    WorkDay::configure(startHour, startMinute, endHour, endMinute);
+}
+
+qint64 AppState::runRetentionSweep(const QDateTime& now)
+{
+    if (!m_context)
+        return 0;
+    const std::shared_ptr<SettingsModel> record = currentSettingsModel(*m_context);
+    syncSettings(*record);
+    Q_UNUSED(now) // the purge comes with the retention sweeper
+    const qint64 deleted = 0;
+    if (deleted > 0)
+        VQLog::write(u"retention sweep deleted "_s + QString::number(deleted) + u" rows"_s);
+    return deleted;
+}

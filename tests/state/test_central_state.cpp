@@ -1,0 +1,444 @@
+// The central state's start and stop: the order of the steps, the timers and
+// jobs, the journal and the socket it opens, the settings and work-day
+// window it keeps, and the reload sentinel.
+#include "support/FakeClock.h"
+#include "support/FakeScheduler.h"
+#include "support/LogLines.h"
+#include "support/StoreFixtures.h"
+#include "support/TempHome.h"
+#include "support/TestBackend.h"
+#include "support/UnixSocketClient.h"
+
+#include "TavikApp/Models/ReportTemplateDefaults.h"
+#include "TavikApp/Models/SettingsModel.h"
+#include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/Services/AppLogService.h"
+#include "TavikApp/Services/SocketServer.h"
+#include "TavikApp/State/AppState.h"
+#include "TavikApp/Utils/SupportFolder.h"
+#include "TavikAppCore/Services/WorkDay.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QStringList aiKeys = {u"TAVIK_APP_GEMINI_API_KEY"_s, u"GOOGLE_API_KEY"_s, u"GEMINI_API_KEY"_s};
+
+QByteArray eventLine(const char* type, const char* url)
+{
+    return QByteArray(R"({"type":")") + type + R"(","timestamp":"2026-12-15T10:00:00Z","url":")" + url + R"("})";
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+using Job = std::tuple<QString, qint64, bool>; // name, interval in ms, repeating
+
+QList<Job> jobsOf(const FakeScheduler& scheduler)
+{
+    QList<Job> out;
+    for (const FakeScheduler::Entry& entry : scheduler.jobs())
+        out.append({entry.name, qint64(entry.interval.count()), entry.repeats});
+    return out;
+}
+
+} // namespace
+
+class TestCentralState : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void timersAndJobs_data();
+    void timersAndJobs();
+    void startWithoutStoreKeepsTheJournal();
+    void startDrainsTheJournalInOrder();
+    void socketModesAndStop();
+    void badClientsCostOnlyTheirConnection_data();
+    void badClientsCostOnlyTheirConnection();
+    void reloadSentinelConsumedAfterFiveSeconds_data();
+    void reloadSentinelConsumedAfterFiveSeconds();
+    void emptyStoreGetsDefaultSettings();
+    void reportTemplateNormalised_data();
+    void reportTemplateNormalised();
+    void workDayBounds_data();
+    void workDayBounds();
+    void parseHourMinute_data();
+    void parseHourMinute();
+
+private:
+    std::unique_ptr<TestBackend> m_logBackend;
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<FakeScheduler> m_scheduler;
+};
+
+void TestCentralState::initTestCase()
+{
+    m_logBackend = std::make_unique<TestBackend>();
+    m_logBackend->setRefusing(true);
+    qputenv("TAVIK_APP_API_BASE_URL", m_logBackend->baseUrl().toEncoded());
+}
+
+void TestCentralState::init()
+{
+    m_home = std::make_unique<TempHome>();
+    m_clock = std::make_unique<FakeClock>(QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC));
+    m_scheduler = std::make_unique<FakeScheduler>(m_clock.get());
+    for (const QString& key : aiKeys)
+        qunsetenv(key.toLatin1().constData());
+    WorkDay::resetConfiguration();
+    QTRY_VERIFY(!AppLogService::Testing::busy());
+    AppLogService::Testing::clear();
+}
+
+void TestCentralState::cleanup()
+{
+    WorkDay::resetConfiguration();
+    m_scheduler.reset();
+    m_clock.reset();
+    m_home.reset();
+}
+
+void TestCentralState::timersAndJobs_data()
+{
+    QTest::addColumn<bool>("aiKey");
+    QTest::newRow("with an AI key") << true;
+    QTest::newRow("without an AI key") << false;
+}
+
+void TestCentralState::timersAndJobs()
+{
+    QFETCH(bool, aiKey);
+    if (aiKey)
+        qputenv("GEMINI_API_KEY", "  key  ");
+    AppState state;
+    state.start();
+    if (aiKey) // read once, at start
+        qunsetenv("GEMINI_API_KEY");
+    else
+        qputenv("GEMINI_API_KEY", "key");
+
+    QList<Job> expected = {{u"AppState.unlinkTimer"_s, 60'000, true}};
+    if (aiKey)
+        expected +=
+            {{u"AppState.chatAnalysisFirst"_s, 90'000, false}, {u"AppState.chatAnalysisTimer"_s, 300'000, true}};
+    expected += {
+        {u"AppState.autoReportTimer"_s, 60'000, true},
+        {u"AppState.autoReportNow"_s, 0, false},
+        {u"AppState.retentionSweepTimer"_s, 86'400'000, true},
+        {u"AppState.googleWorkspaceSyncFirst"_s, 30'000, false},
+        {u"AppState.googleWorkspaceSyncTimer"_s, 900'000, true},
+        {u"AppState.officeDocTimer"_s, 60'000, true},
+        {u"AppState.extensionReloadSentinel"_s, 5'000, false},
+    };
+    QCOMPARE(jobsOf(*m_scheduler), expected);
+
+    // A second start makes no second set.
+    state.start();
+    QCOMPARE(jobsOf(*m_scheduler), expected);
+
+    // After stop only the delayed jobs are left to run at their time.
+    state.stop();
+    QList<Job> left;
+    for (const Job& job : expected) {
+        if (!std::get<2>(job))
+            left.append(job);
+    }
+    QTRY_COMPARE(jobsOf(*m_scheduler), left);
+}
+
+void TestCentralState::startWithoutStoreKeepsTheJournal()
+{
+    writeFile(AppState::journalPath(), eventLine("tabActivated", "https://a.example/") + '\n');
+    AppState state;
+    state.start();
+    const QStringList lines = LogLines::messages(u"AppState.start()"_s);
+    QCOMPARE(lines,
+             (QStringList{
+                 u"AppState.start() begin. socketPath="_s + AppState::socketPath() + u" ctx=NIL"_s,
+                 u"AppState.start() journal drain skipped: modelContext=NIL (pending.jsonl preserved)"_s,
+                 u"AppState.start() socket server started"_s,
+             }));
+    QVERIFY(QFileInfo::exists(AppState::journalPath()));
+    QCOMPARE(LogLines::messages(u"event="_s), QStringList{});
+    state.stop();
+}
+
+void TestCentralState::startDrainsTheJournalInOrder()
+{
+    auto store = openStore();
+    writeFile(AppState::journalPath(),
+              eventLine("tabActivated", "https://a.example/1") + '\n' + eventLine("tabUpdated", "https://b.example/2")
+                  + "\n\n" + eventLine("userActive", "https://c.example/3"));
+    AppState state;
+    state.attach(*store);
+    state.start();
+    // Handled inside start(), before the socket opened.
+    QCOMPARE(LogLines::messages(u"event="_s),
+             (QStringList{
+                 u"event=tabActivated url=https://a.example"_s,
+                 u"event=tabUpdated url=https://b.example"_s,
+                 u"event=userActive url=https://c.example"_s,
+             }));
+    const QStringList all = LogLines::messages();
+    QVERIFY(all.indexOf(u"event=userActive url=https://c.example"_s)
+            < all.indexOf(u"AppState.start() socket server started"_s));
+    QVERIFY(!QFileInfo::exists(AppState::journalPath()));
+    QVERIFY(LogLines::messages(u"AppState.start() begin."_s).first().endsWith(u" ctx=OK"_s));
+    state.stop();
+}
+
+void TestCentralState::socketModesAndStop()
+{
+    AppState state;
+    state.start();
+    QVERIFY(state.socketServer());
+    QTRY_VERIFY(state.socketServer()->isListening());
+    QCOMPARE(modeOf(SupportFolder::path()), mode_t(0700));
+    QCOMPARE(modeOf(AppState::socketPath()), mode_t(0600));
+
+    // A line reaches the state on this thread.
+    UnixSocketClient client(AppState::socketPath());
+    QVERIFY(client.write(eventLine("heartbeat", "https://a.example/") + '\n'));
+    QTRY_COMPARE(LogLines::messages(u"event="_s), QStringList{u"event=heartbeat url=https://a.example"_s});
+
+    QElapsedTimer stopping;
+    stopping.start();
+    state.stop();
+    QVERIFY(stopping.elapsed() < 1000); // the worker has ended
+    QVERIFY(!state.socketServer()->isRunning());
+    QVERIFY(!QFileInfo::exists(AppState::socketPath()));
+}
+
+void TestCentralState::badClientsCostOnlyTheirConnection_data()
+{
+    QTest::addColumn<QByteArray>("bad");
+    QTest::addColumn<int>("clients");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("invalid UTF-8") << QByteArray("{\"type\":\"heartbeat\",\"url\":\"\xff\xfe\"}\n") << 1
+                                   << u"DECODE FAIL: "_s;
+    QTest::newRow("a NUL byte") << (QByteArray("{\"type\":\"heart") + '\0' + "beat\"}\n") << 1 << u"DECODE FAIL: "_s;
+    QTest::newRow("JSON of another shape") << QByteArray("[1,2,3]\n{\"type\":42}\n") << 1 << u"DECODE FAIL: "_s;
+    QTest::newRow("a flood of empty lines") << QByteArray(4 * 1024 * 1024, '\n') << 1 << QString();
+    QTest::newRow("a client that never writes") << QByteArray() << 1 << QString();
+    QTest::newRow("64 clients at once") << eventLine("userActive", "https://many.example/") + '\n'
+                                        << 64 << u"event=userActive"_s;
+}
+
+void TestCentralState::badClientsCostOnlyTheirConnection()
+{
+    QFETCH(QByteArray, bad);
+    QFETCH(int, clients);
+    QFETCH(QString, logged);
+    AppState state;
+    state.start();
+    QTRY_VERIFY(state.socketServer()->isListening());
+
+    std::vector<UnixSocketClient> others;
+    others.resize(size_t(clients));
+    for (UnixSocketClient& other : others)
+        QVERIFY(other.connectTo(AppState::socketPath()));
+    UnixSocketClient good(AppState::socketPath());
+    QVERIFY(good.isConnected());
+    for (UnixSocketClient& other : others) {
+        if (!bad.isEmpty())
+            QVERIFY(other.write(bad));
+    }
+    QVERIFY(good.write(eventLine("tabActivated", "https://good.example/") + '\n'));
+    QTRY_COMPARE(LogLines::messages(u"event=tabActivated"_s),
+                 QStringList{u"event=tabActivated url=https://good.example"_s});
+    if (!logged.isEmpty())
+        QTRY_VERIFY(LogLines::messages(logged).size() >= qsizetype(clients));
+    // The good client is still served after the others.
+    QVERIFY(good.write(eventLine("tabUpdated", "https://good.example/") + '\n'));
+    QTRY_COMPARE(LogLines::messages(u"event=tabUpdated"_s).size(), 1);
+    state.stop();
+}
+
+void TestCentralState::reloadSentinelConsumedAfterFiveSeconds_data()
+{
+    QTest::addColumn<bool>("sentinel");
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("the request succeeds") << true << true;
+    QTest::newRow("the request fails") << true << false;
+    QTest::newRow("no sentinel, no request") << false << true;
+}
+
+void TestCentralState::reloadSentinelConsumedAfterFiveSeconds()
+{
+    QFETCH(bool, sentinel);
+    QFETCH(bool, writable);
+    if (sentinel)
+        writeFile(AppState::pendingExtensionReloadPath(), {});
+    if (!writable) // the command file's place is taken by a folder
+        QVERIFY(QDir().mkpath(AppState::commandPath()));
+    AppState state;
+    state.start();
+    m_scheduler->advance(4'999ms);
+    QCOMPARE(QFileInfo::exists(AppState::pendingExtensionReloadPath()), sentinel);
+    QCOMPARE(LogLines::messages(u"install sentinel"_s), QStringList{});
+
+    m_scheduler->advance(1ms);
+    if (!sentinel) {
+        QVERIFY(!QFileInfo::exists(AppState::commandPath()));
+        QCOMPARE(LogLines::messages(u"install sentinel"_s), QStringList{});
+        QCOMPARE(LogLines::messages(u"requested chrome extension reload"_s), QStringList{});
+        state.stop();
+        return;
+    }
+    QVERIFY(!QFileInfo::exists(AppState::pendingExtensionReloadPath()));
+    QCOMPARE(LogLines::messages(u"install sentinel"_s),
+             QStringList{u"install sentinel present → auto-reloading Chrome extension"_s});
+    if (writable) {
+        QCOMPARE(state.lastExtensionReloadAt(), m_clock->currentDateTimeUtc());
+        QFile file(AppState::commandPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray(R"({"requestedAt":"2026-12-15T10:00:05Z","type":"reload"})"));
+        QCOMPARE(modeOf(AppState::commandPath()), mode_t(0600));
+    } else {
+        QCOMPARE(state.extensionReloadError(), AppState::extensionReloadFailedMessage);
+    }
+
+    // Looked at once: a sentinel made later waits for the next launch.
+    writeFile(AppState::pendingExtensionReloadPath(), {});
+    m_scheduler->advance(60s);
+    QVERIFY(QFileInfo::exists(AppState::pendingExtensionReloadPath()));
+    state.stop();
+}
+
+void TestCentralState::emptyStoreGetsDefaultSettings()
+{
+    auto store = openStore();
+    WorkDay::configure(9, 0, 18, 0);
+    AppState state;
+    QSignalSpy changed(&state, &AppState::settingsChanged);
+    state.attach(*store);
+    state.start();
+    state.stop();
+
+    RecordContext other(*store);
+    const QList<std::shared_ptr<SettingsModel>> records = other.fetch<SettingsModel>(FetchDescriptor{});
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first()->workDayStartTime(), u"06:00"_s);
+    QCOMPARE(records.first()->workDayEndTime(), u"06:00"_s);
+    QCOMPARE(state.settings(), AppSettings::defaults());
+    QCOMPARE(WorkDay::window(), (WorkDay::Window{6, 0, 6, 0}));
+    // Copied by start() and once more by the sweep that follows it.
+    QCOMPARE(changed.size(), 2);
+
+    // An unchanged record synced again still tells of a change.
+    state.syncSettings(*records.first());
+    QCOMPARE(changed.size(), 3);
+}
+
+void TestCentralState::reportTemplateNormalised_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no placeholder: the default") << u"plain text"_s << ReportTemplateDefaults::daily();
+    QTest::newRow("placeholder: trimmed") << u"\n  # {{date}}  \n"_s << u"# {{date}}"_s;
+    QTest::newRow("already normalised") << u"# {{date}}"_s << u"# {{date}}"_s;
+}
+
+void TestCentralState::reportTemplateNormalised()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+    auto store = openStore();
+    {
+        RecordContext context(*store);
+        SettingsModel::loadOrCreate(context)->setReportTemplate(stored);
+        QVERIFY(context.save());
+    }
+    AppState state;
+    state.attach(*store);
+    QCOMPARE(state.currentSettingsModel(*state.recordContext())->reportTemplate(), expected);
+    RecordContext other(*store);
+    QCOMPARE(SettingsModel::loadOrCreate(other)->reportTemplate(), expected);
+}
+
+void TestCentralState::workDayBounds_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<WorkDay::Window>("window");
+    QTest::newRow("09:00 to 18:00") << u"09:00"_s << u"18:00"_s << WorkDay::Window{9, 0, 18, 0};
+    QTest::newRow("an empty end") << u"9:00"_s << u""_s << WorkDay::Window{9, 0, 6, 0};
+    QTest::newRow("an unreadable start") << u"25:00"_s << u"18:00"_s << WorkDay::Window{6, 0, 18, 0};
+    QTest::newRow("a trailing blank") << u"09:00 "_s << u"18:30"_s << WorkDay::Window{6, 0, 18, 30};
+}
+
+void TestCentralState::workDayBounds()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(WorkDay::Window, window);
+    auto store = openStore();
+    AppState state;
+    state.attach(*store);
+    const std::shared_ptr<SettingsModel> record = state.currentSettingsModel(*state.recordContext());
+    record->setWorkDayStartTime(start);
+    record->setWorkDayEndTime(end);
+    state.syncSettings(*record);
+    QCOMPARE(WorkDay::window(), window);
+}
+
+void TestCentralState::parseHourMinute_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("hour"); // -1: none
+    QTest::addColumn<int>("minute");
+    QTest::newRow("9:5") << u"9:5"_s << 9 << 5;
+    QTest::newRow("09:05") << u"09:05"_s << 9 << 5;
+    QTest::newRow("9::05") << u"9::05"_s << 9 << 5;
+    QTest::newRow("+9:05") << u"+9:05"_s << 9 << 5;
+    QTest::newRow("23:59") << u"23:59"_s << 23 << 59;
+    QTest::newRow("24:00") << u"24:00"_s << -1 << 0;
+    QTest::newRow("9:60") << u"9:60"_s << -1 << 0;
+    QTest::newRow("a lone 9") << u"9"_s << -1 << 0;
+    QTest::newRow("9:5:0") << u"9:5:0"_s << -1 << 0;
+    QTest::newRow("a leading blank") << u" 9:05"_s << -1 << 0;
+    QTest::newRow("a blank before the minute") << u"9: 05"_s << -1 << 0;
+    QTest::newRow("letters") << u"9h:05"_s << -1 << 0;
+}
+
+void TestCentralState::parseHourMinute()
+{
+    QFETCH(QString, text);
+    QFETCH(int, hour);
+    QFETCH(int, minute);
+    const std::optional<std::pair<int, int>> parsed = AppState::parseHourMinute(text);
+    if (hour < 0)
+        QCOMPARE(parsed, std::nullopt);
+    else
+        QCOMPARE(parsed, (std::pair{hour, minute}));
+}
+
+QTEST_GUILESS_MAIN(TestCentralState)
+#include "test_central_state.moc"

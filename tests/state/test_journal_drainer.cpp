@@ -1,0 +1,159 @@
+// The journal of browser events left by the native host while nobody listened.
+#include "support/LogLines.h"
+#include "support/TempHome.h"
+#include "support/TestBackend.h"
+
+#include "TavikApp/Services/AppLogService.h"
+#include "TavikApp/Services/JournalDrainer.h"
+#include "TavikApp/Services/SecurityPolicy.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestJournalDrainer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void lines_data();
+    void lines();
+    void sizeLimit_data();
+    void sizeLimit();
+    void linesAppendedWhileDrainingAreKept();
+    void missingJournal();
+
+private:
+    void writeJournal(const QByteArray& bytes);
+    QList<QByteArray> drain();
+
+    std::unique_ptr<TestBackend> m_logBackend;
+    std::unique_ptr<TempHome> m_home;
+    QString m_path;
+};
+
+void TestJournalDrainer::initTestCase()
+{
+    m_logBackend = std::make_unique<TestBackend>();
+    m_logBackend->setRefusing(true);
+    qputenv("TAVIK_APP_API_BASE_URL", m_logBackend->baseUrl().toEncoded());
+}
+
+void TestJournalDrainer::init()
+{
+    m_home = std::make_unique<TempHome>();
+    m_path = m_home->path() + u"/pending.jsonl"_s;
+    QTRY_VERIFY(!AppLogService::Testing::busy());
+    AppLogService::Testing::clear();
+}
+
+void TestJournalDrainer::cleanup()
+{
+    m_home.reset();
+}
+
+void TestJournalDrainer::writeJournal(const QByteArray& bytes)
+{
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QList<QByteArray> TestJournalDrainer::drain()
+{
+    QList<QByteArray> handled;
+    JournalDrainer::drain(m_path, [&](const QByteArray& line) { handled.append(line); });
+    return handled;
+}
+
+void TestJournalDrainer::lines_data()
+{
+    QTest::addColumn<QByteArray>("journal");
+    QTest::addColumn<QList<QByteArray>>("handled");
+    QTest::addColumn<QStringList>("logged");
+
+    QTest::newRow("three lines in order, the last unterminated")
+        << QByteArray("{\"n\":1}\n{\"n\":2}\n{\"n\":3}") << QList<QByteArray>{"{\"n\":1}", "{\"n\":2}", "{\"n\":3}"}
+        << QStringList{};
+    QTest::newRow("blank lines skipped without a word")
+        << QByteArray("\n{\"n\":1}\n\n\n{\"n\":2}\n") << QList<QByteArray>{"{\"n\":1}", "{\"n\":2}"} << QStringList{};
+    const QByteArray oversized(SecurityPolicy::maxIPCMessageBytes + 1, 'x');
+    QTest::newRow("an oversized line between two")
+        << QByteArray("{\"n\":1}\n" + oversized + "\n{\"n\":2}\n") << QList<QByteArray>{"{\"n\":1}", "{\"n\":2}"}
+        << QStringList{u"journal dropped oversized line bytes=1048577"_s};
+    QTest::newRow("an oversized final line") << QByteArray("{\"n\":1}\n" + oversized) << QList<QByteArray>{"{\"n\":1}"}
+                                             << QStringList{u"journal dropped oversized final line bytes=1048577"_s};
+    const QByteArray longest(SecurityPolicy::maxIPCMessageBytes, 'y');
+    QTest::newRow("a line at the limit") << QByteArray(longest + '\n') << QList<QByteArray>{longest} << QStringList{};
+}
+
+void TestJournalDrainer::lines()
+{
+    QFETCH(QByteArray, journal);
+    QFETCH(QList<QByteArray>, handled);
+    QFETCH(QStringList, logged);
+    writeJournal(journal);
+    QCOMPARE(drain(), handled);
+    QCOMPARE(LogLines::messages(u"journal"_s), logged);
+    QVERIFY(!QFileInfo::exists(m_path));
+    QCOMPARE(QDir(m_home->path()).entryList(QDir::Files), QStringList{}); // nothing set aside is left
+}
+
+void TestJournalDrainer::sizeLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("drained");
+    QTest::newRow("exactly 10 MiB is drained") << SecurityPolicy::maxJournalBytes << true;
+    QTest::newRow("one byte more is removed unread") << SecurityPolicy::maxJournalBytes + 1 << false;
+}
+
+void TestJournalDrainer::sizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, drained);
+    // Lines of 1,000 bytes each, ended by line feeds, filled up to `size`.
+    QByteArray journal;
+    journal.reserve(size);
+    const QByteArray line = QByteArray(999, 'z') + '\n';
+    while (journal.size() + line.size() <= size)
+        journal += line;
+    journal += QByteArray(size - journal.size(), 'z');
+    writeJournal(journal);
+
+    const QList<QByteArray> handled = drain();
+    QCOMPARE(handled.isEmpty(), !drained);
+    QCOMPARE(LogLines::messages(u"journal exceeded"_s),
+             drained ? QStringList{} : QStringList{u"journal exceeded max bytes=10485761; removing"_s});
+    QVERIFY(!QFileInfo::exists(m_path));
+}
+
+void TestJournalDrainer::linesAppendedWhileDrainingAreKept()
+{
+    writeJournal("{\"n\":1}\n{\"n\":2}\n");
+    // The host appends as it always does: to the journal's path.
+    QList<QByteArray> handled;
+    JournalDrainer::drain(m_path, [&](const QByteArray& line) {
+        handled.append(line);
+        QFile journal(m_path);
+        QVERIFY(journal.open(QIODevice::Append));
+        journal.write("{\"late\":" + line + "}\n");
+    });
+    QCOMPARE(handled, (QList<QByteArray>{"{\"n\":1}", "{\"n\":2}"}));
+    QFile kept(m_path);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("{\"late\":{\"n\":1}}\n{\"late\":{\"n\":2}}\n"));
+}
+
+void TestJournalDrainer::missingJournal()
+{
+    QCOMPARE(drain(), QList<QByteArray>{});
+    QCOMPARE(LogLines::messages(), QStringList{});
+    QVERIFY(!QFileInfo::exists(m_path));
+}
+
+QTEST_GUILESS_MAIN(TestJournalDrainer)
+#include "test_journal_drainer.moc"

@@ -1,0 +1,344 @@
+// The browser bridge's local socket: framing, limits, set-up and the peers it lets in.
+#include "support/LogLines.h"
+#include "support/TempHome.h"
+#include "support/TestBackend.h"
+#include "support/UnixSocketClient.h"
+
+#include "TavikApp/Services/AppLogService.h"
+#include "TavikApp/Services/SecurityPolicy.h"
+#include "TavikApp/Services/SocketServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QTest>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray bystanderLine = R"({"from":"bystander"})";
+
+// A line of `length` bytes: JSON-ish text, no line feed.
+QByteArray lineOf(qsizetype length)
+{
+    QByteArray line(length, 'x');
+    line[0] = '"';
+    line[length - 1] = '"';
+    return line;
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+// The lowest descriptor number not in use.
+int lowestFreeFd()
+{
+    const QStringList open = QDir(u"/proc/self/fd"_s).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+    QList<int> numbers;
+    for (const QString& name : open)
+        numbers.append(name.toInt());
+    int fd = 0;
+    while (numbers.contains(fd))
+        ++fd;
+    return fd;
+}
+
+} // namespace
+
+class TestSocketServer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void framing_data();
+    void framing();
+    void staleSocketReplacedLiveOneKept();
+    void pathLimit_data();
+    void pathLimit();
+    void stopEndsWorkerAndRemovesFile();
+    void startTwiceRunsOneLoop();
+    void otherUsersAreClosed();
+    void failingAcceptBacksOff();
+
+private:
+    std::unique_ptr<SocketServer> makeServer(const QString& path);
+    QString socketPath() const { return m_folder + u"/host.sock"_s; }
+
+    std::unique_ptr<TestBackend> m_logBackend;
+    std::unique_ptr<TempHome> m_home;
+    QString m_folder;
+    QList<QByteArray> m_lines;
+};
+
+void TestSocketServer::initTestCase()
+{
+    m_logBackend = std::make_unique<TestBackend>();
+    m_logBackend->setRefusing(true);
+    qputenv("TAVIK_APP_API_BASE_URL", m_logBackend->baseUrl().toEncoded());
+}
+
+void TestSocketServer::init()
+{
+    m_home = std::make_unique<TempHome>();
+    m_folder = m_home->path() + u"/tavik-app"_s;
+    QVERIFY(QDir().mkpath(m_folder));
+    m_lines.clear();
+    QTRY_VERIFY(!AppLogService::Testing::busy());
+    AppLogService::Testing::clear();
+}
+
+void TestSocketServer::cleanup()
+{
+    m_home.reset();
+}
+
+std::unique_ptr<SocketServer> TestSocketServer::makeServer(const QString& path)
+{
+    return std::make_unique<SocketServer>(path, [this](const QByteArray& line) { m_lines.append(line); });
+}
+
+void TestSocketServer::framing_data()
+{
+    QTest::addColumn<QList<QByteArray>>("writes");
+    QTest::addColumn<QList<QByteArray>>("delivered");
+    QTest::addColumn<bool>("closedByServer");
+
+    const QByteArray a = R"({"type":"heartbeat","timestamp":"2026-12-15T10:00:00Z"})";
+    const QByteArray b = R"({"type":"userActive","timestamp":"2026-12-15T10:00:01Z"})";
+    QTest::newRow("two lines in one write") << QList{a + '\n' + b + '\n'} << QList{a, b} << false;
+    QTest::newRow("a line split across writes")
+        << QList{a.left(10), a.mid(10, 20), a.mid(30) + '\n'} << QList{a} << false;
+    QTest::newRow("CRLF: the carriage return stays") << QList{a + "\r\n"} << QList{a + '\r'} << false;
+    QTest::newRow("empty lines") << QList<QByteArray>{"\n\n\n", a + "\n\n"} << QList{a} << false;
+    const QByteArray longest = lineOf(SecurityPolicy::maxIPCMessageBytes - 1);
+    QTest::newRow("1,048,575 bytes delivered") << QList{longest + '\n'} << QList{longest} << false;
+    QTest::newRow("1,048,576 bytes close the connection")
+        << QList{a + '\n', lineOf(SecurityPolicy::maxIPCMessageBytes) + '\n'} << QList{a} << true;
+    QTest::newRow("unterminated last line dropped") << QList{a + '\n' + b} << QList{a} << false;
+}
+
+void TestSocketServer::framing()
+{
+    QFETCH(QList<QByteArray>, writes);
+    QFETCH(QList<QByteArray>, delivered);
+    QFETCH(bool, closedByServer);
+
+    auto server = makeServer(socketPath());
+    server->start();
+    QTRY_VERIFY(server->isListening());
+    UnixSocketClient bystander(socketPath());
+    QVERIFY(bystander.isConnected());
+    {
+        UnixSocketClient client(socketPath());
+        QVERIFY(client.isConnected());
+        for (const QByteArray& bytes : writes) {
+            client.write(bytes);
+            QTest::qWait(5); // separate reads, as far as the scheduler lets them be
+        }
+        if (closedByServer) {
+            QTRY_VERIFY(client.closedByServer(50));
+            const QStringList exceeded = LogLines::messages(u"socket client message exceeded max bytes="_s);
+            QCOMPARE(exceeded.size(), 1);
+            QVERIFY(exceeded.first().mid(exceeded.first().indexOf(u'=') + 1).toLongLong()
+                    > SecurityPolicy::maxIPCMessageBytes);
+        }
+    }
+    // The other client goes on whatever happened to this one.
+    QVERIFY(bystander.write(bystanderLine + '\n'));
+    QTRY_VERIFY(m_lines.contains(bystanderLine));
+    m_lines.removeAll(bystanderLine);
+    QTRY_COMPARE(m_lines, delivered);
+    qsizetype logged = 0;
+    for (const QByteArray& line : delivered)
+        logged += LogLines::messages(u"socket got "_s + QString::number(line.size()) + u" bytes"_s).size();
+    QCOMPARE(logged, delivered.size());
+}
+
+void TestSocketServer::staleSocketReplacedLiveOneKept()
+{
+    {
+        // A crashed run leaves its socket file behind.
+        auto crashed = makeServer(socketPath());
+        crashed->start();
+        QTRY_VERIFY(crashed->isListening());
+        const QString kept = socketPath() + u".kept"_s;
+        QVERIFY(::link(QFile::encodeName(socketPath()).constData(), QFile::encodeName(kept).constData()) == 0);
+        crashed->stop();
+        QVERIFY(::rename(QFile::encodeName(kept).constData(), QFile::encodeName(socketPath()).constData()) == 0);
+    }
+    QVERIFY(QFileInfo::exists(socketPath()));
+
+    auto first = makeServer(socketPath());
+    first->start();
+    QTRY_VERIFY(first->isListening());
+
+    // A second server on the same path refuses while the first listens.
+    auto second = makeServer(socketPath());
+    second->start();
+    QTRY_VERIFY(!second->isRunning());
+    QVERIFY(!second->isListening());
+    QCOMPARE(LogLines::messages(u"SocketServer another server is listening at "_s).size(), 1);
+    second->stop();
+    QVERIFY(QFileInfo::exists(socketPath())); // not the second's to remove
+
+    UnixSocketClient client(socketPath());
+    QVERIFY(client.write("{}\n"));
+    QTRY_COMPARE(m_lines, QList<QByteArray>{"{}"});
+}
+
+void TestSocketServer::pathLimit_data()
+{
+    QTest::addColumn<qsizetype>("pathBytes");
+    QTest::addColumn<bool>("listens");
+    QTest::newRow("107 bytes bind") << qsizetype(107) << true;
+    QTest::newRow("108 bytes are refused") << qsizetype(108) << false;
+}
+
+void TestSocketServer::pathLimit()
+{
+    QFETCH(qsizetype, pathBytes);
+    QFETCH(bool, listens);
+    const QString tail = u"/host.sock"_s;
+    const qsizetype padding = pathBytes - QFile::encodeName(m_folder).size() - 1 - tail.size();
+    QVERIFY(padding > 0);
+    const QString folder = m_folder + u'/' + QString(padding, u'd');
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + tail;
+    QCOMPARE(QFile::encodeName(path).size(), pathBytes);
+
+    auto server = makeServer(path);
+    server->start();
+    if (listens) {
+        QTRY_VERIFY(server->isListening());
+        QVERIFY(UnixSocketClient(path).isConnected());
+    } else {
+        QTRY_VERIFY(!server->isRunning());
+        QCOMPARE(LogLines::messages(u"socket path too long"_s),
+                 QStringList{u"socket path too long bytes=109 capacity=108"_s});
+        QVERIFY(!QFileInfo::exists(path));
+    }
+}
+
+void TestSocketServer::stopEndsWorkerAndRemovesFile()
+{
+    auto server = makeServer(socketPath());
+    server->start();
+    QTRY_VERIFY(server->isListening());
+    QCOMPARE(modeOf(m_folder), mode_t(0700));
+    QCOMPARE(modeOf(socketPath()), mode_t(0600));
+    UnixSocketClient client(socketPath());
+    QVERIFY(client.write("{\"a\":1}\n"));
+
+    QElapsedTimer stopping;
+    stopping.start();
+    server->stop(); // joins the worker
+    QVERIFY(stopping.elapsed() < 1000);
+    QVERIFY(!server->isRunning());
+    QVERIFY(!QFileInfo::exists(socketPath()));
+    QVERIFY(client.closedByServer(1000));
+    QVERIFY(!UnixSocketClient(socketPath()).isConnected());
+    QTRY_VERIFY(LogLines::messages().contains(u"SocketServer accept loop exited (running=false)"_s));
+}
+
+void TestSocketServer::startTwiceRunsOneLoop()
+{
+    auto server = makeServer(socketPath());
+    server->start();
+    server->start();
+    QTRY_VERIFY(server->isListening());
+    QTest::qWait(50);
+    QCOMPARE(LogLines::messages(u"SocketServer.runLoop begin"_s).size(), 1);
+    server->stop();
+    // And it starts again after a stop.
+    server->start();
+    QTRY_VERIFY(server->isListening());
+    QVERIFY(UnixSocketClient(socketPath()).isConnected());
+}
+
+void TestSocketServer::otherUsersAreClosed()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to connect as another user");
+    auto server = makeServer(socketPath());
+    server->start();
+    QTRY_VERIFY(server->isListening());
+    // Let the other user reach the socket at all: only the peer check is left.
+    QVERIFY(::chmod(QFile::encodeName(m_home->path()).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(m_folder).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(socketPath()).constData(), 0666) == 0);
+
+    const QByteArray path = QFile::encodeName(socketPath());
+    const QByteArray line = "{\"from\":\"stranger\"}\n";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only system calls between fork and _exit: other threads may hold the allocator's lock.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(10);
+        UnixSocketClient stranger;
+        if (!stranger.connectToNative(path))
+            ::_exit(11);
+        stranger.write(line);
+        ::_exit(stranger.closedByServer(5000) ? 0 : 12);
+    }
+    QVERIFY(child > 0);
+    int status = 0;
+    pid_t waited = -1;
+    while ((waited = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+    }
+    QCOMPARE(waited, child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QTRY_COMPARE(LogLines::messages(u"SocketServer refused client uid="_s),
+                 QStringList{u"SocketServer refused client uid=65534"_s});
+    QVERIFY(m_lines.isEmpty());
+
+    UnixSocketClient own(socketPath());
+    QVERIFY(own.write("{}\n"));
+    QTRY_COMPARE(m_lines, QList<QByteArray>{"{}"});
+}
+
+void TestSocketServer::failingAcceptBacksOff()
+{
+    auto server = makeServer(socketPath());
+    server->start();
+    QTRY_VERIFY(server->isListening());
+
+    // Three connections made while the process has no descriptor to spare:
+    // the clients' own are made first, and each accept fails.
+    std::vector<UnixSocketClient> clients(3);
+    for (UnixSocketClient& client : clients)
+        QVERIFY(client.makeSocket());
+    rlimit saved = {};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(lowestFreeFd());
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &tight) == 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &saved); });
+    for (UnixSocketClient& client : clients) {
+        QVERIFY(client.connectTo(socketPath()));
+        QVERIFY(client.write("{}\n"));
+    }
+    QTest::qWait(400);
+    const QStringList failures = LogLines::messages(u"accept failed errno="_s);
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &saved) == 0);
+    QCOMPARE(failures, QStringList{u"accept failed errno=24"_s}); // EMFILE, once for the burst
+
+    // Once descriptors are back, the waiting clients get in.
+    QTRY_COMPARE(m_lines.size(), 3);
+}
+
+QTEST_GUILESS_MAIN(TestSocketServer)
+#include "test_socket_server.moc"
