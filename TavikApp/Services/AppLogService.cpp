@@ -369,6 +369,10 @@ void UploadWorker::replyFinished()
 
 // With the application object: the thread ends, and a reply in flight with
 // it; its records stay queued.
+// g++ 12 at -O2 takes the atomic store below for a write into an empty region
+// (a known false positive of -Wstringop-overflow on inlined atomics).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
 void shutDownUploads()
 {
     Uploads& u = uploads();
@@ -391,6 +395,7 @@ void shutDownUploads()
     // else the thread is left running rather than destroyed while it runs
     endFlush();
 }
+#pragma GCC diagnostic pop
 
 void persist(const QString& level, const QString& category, const QString& source,
              const QString& message, const std::optional<QString>& detail)
