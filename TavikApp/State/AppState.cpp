@@ -47,6 +47,7 @@ void AppState::start()
 
 void AppState::stop()
 {
+    stopMeetingRecordingAtShutdown();
     if (const std::optional<ActivitySession> open = m_tracker.flush(Clock::now()))
         saveActivitySession(*open);
     m_started = false;
