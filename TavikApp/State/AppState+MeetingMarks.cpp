@@ -74,10 +74,9 @@ void AppState::markAttended(const QString& id, const std::optional<QString>& tit
     const QDateTime now = Clock::now();
     const double seconds = start && end ? double(start->msecsTo(*end)) / 1000.0 : 0;
     const QString taskTitle = title ? u"회의: "_s + *title : u"회의 "_s + LocaleFormat::shortTime(now);
-    const std::shared_ptr<TaskModel> task =
-        TaskModel::make(taskTitle, u"📅 캘린더 회의 참석 완료\n(녹음 없음)"_s, true, std::nullopt,
-                        TaskPlanningBucket::today, VQTask::Priority::none,
-                        seconds > 0 ? std::optional<double>(seconds) : std::nullopt);
+    const std::shared_ptr<TaskModel> task = TaskModel::make(
+        taskTitle, u"📅 캘린더 회의 참석 완료\n(녹음 없음)"_s, true, std::nullopt, TaskPlanningBucket::today,
+        VQTask::Priority::none, seconds > 0 ? std::optional<double>(seconds) : std::nullopt);
     task->setCompletedAt(now);
     m_context->insert(task);
     CloudDataSyncService::createTask(*task, meetingApi());

@@ -287,8 +287,9 @@ QCoro::Task<> AppState::stopMeetingRecording()
         }
         const double duration = recording->duration;
         if (duration < kMinimumSeconds) {
-            setRecordingPhase(RecordingPhase::failed(
-                u"녹음이 너무 짧습니다 (%1초). 최소 3초 이상 말한 뒤 정지해주세요."_s.arg(qint64(std::trunc(duration)))));
+            setRecordingPhase(
+                RecordingPhase::failed(u"녹음이 너무 짧습니다 (%1초). 최소 3초 이상 말한 뒤 정지해주세요."_s.arg(
+                    qint64(std::trunc(duration)))));
             VQLog::write(u"recording too short: "_s + shortest(duration) + u"s"_s);
             // Nothing will ever name this file.
             RecordFiles::remove(recording->path);
@@ -305,8 +306,8 @@ QCoro::Task<> AppState::stopMeetingRecording()
             // A quiet meeting may still hold speech: kept for the sheet to
             // transcribe or delete, as after a failed transcription.
             if (m_context) {
-                m_context->insert(MeetingRecordingModel::make(recording->path, duration, recording->startedAt,
-                                                              Clock::now(), title));
+                m_context->insert(
+                    MeetingRecordingModel::make(recording->path, duration, recording->startedAt, Clock::now(), title));
                 saveIgnoringFailure(*m_context);
             }
             co_return;
@@ -334,8 +335,8 @@ QCoro::Task<> AppState::stopMeetingRecording()
             record->setTranscriptDiagnostics(result.diagnostics);
             if (m_context)
                 saveIgnoringFailure(*m_context);
-            VQLog::write(u"transcribed %1 chars via %2"_s.arg(QString::number(Graphemes::count(result.text)),
-                                                               result.engine));
+            VQLog::write(
+                u"transcribed %1 chars via %2"_s.arg(QString::number(Graphemes::count(result.text)), result.engine));
 
             if (AIService::isAvailable() && !result.text.isEmpty()) {
                 setRecordingPhase(RecordingPhase::summarizing());
@@ -363,8 +364,9 @@ QCoro::Task<> AppState::stopMeetingRecording()
         if (m_context) {
             const QString taskTitle =
                 title ? u"회의: "_s + *title : u"회의 - "_s + LocaleFormat::shortTime(record->startedAt());
-            const std::shared_ptr<TaskModel> task = TaskModel::make(
-                taskTitle, taskNotes(minutesWritten, *record), true, std::nullopt, TaskPlanningBucket::today, VQTask::Priority::none, duration);
+            const std::shared_ptr<TaskModel> task =
+                TaskModel::make(taskTitle, taskNotes(minutesWritten, *record), true, std::nullopt,
+                                TaskPlanningBucket::today, VQTask::Priority::none, duration);
             task->setCompletedAt(Clock::now());
             m_context->insert(task);
             CloudDataSyncService::createTask(*task, meetingApi());
@@ -438,10 +440,11 @@ QCoro::Task<int> AppState::createActionTasksFromMeeting(QString minutes, QString
         const AIService::MeetingActionItem& item = items.at(i);
         if (taken.contains(item.title))
             continue;
-        const QString notes = QStringList{u"회의 액션 아이템"_s, meetingLine, mark, QString(), item.details}.join(u'\n');
-        const std::shared_ptr<TaskModel> task = TaskModel::make(item.title, notes, false, std::nullopt,
-                                                                TaskPlanningBucket::today, VQTask::Priority::none,
-                                                                std::nullopt, keywords);
+        const QString notes =
+            QStringList{u"회의 액션 아이템"_s, meetingLine, mark, QString(), item.details}.join(u'\n');
+        const std::shared_ptr<TaskModel> task =
+            TaskModel::make(item.title, notes, false, std::nullopt, TaskPlanningBucket::today, VQTask::Priority::none,
+                            std::nullopt, keywords);
         m_context->insert(task);
         CloudDataSyncService::createTask(*task, meetingApi());
         ++created;

@@ -30,19 +30,6 @@ public:
     QCoro::Task<bool> requestAccess() override { co_return false; }
 };
 
-QString phaseText(const Phase& phase)
-{
-    switch (phase.kind) {
-    case Phase::Case::idle: return u"idle"_s;
-    case Phase::Case::recording: return u"recording"_s;
-    case Phase::Case::transcribing: return u"transcribing"_s;
-    case Phase::Case::summarizing: return u"summarizing"_s;
-    case Phase::Case::done: return u"done("_s + UuidText::format(phase.recordId) + u')';
-    case Phase::Case::failed: return u"failed: "_s + phase.text;
-    }
-    return {};
-}
-
 // Every phase the state passes through while it lives.
 class PhaseLog
 {
@@ -50,7 +37,7 @@ public:
     explicit PhaseLog(AppState& state)
     {
         QObject::connect(&state, &AppState::recordingPhaseChanged, &m_guard,
-                         [this, &state] { phases.append(phaseText(state.recordingPhase())); });
+                         [this, &state] { phases.append(MeetingBench::phaseText(state.recordingPhase())); });
     }
     QStringList phases;
 
@@ -165,12 +152,12 @@ void TestMeetingState::titles_data()
     const QStringList running{u"m1|주간 회의|-30|30"_s};
     QTest::newRow("explicit, trimmed") << std::optional(u"  기획 \n"_s) << running << QStringList()
                                        << std::optional(u"기획"_s);
-    QTest::newRow("empty takes the running meeting") << std::optional(QString()) << running << QStringList()
-                                                     << std::optional(u"주간 회의"_s);
-    QTest::newRow("blanks take the running meeting") << std::optional(u"  \t"_s) << running << QStringList()
-                                                     << std::optional(u"주간 회의"_s);
-    QTest::newRow("none takes the running meeting") << std::optional<QString>() << running << QStringList()
-                                                    << std::optional(u"주간 회의"_s);
+    QTest::newRow("empty takes the running meeting")
+        << std::optional(QString()) << running << QStringList() << std::optional(u"주간 회의"_s);
+    QTest::newRow("blanks take the running meeting")
+        << std::optional(u"  \t"_s) << running << QStringList() << std::optional(u"주간 회의"_s);
+    QTest::newRow("none takes the running meeting")
+        << std::optional<QString>() << running << QStringList() << std::optional(u"주간 회의"_s);
     QTest::newRow("hidden skipped") << std::optional<QString>() << running << QStringList{u"m1|hide"_s}
                                     << std::optional<QString>();
     QTest::newRow("deleted skipped, next one taken")
@@ -178,8 +165,8 @@ void TestMeetingState::titles_data()
         << QStringList{u"m1|deleted"_s} << std::optional(u"둘째"_s);
     QTest::newRow("start = now runs") << std::optional<QString>() << QStringList{u"m1|지금|0|30"_s} << QStringList()
                                       << std::optional(u"지금"_s);
-    QTest::newRow("end = now does not") << std::optional<QString>() << QStringList{u"m1|끝남|-30|0"_s}
-                                        << QStringList() << std::optional<QString>();
+    QTest::newRow("end = now does not") << std::optional<QString>() << QStringList{u"m1|끝남|-30|0"_s} << QStringList()
+                                        << std::optional<QString>();
     QTest::newRow("the earlier of two") << std::optional<QString>()
                                         << QStringList{u"m2|나중|-10|30"_s, u"m1|먼저|-40|30"_s} << QStringList()
                                         << std::optional(u"먼저"_s);
@@ -209,7 +196,8 @@ void TestMeetingState::titles()
     const auto started = RunTask::run(m_bench->state->startMeetingRecording(explicitTitle));
     QVERIFY(started.finished && !started.error);
     QCOMPARE(m_bench->state->pendingMeetingTitle(), title);
-    QCOMPARE(log.phases, QStringList{u"failed: 녹음을 시작하지 못했습니다. 마이크 권한을 확인한 뒤 다시 시도해 주세요."_s});
+    QCOMPARE(log.phases,
+             QStringList{u"failed: 녹음을 시작하지 못했습니다. 마이크 권한을 확인한 뒤 다시 시도해 주세요."_s});
     QCOMPARE(LogLines::messages(u"recording"_s),
              QStringList{u"recording start failed: "_s
                          + RecorderError(RecorderError::Kind::permissionDenied).description()});
@@ -246,8 +234,8 @@ void TestMeetingState::actionItems_data()
                                  << QStringList() << u"meeting action tasks created: 0 (1 suggested, dupes skipped)"_s;
     QTest::newRow("empty answer") << std::optional(u"주간"_s) << QStringList() << QStringList() << QStringList()
                                   << u"meeting action tasks: none"_s;
-    QTest::newRow("AI error") << std::optional(u"주간"_s) << QStringList() << QStringList{u"!500"_s}
-                              << QStringList() << u"meeting action task extraction failed: "_s;
+    QTest::newRow("AI error") << std::optional(u"주간"_s) << QStringList() << QStringList{u"!500"_s} << QStringList()
+                              << u"meeting action task extraction failed: "_s;
 }
 
 void TestMeetingState::actionItems()
@@ -272,8 +260,8 @@ void TestMeetingState::actionItems()
     QVERIFY(outcome.finished && !outcome.error);
     const std::optional<QString> noItems =
         u"추출된 액션 아이템이 없습니다 (이미 추출했거나 회의록에 해당 사항이 없음)"_s;
-    QCOMPARE(*outcome.value, (AppState::ActionItemsOutcome{int(created.size()),
-                                                           created.isEmpty() ? noItems : std::nullopt}));
+    QCOMPARE(*outcome.value,
+             (AppState::ActionItemsOutcome{int(created.size()), created.isEmpty() ? noItems : std::nullopt}));
 
     QStringList madeNow;
     for (const auto& task : tasksWithNotesContaining(u"회의 액션 아이템\n회의: "_s))
@@ -307,7 +295,8 @@ void TestMeetingState::actionItemTaskFields()
     QCOMPARE(tasks.size(), 1);
     const auto& task = tasks.first();
     QCOMPARE(task->title(), u"자료 $(rm -rf) 정리"_s);
-    QCOMPARE(task->notes(), std::optional(u"회의 액션 아이템\n회의: 주간 <b>회의</b>\n[meeting-action:주간 <b>회의</b>]\n\n세부 1"_s));
+    QCOMPARE(task->notes(),
+             std::optional(u"회의 액션 아이템\n회의: 주간 <b>회의</b>\n[meeting-action:주간 <b>회의</b>]\n\n세부 1"_s));
     QCOMPARE(task->isCompleted(), false);
     QCOMPARE(task->dueDate(), std::nullopt);
     QCOMPARE(task->planningBucketRaw(), std::optional(u"today"_s));
@@ -323,7 +312,8 @@ void TestMeetingState::actionItemTaskFields()
     QCOMPARE(RunTask::run(m_bench->state->extractActionItems(untitled->id())).value->created, 1);
     const auto plain = tasksWithNotesContaining(u"[meeting-action:untitled]"_s);
     QCOMPARE(plain.size(), 1);
-    QCOMPARE(plain.first()->notes(), std::optional(u"회의 액션 아이템\n회의: 제목 없음\n[meeting-action:untitled]\n\n세부 1"_s));
+    QCOMPARE(plain.first()->notes(),
+             std::optional(u"회의 액션 아이템\n회의: 제목 없음\n[meeting-action:untitled]\n\n세부 1"_s));
     QCOMPARE(plain.first()->keywords(), QStringList());
 }
 
@@ -362,8 +352,8 @@ void TestMeetingState::retranscribe_data()
         << u"AI off"_s << QStringList{u"transcribing"_s, u"done"_s} << u"새 전사|whisper.cpp|옛 회의록|옛 회의록"_s
         << QStringList{u"retranscribed 4 chars via whisper.cpp id=ID"_s};
     QTest::newRow("AI off, no minutes: the new transcript to the task")
-        << u"AI off, no minutes"_s << QStringList{u"transcribing"_s, u"done"_s}
-        << u"새 전사|whisper.cpp|-|새 전사"_s << QStringList{u"retranscribed 4 chars via whisper.cpp id=ID"_s};
+        << u"AI off, no minutes"_s << QStringList{u"transcribing"_s, u"done"_s} << u"새 전사|whisper.cpp|-|새 전사"_s
+        << QStringList{u"retranscribed 4 chars via whisper.cpp id=ID"_s};
     QTest::newRow("no task: none made") << u"no task"_s << QStringList{u"transcribing"_s, u"summarizing"_s, u"done"_s}
                                         << u"새 전사|whisper.cpp|새 회의록|-"_s
                                         << QStringList{u"retranscribed 4 chars via whisper.cpp id=ID"_s,
@@ -408,8 +398,7 @@ void TestMeetingState::retranscribe()
     const auto after = fresh.fetchFirst<MeetingRecordingModel>(Where::eq(u"id"_s, record->id()));
     const auto task = taskWithId(after->linkedTaskId());
     const QString got = QStringList{after->transcript().value_or(u"-"_s), after->transcriptEngine().value_or(u"-"_s),
-                                    after->minutes().value_or(u"-"_s),
-                                    task ? task->notes().value_or(u"-"_s) : u"-"_s}
+                                    after->minutes().value_or(u"-"_s), task ? task->notes().value_or(u"-"_s) : u"-"_s}
                             .join(u'|');
     QCOMPARE(got, stored);
     QCOMPARE(after->calendarMeetingTitle(), std::optional(u"주간"_s));
@@ -537,7 +526,7 @@ void TestMeetingState::secondContextDuringRerun()
 
 void TestMeetingState::marks_data()
 {
-    QTest::addColumn<QStringList>("calls"); // hide, delete, unhide, attend, unmark
+    QTest::addColumn<QStringList>("calls");  // hide, delete, unhide, attend, unmark
     QTest::addColumn<QString>("hiddenMark"); // kind or "-"
     QTest::addColumn<int>("attended");       // marks (tasks alike)
     QTest::addColumn<QStringList>("lines");

@@ -43,8 +43,7 @@ public:
         return intake;
     }
 
-    explicit MeetingBench(const QDateTime& now)
-        : clock(now)
+    explicit MeetingBench(const QDateTime& now) : clock(now)
     {
         QDir().mkpath(home.path() + QStringLiteral("/tmp"));
         m_savedTmp = qgetenv("TMPDIR");
@@ -103,6 +102,23 @@ public:
             tasks.append(QJsonObject{{QStringLiteral("title"), titles.at(i)},
                                      {QStringLiteral("details"), QStringLiteral("세부 %1").arg(i + 1)}});
         return answer(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("tasks"), tasks}}).toJson()));
+    }
+
+    // "idle", "recording", ..., "done(<id>)" (or "done"), "failed: <text>".
+    static QString phaseText(const AppState::RecordingPhase& phase, bool withId = true)
+    {
+        using C = AppState::RecordingPhase::Case;
+        switch (phase.kind) {
+        case C::idle: return QStringLiteral("idle");
+        case C::recording: return QStringLiteral("recording");
+        case C::transcribing: return QStringLiteral("transcribing");
+        case C::summarizing: return QStringLiteral("summarizing");
+        case C::done:
+            return withId ? QStringLiteral("done(") + phase.recordId.toString(QUuid::WithoutBraces).toUpper() + u')'
+                          : QStringLiteral("done");
+        case C::failed: return QStringLiteral("failed: ") + phase.text;
+        }
+        return {};
     }
 
     void enqueueAI(const QByteArray& body) { aiServer.enqueue({.body = body}); }
