@@ -1,6 +1,7 @@
 // The recording pipeline of the central state and the re-runs on a stored
 // meeting record.
 #include "AppState.h"
+#include "MeetingActionTasks.h"
 
 #include "TavikApp/Models/HiddenMeetingModel.h"
 #include "TavikApp/Models/MeetingRecordingModel.h"
@@ -72,11 +73,6 @@ QString describe(const std::exception_ptr& failure)
 QString trimmedText(const std::optional<QString>& text)
 {
     return text ? text->trimmed() : QString();
-}
-
-QString marker(const std::optional<QString>& meetingTitle)
-{
-    return u"[meeting-action:"_s + meetingTitle.value_or(u"untitled"_s) + u']';
 }
 
 void saveIgnoringFailure(RecordContext& context)
@@ -427,12 +423,8 @@ QCoro::Task<int> AppState::createActionTasksFromMeeting(QString minutes, QString
         co_return 0;
     }
 
-    const QString mark = marker(meetingTitle);
-    QSet<QString> taken;
-    for (const auto& task : m_context->fetch<TaskModel>()) {
-        if (const std::optional<QString> notes = task->notes(); notes && notes->contains(mark))
-            taken.insert(task->title());
-    }
+    const QString mark = MeetingActionTasks::marker(meetingTitle);
+    const QSet<QString> taken = MeetingActionTasks::takenTitles(*m_context, mark);
     const QString meetingLine = u"회의: "_s + meetingTitle.value_or(u"제목 없음"_s);
     const QStringList keywords = meetingTitle ? QStringList{*meetingTitle} : QStringList{};
     int created = 0;

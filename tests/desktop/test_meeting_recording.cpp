@@ -50,6 +50,8 @@ private Q_SLOTS:
     void stopTable_data();
     void stopTable();
     void withoutContext();
+    void secondContextDuringPipeline_data();
+    void secondContextDuringPipeline();
     void guards();
     void shutdownKeepsTheRecording_data();
     void shutdownKeepsTheRecording();
@@ -135,7 +137,8 @@ void TestMeetingRecording::endToEnd()
         m_scheduler->advance(200ms);
     }
     QCOMPARE(bench.state->recordingElapsed(), 5.0);
-    QVERIFY2(bench.state->audioAverageLevelDb() > -50.0f, qPrintable(QString::number(bench.state->audioAverageLevelDb())));
+    QVERIFY2(bench.state->audioAverageLevelDb() > -50.0f,
+             qPrintable(QString::number(bench.state->audioAverageLevelDb())));
     QVERIFY(RunTask::wait(RunTask::start(bench.state->stopMeetingRecording()), 120000));
     player.reset();
 
@@ -148,10 +151,11 @@ void TestMeetingRecording::endToEnd()
     QCOMPARE(wav.value("sampleRate"_L1).toInt(), 16000);
     QVERIFY2(wav.value("rmsDb"_L1).toDouble() > -40.0, qPrintable(QString::number(wav.value("rmsDb"_L1).toDouble())));
 
-    const QStringList row = bench.sql(u"SELECT id, audioPath, transcript, minutes, durationSeconds, startedAt, endedAt, "
-                                      u"calendarMeetingTitle, linkedTaskId, createdAt, transcriptEngine, "
-                                      u"length(transcriptDiagnostics), transcriptDiagnostics = '%1' "
-                                      u"FROM MeetingRecordingModel"_s.arg(errorText.right(800)))
+    const QStringList row = bench
+                                .sql(u"SELECT id, audioPath, transcript, minutes, durationSeconds, startedAt, endedAt, "
+                                     u"calendarMeetingTitle, linkedTaskId, createdAt, transcriptEngine, "
+                                     u"length(transcriptDiagnostics), transcriptDiagnostics = '%1' "
+                                     u"FROM MeetingRecordingModel"_s.arg(errorText.right(800)))
                                 .split(u'|');
     QCOMPARE(row.size(), 13);
     QCOMPARE(row[0], UuidText::format(id));
@@ -174,10 +178,12 @@ void TestMeetingRecording::endToEnd()
     for (const auto& task : fresh.fetch<TaskModel>())
         if (task->notes().value_or(QString()).contains(u"\n\n세부"_s))
             made.append(task->title());
-    QCOMPARE(made, (QStringList{u"할 일 1"_s, u"할 일 2"_s, u"할 일 4"_s, u"할 일 5"_s, u"할 일 6"_s, u"할 일 7"_s,
-                                u"할 일 8"_s}));
+    QCOMPARE(made,
+             (QStringList{u"할 일 1"_s, u"할 일 2"_s, u"할 일 4"_s, u"할 일 5"_s, u"할 일 6"_s, u"할 일 7"_s,
+                          u"할 일 8"_s}));
     const auto first = fresh.fetchFirst<TaskModel>(Where::eq(u"title"_s, u"할 일 1"_s));
-    QCOMPARE(first->notes(), std::optional(u"회의 액션 아이템\n회의: 주간 회의\n[meeting-action:주간 회의]\n\n세부 1"_s));
+    QCOMPARE(first->notes(),
+             std::optional(u"회의 액션 아이템\n회의: 주간 회의\n[meeting-action:주간 회의]\n\n세부 1"_s));
     const auto meetingTask = fresh.fetchFirst<MeetingRecordingModel>()->linkedTaskId();
     QCOMPARE(row[8], UuidText::format(*meetingTask));
     const auto task = fresh.fetchFirst<TaskModel>(Where::eq(u"id"_s, *meetingTask));
@@ -211,21 +217,18 @@ void TestMeetingRecording::stopTable_data()
     QTest::addColumn<QString>("rows"); // records|tasks|files
     QTest::addColumn<QString>("line");
 
-    QTest::newRow("2.9 s: too short, file removed")
-        << u""_s << 0 << 2900 << QStringList{u"recording"_s, kTooShort2} << u"0|0|0"_s
-        << u"recording too short: 2.9s"_s;
-    QTest::newRow("3.0 s passes") << u""_s << 0 << 3000
-                                  << QStringList{u"recording"_s, u"transcribing"_s, u"done"_s} << u"1|1|1"_s
-                                  << u"recording stats avg=-160.0dB peak=-160.0dB duration=3.0s"_s;
-    QTest::newRow("2 s of silence: too short first")
-        << u""_s << 2000 << 0 << QStringList{u"recording"_s, kTooShort2} << u"0|0|0"_s
-        << u"recording too short: 2.0s"_s;
+    QTest::newRow("2.9 s: too short, file removed") << u""_s << 0 << 2900 << QStringList{u"recording"_s, kTooShort2}
+                                                    << u"0|0|0"_s << u"recording too short: 2.9s"_s;
+    QTest::newRow("3.0 s passes") << u""_s << 0 << 3000 << QStringList{u"recording"_s, u"transcribing"_s, u"done"_s}
+                                  << u"1|1|1"_s << u"recording stats avg=-160.0dB peak=-160.0dB duration=3.0s"_s;
+    QTest::newRow("2 s of silence: too short first") << u""_s << 2000 << 0 << QStringList{u"recording"_s, kTooShort2}
+                                                     << u"0|0|0"_s << u"recording too short: 2.0s"_s;
     QTest::newRow("6 silent ticks: kept without transcript")
         << u""_s << 1200 << 1800 << QStringList{u"recording"_s, kSilence160} << u"1|0|1"_s
         << u"recording suspected silence avg=-160.0dB peak=-160.0dB samples=6"_s;
-    QTest::newRow("5 silent ticks go on") << u""_s << 1000 << 2000
-                                          << QStringList{u"recording"_s, u"transcribing"_s, u"done"_s} << u"1|1|1"_s
-                                          << u"recording stats avg=-160.0dB peak=-160.0dB duration=3.0s"_s;
+    QTest::newRow("5 silent ticks go on")
+        << u""_s << 1000 << 2000 << QStringList{u"recording"_s, u"transcribing"_s, u"done"_s} << u"1|1|1"_s
+        << u"recording stats avg=-160.0dB peak=-160.0dB duration=3.0s"_s;
     QTest::newRow("transcriber throws: record kept, no task")
         << u"whisper fails"_s << 0 << 4000 << QStringList{u"recording"_s, u"transcribing"_s, kPipelineFailed}
         << u"1|0|1"_s << u"recording pipeline failed: Whisper 종료 코드 2. diagnostic_chars=5"_s;
@@ -233,8 +236,8 @@ void TestMeetingRecording::stopTable_data()
         << u"minutes fail"_s << 0 << 4000
         << QStringList{u"recording"_s, u"transcribing"_s, u"summarizing"_s, kPipelineFailed} << u"1|0|1"_s
         << u"recording pipeline failed: Gemini API HTTP 500"_s;
-    QTest::newRow("idle stop: idle, no line") << u"idle"_s << 0 << 0 << QStringList{u"idle"_s} << u"0|0|0"_s
-                                              << QString();
+    QTest::newRow("idle stop: idle, no line")
+        << u"idle"_s << 0 << 0 << QStringList{u"idle"_s} << u"0|0|0"_s << QString();
 }
 
 // AI off unless the row says otherwise; no title, so the meeting task has
@@ -311,14 +314,53 @@ void TestMeetingRecording::withoutContext()
     QVERIFY(LogLines::messages(u"transcribed"_s).size() == 1);
 }
 
+void TestMeetingRecording::secondContextDuringPipeline_data()
+{
+    QTest::addColumn<bool>("deleteIt");
+    QTest::newRow("renamed: kept through the saves") << false;
+    QTest::newRow("deleted: not brought back") << true;
+}
+
+// While fake_whisper runs, the window's context renames or deletes the record.
+void TestMeetingRecording::secondContextDuringPipeline()
+{
+    QFETCH(bool, deleteIt);
+    MeetingBench& bench = *m_bench;
+    bench.whisper.setScript({{"text", u"새 전사"_s}, {"waitForFile", bench.whisper.releaseFile()}});
+    bench.enqueueAI(MeetingBench::answer(u"회의록"_s));
+    bench.enqueueAI(MeetingBench::items({u"할 일"_s}));
+    start(*bench.state, u"주간"_s);
+    bench.clock.advance(4000);
+    auto stop = RunTask::start(bench.state->stopMeetingRecording());
+    QTRY_COMPARE_WITH_TIMEOUT(bench.whisper.runs().size(), 1, 60000);
+    const auto record = bench.window->fetchFirst<MeetingRecordingModel>();
+    QVERIFY(record);
+    if (deleteIt)
+        bench.window->remove(record);
+    else
+        record->setCalendarMeetingTitle(u"새 이름"_s);
+    QVERIFY(bench.window->save());
+    bench.whisper.release();
+    QVERIFY(RunTask::wait(stop, 120000));
+
+    QCOMPARE(bench.state->recordingPhase(), Phase::done(record->id()));
+    if (deleteIt) {
+        QCOMPARE(bench.sql(u"SELECT count(*) FROM MeetingRecordingModel"_s), u"0"_s);
+    } else {
+        QCOMPARE(bench.sql(u"SELECT calendarMeetingTitle || '|' || transcript || '|' || minutes || '|' || "
+                           u"(linkedTaskId IS NOT NULL) FROM MeetingRecordingModel"_s),
+                 u"새 이름|새 전사|회의록|1"_s);
+    }
+}
+
 // A second stop while the pipeline works, a start while it processes and a
 // re-run while it records all leave the phase alone.
 void TestMeetingRecording::guards()
 {
     MeetingBench& bench = *m_bench;
     MeetingBench::setAI(false);
-    auto stored = MeetingRecordingModel::make(AudioFixtures::tone(bench.home.path() + u"/old.m4a"_s, 4), 4, kNow,
-                                              kNow, u"지난 회의"_s);
+    auto stored = MeetingRecordingModel::make(AudioFixtures::tone(bench.home.path() + u"/old.m4a"_s, 4), 4, kNow, kNow,
+                                              u"지난 회의"_s);
     stored->setTranscript(u"지난 전사"_s);
     bench.window->insert(stored);
     QVERIFY(bench.window->save());
