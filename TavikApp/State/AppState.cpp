@@ -131,6 +131,7 @@ void AppState::scheduleTimers()
 
 void AppState::stop()
 {
+    stopMeetingRecordingAtShutdown();
     if (m_socket)
         m_socket->stop();
     for (QPointer<ScheduledJob>* timer : {&m_unlinkTimer, &m_chatAnalysisTimer, &m_autoReportTimer,

@@ -73,16 +73,8 @@ private:
 void TestAudioRecorder::initTestCase()
 {
     QVERIFY2(!QMediaDevices::defaultAudioInput().isNull(), "no audio input: run inside scripts/headless-session");
-    // Children start as the program's own do (no QProcess, which a
-    // ThreadSanitizer run cannot follow with new threads).
     m_speech = m_dir.filePath(u"speech.wav"_s);
-    ChildProcess::Run espeak;
-    espeak.path = u"/usr/bin/espeak-ng"_s;
-    espeak.arguments = {u"-v"_s, u"ko"_s, u"-s"_s, u"170"_s, u"-g"_s, u"0"_s, u"-w"_s, m_speech,
-                        u"오늘 회의에서는 다음 분기 제품 출시 일정과 마케팅 예산 그리고 고객 지원 체계 개선 "
-                        "방안을 함께 논의하고 각 팀의 담당자와 마감 기한을 정리하겠습니다"_s};
-    espeak.timeoutSeconds = 60;
-    QCOMPARE(ChildProcess::run(espeak).status, 0);
+    QVERIFY(AudioFixtures::koreanSpeech(m_speech));
     QVERIFY(AudioFixtures::probe(m_speech).duration > 7.0);
 }
 

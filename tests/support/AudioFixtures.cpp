@@ -52,4 +52,25 @@ StreamInfo probe(const QString& path)
     return info;
 }
 
+bool koreanSpeech(const QString& path)
+{
+    // Children start as the program's own do (no QProcess, which a
+    // ThreadSanitizer run cannot follow with new threads).
+    ChildProcess::Run espeak;
+    espeak.path = QStringLiteral("/usr/bin/espeak-ng");
+    espeak.arguments = {
+        QStringLiteral("-v"),
+        QStringLiteral("ko"),
+        QStringLiteral("-s"),
+        QStringLiteral("170"),
+        QStringLiteral("-g"),
+        QStringLiteral("0"),
+        QStringLiteral("-w"),
+        path,
+        QStringLiteral("오늘 회의에서는 다음 분기 제품 출시 일정과 마케팅 예산 그리고 고객 지원 체계 개선 "
+                       "방안을 함께 논의하고 각 팀의 담당자와 마감 기한을 정리하겠습니다")};
+    espeak.timeoutSeconds = 60;
+    return ChildProcess::run(espeak).status == 0;
+}
+
 } // namespace AudioFixtures

@@ -9,6 +9,10 @@ namespace AudioFixtures {
 // ends in ".m4a", 16-bit PCM WAV when it ends in ".wav". The path.
 QString tone(const QString& path, double seconds, bool silent = false, int sampleRate = 44100);
 
+// About 8 s of Korean speech from espeak-ng as WAV at `path`; false when
+// espeak-ng failed.
+bool koreanSpeech(const QString& path);
+
 struct StreamInfo
 {
     QString codec;

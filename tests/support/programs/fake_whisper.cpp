@@ -1,7 +1,7 @@
 // Stands in for the Whisper command-line tools in tests; installed under
 // their names ("mlx_whisper", "whisper-cli", "whisper"). It logs each run
-// (name, arguments, PATH, environment, pid, the input WAV's header and its
-// folder's mode) as one
+// (name, arguments, PATH, environment, pid, the input WAV's header and level
+// (rmsDb) and its folder's mode) as one
 // JSON line to $FAKE_WHISPER_DIR/runs.jsonl and follows
 // $FAKE_WHISPER_DIR/script.json:
 //   "text"          transcript written where the tool would write it (default "회의 내용")
@@ -24,6 +24,7 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,10 +63,20 @@ QJsonObject wavHeader(const QString& path)
     const QByteArray header = file.read(44);
     if (header.size() < 44)
         return {{u"size"_s, double(file.size())}};
+    // The level of the 16-bit samples after the canonical header, in dBFS.
+    const QByteArray samples = file.readAll();
+    double sum = 0;
+    const qsizetype count = samples.size() / 2;
+    for (qsizetype i = 0; i < count; ++i) {
+        const double x = qFromLittleEndian<qint16>(samples.constData() + 2 * i) / 32768.0;
+        sum += x * x;
+    }
+    const double rms = count > 0 ? std::sqrt(sum / double(count)) : 0;
     return {{u"size"_s, double(file.size())},
             {u"sampleRate"_s, double(qFromLittleEndian<quint32>(header.constData() + 24))},
             {u"byteRate"_s, double(qFromLittleEndian<quint32>(header.constData() + 28))},
-            {u"data"_s, QString::fromLatin1(header.mid(36, 4))}};
+            {u"data"_s, QString::fromLatin1(header.mid(36, 4))},
+            {u"rmsDb"_s, rms > 0 ? 20 * std::log10(rms) : -160.0}};
 }
 
 // Where the tool would write its text file.

@@ -1,0 +1,567 @@
+// The recording pipeline of the central state and the re-runs on a stored
+// meeting record.
+#include "AppState.h"
+#include "MeetingActionTasks.h"
+
+#include "TavikApp/Models/HiddenMeetingModel.h"
+#include "TavikApp/Models/MeetingRecordingModel.h"
+#include "TavikApp/Models/RecordFiles.h"
+#include "TavikApp/Models/SettingsModel.h"
+#include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/Models/TaskModel.h"
+#include "TavikApp/Services/AIService.h"
+#include "TavikApp/Services/ApiService.h"
+#include "TavikApp/Services/AudioRecorder.h"
+#include "TavikApp/Services/CalendarService.h"
+#include "TavikApp/Services/CloudDataSyncService.h"
+#include "TavikApp/Services/SpeechTranscriber.h"
+#include "TavikApp/Services/TranscriptionPreferences.h"
+#include "TavikApp/Services/VQLog.h"
+#include "TavikApp/Utils/LocaleFormat.h"
+#include "TavikApp/Utils/StringExtras.h"
+#include "TavikAppCore/Support/Clock.h"
+#include "TavikAppCore/Support/Graphemes.h"
+#include "TavikAppCore/Support/UuidText.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QSet>
+#include <charconv>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr double kMinimumSeconds = 3.0;
+constexpr qsizetype kMaxActionItems = 8;
+
+const QString kStartFailedText = u"녹음을 시작하지 못했습니다. 마이크 권한을 확인한 뒤 다시 시도해 주세요."_s;
+const QString kPipelineFailedText = u"회의록을 만들지 못했습니다. 잠시 후 다시 시도해 주세요."_s;
+const QString kRecordMissingText = u"회의 기록을 찾을 수 없습니다."_s;
+const QString kAudioMissingText = u"오디오 파일을 찾을 수 없습니다. 녹음 파일 위치를 확인해 주세요."_s;
+const QString kRetranscribeFailedText = u"전사를 다시 실행하지 못했습니다. 잠시 후 다시 시도해 주세요."_s;
+const QString kNoAIText = u"Gemini API 키가 설정돼 있지 않습니다."_s;
+const QString kNoTranscriptText =
+    u"전사된 내용이 없어 회의록을 다시 만들 수 없습니다. '다시 전사'를 먼저 실행해주세요."_s;
+const QString kMinutesAgainFailedText = u"회의록을 다시 만들지 못했습니다. 잠시 후 다시 시도해 주세요."_s;
+
+// Shortest text that reads back as the same value, ".0" for whole values.
+template <typename T>
+QString shortest(T value)
+{
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    QString text = ec == std::errc() ? QString::fromLatin1(buffer, end - buffer) : QString::number(double(value));
+    if (std::isfinite(value) && !text.contains(u'.') && !text.contains(u'e'))
+        text += u".0"_s;
+    return text;
+}
+
+QString describe(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        // DescribedError and AIService::Failure give their description here.
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return u"unknown error"_s;
+    }
+}
+
+QString trimmedText(const std::optional<QString>& text)
+{
+    return text ? text->trimmed() : QString();
+}
+
+void saveIgnoringFailure(RecordContext& context)
+{
+    context.save();
+}
+
+std::shared_ptr<MeetingRecordingModel> findRecording(RecordContext& context, const QUuid& id)
+{
+    return context.fetchFirst<MeetingRecordingModel>(Where::eq(u"id"_s, id));
+}
+
+std::shared_ptr<TaskModel> findTask(RecordContext& context, const std::optional<QUuid>& id)
+{
+    if (!id)
+        return nullptr;
+    return context.fetchFirst<TaskModel>(Where::eq(u"id"_s, *id));
+}
+
+// The meeting task's notes: the minutes just written, else the record's
+// minutes, else its transcript.
+std::optional<QString> taskNotes(const std::optional<QString>& minutesWritten, const MeetingRecordingModel& record)
+{
+    if (minutesWritten)
+        return minutesWritten;
+    return record.minutes() ? record.minutes() : record.transcript();
+}
+
+// Local only: a changed meeting task is never pushed.
+void setMeetingTaskNotes(RecordContext* context, const MeetingRecordingModel& record,
+                         const std::optional<QString>& notes)
+{
+    if (!context)
+        return;
+    if (const auto task = findTask(*context, record.linkedTaskId())) {
+        task->setNotes(notes);
+        saveIgnoringFailure(*context);
+    }
+}
+
+bool fileExists(const QString& path)
+{
+    return !path.trimmed().isEmpty() && QFileInfo(path).isFile();
+}
+
+} // namespace
+
+AudioRecorder* AppState::newAudioRecorder(QObject* parent, std::shared_ptr<MicrophoneAccess> access)
+{
+    auto* recorder = access ? new AudioRecorder(std::move(access)) : new AudioRecorder();
+    recorder->setParent(parent);
+    return recorder;
+}
+
+void AppState::MeetingTesting::useMicrophoneAccess(AppState& state, std::shared_ptr<MicrophoneAccess> access)
+{
+    if (state.m_audioRecorder->isRecording())
+        return;
+    state.cancelRecordingSubscriptions();
+    delete state.m_audioRecorder;
+    state.m_audioRecorder = newAudioRecorder(&state, std::move(access));
+}
+
+AIService& AppState::meetingAI()
+{
+    if (m_meetingServices.ai)
+        return *m_meetingServices.ai;
+    if (!m_ownMeetingAI)
+        m_ownMeetingAI = new AIService(AIService::publicBaseUrl(), this);
+    return *m_ownMeetingAI;
+}
+
+ApiService& AppState::meetingApi() const
+{
+    return m_meetingServices.api ? *m_meetingServices.api : ApiService::shared();
+}
+
+CalendarService& AppState::meetingCalendar() const
+{
+    return m_meetingServices.calendar ? *m_meetingServices.calendar : CalendarService::shared();
+}
+
+void AppState::setRecordingPhase(const RecordingPhase& phase)
+{
+    m_recordingPhase = phase;
+    Q_EMIT recordingPhaseChanged();
+}
+
+bool AppState::meetingWorkRunning() const
+{
+    using C = RecordingPhase::Case;
+    const C kind = m_recordingPhase.kind;
+    return m_recordingStarting || kind == C::recording || kind == C::transcribing || kind == C::summarizing;
+}
+
+void AppState::resetRecordingPhase()
+{
+    setRecordingPhase(RecordingPhase::idle());
+    m_pendingMeetingTitle.reset();
+}
+
+void AppState::cancelRecordingSubscriptions()
+{
+    if (m_recordingElapsedSub)
+        disconnect(m_recordingElapsedSub);
+    m_recordingElapsedSub = {};
+    for (const QMetaObject::Connection& sub : std::as_const(m_recordingLevelSubs))
+        disconnect(sub);
+    m_recordingLevelSubs.clear();
+}
+
+QCoro::Task<std::optional<QString>> AppState::resolveMeetingTitle(std::optional<QString> explicitTitle)
+{
+    if (explicitTitle) {
+        const QString trimmed = explicitTitle->trimmed();
+        if (!trimmed.isEmpty())
+            co_return trimmed;
+    }
+    CalendarService& calendar = meetingCalendar();
+    calendar.refreshAuthorizationStatus();
+    const QDateTime now = Clock::now();
+    QSet<QString> hidden;
+    if (m_context) {
+        for (const auto& mark : m_context->fetch<HiddenMeetingModel>())
+            hidden.insert(mark->meetingId());
+    }
+    const QPointer<AppState> self(this);
+    const QList<Meeting> meetings = co_await calendar.todaysEvents(m_context.get());
+    if (!self)
+        co_return std::nullopt;
+    for (const Meeting& meeting : meetings) {
+        if (meeting.start <= now && meeting.end > now && !hidden.contains(meeting.id))
+            co_return meeting.title;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> AppState::startMeetingRecording(std::optional<QString> explicitTitle)
+{
+    using C = RecordingPhase::Case;
+    const C kind = m_recordingPhase.kind;
+    if (m_recordingStarting || !(kind == C::idle || kind == C::done || kind == C::failed))
+        co_return;
+    m_recordingStarting = true;
+    const QPointer<AppState> self(this);
+    try {
+        cancelRecordingSubscriptions();
+        std::optional<QString> title = co_await resolveMeetingTitle(std::move(explicitTitle));
+        if (!self)
+            co_return;
+        m_pendingMeetingTitle = title;
+        const QPointer<AudioRecorder> recorder(m_audioRecorder);
+        co_await recorder->start();
+        if (!self)
+            co_return;
+        m_recordingStarting = false;
+        setRecordingPhase(RecordingPhase::recording());
+        m_recordingElapsed = 0;
+        Q_EMIT recordingElapsedChanged();
+
+        // Direct connections: each value arrives on the main thread with the
+        // recorder's tick, and nothing arrives once disconnected.
+        const auto elapsed = [this](double value) {
+            m_recordingElapsed = value;
+            Q_EMIT recordingElapsedChanged();
+        };
+        const auto current = [this](float value) {
+            m_audioInputLevelDb = value;
+            Q_EMIT audioInputLevelDbChanged();
+        };
+        const auto average = [this](float value) {
+            m_audioAverageLevelDb = value;
+            Q_EMIT audioAverageLevelDbChanged();
+        };
+        m_recordingElapsedSub = connect(m_audioRecorder, &AudioRecorder::elapsedChanged, this, elapsed);
+        elapsed(m_audioRecorder->elapsed());
+        m_recordingLevelSubs.append(connect(m_audioRecorder, &AudioRecorder::currentLevelDbChanged, this, current));
+        current(m_audioRecorder->currentLevelDb());
+        m_recordingLevelSubs.append(connect(m_audioRecorder, &AudioRecorder::averageLevelDbChanged, this, average));
+        average(m_audioRecorder->averageLevelDb());
+
+        VQLog::write(m_pendingMeetingTitle ? u"recording started linked_meeting=yes"_s
+                                           : u"recording started linked_meeting=no"_s);
+    } catch (...) {
+        const QString why = describe(std::current_exception());
+        if (!self)
+            co_return;
+        m_recordingStarting = false;
+        setRecordingPhase(RecordingPhase::failed(kStartFailedText));
+        VQLog::write(u"recording start failed: "_s + why);
+    }
+}
+
+QCoro::Task<> AppState::stopMeetingRecording()
+{
+    using C = RecordingPhase::Case;
+    // A second stop must not reset a pipeline that is still at work.
+    if (m_recordingPhase.kind == C::transcribing || m_recordingPhase.kind == C::summarizing)
+        co_return;
+    const QPointer<AppState> self(this);
+    try {
+        const AudioRecorder::LevelStats stats = m_audioRecorder->levelStats();
+        const std::optional<AudioRecorder::Recording> recording = m_audioRecorder->stop();
+        cancelRecordingSubscriptions();
+        if (!recording) {
+            setRecordingPhase(RecordingPhase::idle());
+            co_return;
+        }
+        const double duration = recording->duration;
+        if (duration < kMinimumSeconds) {
+            setRecordingPhase(
+                RecordingPhase::failed(u"녹음이 너무 짧습니다 (%1초). 최소 3초 이상 말한 뒤 정지해주세요."_s.arg(
+                    qint64(std::trunc(duration)))));
+            VQLog::write(u"recording too short: "_s + shortest(duration) + u"s"_s);
+            // Nothing will ever name this file.
+            RecordFiles::remove(recording->path);
+            co_return;
+        }
+        const std::optional<QString> title = m_pendingMeetingTitle;
+        if (stats.suspectsSilence()) {
+            setRecordingPhase(RecordingPhase::failed(
+                u"마이크에서 음성을 거의 잡지 못했습니다 (평균 %1dB). 회의 상대방의 목소리는 보통 헤드폰/스피커로 "
+                u"나가서 마이크가 못 잡습니다. 시스템 오디오 캡처(추후 추가 예정) 또는 마이크 가까이서 본인 목소리만 "
+                u"녹음할 때 다시 시도해주세요."_s.arg(qint64(std::trunc(stats.averageDb)))));
+            VQLog::write(u"recording suspected silence avg=%1dB peak=%2dB samples=%3"_s.arg(
+                shortest(stats.averageDb), shortest(stats.peakDb), QString::number(stats.samples)));
+            // A quiet meeting may still hold speech: kept for the sheet to
+            // transcribe or delete, as after a failed transcription.
+            if (m_context) {
+                m_context->insert(
+                    MeetingRecordingModel::make(recording->path, duration, recording->startedAt, Clock::now(), title));
+                saveIgnoringFailure(*m_context);
+            }
+            co_return;
+        }
+
+        VQLog::write(u"recording stats avg=%1dB peak=%2dB duration=%3s"_s.arg(
+            shortest(stats.averageDb), shortest(stats.peakDb), shortest(duration)));
+        setRecordingPhase(RecordingPhase::transcribing());
+        const std::shared_ptr<MeetingRecordingModel> record =
+            MeetingRecordingModel::make(recording->path, duration, recording->startedAt, Clock::now(), title);
+        const QUuid recordId = record->id();
+        if (m_context) {
+            m_context->insert(record);
+            saveIgnoringFailure(*m_context);
+        }
+
+        std::optional<QString> minutesWritten;
+        try {
+            const SpeechTranscriber::Result result = co_await SpeechTranscriber::transcribeDetailed(
+                recording->path, TranscriptionPreferences::language(), TranscriptionPreferences::onDeviceOnly());
+            if (!self)
+                co_return;
+            record->setTranscript(result.text);
+            record->setTranscriptEngine(result.engine);
+            record->setTranscriptDiagnostics(result.diagnostics);
+            if (m_context)
+                saveIgnoringFailure(*m_context);
+            VQLog::write(
+                u"transcribed %1 chars via %2"_s.arg(QString::number(Graphemes::count(result.text)), result.engine));
+
+            if (AIService::isAvailable() && !result.text.isEmpty()) {
+                setRecordingPhase(RecordingPhase::summarizing());
+                const QString minutes = co_await meetingAI().generateMeetingMinutes(result.text, title, {});
+                if (!self)
+                    co_return;
+                record->setMinutes(minutes);
+                if (m_context)
+                    saveIgnoringFailure(*m_context);
+                VQLog::write(u"minutes generated"_s);
+                minutesWritten = minutes;
+                co_await createActionTasksFromMeeting(minutes, result.text, title);
+                if (!self)
+                    co_return;
+            }
+        } catch (...) {
+            const QString why = describe(std::current_exception());
+            if (!self)
+                co_return;
+            setRecordingPhase(RecordingPhase::failed(kPipelineFailedText));
+            VQLog::write(u"recording pipeline failed: "_s + why);
+            co_return;
+        }
+
+        if (m_context) {
+            const QString taskTitle =
+                title ? u"회의: "_s + *title : u"회의 - "_s + LocaleFormat::shortTime(record->startedAt());
+            const std::shared_ptr<TaskModel> task =
+                TaskModel::make(taskTitle, taskNotes(minutesWritten, *record), true, std::nullopt,
+                                TaskPlanningBucket::today, VQTask::Priority::none, duration);
+            task->setCompletedAt(Clock::now());
+            m_context->insert(task);
+            CloudDataSyncService::createTask(*task, meetingApi());
+            record->setLinkedTaskId(task->id());
+            saveIgnoringFailure(*m_context);
+        }
+        setRecordingPhase(RecordingPhase::done(recordId));
+    } catch (...) {
+        const QString why = describe(std::current_exception());
+        if (!self)
+            co_return;
+        setRecordingPhase(RecordingPhase::failed(kPipelineFailedText));
+        VQLog::write(u"recording pipeline failed: "_s + why);
+    }
+}
+
+void AppState::stopMeetingRecordingAtShutdown()
+{
+    cancelRecordingSubscriptions();
+    if (!m_audioRecorder->isRecording())
+        return;
+    const std::optional<AudioRecorder::Recording> recording = m_audioRecorder->stop();
+    if (!recording)
+        return;
+    if (recording->duration < kMinimumSeconds) {
+        RecordFiles::remove(recording->path);
+        return;
+    }
+    if (!m_context)
+        return;
+    m_context->insert(MeetingRecordingModel::make(recording->path, recording->duration, recording->startedAt,
+                                                  Clock::now(), m_pendingMeetingTitle));
+    saveIgnoringFailure(*m_context);
+}
+
+QCoro::Task<int> AppState::createActionTasksFromMeeting(QString minutes, QString transcript,
+                                                        std::optional<QString> meetingTitle)
+{
+    if (!m_context)
+        co_return 0;
+    std::optional<QString> hint;
+    if (const auto settings = m_context->fetchFirst<SettingsModel>())
+        hint = nilIfEmpty(settings->userDisplayName());
+
+    const QPointer<AppState> self(this);
+    QList<AIService::MeetingActionItem> items;
+    try {
+        items = co_await meetingAI().actionItemsFromMeeting(minutes, transcript, meetingTitle, hint);
+    } catch (...) {
+        const QString why = describe(std::current_exception());
+        VQLog::write(u"meeting action task extraction failed: "_s + why);
+        co_return 0;
+    }
+    if (!self || !m_context)
+        co_return 0;
+    if (items.isEmpty()) {
+        VQLog::write(u"meeting action tasks: none"_s);
+        co_return 0;
+    }
+
+    const QString mark = MeetingActionTasks::marker(meetingTitle);
+    const QSet<QString> taken = MeetingActionTasks::takenTitles(*m_context, mark);
+    const QString meetingLine = u"회의: "_s + meetingTitle.value_or(u"제목 없음"_s);
+    const QStringList keywords = meetingTitle ? QStringList{*meetingTitle} : QStringList{};
+    int created = 0;
+    for (qsizetype i = 0; i < std::min(items.size(), kMaxActionItems); ++i) {
+        const AIService::MeetingActionItem& item = items.at(i);
+        if (taken.contains(item.title))
+            continue;
+        const QString notes =
+            QStringList{u"회의 액션 아이템"_s, meetingLine, mark, QString(), item.details}.join(u'\n');
+        const std::shared_ptr<TaskModel> task =
+            TaskModel::make(item.title, notes, false, std::nullopt, TaskPlanningBucket::today, VQTask::Priority::none,
+                            std::nullopt, keywords);
+        m_context->insert(task);
+        CloudDataSyncService::createTask(*task, meetingApi());
+        ++created;
+    }
+    saveIgnoringFailure(*m_context);
+    VQLog::write(u"meeting action tasks created: %1 (%2 suggested, dupes skipped)"_s.arg(created).arg(items.size()));
+    co_return created;
+}
+
+QCoro::Task<> AppState::retranscribe(QUuid recordingId)
+{
+    if (!m_context || meetingWorkRunning())
+        co_return;
+    const std::shared_ptr<MeetingRecordingModel> record = findRecording(*m_context, recordingId);
+    if (!record) {
+        setRecordingPhase(RecordingPhase::failed(kRecordMissingText));
+        co_return;
+    }
+    const QString path = record->audioPath();
+    if (!fileExists(path)) {
+        setRecordingPhase(RecordingPhase::failed(kAudioMissingText));
+        co_return;
+    }
+    const QPointer<AppState> self(this);
+    try {
+        setRecordingPhase(RecordingPhase::transcribing());
+        const SpeechTranscriber::Result result = co_await SpeechTranscriber::transcribeDetailed(
+            path, TranscriptionPreferences::language(), TranscriptionPreferences::onDeviceOnly());
+        if (!self)
+            co_return;
+        record->setTranscript(result.text);
+        record->setTranscriptEngine(result.engine);
+        record->setTranscriptDiagnostics(result.diagnostics);
+        if (m_context)
+            saveIgnoringFailure(*m_context);
+        const QString id = UuidText::format(record->id());
+        VQLog::write(u"retranscribed %1 chars via %2 id=%3"_s.arg(QString::number(Graphemes::count(result.text)),
+                                                                  result.engine, id));
+
+        std::optional<QString> minutesWritten;
+        if (AIService::isAvailable() && !result.text.isEmpty()) {
+            setRecordingPhase(RecordingPhase::summarizing());
+            const QString minutes =
+                co_await meetingAI().generateMeetingMinutes(result.text, record->calendarMeetingTitle(), {});
+            if (!self)
+                co_return;
+            record->setMinutes(minutes);
+            if (m_context)
+                saveIgnoringFailure(*m_context);
+            VQLog::write(u"minutes regenerated id="_s + id);
+            minutesWritten = minutes;
+        }
+        setMeetingTaskNotes(m_context.get(), *record, taskNotes(minutesWritten, *record));
+        setRecordingPhase(RecordingPhase::done(record->id()));
+    } catch (...) {
+        const QString why = describe(std::current_exception());
+        if (!self)
+            co_return;
+        setRecordingPhase(RecordingPhase::failed(kRetranscribeFailedText));
+        VQLog::write(u"retranscribe failed: "_s + why);
+    }
+}
+
+QCoro::Task<> AppState::regenerateMinutes(QUuid recordingId)
+{
+    if (!m_context || meetingWorkRunning())
+        co_return;
+    if (!AIService::isAvailable()) {
+        setRecordingPhase(RecordingPhase::failed(kNoAIText));
+        co_return;
+    }
+    const std::shared_ptr<MeetingRecordingModel> record = findRecording(*m_context, recordingId);
+    if (!record) {
+        setRecordingPhase(RecordingPhase::failed(kRecordMissingText));
+        co_return;
+    }
+    const QString transcript = trimmedText(record->transcript());
+    if (transcript.isEmpty()) {
+        setRecordingPhase(RecordingPhase::failed(kNoTranscriptText));
+        co_return;
+    }
+    const QPointer<AppState> self(this);
+    try {
+        setRecordingPhase(RecordingPhase::summarizing());
+        const QString minutes =
+            co_await meetingAI().generateMeetingMinutes(transcript, record->calendarMeetingTitle(), {});
+        if (!self)
+            co_return;
+        record->setMinutes(minutes);
+        if (m_context)
+            saveIgnoringFailure(*m_context);
+        VQLog::write(u"minutes regenerated id=%1 (transcript reused)"_s.arg(UuidText::format(record->id())));
+        setMeetingTaskNotes(m_context.get(), *record, minutes);
+        setRecordingPhase(RecordingPhase::done(record->id()));
+    } catch (...) {
+        const QString why = describe(std::current_exception());
+        if (!self)
+            co_return;
+        setRecordingPhase(RecordingPhase::failed(kMinutesAgainFailedText));
+        VQLog::write(u"regenerateMinutes failed: "_s + why);
+    }
+}
+
+QCoro::Task<AppState::ActionItemsOutcome> AppState::extractActionItems(QUuid recordingId)
+{
+    if (!m_context) {
+        const ActionItemsOutcome outcome{0, u"modelContext 없음"_s};
+        co_return outcome;
+    }
+    const std::shared_ptr<MeetingRecordingModel> record = findRecording(*m_context, recordingId);
+    if (!record) {
+        const ActionItemsOutcome outcome{0, u"회의 녹음을 찾을 수 없습니다"_s};
+        co_return outcome;
+    }
+    const QString minutes = trimmedText(record->minutes());
+    if (minutes.isEmpty()) {
+        const ActionItemsOutcome outcome{0, u"회의록이 비어있습니다. 먼저 회의록을 생성해주세요."_s};
+        co_return outcome;
+    }
+    const int created = co_await createActionTasksFromMeeting(minutes, record->transcript().value_or(QString()),
+                                                              record->calendarMeetingTitle());
+    if (created > 0) {
+        const ActionItemsOutcome outcome{created, std::nullopt};
+        co_return outcome;
+    }
+    const ActionItemsOutcome outcome{0, u"추출된 액션 아이템이 없습니다 (이미 추출했거나 회의록에 해당 사항이 없음)"_s};
+    co_return outcome;
+}

@@ -1,0 +1,671 @@
+// The central state's meeting work that needs no microphone: the title of a
+// recording, action items, the re-runs of a stored meeting, the calendar
+// meeting marks, and a second record context working beside them.
+#include "support/AudioFixtures.h"
+#include "support/LogLines.h"
+#include "support/MeetingBench.h"
+#include "support/RunTask.h"
+
+#include "TavikApp/Models/AttendedMeetingModel.h"
+#include "TavikApp/Models/HiddenMeetingModel.h"
+#include "TavikApp/Models/MeetingRecordingModel.h"
+#include "TavikApp/Models/SettingsModel.h"
+#include "TavikApp/Models/TaskModel.h"
+#include "TavikApp/Services/AudioRecorder.h"
+#include "TavikApp/Services/MicrophoneAccess.h"
+#include "TavikApp/Utils/LocaleFormat.h"
+#include "TavikAppCore/Support/UuidText.h"
+
+#include <QSignalSpy>
+
+using namespace Qt::StringLiterals;
+using Phase = AppState::RecordingPhase;
+
+namespace {
+
+class DeniedMicrophone : public MicrophoneAccess
+{
+public:
+    Status authorizationStatus() override { return Status::denied; }
+    QCoro::Task<bool> requestAccess() override { co_return false; }
+};
+
+// Every phase the state passes through while it lives.
+class PhaseLog
+{
+public:
+    explicit PhaseLog(AppState& state)
+    {
+        QObject::connect(&state, &AppState::recordingPhaseChanged, &m_guard,
+                         [this, &state] { phases.append(MeetingBench::phaseText(state.recordingPhase())); });
+    }
+    QStringList phases;
+
+private:
+    QObject m_guard;
+};
+
+QString sentPrompt(const TestBackend::Request& request)
+{
+    return request.json()["contents"_L1][0]["parts"_L1][0]["text"_L1].toString();
+}
+
+const QDateTime kNow(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC);
+
+} // namespace
+
+class TestMeetingState : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { m_logIntake = MeetingBench::refusingLogIntake(); }
+    void init() { m_bench = std::make_unique<MeetingBench>(kNow); }
+    void cleanup() { m_bench.reset(); }
+
+    void phaseEquality();
+    void titles_data();
+    void titles();
+    void actionItems_data();
+    void actionItems();
+    void actionItemTaskFields();
+    void actionItemsEarlyReturns();
+    void retranscribe_data();
+    void retranscribe();
+    void regenerateMinutes_data();
+    void regenerateMinutes();
+    void rerunsWithoutContext();
+    void secondContextDuringRerun_data();
+    void secondContextDuringRerun();
+    void marks_data();
+    void marks();
+    void attendedTask_data();
+    void attendedTask();
+    void marksWithoutContextOrId();
+
+private:
+    std::shared_ptr<MeetingRecordingModel> storedMeeting(const std::optional<QString>& title,
+                                                         const std::optional<QString>& transcript,
+                                                         const std::optional<QString>& minutes, bool withTask,
+                                                         bool withAudio);
+    std::shared_ptr<TaskModel> taskWithId(const std::optional<QUuid>& id);
+    QList<std::shared_ptr<TaskModel>> tasksWithNotesContaining(const QString& text);
+
+    std::unique_ptr<TestBackend> m_logIntake;
+    std::unique_ptr<MeetingBench> m_bench;
+};
+
+std::shared_ptr<MeetingRecordingModel> TestMeetingState::storedMeeting(const std::optional<QString>& title,
+                                                                       const std::optional<QString>& transcript,
+                                                                       const std::optional<QString>& minutes,
+                                                                       bool withTask, bool withAudio)
+{
+    const QString audio = withAudio ? AudioFixtures::tone(m_bench->home.path() + u"/meeting.m4a"_s, 4) : QString();
+    auto record = MeetingRecordingModel::make(audio, 4, kNow.addSecs(-60), kNow, title);
+    record->setTranscript(transcript);
+    record->setMinutes(minutes);
+    m_bench->window->insert(record);
+    if (withTask) {
+        auto task = TaskModel::make(u"회의: 주간"_s, u"옛 메모"_s, true);
+        m_bench->window->insert(task);
+        record->setLinkedTaskId(task->id());
+    }
+    [&] { QVERIFY(m_bench->window->save()); }();
+    return record;
+}
+
+std::shared_ptr<TaskModel> TestMeetingState::taskWithId(const std::optional<QUuid>& id)
+{
+    RecordContext fresh(*m_bench->store);
+    return id ? fresh.fetchFirst<TaskModel>(Where::eq(u"id"_s, *id)) : nullptr;
+}
+
+QList<std::shared_ptr<TaskModel>> TestMeetingState::tasksWithNotesContaining(const QString& text)
+{
+    RecordContext fresh(*m_bench->store);
+    QList<std::shared_ptr<TaskModel>> out;
+    for (const auto& task : fresh.fetch<TaskModel>())
+        if (task->notes().value_or(QString()).contains(text))
+            out.append(task);
+    return out;
+}
+
+void TestMeetingState::phaseEquality()
+{
+    const QUuid a = QUuid::createUuid();
+    QCOMPARE(Phase::done(a), Phase::done(a));
+    QVERIFY(Phase::done(a) != Phase::done(QUuid::createUuid()));
+    QVERIFY(Phase::failed(u"x"_s) != Phase::failed(u"y"_s));
+    QVERIFY(Phase::idle() != Phase::recording());
+    QCOMPARE(m_bench->state->recordingPhase(), Phase::idle());
+    QCOMPARE(m_bench->state->audioInputLevelDb(), -160.0f);
+    QCOMPARE(m_bench->state->property("recordingPhase").value<Phase>(), Phase::idle());
+}
+
+void TestMeetingState::titles_data()
+{
+    QTest::addColumn<std::optional<QString>>("explicitTitle");
+    QTest::addColumn<QStringList>("meetings"); // key|title|start offset min|end offset min
+    QTest::addColumn<QStringList>("hidden");   // key|kind
+    QTest::addColumn<std::optional<QString>>("title");
+
+    const QStringList running{u"m1|주간 회의|-30|30"_s};
+    QTest::newRow("explicit, trimmed") << std::optional(u"  기획 \n"_s) << running << QStringList()
+                                       << std::optional(u"기획"_s);
+    QTest::newRow("empty takes the running meeting")
+        << std::optional(QString()) << running << QStringList() << std::optional(u"주간 회의"_s);
+    QTest::newRow("blanks take the running meeting")
+        << std::optional(u"  \t"_s) << running << QStringList() << std::optional(u"주간 회의"_s);
+    QTest::newRow("none takes the running meeting")
+        << std::optional<QString>() << running << QStringList() << std::optional(u"주간 회의"_s);
+    QTest::newRow("hidden skipped") << std::optional<QString>() << running << QStringList{u"m1|hide"_s}
+                                    << std::optional<QString>();
+    QTest::newRow("deleted skipped, next one taken")
+        << std::optional<QString>() << QStringList{u"m1|첫째|-30|30"_s, u"m2|둘째|-10|30"_s}
+        << QStringList{u"m1|deleted"_s} << std::optional(u"둘째"_s);
+    QTest::newRow("start = now runs") << std::optional<QString>() << QStringList{u"m1|지금|0|30"_s} << QStringList()
+                                      << std::optional(u"지금"_s);
+    QTest::newRow("end = now does not") << std::optional<QString>() << QStringList{u"m1|끝남|-30|0"_s} << QStringList()
+                                        << std::optional<QString>();
+    QTest::newRow("the earlier of two") << std::optional<QString>()
+                                        << QStringList{u"m2|나중|-10|30"_s, u"m1|먼저|-40|30"_s} << QStringList()
+                                        << std::optional(u"먼저"_s);
+    QTest::newRow("no meeting") << std::optional<QString>() << QStringList() << QStringList()
+                                << std::optional<QString>();
+}
+
+// A refused start keeps the title it resolved; its text and line.
+void TestMeetingState::titles()
+{
+    QFETCH(std::optional<QString>, explicitTitle);
+    QFETCH(QStringList, meetings);
+    QFETCH(QStringList, hidden);
+    QFETCH(std::optional<QString>, title);
+    for (const QString& m : meetings) {
+        const QStringList f = m.split(u'|');
+        m_bench->addWebMeeting(f[0], f[1], kNow.addSecs(f[2].toInt() * 60), kNow.addSecs(f[3].toInt() * 60));
+    }
+    for (const QString& h : hidden) {
+        const QStringList f = h.split(u'|');
+        m_bench->window->insert(HiddenMeetingModel::make(f[0], std::nullopt, *hiddenMeetingKindFromRaw(f[1])));
+    }
+    QVERIFY(m_bench->window->save());
+    AppState::MeetingTesting::useMicrophoneAccess(*m_bench->state, std::make_shared<DeniedMicrophone>());
+
+    PhaseLog log(*m_bench->state);
+    const auto started = RunTask::run(m_bench->state->startMeetingRecording(explicitTitle));
+    QVERIFY(started.finished && !started.error);
+    QCOMPARE(m_bench->state->pendingMeetingTitle(), title);
+    QCOMPARE(log.phases,
+             QStringList{u"failed: 녹음을 시작하지 못했습니다. 마이크 권한을 확인한 뒤 다시 시도해 주세요."_s});
+    QCOMPARE(LogLines::messages(u"recording"_s),
+             QStringList{u"recording start failed: "_s
+                         + RecorderError(RecorderError::Kind::permissionDenied).description()});
+
+    m_bench->state->resetRecordingPhase();
+    QCOMPARE(m_bench->state->recordingPhase(), Phase::idle());
+    QCOMPARE(m_bench->state->pendingMeetingTitle(), std::nullopt);
+}
+
+void TestMeetingState::actionItems_data()
+{
+    QTest::addColumn<std::optional<QString>>("title");
+    QTest::addColumn<QStringList>("existing"); // titles already under the marker
+    QTest::addColumn<QStringList>("answer");
+    QTest::addColumn<QStringList>("created");
+    QTest::addColumn<QString>("line");
+
+    QStringList ten;
+    for (int i = 1; i <= 10; ++i)
+        ten.append(u"할 일 %1"_s.arg(i));
+    QTest::newRow("over 8: 8 made, the full count logged")
+        << std::optional(u"주간"_s) << QStringList() << ten << ten.mid(0, 8)
+        << u"meeting action tasks created: 8 (10 suggested, dupes skipped)"_s;
+    QTest::newRow("exact duplicate skipped, other capitalisation made")
+        << std::optional(u"주간"_s) << QStringList{u"Report"_s} << QStringList{u"Report"_s, u"report"_s}
+        << QStringList{u"report"_s} << u"meeting action tasks created: 1 (2 suggested, dupes skipped)"_s;
+    QTest::newRow("equal titles in one answer both made")
+        << std::optional(u"주간"_s) << QStringList() << QStringList{u"같음"_s, u"같음"_s}
+        << QStringList{u"같음"_s, u"같음"_s} << u"meeting action tasks created: 2 (2 suggested, dupes skipped)"_s;
+    QTest::newRow("untitled marker") << std::optional<QString>() << QStringList{u"이미"_s}
+                                     << QStringList{u"이미"_s, u"새것"_s} << QStringList{u"새것"_s}
+                                     << u"meeting action tasks created: 1 (2 suggested, dupes skipped)"_s;
+    QTest::newRow("all present") << std::optional(u"주간"_s) << QStringList{u"A"_s} << QStringList{u"A"_s}
+                                 << QStringList() << u"meeting action tasks created: 0 (1 suggested, dupes skipped)"_s;
+    QTest::newRow("empty answer") << std::optional(u"주간"_s) << QStringList() << QStringList() << QStringList()
+                                  << u"meeting action tasks: none"_s;
+    QTest::newRow("AI error") << std::optional(u"주간"_s) << QStringList() << QStringList{u"!500"_s} << QStringList()
+                              << u"meeting action task extraction failed: "_s;
+}
+
+void TestMeetingState::actionItems()
+{
+    QFETCH(std::optional<QString>, title);
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, answer);
+    QFETCH(QStringList, created);
+    QFETCH(QString, line);
+    const QString marker = u"[meeting-action:"_s + title.value_or(u"untitled"_s) + u']';
+    for (const QString& t : existing)
+        m_bench->window->insert(TaskModel::make(t, u"회의 액션 아이템\n"_s + marker));
+    // A task of another meeting with an equal title is no duplicate.
+    m_bench->window->insert(TaskModel::make(u"report"_s, u"[meeting-action:다른 회의]"_s));
+    const auto record = storedMeeting(title, u"전사"_s, u"회의록"_s, false, false);
+
+    if (answer == QStringList{u"!500"_s})
+        m_bench->enqueueAIFailure();
+    else
+        m_bench->enqueueAI(MeetingBench::items(answer));
+    const auto outcome = RunTask::run(m_bench->state->extractActionItems(record->id()));
+    QVERIFY(outcome.finished && !outcome.error);
+    const std::optional<QString> noItems =
+        u"추출된 액션 아이템이 없습니다 (이미 추출했거나 회의록에 해당 사항이 없음)"_s;
+    QCOMPARE(*outcome.value,
+             (AppState::ActionItemsOutcome{int(created.size()), created.isEmpty() ? noItems : std::nullopt}));
+
+    QStringList madeNow;
+    for (const auto& task : tasksWithNotesContaining(u"회의 액션 아이템\n회의: "_s))
+        madeNow.append(task->title());
+    QCOMPARE(madeNow, created);
+    const QStringList lines = LogLines::messages(u"meeting action"_s);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(line), qPrintable(lines.first()));
+    m_bench->settlePushes();
+    QCOMPARE(m_bench->taskPosts(), created.size());
+    // The phase is the caller's business, never this operation's.
+    QCOMPARE(m_bench->state->recordingPhase(), Phase::idle());
+}
+
+// Fields of one action-item task, the hint from the settings and what the AI was sent.
+void TestMeetingState::actionItemTaskFields()
+{
+    RecordContext settingsContext(*m_bench->store);
+    auto settings = settingsContext.firstOrCreate<SettingsModel>([] { return SettingsModel::make(); });
+    settings->setUserDisplayName(u"김하늘"_s);
+    QVERIFY(settingsContext.save());
+    const auto titled = storedMeeting(u"주간 <b>회의</b>"_s, u"전사"_s, u"회의록"_s, false, false);
+
+    m_bench->enqueueAI(MeetingBench::items({u"자료 $(rm -rf) 정리"_s}));
+    QCOMPARE(RunTask::run(m_bench->state->extractActionItems(titled->id())).value->created, 1);
+    const QString prompt = sentPrompt(m_bench->aiServer.requests().last());
+    QVERIFY(prompt.contains(u"김하늘"_s));
+    QVERIFY(prompt.contains(u"주간 <b>회의</b>"_s));
+
+    const auto tasks = tasksWithNotesContaining(u"[meeting-action:주간 <b>회의</b>]"_s);
+    QCOMPARE(tasks.size(), 1);
+    const auto& task = tasks.first();
+    QCOMPARE(task->title(), u"자료 $(rm -rf) 정리"_s);
+    QCOMPARE(task->notes(),
+             std::optional(u"회의 액션 아이템\n회의: 주간 <b>회의</b>\n[meeting-action:주간 <b>회의</b>]\n\n세부 1"_s));
+    QCOMPARE(task->isCompleted(), false);
+    QCOMPARE(task->dueDate(), std::nullopt);
+    QCOMPARE(task->planningBucketRaw(), std::optional(u"today"_s));
+    QCOMPARE(task->priorityRaw(), 0);
+    QCOMPARE(task->estimatedDuration(), std::nullopt);
+    QCOMPARE(task->keywords(), QStringList{u"주간 <b>회의</b>"_s});
+    QCOMPARE(task->relatedDomains(), QStringList());
+    QVERIFY(!task->project());
+
+    // Without a title: "제목 없음" and no keyword.
+    const auto untitled = storedMeeting(std::nullopt, u"전사"_s, u"회의록"_s, false, false);
+    m_bench->enqueueAI(MeetingBench::items({u"무제 할 일"_s}));
+    QCOMPARE(RunTask::run(m_bench->state->extractActionItems(untitled->id())).value->created, 1);
+    const auto plain = tasksWithNotesContaining(u"[meeting-action:untitled]"_s);
+    QCOMPARE(plain.size(), 1);
+    QCOMPARE(plain.first()->notes(),
+             std::optional(u"회의 액션 아이템\n회의: 제목 없음\n[meeting-action:untitled]\n\n세부 1"_s));
+    QCOMPARE(plain.first()->keywords(), QStringList());
+}
+
+void TestMeetingState::actionItemsEarlyReturns()
+{
+    AppState detached;
+    QCOMPARE(*RunTask::run(detached.extractActionItems(QUuid::createUuid())).value,
+             (AppState::ActionItemsOutcome{0, u"modelContext 없음"_s}));
+    QCOMPARE(*RunTask::run(m_bench->state->extractActionItems(QUuid::createUuid())).value,
+             (AppState::ActionItemsOutcome{0, u"회의 녹음을 찾을 수 없습니다"_s}));
+    const auto blank = storedMeeting(u"주간"_s, u"전사"_s, u" \n "_s, false, false);
+    QCOMPARE(*RunTask::run(m_bench->state->extractActionItems(blank->id())).value,
+             (AppState::ActionItemsOutcome{0, u"회의록이 비어있습니다. 먼저 회의록을 생성해주세요."_s}));
+    QCOMPARE(m_bench->aiServer.requestCount(), 0);
+    QCOMPARE(LogLines::messages(u"meeting"_s), QStringList());
+}
+
+void TestMeetingState::retranscribe_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QStringList>("phases");
+    QTest::addColumn<QString>("stored"); // transcript|engine|minutes|task notes
+    QTest::addColumn<QStringList>("lines");
+
+    const QString failed = u"failed: 전사를 다시 실행하지 못했습니다. 잠시 후 다시 시도해 주세요."_s;
+    QTest::newRow("record missing") << u"missing"_s << QStringList{u"failed: 회의 기록을 찾을 수 없습니다."_s}
+                                    << u"옛 전사|-|옛 회의록|옛 메모"_s << QStringList();
+    QTest::newRow("audio deleted")
+        << u"no audio"_s << QStringList{u"failed: 오디오 파일을 찾을 수 없습니다. 녹음 파일 위치를 확인해 주세요."_s}
+        << u"옛 전사|-|옛 회의록|옛 메모"_s << QStringList();
+    QTest::newRow("AI on") << u"ok"_s << QStringList{u"transcribing"_s, u"summarizing"_s, u"done"_s}
+                           << u"새 전사|whisper.cpp|새 회의록|새 회의록"_s
+                           << QStringList{u"retranscribed 4 chars via whisper.cpp id=ID"_s,
+                                          u"minutes regenerated id=ID"_s};
+    QTest::newRow("AI off: old minutes kept, to the task")
+        << u"AI off"_s << QStringList{u"transcribing"_s, u"done"_s} << u"새 전사|whisper.cpp|옛 회의록|옛 회의록"_s
+        << QStringList{u"retranscribed 4 chars via whisper.cpp id=ID"_s};
+    QTest::newRow("AI off, no minutes: the new transcript to the task")
+        << u"AI off, no minutes"_s << QStringList{u"transcribing"_s, u"done"_s} << u"새 전사|whisper.cpp|-|새 전사"_s
+        << QStringList{u"retranscribed 4 chars via whisper.cpp id=ID"_s};
+    QTest::newRow("no task: none made") << u"no task"_s << QStringList{u"transcribing"_s, u"summarizing"_s, u"done"_s}
+                                        << u"새 전사|whisper.cpp|새 회의록|-"_s
+                                        << QStringList{u"retranscribed 4 chars via whisper.cpp id=ID"_s,
+                                                       u"minutes regenerated id=ID"_s};
+    QTest::newRow("transcription fails: nothing changes")
+        << u"whisper fails"_s << QStringList{u"transcribing"_s, failed} << u"옛 전사|-|옛 회의록|옛 메모"_s
+        << QStringList{u"retranscribe failed: Whisper 종료 코드 2. diagnostic_chars=5"_s};
+    QTest::newRow("minutes fail: new transcript, old minutes, task untouched")
+        << u"minutes fail"_s << QStringList{u"transcribing"_s, u"summarizing"_s, failed}
+        << u"새 전사|whisper.cpp|옛 회의록|옛 메모"_s
+        << QStringList{u"retranscribed 4 chars via whisper.cpp id=ID"_s, u"retranscribe failed: "_s};
+}
+
+void TestMeetingState::retranscribe()
+{
+    QFETCH(QString, situation);
+    QFETCH(QStringList, phases);
+    QFETCH(QString, stored);
+    QFETCH(QStringList, lines);
+    TranscriptionPreferences::setFallbackToAppleSpeech(false);
+    m_bench->whisper.setScript({{"text", situation == u"whisper fails" ? u""_s : u"새 전사"_s},
+                                {"exitStatus", situation == u"whisper fails" ? 2 : 0},
+                                {"stderrText", situation == u"whisper fails" ? u"crash"_s : u""_s}});
+    if (situation.startsWith(u"AI off"))
+        MeetingBench::setAI(false);
+    const bool minutes = situation != u"AI off, no minutes";
+    const auto record = storedMeeting(u"주간"_s, u"옛 전사"_s, minutes ? std::optional(u"옛 회의록"_s) : std::nullopt,
+                                      situation != u"no task", situation != u"no audio");
+    if (situation == u"minutes fail")
+        m_bench->enqueueAIFailure();
+    else
+        m_bench->enqueueAI(MeetingBench::answer(u"새 회의록"_s));
+    const QUuid id = situation == u"missing" ? QUuid::createUuid() : record->id();
+
+    PhaseLog log(*m_bench->state);
+    QVERIFY(RunTask::run(m_bench->state->retranscribe(id), 60000).finished);
+    QStringList expected = phases;
+    expected.replaceInStrings(u"done"_s, u"done("_s + UuidText::format(record->id()) + u')');
+    QCOMPARE(log.phases, expected);
+
+    RecordContext fresh(*m_bench->store);
+    const auto after = fresh.fetchFirst<MeetingRecordingModel>(Where::eq(u"id"_s, record->id()));
+    const auto task = taskWithId(after->linkedTaskId());
+    const QString got = QStringList{after->transcript().value_or(u"-"_s), after->transcriptEngine().value_or(u"-"_s),
+                                    after->minutes().value_or(u"-"_s), task ? task->notes().value_or(u"-"_s) : u"-"_s}
+                            .join(u'|');
+    QCOMPARE(got, stored);
+    QCOMPARE(after->calendarMeetingTitle(), std::optional(u"주간"_s));
+
+    QStringList written = LogLines::messages(u"re"_s) + LogLines::messages(u"minutes"_s);
+    QCOMPARE(written.size(), lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString want = QString(lines.at(i)).replace(u"ID"_s, UuidText::format(record->id()));
+        QVERIFY2(written.at(i).startsWith(want), qPrintable(written.at(i)));
+    }
+    // None of them makes a task or pushes one.
+    m_bench->settlePushes();
+    QCOMPARE(m_bench->taskPosts(), 0);
+}
+
+void TestMeetingState::regenerateMinutes_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QStringList>("phases");
+    QTest::addColumn<QString>("stored"); // minutes|task notes
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("AI off, even for an unknown id")
+        << u"AI off"_s << QStringList{u"failed: Gemini API 키가 설정돼 있지 않습니다."_s} << u"옛 회의록|옛 메모"_s
+        << QString();
+    QTest::newRow("record missing") << u"missing"_s << QStringList{u"failed: 회의 기록을 찾을 수 없습니다."_s}
+                                    << u"옛 회의록|옛 메모"_s << QString();
+    QTest::newRow("only white space")
+        << u"blank"_s
+        << QStringList{u"failed: 전사된 내용이 없어 회의록을 다시 만들 수 없습니다. '다시 전사'를 먼저 실행해주세요."_s}
+        << u"옛 회의록|옛 메모"_s << QString();
+    QTest::newRow("done") << u"ok"_s << QStringList{u"summarizing"_s, u"done"_s} << u"새 회의록|새 회의록"_s
+                          << u"minutes regenerated id=ID (transcript reused)"_s;
+    QTest::newRow("minutes fail: nothing changes")
+        << u"fails"_s
+        << QStringList{u"summarizing"_s, u"failed: 회의록을 다시 만들지 못했습니다. 잠시 후 다시 시도해 주세요."_s}
+        << u"옛 회의록|옛 메모"_s << u"regenerateMinutes failed: "_s;
+}
+
+void TestMeetingState::regenerateMinutes()
+{
+    QFETCH(QString, situation);
+    QFETCH(QStringList, phases);
+    QFETCH(QString, stored);
+    QFETCH(QString, line);
+    if (situation == u"AI off")
+        MeetingBench::setAI(false);
+    const auto record = storedMeeting(u"주간"_s, situation == u"blank" ? u" \n\t"_s : u"  저장된 전사 \n"_s,
+                                      u"옛 회의록"_s, true, false);
+    if (situation == u"fails")
+        m_bench->enqueueAIFailure();
+    else
+        m_bench->enqueueAI(MeetingBench::answer(u"새 회의록"_s));
+    const bool unknown = situation == u"missing" || situation == u"AI off";
+
+    PhaseLog log(*m_bench->state);
+    QVERIFY(RunTask::run(m_bench->state->regenerateMinutes(unknown ? QUuid::createUuid() : record->id())).finished);
+    QStringList expected = phases;
+    expected.replaceInStrings(u"done"_s, u"done("_s + UuidText::format(record->id()) + u')');
+    QCOMPARE(log.phases, expected);
+
+    RecordContext fresh(*m_bench->store);
+    const auto after = fresh.fetchFirst<MeetingRecordingModel>(Where::eq(u"id"_s, record->id()));
+    QCOMPARE(after->minutes().value_or(u"-"_s) + u'|' + taskWithId(after->linkedTaskId())->notes().value_or(u"-"_s),
+             stored);
+    const QStringList written = LogLines::messages(u"minutes"_s) + LogLines::messages(u"regenerate"_s);
+    if (line.isEmpty()) {
+        QCOMPARE(written, QStringList());
+    } else {
+        QCOMPARE(written.size(), 1);
+        QVERIFY2(written.first().startsWith(QString(line).replace(u"ID"_s, UuidText::format(record->id()))),
+                 qPrintable(written.first()));
+    }
+    if (situation == u"ok") { // the stored transcript, trimmed
+        const QString prompt = sentPrompt(m_bench->aiServer.requests().last());
+        QVERIFY(prompt.contains(u"저장된 전사"_s));
+        QVERIFY(!prompt.contains(u"  저장된 전사 \n"_s));
+    }
+}
+
+void TestMeetingState::rerunsWithoutContext()
+{
+    AppState detached;
+    PhaseLog log(detached);
+    QVERIFY(RunTask::run(detached.retranscribe(QUuid::createUuid())).finished);
+    QVERIFY(RunTask::run(detached.regenerateMinutes(QUuid::createUuid())).finished);
+    QCOMPARE(log.phases, QStringList());
+}
+
+void TestMeetingState::secondContextDuringRerun_data()
+{
+    QTest::addColumn<bool>("deleteIt");
+    QTest::newRow("renamed: kept through the saves") << false;
+    QTest::newRow("deleted: not brought back") << true;
+}
+
+// The window's context changes the record while fake_whisper runs.
+void TestMeetingState::secondContextDuringRerun()
+{
+    QFETCH(bool, deleteIt);
+    const auto record = storedMeeting(u"주간"_s, u"옛 전사"_s, u"옛 회의록"_s, true, true);
+    m_bench->whisper.setScript({{"text", u"새 전사"_s}, {"waitForFile", m_bench->whisper.releaseFile()}});
+    m_bench->enqueueAI(MeetingBench::answer(u"새 회의록"_s));
+
+    auto run = RunTask::start(m_bench->state->retranscribe(record->id()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_bench->whisper.runs().size(), 1, 30000);
+    if (deleteIt)
+        m_bench->window->remove(record);
+    else
+        record->setCalendarMeetingTitle(u"새 이름"_s);
+    QVERIFY(m_bench->window->save());
+    m_bench->whisper.release();
+    QVERIFY(RunTask::wait(run, 60000));
+
+    const QString id = UuidText::format(record->id());
+    if (deleteIt) {
+        QCOMPARE(m_bench->sql(u"SELECT count(*) FROM MeetingRecordingModel"_s), u"0"_s);
+    } else {
+        QCOMPARE(m_bench->sql(u"SELECT calendarMeetingTitle || '|' || transcript || '|' || minutes FROM "
+                              u"MeetingRecordingModel"_s),
+                 u"새 이름|새 전사|새 회의록"_s);
+    }
+    Q_UNUSED(id);
+}
+
+void TestMeetingState::marks_data()
+{
+    QTest::addColumn<QStringList>("calls");  // hide, delete, unhide, attend, unmark
+    QTest::addColumn<QString>("hiddenMark"); // kind or "-"
+    QTest::addColumn<int>("attended");       // marks (tasks alike)
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("posts");
+
+    QTest::newRow("hide then delete: upgraded")
+        << QStringList{u"hide"_s, u"delete"_s} << u"deleted"_s << 0
+        << QStringList{u"meeting hide id=m1"_s, u"meeting upgraded hide→deleted id=m1"_s} << 0;
+    QTest::newRow("delete then hide: stays deleted")
+        << QStringList{u"delete"_s, u"hide"_s} << u"deleted"_s << 0 << QStringList{u"meeting deleted id=m1"_s} << 0;
+    QTest::newRow("hide twice") << QStringList{u"hide"_s, u"hide"_s} << u"hide"_s << 0
+                                << QStringList{u"meeting hide id=m1"_s} << 0;
+    QTest::newRow("unhide") << QStringList{u"hide"_s, u"unhide"_s} << u"-"_s << 0
+                            << QStringList{u"meeting hide id=m1"_s} << 0;
+    QTest::newRow("delete an attended meeting")
+        << QStringList{u"attend"_s, u"delete"_s} << u"deleted"_s << 0
+        << QStringList{u"meeting marked attended id=m1"_s, u"meeting deleted id=m1"_s,
+                       u"meeting attend mark removed id=m1"_s}
+        << 1;
+    QTest::newRow("attend twice") << QStringList{u"attend"_s, u"attend"_s} << u"-"_s << 1
+                                  << QStringList{u"meeting marked attended id=m1"_s} << 1;
+    QTest::newRow("unmark") << QStringList{u"attend"_s, u"unmark"_s} << u"-"_s << 0
+                            << QStringList{u"meeting marked attended id=m1"_s, u"meeting attend mark removed id=m1"_s}
+                            << 1;
+    QTest::newRow("unmark without a mark") << QStringList{u"unmark"_s} << u"-"_s << 0 << QStringList() << 0;
+    QTest::newRow("unmark after the task was deleted")
+        << QStringList{u"attend"_s, u"delete task"_s, u"unmark"_s} << u"-"_s << 0
+        << QStringList{u"meeting marked attended id=m1"_s, u"meeting attend mark removed id=m1"_s} << 1;
+}
+
+void TestMeetingState::marks()
+{
+    QFETCH(QStringList, calls);
+    QFETCH(QString, hiddenMark);
+    QFETCH(int, attended);
+    QFETCH(QStringList, lines);
+    QFETCH(int, posts);
+    AppState& state = *m_bench->state;
+    for (const QString& call : calls) {
+        if (call == u"hide")
+            state.hideMeeting(u"m1"_s, u"주간"_s);
+        else if (call == u"delete")
+            state.deleteMeeting(u"m1"_s, u"주간"_s);
+        else if (call == u"unhide")
+            state.unhideMeeting(u"m1"_s);
+        else if (call == u"attend")
+            state.markAttended(u"m1"_s, u"주간"_s, kNow, kNow.addSecs(3600));
+        else if (call == u"unmark")
+            state.unmarkAttended(u"m1"_s);
+        else if (call == u"delete task") {
+            const auto task = m_bench->window->fetchFirst<TaskModel>();
+            m_bench->window->remove(task);
+            QVERIFY(m_bench->window->save());
+        }
+    }
+    QCOMPARE(m_bench->sql(u"SELECT coalesce(max(kindRaw), '-') FROM HiddenMeetingModel"_s), hiddenMark);
+    QCOMPARE(m_bench->sql(u"SELECT count(*) FROM HiddenMeetingModel"_s), hiddenMark == u"-" ? u"0"_s : u"1"_s);
+    QCOMPARE(m_bench->sql(u"SELECT count(*) FROM AttendedMeetingModel"_s).toInt(), attended);
+    QCOMPARE(m_bench->sql(u"SELECT count(*) FROM TaskModel"_s).toInt(), attended);
+    QCOMPARE(LogLines::messages(u"meeting"_s), lines);
+    m_bench->settlePushes();
+    // Only the attended task goes out; never a mark, a deletion or an unmark.
+    QCOMPARE(m_bench->taskPosts(), posts);
+    QCOMPARE(m_bench->backend.requestCount(), posts);
+}
+
+void TestMeetingState::attendedTask_data()
+{
+    QTest::addColumn<std::optional<QString>>("title");
+    QTest::addColumn<int>("endMinutes"); // after a 10:00 start; 0: no start and end
+    QTest::addColumn<QString>("taskTitle");
+    QTest::addColumn<std::optional<double>>("duration");
+
+    const QString now = LocaleFormat::shortTime(kNow);
+    QTest::newRow("an hour") << std::optional(u"주간"_s) << 60 << u"회의: 주간"_s << std::optional(3600.0);
+    QTest::newRow("end before start") << std::optional(u"주간"_s) << -5 << u"회의: 주간"_s << std::optional<double>();
+    QTest::newRow("no start or end") << std::optional(u"주간"_s) << 0 << u"회의: 주간"_s << std::optional<double>();
+    QTest::newRow("empty title") << std::optional(QString()) << 60 << u"회의: "_s << std::optional(3600.0);
+    // The time of marking, not the meeting's start.
+    QTest::newRow("no title") << std::optional<QString>() << 60 << u"회의 "_s + now << std::optional(3600.0);
+}
+
+void TestMeetingState::attendedTask()
+{
+    QFETCH(std::optional<QString>, title);
+    QFETCH(int, endMinutes);
+    QFETCH(QString, taskTitle);
+    QFETCH(std::optional<double>, duration);
+    const QDateTime start = kNow.addSecs(-7200);
+    std::optional<QDateTime> s, e;
+    if (endMinutes != 0) {
+        s = start;
+        e = start.addSecs(endMinutes * 60);
+    }
+    m_bench->state->markAttended(u"cal-1"_s, title, s, e);
+
+    RecordContext fresh(*m_bench->store);
+    const auto mark = fresh.fetchFirst<AttendedMeetingModel>();
+    QVERIFY(mark);
+    QCOMPARE(mark->meetingId(), u"cal-1"_s);
+    QCOMPARE(mark->title(), title);
+    QCOMPARE(mark->attendedAt(), kNow);
+    QCOMPARE(mark->meetingStart(), s);
+    QCOMPARE(mark->meetingEnd(), e);
+    const auto task = taskWithId(mark->taskId());
+    QVERIFY(task);
+    QCOMPARE(task->title(), taskTitle);
+    QCOMPARE(task->notes(), std::optional(u"📅 캘린더 회의 참석 완료\n(녹음 없음)"_s));
+    QVERIFY(task->isCompleted());
+    QCOMPARE(task->completedAt(), std::optional(kNow));
+    QCOMPARE(task->dueDate(), std::nullopt);
+    QCOMPARE(task->planningBucketRaw(), std::optional(u"today"_s));
+    QCOMPARE(task->priorityRaw(), 0);
+    QCOMPARE(task->estimatedDuration(), duration);
+    QCOMPARE(task->keywords(), QStringList());
+    QVERIFY(!task->project());
+    m_bench->settlePushes();
+    QCOMPARE(m_bench->taskPosts(), 1);
+    QCOMPARE(m_bench->backend.requests().first().json().value(u"title"_s).toString(), taskTitle);
+}
+
+void TestMeetingState::marksWithoutContextOrId()
+{
+    AppState detached;
+    detached.hideMeeting(u"m1"_s, std::nullopt);
+    detached.markAttended(u"m1"_s, std::nullopt, std::nullopt, std::nullopt);
+    AppState& state = *m_bench->state;
+    state.hideMeeting(QString(), u"주간"_s);
+    state.deleteMeeting(QString(), u"주간"_s);
+    state.markAttended(QString(), u"주간"_s, std::nullopt, std::nullopt);
+    state.unmarkAttended(QString());
+    state.unhideMeeting(QString());
+    QCOMPARE(m_bench->sql(u"SELECT (SELECT count(*) FROM HiddenMeetingModel) + (SELECT count(*) FROM "
+                          u"AttendedMeetingModel) + (SELECT count(*) FROM TaskModel)"_s),
+             u"0"_s);
+    QCOMPARE(LogLines::messages(u"meeting"_s), QStringList());
+    m_bench->settlePushes();
+    QCOMPARE(m_bench->backend.requestCount(), 0);
+}
+
+QTEST_MAIN(TestMeetingState)
+#include "test_meeting_state.moc"
