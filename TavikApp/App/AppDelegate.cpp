@@ -3,8 +3,10 @@
 #include "TavikApp/Models/TavikAppContainer.h"
 #include "TavikApp/Services/AppLogService.h"
 #include "TavikApp/Services/CrashLogger.h"
+#include "TavikApp/Services/GoogleWorkspaceSyncService.h"
 #include "TavikApp/Services/VQLog.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/WorkspaceSyncSource.h"
 #include "TavikApp/UI/MenuBar/AppWindows.h"
 #include "TavikApp/UI/MenuBar/MenuBarController.h"
 
@@ -37,6 +39,9 @@ void AppDelegate::applicationDidFinishLaunching()
     // The store's failure line goes to the log queue whoever opens it first.
     TavikAppContainer::setLogSink(&VQLog::write);
     m_appState->attach(TavikAppContainer::shared());
+    // Lives as long as the state, which keeps a plain pointer to it.
+    static GoogleWorkspaceSyncSource workspaceSync(GoogleWorkspaceSyncService::shared());
+    m_appState->setWorkspaceSyncSource(&workspaceSync);
     qCDebug(lcLaunch) << "central state attached to the record store";
     m_menuBarController = std::make_unique<MenuBarController>(*m_appState);
     qCDebug(lcLaunch) << "tray item shown";
