@@ -25,6 +25,7 @@ private Q_SLOTS:
     void sizeLimit_data();
     void sizeLimit();
     void linesAppendedWhileDrainingAreKept();
+    void fileLeftAsideByAnEarlierDrainComesFirst();
     void missingJournal();
 
 private:
@@ -146,6 +147,28 @@ void TestJournalDrainer::linesAppendedWhileDrainingAreKept()
     QFile kept(m_path);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("{\"late\":{\"n\":1}}\n{\"late\":{\"n\":2}}\n"));
+}
+
+void TestJournalDrainer::fileLeftAsideByAnEarlierDrainComesFirst()
+{
+    // As a drain killed before its delete leaves them.
+    {
+        QFile aside(m_path + u".draining"_s);
+        QVERIFY(aside.open(QIODevice::WriteOnly));
+        aside.write("{\"n\":1}\n{\"n\":2}\n");
+    }
+    writeJournal("{\"n\":3}\n");
+    QCOMPARE(drain(), (QList<QByteArray>{"{\"n\":1}", "{\"n\":2}", "{\"n\":3}"}));
+    QCOMPARE(QDir(m_home->path()).entryList(QDir::Files), QStringList{});
+
+    // Also when no new journal has come since.
+    {
+        QFile aside(m_path + u".draining"_s);
+        QVERIFY(aside.open(QIODevice::WriteOnly));
+        aside.write("{\"n\":4}");
+    }
+    QCOMPARE(drain(), QList<QByteArray>{"{\"n\":4}"});
+    QCOMPARE(QDir(m_home->path()).entryList(QDir::Files), QStringList{});
 }
 
 void TestJournalDrainer::missingJournal()
