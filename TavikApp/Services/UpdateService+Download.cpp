@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QUuid>
 #include <QCoro/QCoroNetworkReply>
 #include <cerrno>
@@ -145,6 +146,14 @@ QCoro::Task<bool> UpdateService::downloadAndInstall(UpdateInfo info, std::functi
         setStatusMessage(u"다운로드 주소가 신뢰할 수 없어 중단했습니다."_s);
         co_return false;
     }
+    // Nothing downloaded is installed or opened unverified: no digest, no download.
+    static const QRegularExpression digestPattern(u"^[0-9a-f]{64}$"_s);
+    if (!info.sha256 || !digestPattern.match(*info.sha256).hasMatch()) {
+        AppLogService::logInterfaceError(kSource, u"macOS OTA SHA256 verification failed."_s,
+                                         u"version="_s + info.version + u"; file="_s + info.fileName);
+        setStatusMessage(u"무결성 검증에 실패하여 설치를 중단했습니다."_s);
+        co_return false;
+    }
     setInstalling(true);
     setDownloadProgress(0);
 
@@ -258,14 +267,11 @@ QCoro::Task<bool> UpdateService::downloadAndInstall(UpdateInfo info, std::functi
     transfer->file.close();
     transfer->report(100);
 
-    if (info.sha256) {
-        const QString digest = QString::fromLatin1(transfer->hash.result().toHex());
-        if (digest != *info.sha256) {
-            AppLogService::logInterfaceError(kSource, u"macOS OTA SHA256 verification failed."_s,
-                                             u"version="_s + info.version + u"; file="_s + info.fileName);
-            finish(u"무결성 검증에 실패하여 설치를 중단했습니다."_s, true);
-            co_return false;
-        }
+    if (QString::fromLatin1(transfer->hash.result().toHex()) != *info.sha256) {
+        AppLogService::logInterfaceError(kSource, u"macOS OTA SHA256 verification failed."_s,
+                                         u"version="_s + info.version + u"; file="_s + info.fileName);
+        finish(u"무결성 검증에 실패하여 설치를 중단했습니다."_s, true);
+        co_return false;
     }
 
     const bool archive = info.fileName.toLower().endsWith(u".zip");

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHashFunctions>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -29,6 +30,11 @@ public:
 private:
     Case m_case;
 };
+
+inline size_t qHash(const UpdateInstallError& error, size_t seed = 0)
+{
+    return qHash(int(error.errorCase()), seed);
+}
 
 // The self-update: the manifest check, the verified download and the
 // self-replacing installation, with their published state. Main thread only;

@@ -422,7 +422,15 @@ void TestUpdateService::refusedAddressChangesNothing()
     info = packageInfo(server, u"a.zip"_s, 1);
     info.fileName = u"../a.zip"_s;
     QVERIFY(!RunTask::run(service.downloadAndInstall(info)).value.value());
+
+    // Without a digest nothing is fetched: it could not be checked.
+    server.setAnswer(u"/a.zip"_s, {.generatedBytes = 1});
+    info = packageInfo(server, u"a.zip"_s, 1);
+    info.sha256.reset();
+    QVERIFY(!RunTask::run(service.downloadAndInstall(info)).value.value());
+    QCOMPARE(service.statusMessage(), u"무결성 검증에 실패하여 설치를 중단했습니다."_s);
     QCOMPARE(server.requests().size(), 0);
+    QVERIFY(!service.isInstalling());
 }
 
 void TestUpdateService::manualInstallation_data()
