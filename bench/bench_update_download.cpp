@@ -4,7 +4,6 @@
 // same body. Reports the wall time, the growth of the peak resident size and
 // the longest the main event loop went without serving a 10 ms heartbeat.
 // Goal: at most 1.5 times the bare GET, growth under 32 MiB, no stall over 50 ms.
-#include "support/RunTask.h"
 #include "support/TlsUpdateServer.h"
 
 #include "TavikApp/Services/SecurityPolicy.h"
@@ -151,10 +150,21 @@ void BM_DownloadAndInstall(benchmark::State& state)
                           false,
                           std::nullopt};
     measure(state, [&] {
-        const auto outcome = RunTask::run(service.downloadAndInstall(info), 600'000);
+        // A plain event loop: RunTask's waiting sleeps between turns.
+        QEventLoop loop;
+        bool done = false;
+        bool installed = false;
+        auto wrap = [](QCoro::Task<bool> run, bool* done, bool* installed, QEventLoop* loop) -> QCoro::Task<void> {
+            *installed = co_await std::move(run);
+            *done = true;
+            loop->quit();
+        };
+        auto task = wrap(service.downloadAndInstall(info), &done, &installed, &loop);
+        if (!done)
+            loop.exec();
         for (const QString& folder : QDir(tmp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
             QDir(tmp.filePath(folder)).removeRecursively();
-        return outcome.value.value_or(false);
+        return installed;
     });
 }
 BENCHMARK(BM_DownloadAndInstall)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
