@@ -63,11 +63,16 @@ bool isAllowedWebSocketURL(const QUrl& url)
 
 bool isTrustedUpdateURL(const QUrl& url)
 {
+    return isTrustedUpdateURL(url, trustedUpdateHost);
+}
+
+bool isTrustedUpdateURL(const QUrl& url, const QString& host)
+{
     if (!url.isValid() || !hasNoEmbeddedCredentials(url))
         return false;
     if (url.scheme().toLower() != u"https")
         return false;
-    if (url.host(QUrl::FullyDecoded).toLower() != trustedUpdateHost)
+    if (url.host(QUrl::FullyDecoded).toLower() != host.toLower())
         return false;
     if (url.hasFragment())
         return false;

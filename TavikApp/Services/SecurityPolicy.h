@@ -34,6 +34,8 @@ bool isAllowedWebSocketURL(const QUrl& url);
 // No credentials, "https" to trustedUpdateHost exactly, no fragment, and a
 // last path component ending in ".zip" or ".dmg" (any letter case).
 bool isTrustedUpdateURL(const QUrl& url);
+// The same test against another host (a test server's "localhost").
+bool isTrustedUpdateURL(const QUrl& url, const QString& host);
 
 // Trimmed, not empty, no "://" anywhere, not beginning with "//", no control
 // or format character. Dots, "?" and "&" pass: the check keeps a path from

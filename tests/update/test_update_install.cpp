@@ -1,0 +1,294 @@
+#include "support/RunTask.h"
+#include "support/TempHome.h"
+#include "support/TlsUpdateServer.h"
+
+#include "TavikApp/Services/AppLogService.h"
+#include "TavikApp/Services/UpdateService.h"
+#include "TavikApp/Utils/ChildProcess.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A child that sleeps, reaped by a thread of its own as soon as it ends, so
+// its PID is gone (no zombie) once it has.
+class SleepingChild
+{
+public:
+    explicit SleepingChild(const char* seconds)
+    {
+        char* const argv[] = {const_cast<char*>("sleep"), const_cast<char*>(seconds), nullptr};
+        if (posix_spawn(&m_pid, "/bin/sleep", nullptr, nullptr, argv, environ) != 0)
+            m_pid = 0;
+        else
+            m_reaper = std::thread([pid = m_pid] {
+                int status = 0;
+                waitpid(pid, &status, 0);
+            });
+    }
+    ~SleepingChild()
+    {
+        if (m_pid > 0)
+            kill(m_pid, SIGKILL);
+        if (m_reaper.joinable())
+            m_reaper.join();
+    }
+    pid_t pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = 0;
+    std::thread m_reaper;
+};
+
+void writeFile(const QString& path, const QByteArray& content, QFile::Permissions permissions = {})
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+    file.close();
+    if (permissions)
+        QVERIFY(file.setPermissions(permissions));
+}
+
+const QFile::Permissions kExecutable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+// An installation: marker and bin/fake, which notes its word beside the
+// installation's folder and exits with `status`.
+void makeInstallation(const QString& folder, const QString& version, const QString& id, const QByteArray& word,
+                      int status)
+{
+    writeFile(folder + u"/tavik-app.bundle.json"_s,
+              QJsonDocument(QJsonObject{{"id", id}, {"version", version}}).toJson());
+    writeFile(folder + u"/bin/fake"_s,
+              "#!/bin/sh\necho " + word + " >> \"$(dirname \"$0\")/../../launched.log\"\nexit "
+                  + QByteArray::number(status) + "\n",
+              kExecutable);
+}
+
+QByteArray zipOf(const QString& stage)
+{
+    const QString out = stage + u".zip"_s;
+    ChildProcess::Run run{
+        .path = u"/bin/sh"_s,
+        .arguments = {u"-c"_s, u"cd \"$1\" && /usr/bin/zip -q -r -y \"$2\" ."_s, u"sh"_s, stage, out}};
+    if (ChildProcess::run(run).status != 0)
+        return {};
+    QFile file(out);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString markerVersion(const QString& folder)
+{
+    QFile file(folder + u"/tavik-app.bundle.json"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value("version").toString();
+}
+
+} // namespace
+
+class TestUpdateInstall : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void replacesItselfAndRelaunches();
+    void newVersionFailingBringsTheOldOneBack();
+    void processOutlivingTheBoundChangesNothing();
+    void failedCopyKeepsTheOldVersion();
+    void unacceptableReplacements_data();
+    void unacceptableReplacements();
+
+private:
+    // Serves the staged folder zipped and runs downloadAndInstall with the
+    // running installation at m_install, waiting for `pid`.
+    bool install(const QByteArray& zip, qint64 pid, int quitWaitSeconds = 60);
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    std::unique_ptr<TlsUpdateServer> m_server;
+    std::unique_ptr<UpdateService> m_service;
+    QString m_apps;    // with a space and a quote
+    QString m_install; // the running installation
+    QString m_stage;   // what the archive holds
+};
+
+void TestUpdateInstall::initTestCase()
+{
+    QVERIFY(TlsUpdateServer::trustTestAuthority());
+    QCoreApplication::setApplicationVersion(u"1.0.0"_s);
+}
+
+void TestUpdateInstall::init()
+{
+    m_tmp.reset();
+    m_home.reset();
+    m_home = std::make_unique<TempHome>();
+    m_tmp = std::make_unique<QTemporaryDir>(m_home->path() + u"/tmp dir 'x'-XXXXXX"_s);
+    qputenv("TMPDIR", QFile::encodeName(m_tmp->path()));
+    m_apps = m_home->path() + u"/Apps 'q' here"_s;
+    m_install = m_apps + u"/tavik app"_s;
+    m_stage = m_home->path() + u"/stage"_s;
+    makeInstallation(m_install, u"1"_s, u"com.tavik-app"_s, "v1", 0);
+    AppLogService::Testing::clear();
+}
+
+void TestUpdateInstall::cleanup()
+{
+    m_service.reset();
+    m_server.reset();
+    qunsetenv("TMPDIR");
+}
+
+bool TestUpdateInstall::install(const QByteArray& zip, qint64 pid, int quitWaitSeconds)
+{
+    m_server = std::make_unique<TlsUpdateServer>();
+    m_server->setAnswer(u"/tavik-app.zip"_s, {.body = zip});
+    UpdateService::Options o;
+    o.host = u"localhost"_s;
+    o.port = m_server->port();
+    o.locateInstallation = [folder = m_install] { return UpdateService::readInstallation(folder, u"fake"_s); };
+    o.openFile = [](const QString&) { return false; };
+    o.revealFile = [](const QString&) { return false; };
+    o.pid = pid;
+    o.quitWaitSeconds = quitWaitSeconds;
+    m_service = std::make_unique<UpdateService>(o);
+    const UpdateInfo info{u"2"_s,
+                          m_server->url(u"/tavik-app.zip"_s).toString(),
+                          u"tavik-app.zip"_s,
+                          {},
+                          QString::fromLatin1(QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex()),
+                          false,
+                          std::nullopt};
+    const auto outcome = RunTask::run(m_service->downloadAndInstall(info));
+    return outcome.value.value_or(false);
+}
+
+void TestUpdateInstall::replacesItselfAndRelaunches()
+{
+    // Nested a level down: found by the walk.
+    makeInstallation(m_stage + u"/release/tavik app"_s, u"2"_s, u"com.tavik-app"_s, "v2", 0);
+    QVERIFY(QFile::link(u"bin/fake"_s, m_stage + u"/release/tavik app/run"_s));
+    const QByteArray zip = zipOf(m_stage);
+    QVERIFY(!zip.isEmpty());
+    auto child = std::make_unique<SleepingChild>("1");
+    QVERIFY(install(zip, child->pid()));
+    QCOMPARE(m_service->statusMessage(), u"업데이트 설치를 준비했습니다. 앱이 잠시 후 자동으로 재시작됩니다."_s);
+    QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    // Nothing moves while the process runs.
+    QCOMPARE(markerVersion(m_install), u"1"_s);
+
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(m_apps + u"/launched.log"_s), u"v2\n"_s, 20000);
+    QCOMPARE(markerVersion(m_install), u"2"_s);
+    QVERIFY(QFileInfo(m_install + u"/run"_s).isSymLink());
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(m_tmp->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty(), 10000);
+    QVERIFY(!QFileInfo::exists(m_install + u".previous-update"_s));
+    QVERIFY(!QFileInfo::exists(m_install + u".new-update"_s));
+}
+
+void TestUpdateInstall::newVersionFailingBringsTheOldOneBack()
+{
+    makeInstallation(m_stage + u"/tavik app"_s, u"2"_s, u"com.tavik-app"_s, "v2-failed", 1);
+    SleepingChild child("0.5");
+    QVERIFY(install(zipOf(m_stage), child.pid()));
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(m_apps + u"/launched.log"_s), u"v2-failed\nv1\n"_s, 20000);
+    QCOMPARE(markerVersion(m_install), u"1"_s);
+    QVERIFY(!QFileInfo::exists(m_install + u".previous-update"_s));
+}
+
+void TestUpdateInstall::processOutlivingTheBoundChangesNothing()
+{
+    makeInstallation(m_stage + u"/tavik app"_s, u"2"_s, u"com.tavik-app"_s, "v2", 0);
+    SleepingChild child("30");
+    QVERIFY(install(zipOf(m_stage), child.pid(), 1));
+    QTest::qWait(1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(m_install + u".new-update"_s), 10000);
+    QTest::qWait(500);
+    QCOMPARE(markerVersion(m_install), u"1"_s);
+    QVERIFY(!QFileInfo::exists(m_apps + u"/launched.log"_s));
+    QVERIFY(!QFileInfo::exists(m_install + u".previous-update"_s));
+}
+
+void TestUpdateInstall::failedCopyKeepsTheOldVersion()
+{
+    const QString folder = m_home->path() + u"/update"_s;
+    QVERIFY(QDir().mkpath(folder));
+    const QString script = UpdateService::installerScript({.pid = 999'999'999,
+                                                           .source = folder + u"/extracted/missing"_s,
+                                                           .target = m_install,
+                                                           .executableName = u"fake"_s,
+                                                           .updateFolder = folder,
+                                                           .quitWaitSeconds = 1});
+    writeFile(folder + u"/install-update.sh"_s, script.toUtf8());
+    const auto outcome = ChildProcess::run({.path = u"/bin/sh"_s, .arguments = {folder + u"/install-update.sh"_s}});
+    QCOMPARE(outcome.status, 1);
+    QCOMPARE(markerVersion(m_install), u"1"_s);
+    QVERIFY(!QFileInfo::exists(m_install + u".new-update"_s));
+    QVERIFY(!QFileInfo::exists(m_apps + u"/launched.log"_s));
+}
+
+void TestUpdateInstall::unacceptableReplacements_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("link out of the replacement") << u"outward link"_s << u"replacementAppNotFound"_s;
+    QTest::newRow("absolute link") << u"absolute link"_s << u"replacementAppNotFound"_s;
+    QTest::newRow("another id") << u"another id"_s << u"replacementAppNotFound"_s;
+    QTest::newRow("no executable") << u"no executable"_s << u"replacementAppNotFound"_s;
+    QTest::newRow("another folder name") << u"another name"_s << u"replacementAppNotFound"_s;
+    QTest::newRow("not an archive") << u"not an archive"_s << u"archiveExtractionFailed"_s;
+}
+
+void TestUpdateInstall::unacceptableReplacements()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, detail);
+    const QString top = m_stage + (kind == u"another name"_s ? u"/tavik-app"_s : u"/tavik app"_s);
+    makeInstallation(top, u"2"_s, kind == u"another id"_s ? u"com.other"_s : u"com.tavik-app"_s, "v2", 0);
+    if (kind == u"outward link"_s)
+        QVERIFY(QFile::link(u"../../../.."_s, top + u"/bin/escape"_s));
+    if (kind == u"absolute link"_s)
+        QVERIFY(QFile::link(top + u"/bin/fake"_s, top + u"/bin/again"_s));
+    if (kind == u"no executable"_s)
+        QVERIFY(QFile::setPermissions(top + u"/bin/fake"_s, QFile::ReadOwner | QFile::WriteOwner));
+    const QByteArray zip = kind == u"not an archive"_s ? QByteArray("PK not really") : zipOf(m_stage);
+    QVERIFY(!zip.isEmpty());
+    QVERIFY(!install(zip, 999'999'999));
+    QCOMPARE(m_service->statusMessage(), u"업데이트 다운로드 중 오류가 발생했습니다."_s);
+    bool logged = false;
+    for (const QJsonObject& entry : AppLogService::Testing::pendingEntries()) {
+        if (entry.value("message").toString() == u"macOS OTA install failed."_s)
+            logged = entry.value("detail").toString() == detail;
+    }
+    QVERIFY(logged);
+    QVERIFY(QDir(m_tmp->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    QCOMPARE(markerVersion(m_install), u"1"_s);
+}
+
+QTEST_GUILESS_MAIN(TestUpdateInstall)
+#include "test_update_install.moc"

@@ -1,0 +1,492 @@
+#include "support/RunTask.h"
+#include "support/TempHome.h"
+#include "support/TlsUpdateServer.h"
+
+#include "TavikApp/Services/AppLogService.h"
+#include "TavikApp/Services/SecurityPolicy.h"
+#include "TavikApp/Services/UpdatePreferences.h"
+#include "TavikApp/Services/UpdateService.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Record
+{
+    QString category;
+    QString message;
+    QString detail;
+};
+
+QList<Record> records(const QString& source)
+{
+    QList<Record> out;
+    for (const QJsonObject& entry : AppLogService::Testing::pendingEntries()) {
+        if (entry.value("source").toString() == source)
+            out.append({entry.value("category").toString(), entry.value("message").toString(),
+                        entry.value("detail").toString()});
+    }
+    return out;
+}
+
+QByteArray manifest(const QString& version, const QUrl& package, const QByteArray& digest)
+{
+    return QJsonDocument(
+               QJsonObject{{"version", version}, {"url", package.toString()}, {"sha256", QString::fromLatin1(digest)}})
+        .toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+class TestUpdateService : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void freshState();
+    void preferences();
+    void checkRequestHeaders();
+    void checkOutcomes_data();
+    void checkOutcomes();
+    void checkWithoutNetwork();
+    void foundOfferIsClearedWhenNoLongerFound();
+    void redirectToAnotherPortIsNotFollowed();
+    void progress_data();
+    void progress();
+    void announcedTooLargeIsRefused();
+    void oneByteOverTheLimitIsRefused();
+    void failuresRemoveTheFolder_data();
+    void failuresRemoveTheFolder();
+    void refusedAddressChangesNothing();
+    void manualInstallation_data();
+    void manualInstallation();
+
+private:
+    UpdateService::Options options(const TlsUpdateServer& server) const;
+    UpdateInfo packageInfo(const TlsUpdateServer& server, const QString& name, qint64 size) const;
+    QStringList updateFolders() const;
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<QTemporaryDir> m_tmp;
+};
+
+void TestUpdateService::initTestCase()
+{
+    QVERIFY(TlsUpdateServer::trustTestAuthority());
+    QCoreApplication::setApplicationVersion(u"1.0.0"_s);
+}
+
+void TestUpdateService::init()
+{
+    m_tmp.reset();
+    m_home.reset();
+    m_home = std::make_unique<TempHome>();
+    m_tmp = std::make_unique<QTemporaryDir>();
+    qputenv("TMPDIR", QFile::encodeName(m_tmp->path()));
+    AppLogService::Testing::clear();
+}
+
+UpdateService::Options TestUpdateService::options(const TlsUpdateServer& server) const
+{
+    UpdateService::Options o;
+    o.host = u"localhost"_s;
+    o.port = server.port();
+    o.locateInstallation = [] { return std::nullopt; };
+    o.openFile = [](const QString&) { return true; };
+    o.revealFile = [](const QString&) { return false; };
+    return o;
+}
+
+UpdateInfo TestUpdateService::packageInfo(const TlsUpdateServer& server, const QString& name, qint64 size) const
+{
+    return UpdateInfo{u"2.0.0"_s,
+                      server.url(u'/' + name).toString(),
+                      name,
+                      {},
+                      QString::fromLatin1(TlsUpdateServer::generatedSha256Hex(size)),
+                      false,
+                      std::nullopt};
+}
+
+QStringList TestUpdateService::updateFolders() const
+{
+    return QDir(m_tmp->path()).entryList({u"tavik-app-update-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+void TestUpdateService::freshState()
+{
+    UpdateService service;
+    QVERIFY(!service.availableUpdate());
+    QVERIFY(!service.isChecking());
+    QVERIFY(!service.isInstalling());
+    QCOMPARE(service.downloadProgress(), 0);
+    QVERIFY(!service.statusMessage());
+    QVERIFY(!service.lastCheckedAt());
+    QCOMPARE(service.manifestURL(), QUrl(u"https://tavik-app.com/version-linux.json"_s));
+}
+
+void TestUpdateService::preferences()
+{
+    QVERIFY(UpdatePreferences::autoInstallUpdates());
+    UpdatePreferences::setAutoInstallUpdates(false);
+    QVERIFY(!UpdatePreferences::autoInstallUpdates());
+}
+
+void TestUpdateService::checkRequestHeaders()
+{
+    TlsUpdateServer server;
+    server.setAnswer(u"/version-linux.json"_s, {.body = "{}"});
+    UpdateService service(options(server));
+    QVERIFY(RunTask::run(service.checkForUpdate()).finished);
+    const auto requests = server.requests(u"/version-linux.json"_s);
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].method, "GET");
+    QCOMPARE(requests[0].header("Accept"), "application/json");
+    QCOMPARE(requests[0].header("User-Agent"), "tavik-app/1.0.0");
+    QVERIFY(!requests[0].hasHeader("Authorization"));
+    QVERIFY(!requests[0].hasHeader("X-User-Email"));
+}
+
+void TestUpdateService::checkOutcomes_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<bool>("offerCleared");
+    const QByteArray digest(64, 'a');
+    const QUrl pkg(u"https://localhost/p/tavik-app.zip"_s);
+    QTest::newRow("404") << 404 << QByteArray("gone") << u"ApiError"_s
+                         << u"HTTP 404: Failed to fetch macOS OTA manifest."_s << false << false;
+    QTest::newRow("500") << 500 << QByteArray() << u"ApiError"_s << u"HTTP 500: Failed to fetch macOS OTA manifest."_s
+                         << false << false;
+    QTest::newRow("200, not JSON") << 200 << QByteArray("<html>") << u"Event"_s
+                                   << u"No applicable macOS OTA update found."_s << false << true;
+    QTest::newRow("running version") << 200 << manifest(u"1.0.0"_s, pkg, digest) << u"Event"_s
+                                     << u"No applicable macOS OTA update found."_s << false << true;
+    QTest::newRow("newer") << 200 << manifest(u" v2.0 "_s, pkg, digest) << u"Event"_s
+                           << u"macOS OTA update available."_s << true << false;
+}
+
+void TestUpdateService::checkOutcomes()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, category);
+    QFETCH(QString, message);
+    QFETCH(bool, found);
+    QFETCH(bool, offerCleared);
+    TlsUpdateServer server;
+    UpdateService service(options(server));
+    // An earlier offer, to see what each outcome does to it.
+    server.setAnswer(u"/version-linux.json"_s,
+                     {.body = manifest(u"1.5"_s, server.url(u"/old.zip"_s), QByteArray(64, 'b'))});
+    QVERIFY(RunTask::run(service.checkForUpdate()).value.value());
+    AppLogService::Testing::clear();
+    const auto earlier = service.availableUpdate();
+
+    server.setAnswer(u"/version-linux.json"_s, {.status = status, .body = body});
+    int changes = 0;
+    connect(&service, &UpdateService::changed, this, [&] { ++changes; });
+    const auto outcome = RunTask::run(service.checkForUpdate());
+    QVERIFY(outcome.finished);
+    const auto result = *outcome.value;
+    QCOMPARE(result.has_value(), found);
+    QVERIFY(!service.isChecking());
+    QVERIFY(service.lastCheckedAt());
+    QVERIFY(changes >= 3);
+
+    const auto logged = records(u"UpdateService.Check"_s);
+    QCOMPARE(logged.size(), 1);
+    QCOMPARE(logged[0].category, category);
+    QCOMPARE(logged[0].message, message);
+    if (status != 200) {
+        QCOMPARE(logged[0].detail, service.manifestURL().toString());
+        QCOMPARE(service.availableUpdate(), earlier);
+        QCOMPARE(service.statusMessage(), u"새 버전 1.5을(를) 사용할 수 있습니다."_s);
+    } else if (found) {
+        QCOMPARE(service.availableUpdate(), result);
+        QCOMPARE(result->version, u"v2.0"_s);
+        QCOMPARE(logged[0].detail, u"current=1.0.0; latest=v2.0; file=tavik-app.zip"_s);
+        QCOMPARE(service.statusMessage(), u"새 버전 v2.0을(를) 사용할 수 있습니다."_s);
+    } else {
+        QCOMPARE(logged[0].detail, u"current=1.0.0"_s);
+        QVERIFY(!service.availableUpdate());
+        QCOMPARE(!service.statusMessage().has_value(), offerCleared);
+    }
+}
+
+void TestUpdateService::checkWithoutNetwork()
+{
+    quint16 port = 0;
+    {
+        TlsUpdateServer closed;
+        port = closed.port();
+    }
+    UpdateService::Options o;
+    o.host = u"localhost"_s;
+    o.port = port;
+    UpdateService service(o);
+    const auto outcome = RunTask::run(service.checkForUpdate());
+    QVERIFY(outcome.finished);
+    QVERIFY(!outcome.value->has_value());
+    const auto logged = records(u"UpdateService.Check"_s);
+    QCOMPARE(logged.size(), 1);
+    QCOMPARE(logged[0].category, u"ClientError"_s);
+    QCOMPARE(logged[0].message, u"macOS OTA check failed."_s);
+    QVERIFY(!service.isChecking());
+    QVERIFY(service.lastCheckedAt());
+    QVERIFY(!service.availableUpdate());
+    QVERIFY(!service.statusMessage());
+}
+
+void TestUpdateService::foundOfferIsClearedWhenNoLongerFound()
+{
+    TlsUpdateServer server;
+    UpdateService service(options(server));
+    server.setAnswer(u"/version-linux.json"_s,
+                     {.body = manifest(u"2.0"_s, server.url(u"/a.zip"_s), QByteArray(64, 'c'))});
+    QVERIFY(RunTask::run(service.checkForUpdate()).value.value());
+    QVERIFY(service.statusMessage());
+    // A message of the installation is not the check's to clear.
+    server.setAnswer(u"/a.zip"_s, {.status = 404});
+    QVERIFY(!RunTask::run(service.downloadAndInstall(*service.availableUpdate())).value.value());
+    QCOMPARE(service.statusMessage(), u"다운로드에 실패했습니다."_s);
+    server.setAnswer(u"/version-linux.json"_s, {.body = "{}"});
+    QVERIFY(!RunTask::run(service.checkForUpdate()).value.value());
+    QCOMPARE(service.statusMessage(), u"다운로드에 실패했습니다."_s);
+}
+
+void TestUpdateService::redirectToAnotherPortIsNotFollowed()
+{
+    TlsUpdateServer server;
+    TlsUpdateServer other;
+    other.setAnswer(u"/version-linux.json"_s,
+                    {.body = manifest(u"2.0"_s, other.url(u"/a.zip"_s), QByteArray(64, 'c'))});
+    server.setAnswer(u"/version-linux.json"_s,
+                     {.status = 302, .headers = {{"Location", other.url(u"/version-linux.json"_s).toEncoded()}}});
+    UpdateService service(options(server));
+    const auto outcome = RunTask::run(service.checkForUpdate());
+    QVERIFY(!outcome.value->has_value());
+    QCOMPARE(other.requests().size(), 0);
+    const auto logged = records(u"UpdateService.Check"_s);
+    QCOMPARE(logged.size(), 1);
+    QCOMPARE(logged[0].message, u"macOS OTA check failed."_s);
+
+    // The download's redirect neither.
+    server.setAnswer(u"/a.zip"_s, {.status = 302, .headers = {{"Location", other.url(u"/a.zip"_s).toEncoded()}}});
+    other.setAnswer(u"/a.zip"_s, {.generatedBytes = 10});
+    UpdateInfo info = packageInfo(server, u"a.zip"_s, 10);
+    QVERIFY(!RunTask::run(service.downloadAndInstall(info)).value.value());
+    QCOMPARE(other.requests().size(), 0);
+}
+
+void TestUpdateService::progress_data()
+{
+    QTest::addColumn<bool>("announce");
+    QTest::addColumn<QList<int>>("reports");
+    QTest::newRow("announced") << true << QList<int>{26, 52, 78, 100};
+    QTest::newRow("unannounced") << false << QList<int>{100};
+}
+
+void TestUpdateService::progress()
+{
+    QFETCH(bool, announce);
+    QFETCH(QList<int>, reports);
+    TlsUpdateServer server;
+    server.setAnswer(u"/tavik-app.dmg"_s, {.generatedBytes = 1'000'000, .announceLength = announce});
+    UpdateService service(options(server));
+    QList<int> seen;
+    QList<int> published;
+    connect(&service, &UpdateService::changed, this, [&] {
+        if (published.isEmpty() || published.last() != service.downloadProgress())
+            published.append(service.downloadProgress());
+    });
+    const auto outcome =
+        RunTask::run(service.downloadAndInstall(packageInfo(server, u"tavik-app.dmg"_s, 1'000'000), [&](int p) {
+            QCOMPARE(service.downloadProgress(), p);
+            seen.append(p);
+        }));
+    QVERIFY(outcome.value.value());
+    QCOMPARE(seen, reports);
+    QCOMPARE(published, QList<int>{0} + reports);
+    const auto requests = server.requests(u"/tavik-app.dmg"_s);
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].header("User-Agent"), "tavik-app/1.0.0");
+    QCOMPARE(requests[0].header("Accept-Encoding"), "identity");
+    QVERIFY(!requests[0].hasHeader("Authorization"));
+    QCOMPARE(service.statusMessage(), u"다운로드를 완료했습니다. 설치 안내를 따라 진행하세요."_s);
+    QVERIFY(!service.isInstalling());
+    // The package stays for the user to install from.
+    QCOMPARE(updateFolders().size(), 1);
+    QFile package(m_tmp->path() + u'/' + updateFolders()[0] + u"/tavik-app.dmg"_s);
+    QVERIFY(package.open(QIODevice::ReadOnly));
+    QCOMPARE(package.readAll(), TlsUpdateServer::generatedBody(1'000'000));
+}
+
+void TestUpdateService::announcedTooLargeIsRefused()
+{
+    TlsUpdateServer server;
+    const qint64 size = SecurityPolicy::maxUpdateDownloadBytes + 1;
+    server.setAnswer(u"/big.zip"_s, {.generatedBytes = size});
+    UpdateService service(options(server));
+    QVERIFY(!RunTask::run(service.downloadAndInstall(packageInfo(server, u"big.zip"_s, 1))).value.value());
+    QCOMPARE(service.statusMessage(), u"다운로드 파일이 허용 크기를 초과했습니다."_s);
+    const auto logged = records(u"UpdateService.Install"_s);
+    QCOMPARE(logged.last().message, u"macOS OTA package exceeded maximum allowed size."_s);
+    QCOMPARE(logged.last().detail, u"expectedContentLength=536870913"_s);
+    QCOMPARE(service.downloadProgress(), 0);
+    QVERIFY(updateFolders().isEmpty());
+    // Given up at the head: far less than the body went out.
+    QVERIFY2(server.bytesSent(u"/big.zip"_s) < 64 * 1024 * 1024,
+             QByteArray::number(server.bytesSent(u"/big.zip"_s)).constData());
+}
+
+void TestUpdateService::oneByteOverTheLimitIsRefused()
+{
+    TlsUpdateServer server;
+    const qint64 size = SecurityPolicy::maxUpdateDownloadBytes + 1;
+    server.setAnswer(u"/big.zip"_s, {.generatedBytes = size, .announceLength = false});
+    UpdateService service(options(server));
+    const auto outcome = RunTask::run(service.downloadAndInstall(packageInfo(server, u"big.zip"_s, 1)), 240'000);
+    QVERIFY(outcome.finished);
+    QVERIFY(!*outcome.value);
+    QCOMPARE(service.statusMessage(), u"다운로드 파일이 허용 크기를 초과했습니다."_s);
+    const auto logged = records(u"UpdateService.Install"_s);
+    QCOMPARE(logged.last().message, u"macOS OTA download exceeded maximum allowed size."_s);
+    QCOMPARE(logged.last().detail, u"downloaded=536870913"_s);
+    QVERIFY(updateFolders().isEmpty());
+}
+
+void TestUpdateService::failuresRemoveTheFolder_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("wrongDigest");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("statusText");
+    QTest::newRow("wrong digest") << 200 << true << u"macOS OTA SHA256 verification failed."_s
+                                  << u"무결성 검증에 실패하여 설치를 중단했습니다."_s;
+    QTest::newRow("404") << 404 << false << u"HTTP 404: Failed to download macOS OTA package."_s
+                         << u"다운로드에 실패했습니다."_s;
+}
+
+void TestUpdateService::failuresRemoveTheFolder()
+{
+    QFETCH(int, status);
+    QFETCH(bool, wrongDigest);
+    QFETCH(QString, message);
+    QFETCH(QString, statusText);
+    TlsUpdateServer server;
+    server.setAnswer(u"/a.zip"_s, {.status = status, .generatedBytes = 300'000});
+    UpdateService service(options(server));
+    UpdateInfo info = packageInfo(server, u"a.zip"_s, wrongDigest ? 299'999 : 300'000);
+    QVERIFY(!RunTask::run(service.downloadAndInstall(info)).value.value());
+    QCOMPARE(service.statusMessage(), statusText);
+    QCOMPARE(records(u"UpdateService.Install"_s).last().message, message);
+    if (wrongDigest) {
+        QCOMPARE(records(u"UpdateService.Install"_s).last().detail, u"version=2.0.0; file=a.zip"_s);
+        QCOMPARE(service.downloadProgress(), 100);
+    }
+    QVERIFY(!service.isInstalling());
+    QVERIFY(updateFolders().isEmpty());
+}
+
+void TestUpdateService::refusedAddressChangesNothing()
+{
+    TlsUpdateServer server;
+    UpdateService service(options(server));
+    UpdateInfo info = packageInfo(server, u"a.zip"_s, 1);
+    info.downloadURL = u"https://example.com/a.zip"_s;
+    int changes = 0;
+    connect(&service, &UpdateService::changed, this, [&] {
+        ++changes;
+        QVERIFY(!service.isInstalling());
+    });
+    QVERIFY(!RunTask::run(service.downloadAndInstall(info)).value.value());
+    QCOMPARE(service.statusMessage(), u"다운로드 주소가 신뢰할 수 없어 중단했습니다."_s);
+    QCOMPARE(changes, 1);
+    QCOMPARE(records(u"UpdateService.Install"_s).last().detail, u"https://example.com/a.zip"_s);
+    QVERIFY(updateFolders().isEmpty());
+
+    // A name that would leave the update folder.
+    info = packageInfo(server, u"a.zip"_s, 1);
+    info.fileName = u"../a.zip"_s;
+    QVERIFY(!RunTask::run(service.downloadAndInstall(info)).value.value());
+
+    // Without a digest nothing is fetched: it could not be checked.
+    server.setAnswer(u"/a.zip"_s, {.generatedBytes = 1});
+    info = packageInfo(server, u"a.zip"_s, 1);
+    info.sha256.reset();
+    QVERIFY(!RunTask::run(service.downloadAndInstall(info)).value.value());
+    QCOMPARE(service.statusMessage(), u"무결성 검증에 실패하여 설치를 중단했습니다."_s);
+    QCOMPARE(server.requests().size(), 0);
+    QVERIFY(!service.isInstalling());
+}
+
+void TestUpdateService::manualInstallation_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<bool>("reveals");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("statusText");
+    QTest::newRow("zip without an installation")
+        << u"a.ZIP"_s << true << false << true << u"true"_s
+        << u"자동 교체 권한이 없어 설치 파일을 열었습니다. 안내에 따라 설치하세요."_s;
+    QTest::newRow("dmg shown in the file manager") << u"a.dmg"_s << false << true << true << u"false"_s
+                                                   << u"다운로드를 완료했습니다. 설치 안내를 따라 진행하세요."_s;
+    QTest::newRow("nothing opened or shown")
+        << u"a.dmg"_s << false << false << false << u"false"_s << u"업데이트 다운로드 중 오류가 발생했습니다."_s;
+}
+
+void TestUpdateService::manualInstallation()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, opens);
+    QFETCH(bool, reveals);
+    QFETCH(bool, result);
+    QFETCH(QString, opened);
+    QFETCH(QString, statusText);
+    TlsUpdateServer server;
+    server.setAnswer(u'/' + name, {.generatedBytes = 5000});
+    UpdateService::Options o = options(server);
+    QStringList asked;
+    o.openFile = [&](const QString& path) {
+        asked << u"open "_s + QFileInfo(path).fileName();
+        return opens;
+    };
+    o.revealFile = [&](const QString& path) {
+        asked << u"reveal "_s + QFileInfo(path).fileName();
+        return reveals;
+    };
+    UpdateService service(o);
+    QCOMPARE(RunTask::run(service.downloadAndInstall(packageInfo(server, name, 5000))).value.value(), result);
+    QCOMPARE(asked.first(), u"open "_s + name);
+    QCOMPARE(service.statusMessage(), statusText);
+    const auto logged = records(u"UpdateService.Install"_s);
+    const auto manual = std::find_if(logged.begin(), logged.end(), [](const Record& r) {
+        return r.message == u"macOS OTA package opened for manual install."_s;
+    });
+    QVERIFY(manual != logged.end());
+    QCOMPARE(manual->detail, u"version=2.0.0; opened="_s + opened + u"; file="_s + name);
+    QCOMPARE(updateFolders().size(), result ? 1 : 0);
+    if (name.endsWith(u"ZIP"_s)) {
+        QVERIFY(std::any_of(logged.begin(), logged.end(), [](const Record& r) {
+            return r.message == u"macOS OTA self-replacement unavailable; falling back to manual install."_s;
+        }));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestUpdateService)
+#include "test_update_service.moc"
