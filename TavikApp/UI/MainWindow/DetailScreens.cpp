@@ -6,6 +6,7 @@
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Illustrations/IllustrationGalleryView.h"
 #include "TavikApp/UI/Manual/ManualView.h"
+#include "TavikApp/UI/Report/ReportView.h"
 
 #include <QVBoxLayout>
 
@@ -31,12 +32,13 @@ QWidget* pendingPage(const QString& label)
 
 namespace DetailScreens {
 
-QWidget* make(ContentView::SidebarItem item, AppState&, RecordContext&)
+QWidget* make(ContentView::SidebarItem item, AppState& state, RecordContext&)
 {
     using Item = ContentView::SidebarItem;
     switch (item) {
     case Item::illustrations: return new IllustrationGalleryView;
     case Item::manual: return new ManualView;
+    case Item::report: return new ReportView(state);
     default: return pendingPage(SidebarModel::label(item));
     }
 }
