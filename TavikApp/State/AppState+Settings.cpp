@@ -1,4 +1,5 @@
 #include "AppState.h"
+#include "HourMinute.h"
 
 #include "TavikApp/Models/ReportTemplateDefaults.h"
 #include "TavikApp/Models/SettingsModel.h"
@@ -38,22 +39,7 @@ void AppState::syncSettings(const SettingsModel& record)
 
 std::optional<std::pair<int, int>> AppState::parseHourMinute(const QString& text)
 {
-    const QStringList pieces = text.split(u':', Qt::SkipEmptyParts);
-    if (pieces.size() != 2)
-        return std::nullopt;
-    // toInt takes an optional sign and rejects blanks around the digits.
-    const auto number = [](const QString& piece) -> std::optional<int> {
-        if (piece.isEmpty() || piece.front().isSpace() || piece.back().isSpace())
-            return std::nullopt;
-        bool ok = false;
-        const int value = piece.toInt(&ok, 10);
-        return ok ? std::optional<int>(value) : std::nullopt;
-    };
-    const std::optional<int> hour = number(pieces[0]);
-    const std::optional<int> minute = number(pieces[1]);
-    if (!hour || !minute || *hour < 0 || *hour > 23 || *minute < 0 || *minute > 59)
-        return std::nullopt;
-    return std::pair{*hour, *minute};
+    return ::parseHourMinute(text);
 }
 
 void AppState::applyWorkDayConfiguration(const QString& startTime, const QString& endTime)

@@ -28,8 +28,6 @@ void AppState::restoreActiveTaskIfNeeded() {}
 
 void AppState::checkActiveTaskIdle() {}
 
-void AppState::checkAndFireAutoReport() {}
-
 void AppState::checkMemoTargets() {}
 
 void AppState::scanOfficeDocs() {}

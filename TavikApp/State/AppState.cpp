@@ -112,11 +112,7 @@ void AppState::scheduleTimers()
     // Read once: a key configured later does not bring the scans.
     installChatAnalysisTriggers();
 
-    m_autoReportTimer = scheduler.repeating(u"AppState.autoReportTimer"_s, 60s, this, [this] {
-        checkAndFireAutoReport();
-        checkMemoTargets();
-    });
-    scheduler.singleShot(u"AppState.autoReportNow"_s, 0ms, this, [this] { checkAndFireAutoReport(); });
+    installAutoReportTriggers();
 
     m_retentionSweepTimer = scheduler.repeating(u"AppState.retentionSweepTimer"_s, 86'400s, this,
                                                 [this] { runRetentionSweep(Clock::now()); });

@@ -38,6 +38,14 @@ class MicrophoneAccess;
 enum class HiddenMeetingKind;
 // end of meeting recording
 
+// Daily report
+#include <QPointer>
+#include <QSet>
+#include <QCoro/QCoroTask>
+class AIService;
+class CalendarService;
+// end daily report
+
 // The one central state of the main thread. Built idle: a tracker with the
 // default tracking settings, an active-task controller with an empty
 // context, no record context, no timer, no socket. The application delegate
@@ -116,7 +124,6 @@ public:
     void handleEventData(const QByteArray& line);
     void restoreActiveTaskIfNeeded();
     void checkActiveTaskIdle();
-    void checkAndFireAutoReport();
     void checkMemoTargets();
     void scanOfficeDocs();
 
@@ -335,4 +342,66 @@ private:
     MeetingServices m_meetingServices;
     AIService* m_ownMeetingAI = nullptr;
     // ---- end of meeting recording
+
+    // Daily report: the day's report through the AI (generateDailySummary),
+    // the automatic run on the chosen weekdays (checkAndFireAutoReport),
+    // and what the report screen shows. Main thread; every operation can be
+    // called directly.
+    Q_PROPERTY(std::optional<QString> lastSummaryMarkdown READ lastSummaryMarkdown NOTIFY lastSummaryMarkdownChanged)
+    Q_PROPERTY(std::optional<QString> lastSummaryFailure READ lastSummaryFailure NOTIFY lastSummaryFailureChanged)
+    Q_PROPERTY(std::optional<QDateTime> lastAutoReportAt READ lastAutoReportAt NOTIFY lastAutoReportAtChanged)
+
+public:
+    enum class ReportOutcome { noContext, noKey, nothingToReport, failed, report };
+    Q_ENUM(ReportOutcome)
+
+    static const QString reportNoKeyText;
+    static const QString reportNothingText;
+    static const QString reportFailedText;
+
+    // The last report as the AI wrote it, or the failure text of the last run
+    // when no report is held.
+    std::optional<QString> lastSummaryMarkdown() const { return m_lastSummaryMarkdown; }
+    // The failure text of the last run while an earlier report is kept in
+    // lastSummaryMarkdown; absent after a run that wrote one.
+    std::optional<QString> lastSummaryFailure() const { return m_lastSummaryFailure; }
+    // When the last automatic run brought a report.
+    std::optional<QDateTime> lastAutoReportAt() const { return m_lastAutoReportAt; }
+
+    // Reads the work day's evidence (the calendar first, then the store in
+    // one go), asks the AI and publishes the report or a failure text.
+    QCoro::Task<ReportOutcome> generateDailySummary();
+    // One check of the automatic report: at most one run per calendar day,
+    // from the set time to 90 minutes after it, on the chosen weekdays. A run
+    // whose AI request failed gives the day back, tried again at most every
+    // 10 minutes.
+    void checkAndFireAutoReport();
+    // The repeating 60 s check ("AppState.autoReportTimer") and one check at
+    // the next turn ("AppState.autoReportNow"); stopAutoReportTimer ends the first.
+    void installAutoReportTriggers();
+    void stopAutoReportTimer();
+    // "Sun" 1 to "Sat" 7, exact codes; none known: Monday to Friday.
+    static QSet<int> autoReportWeekdays(const QString& days);
+    // Not owned; without one the report reads CalendarService::shared().
+    void setCalendarService(CalendarService* calendar);
+
+Q_SIGNALS:
+    // Emitted after each assignment, also of an equal value.
+    void lastSummaryMarkdownChanged();
+    void lastSummaryFailureChanged();
+    void lastAutoReportAtChanged();
+
+private:
+    void finishReport(const QString& text, bool isReport);
+    std::shared_ptr<SettingsModel> reportSettingsModel();
+    static QCoro::Task<void> runAutoReport(QPointer<AppState> self, QDateTime dayStart);
+
+    std::optional<QString> m_lastSummaryMarkdown;
+    std::optional<QString> m_lastSummaryFailure;
+    bool m_holdsReport = false;
+    std::optional<QDateTime> m_lastAutoReportAt;
+    std::optional<QDateTime> m_lastAutoReportFiredFor;
+    std::optional<QDateTime> m_lastAutoReportAttemptAt;
+    QPointer<CalendarService> m_calendar;
+    // end daily report
 };

@@ -7,6 +7,7 @@
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Illustrations/IllustrationGalleryView.h"
 #include "TavikApp/UI/Manual/ManualView.h"
+#include "TavikApp/UI/Report/ReportView.h"
 #include "TavikApp/UI/SharedDrive/SharedDriveView.h"
 
 #include <QVBoxLayout>
@@ -33,7 +34,7 @@ QWidget* pendingPage(const QString& label)
 
 namespace DetailScreens {
 
-QWidget* make(ContentView::SidebarItem item, AppState&, RecordContext& context)
+QWidget* make(ContentView::SidebarItem item, AppState& state, RecordContext& context)
 {
     using Item = ContentView::SidebarItem;
     switch (item) {
@@ -41,6 +42,7 @@ QWidget* make(ContentView::SidebarItem item, AppState&, RecordContext& context)
     case Item::sharedDrive: return new SharedDriveView(context);
     case Item::illustrations: return new IllustrationGalleryView;
     case Item::manual: return new ManualView;
+    case Item::report: return new ReportView(state);
     default: return pendingPage(SidebarModel::label(item));
     }
 }

@@ -1,0 +1,85 @@
+#include "ReportTextView.h"
+
+#include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/Utils/UrlText.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDesktopServices>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+
+ReportTextView::ReportTextView(QWidget* parent) : QTextBrowser(parent)
+{
+    setReadOnly(true);
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
+    setFont(Theme::body());
+    connect(this, &QTextBrowser::anchorClicked, this, &ReportTextView::openLink);
+    // The page scrolls, not the text: the height follows the content.
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { updateGeometry(); });
+}
+
+void ReportTextView::setReport(const QString& markdown)
+{
+    m_markdown = markdown;
+    document()->setMarkdown(
+        markdown,
+        QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML));
+    replaceImagesByAltText();
+    updateGeometry();
+}
+
+QVariant ReportTextView::loadResource(int, const QUrl&)
+{
+    return {};
+}
+
+void ReportTextView::openLink(const QUrl& url)
+{
+    if (const std::optional<QUrl> web = webUrlFromText(url.toString(QUrl::FullyEncoded)))
+        QDesktopServices::openUrl(*web);
+}
+
+void ReportTextView::replaceImagesByAltText()
+{
+    QTextDocument* doc = document();
+    QList<std::pair<int, QString>> images; // position, alt text
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QString alt = format.property(QTextFormat::ImageAltText).toString();
+            for (int i = 0; i < fragment.length(); ++i)
+                images.append({fragment.position() + i, alt});
+        }
+    }
+    // From the end, so earlier positions stay put.
+    for (auto it = images.crbegin(); it != images.crend(); ++it) {
+        QTextCursor cursor(doc);
+        cursor.setPosition(it->first);
+        cursor.setPosition(it->first + 1, QTextCursor::KeepAnchor);
+        cursor.insertText(it->second, QTextCharFormat());
+    }
+}
+
+QSize ReportTextView::sizeHint() const
+{
+    return {QTextBrowser::sizeHint().width(), int(document()->size().height()) + 2 * frameWidth() + 4};
+}
+
+QSize ReportTextView::minimumSizeHint() const
+{
+    return {80, sizeHint().height()};
+}
