@@ -2,9 +2,9 @@
 #include "TavikApp/Services/UpdateService.h"
 #include "TavikApp/Utils/NetworkErrorText.h"
 #include "TavikApp/Utils/Scheduler.h"
+#include "TavikApp/Utils/Sha256.h"
 #include "TavikAppCore/Support/UuidText.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -37,7 +37,7 @@ struct Transfer
 {
     QPointer<QNetworkReply> reply;
     QFile file;
-    QCryptographicHash hash{QCryptographicHash::Sha256};
+    Sha256 hash;
     bool headChecked = false;
     qint64 announced = -1;
     qint64 received = 0;
