@@ -17,6 +17,8 @@
 #include <QTest>
 #include <sys/stat.h>
 
+Q_DECLARE_METATYPE(QList<InstallerFixtures::ZipEntry>)
+
 using namespace Qt::StringLiterals;
 using namespace InstallerFixtures;
 namespace Install = ChromeExtensionInstallService;
@@ -627,7 +629,6 @@ private:
     TestBackend m_logBackend;
 };
 
-Q_DECLARE_METATYPE(QList<InstallerFixtures::ZipEntry>)
 
 QTEST_GUILESS_MAIN(TestExtensionInstaller)
 #include "test_extension_installer.moc"
