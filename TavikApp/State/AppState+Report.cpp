@@ -38,11 +38,6 @@ void AppState::setCalendarService(CalendarService* calendar)
     m_calendar = calendar;
 }
 
-std::shared_ptr<SettingsModel> AppState::reportSettingsModel()
-{
-    return currentSettingsModel(*m_context);
-}
-
 void AppState::finishReport(const QString& text, bool isReport)
 {
     if (isReport) {
@@ -89,7 +84,7 @@ QCoro::Task<AppState::ReportOutcome> AppState::generateDailySummary()
         co_return ReportOutcome::noContext;
 
     DailyReportInputs in = DailyReport::gather(*m_context, start, end, meetings, now);
-    QString reportTemplate = ReportTemplateDefaults::normalized(reportSettingsModel()->reportTemplate());
+    QString reportTemplate = ReportTemplateDefaults::normalized(currentSettingsModel(*m_context)->reportTemplate());
     if (in.isEmpty()) {
         finishReport(reportNothingText, false);
         co_return ReportOutcome::nothingToReport;
@@ -136,7 +131,7 @@ void AppState::checkAndFireAutoReport()
 {
     if (!m_context)
         return;
-    const std::shared_ptr<SettingsModel> settings = reportSettingsModel();
+    const std::shared_ptr<SettingsModel> settings = currentSettingsModel(*m_context);
     if (!settings->autoReportEnabled())
         return;
     const QDateTime now = Clock::now();

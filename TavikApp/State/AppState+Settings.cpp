@@ -37,11 +37,6 @@ void AppState::syncSettings(const SettingsModel& record)
     applyWorkDayConfiguration(record.workDayStartTime(), record.workDayEndTime());
 }
 
-std::optional<std::pair<int, int>> AppState::parseHourMinute(const QString& text)
-{
-    return ::parseHourMinute(text);
-}
-
 void AppState::applyWorkDayConfiguration(const QString& startTime, const QString& endTime)
 {
     // Each bound falls back to 06:00 on its own.

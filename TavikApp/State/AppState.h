@@ -92,9 +92,6 @@ public:
     std::shared_ptr<SettingsModel> currentSettingsModel(RecordContext& context);
     // Copies the record's tracking settings and work-day bounds into the running state.
     void syncSettings(const SettingsModel& record);
-    // "H:M" with hour 0 to 23 and minute 0 to 59; empty pieces between
-    // colons are dropped, blanks are not accepted.
-    static std::optional<std::pair<int, int>> parseHourMinute(const QString& text);
     // Re-reads the record, then purges what is older than its retention
     // period; the number of records deleted.
     qint64 runRetentionSweep(const QDateTime& now = Clock::now());
@@ -393,7 +390,6 @@ Q_SIGNALS:
 
 private:
     void finishReport(const QString& text, bool isReport);
-    std::shared_ptr<SettingsModel> reportSettingsModel();
     static QCoro::Task<void> runAutoReport(QPointer<AppState> self, QDateTime dayStart);
 
     std::optional<QString> m_lastSummaryMarkdown;

@@ -15,6 +15,7 @@
 #include "TavikApp/Services/AppLogService.h"
 #include "TavikApp/Services/SocketServer.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/HourMinute.h"
 #include "TavikApp/Utils/SupportFolder.h"
 #include "TavikAppCore/Services/WorkDay.h"
 
@@ -433,7 +434,7 @@ void TestCentralState::parseHourMinute()
     QFETCH(QString, text);
     QFETCH(int, hour);
     QFETCH(int, minute);
-    const std::optional<std::pair<int, int>> parsed = AppState::parseHourMinute(text);
+    const std::optional<std::pair<int, int>> parsed = ::parseHourMinute(text);
     if (hour < 0)
         QCOMPARE(parsed, std::nullopt);
     else
