@@ -178,6 +178,11 @@ QMessageBox* TaskOperations::confirmDeletion(const std::shared_ptr<TaskModel>& t
     return box;
 }
 
+QMessageBox* TaskOperations::deletionDialog() const
+{
+    return m_dialog;
+}
+
 void TaskOperations::setPendingDeletion(std::shared_ptr<TaskModel> task)
 {
     if (task == m_pendingDeletion)

@@ -65,7 +65,7 @@ public:
     QMessageBox* confirmDeletion(const std::shared_ptr<TaskModel>& task, QWidget* window,
                                  TaskSelection* selection = nullptr);
     const std::shared_ptr<TaskModel>& pendingDeletion() const { return m_pendingDeletion; }
-    QMessageBox* deletionDialog() const { return m_dialog; }
+    QMessageBox* deletionDialog() const;
 
     // Pushes and remote deletions waiting for a good save.
     qsizetype heldCount() const { return m_held.size(); }
