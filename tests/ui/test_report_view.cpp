@@ -1,14 +1,24 @@
 // The report screen offscreen: what shows in each state, the copy and its
 // reset, and that the rendered report loads nothing and opens only web links.
+// The states come from real runs of the central state on a store file, its AI
+// on a loopback stand-in, its calendar without access, in Seoul's time.
 #include "ai/AiTestSupport.h"
+#include "support/FakeClock.h"
 #include "support/FakeScheduler.h"
+#include "support/ScriptedCalendarStore.h"
+#include "support/StoreFixtures.h"
 #include "support/TempHome.h"
 
+#include "TavikApp/Models/ActivitySessionModel.h"
+#include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/Services/CalendarService.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikEmptyState.h"
+#include "TavikApp/UI/Components/TavikIllustrationView.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
+#include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Report/ReportTextView.h"
 #include "TavikApp/UI/Report/ReportView.h"
 
@@ -19,6 +29,51 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+
+namespace {
+
+const QTimeZone seoul("Asia/Seoul");
+// Monday 14 December 2026, the automatic report's default time.
+const QDateTime mondayAtHalfPastFive = QDateTime(QDate(2026, 12, 14), QTime(17, 30), seoul).toUTC();
+const QString firstReport = u"## 오늘 한 일\n\n| 작업 | 시간 |\n|---|---|\n| API 연동 | 1시간 |\n\n  <b>끝</b>"_s;
+
+// A central state on a store file holding one session of the day, its AI
+// on a stand-in answering `firstReport`, its calendar without access; a
+// fake clock on Monday 17:30.
+struct ReportWorld
+{
+    ReportWorld()
+    {
+        AiTest::setKey("test-key");
+        ai.setDefaultAnswer({.body = AiTest::answer(firstReport)});
+        auto calendarStore = std::make_unique<ScriptedCalendarStore>();
+        calendarStore->status = CalendarAuthorizationStatus::denied;
+        calendar = std::make_unique<CalendarService>(std::move(calendarStore));
+        store = openStore();
+        {
+            RecordContext ctx(*store);
+            const QDateTime nine = QDateTime(QDate(2026, 12, 14), QTime(9, 0), seoul).toUTC();
+            ctx.insert(ActivitySessionModel::make(ActivitySession::make(u"Chrome"_s, std::nullopt, u"work.example"_s,
+                                                                        u"Plan"_s, nine, nine.addSecs(3600))));
+            if (!ctx.save())
+                qFatal("store not saved");
+        }
+        state.attach(*store);
+        state.setAIService(&service);
+        state.setCalendarService(calendar.get());
+    }
+
+    TempHome home{"Asia/Seoul"};
+    FakeClock clock{mondayAtHalfPastFive};
+    FakeScheduler scheduler{&clock};
+    TestBackend ai;
+    AIService service{ai.originUrl()};
+    std::unique_ptr<CalendarService> calendar;
+    std::unique_ptr<RecordStore> store;
+    AppState state;
+};
+
+} // namespace
 
 class UrlRecorder : public QObject
 {
@@ -34,11 +89,32 @@ class TestReportView : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
     void emptyScreen();
+    void states_data();
+    void states();
     void autoReportText();
     void copyResets();
     void safeRendering();
+
+private:
+    std::unique_ptr<TestBackend> m_logBackend;
 };
+
+void TestReportView::initTestCase()
+{
+    // Log lines go nowhere: the backend that would take them refuses.
+    m_logBackend = std::make_unique<TestBackend>();
+    m_logBackend->setRefusing(true);
+    qputenv("TAVIK_APP_API_BASE_URL", m_logBackend->baseUrl().toEncoded());
+    QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
+}
+
+void TestReportView::cleanupTestCase()
+{
+    QLocale::setDefault(QLocale::c());
+}
 
 void TestReportView::emptyScreen()
 {
@@ -61,6 +137,100 @@ void TestReportView::emptyScreen()
     QVERIFY(!view.aiBadge()->isVisible());
 }
 
+void TestReportView::states_data()
+{
+    // Steps, in order: "no key" (the key removed), "report" (a run that
+    // answers at once), "failure" (a run answered with a 500), "automatic"
+    // (the automatic run at 17:30) and "running" (a run left going).
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("result"); // "empty", "busy" or "report"
+    QTest::addColumn<bool>("canGenerate");
+    QTest::addColumn<bool>("copy");
+    QTest::addColumn<bool>("badge");
+    QTest::addColumn<bool>("failure");
+    QTest::addColumn<bool>("automatic");
+
+    QTest::newRow("empty") << QStringList{} << u"empty"_s << true << false << false << false << false;
+    QTest::newRow("no key") << QStringList{u"no key"_s} << u"empty"_s << false << false << true << false << false;
+    QTest::newRow("busy without report") << QStringList{u"running"_s} << u"busy"_s << false << false << false << false
+                                         << false;
+    QTest::newRow("report") << QStringList{u"report"_s} << u"report"_s << true << true << false << false << false;
+    QTest::newRow("report kept while busy")
+        << QStringList{u"report"_s, u"running"_s} << u"report"_s << false << true << false << false << false;
+    QTest::newRow("report kept after a failure")
+        << QStringList{u"report"_s, u"failure"_s} << u"report"_s << true << true << false << true << false;
+    QTest::newRow("automatic report") << QStringList{u"automatic"_s} << u"report"_s << true << true << false << false
+                                      << true;
+}
+
+void TestReportView::states()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, result);
+    ReportWorld world;
+    AppState& state = world.state;
+    ReportView view(state);
+    view.resize(900, 1000);
+    view.show();
+
+    const bool running = steps.contains(u"running"_s);
+    for (const QString& step : steps) {
+        if (step == u"no key") {
+            AiTest::setKey({});
+            view.refresh();
+        } else if (step == u"report" || step == u"failure" || step == u"running") {
+            if (step == u"failure")
+                world.ai.enqueue({.status = 500});
+            if (step == u"running")
+                world.ai.enqueue({.body = AiTest::answer(u"새 보고"_s), .delayMs = 1500});
+            QVERIFY(view.generateButton()->isEnabled());
+            view.generateButton()->click();
+            QVERIFY(state.isAIBusy());
+            if (step != u"running")
+                QTRY_VERIFY_WITH_TIMEOUT(!state.isAIBusy(), 15000);
+        } else if (step == u"automatic") {
+            state.checkAndFireAutoReport();
+            QTRY_VERIFY_WITH_TIMEOUT(state.lastAutoReportAt().has_value(), 15000);
+        }
+    }
+
+    QCOMPARE(view.emptyState()->isVisible(), result == u"empty");
+    QCOMPARE(view.busyPanel()->isVisible(), result == u"busy");
+    QCOMPARE(view.reportSurface()->isVisible(), result == u"report");
+    if (result == u"empty") {
+        auto* picture = qobject_cast<TavikIllustrationView*>(view.emptyState()->picture());
+        QVERIFY(picture);
+        QCOMPARE(picture->illustration(), TavikIllustration::hammock);
+    }
+    if (result == u"report")
+        QCOMPARE(view.reportText()->report(), firstReport);
+    QTEST(view.generateButton()->isEnabled(), "canGenerate");
+    QCOMPARE(view.generateButton()->text(), running ? u"생성 중…"_s : u"지금 생성"_s);
+    QCOMPARE(view.buttonSpinner()->isVisible(), running);
+    QTEST(view.copyButton()->isVisible(), "copy");
+    QTEST(view.aiBadge()->isVisible(), "badge");
+    QTEST(view.failureLabel()->isVisible(), "failure");
+    if (view.failureLabel()->isVisible())
+        QCOMPARE(view.failureLabel()->text(), AppState::reportFailedText);
+    QTEST(view.autoReportLabel()->isVisible(), "automatic");
+    if (view.autoReportLabel()->isVisible()) {
+        QCOMPARE(view.autoReportLabel()->text(), u"최근 자동 생성: 2026. 12. 14. 오후 5:30:00"_s);
+        QCOMPARE(view.autoReportLabel()->color(), Theme::success);
+    }
+
+    if (running) {
+        // When the run ends its report replaces what was shown.
+        QTRY_VERIFY_WITH_TIMEOUT(!state.isAIBusy(), 15000);
+        QVERIFY(view.reportSurface()->isVisible());
+        QVERIFY(!view.busyPanel()->isVisible());
+        QCOMPARE(view.reportText()->report(), u"새 보고"_s);
+        QVERIFY(view.copyButton()->isVisible());
+        QCOMPARE(view.generateButton()->text(), u"지금 생성"_s);
+        QVERIFY(!view.buttonSpinner()->isVisible());
+        QVERIFY(view.generateButton()->isEnabled());
+    }
+}
+
 void TestReportView::autoReportText()
 {
     const QDateTime moment(QDate(2025, 3, 5), QTime(17, 31, 12), QTimeZone("Asia/Seoul"));
@@ -70,14 +240,54 @@ void TestReportView::autoReportText()
 
 void TestReportView::copyResets()
 {
-    FakeScheduler scheduler;
-    TempHome home;
-    AppState state;
-    ReportView view(state);
-    view.show();
-    QVERIFY(!view.copyButton()->isVisible());
-    view.copyButton()->click(); // nothing to copy
-    QVERIFY(!view.isCopied());
+    {
+        FakeScheduler scheduler;
+        TempHome home;
+        AppState state;
+        ReportView view(state);
+        view.show();
+        QVERIFY(!view.copyButton()->isVisible());
+        view.copyButton()->click(); // nothing to copy
+        QVERIFY(!view.isCopied());
+        QCOMPARE(scheduler.count(u"ReportView.copied"_s), 0);
+    }
+
+    ReportWorld world;
+    auto view = std::make_unique<ReportView>(world.state);
+    view->show();
+    view->generateButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(view->copyButton()->isVisible(), 15000);
+    QGuiApplication::clipboard()->setText(u"before"_s);
+
+    // The markdown exactly as the AI wrote it, its table and markup too.
+    view->copyButton()->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), firstReport);
+    QCOMPARE(QGuiApplication::clipboard()->text(), world.state.lastSummaryMarkdown());
+    QCOMPARE(view->copyButton()->text(), u"복사됨"_s);
+    const QList<FakeScheduler::Entry> jobs = world.scheduler.jobs();
+    QCOMPARE(jobs.size(), 1);
+    QCOMPARE(jobs.first().name, u"ReportView.copied"_s);
+    QCOMPARE(jobs.first().interval, 1500ms);
+
+    // A second press 1 s later: "복사" comes back 1.5 s after the first.
+    world.scheduler.advance(1000ms);
+    view->copyButton()->click();
+    QCOMPARE(world.scheduler.count(u"ReportView.copied"_s), 2);
+    world.scheduler.advance(499ms);
+    QCOMPARE(view->copyButton()->text(), u"복사됨"_s);
+    world.scheduler.advance(1ms);
+    QCOMPARE(view->copyButton()->text(), u"복사"_s);
+    QVERIFY(!view->isCopied());
+    world.scheduler.advance(1000ms);
+    QCOMPARE(view->copyButton()->text(), u"복사"_s);
+
+    // Leaving the screen keeps the reset; the screen gone takes it along.
+    view->copyButton()->click();
+    view->hide();
+    QCOMPARE(world.scheduler.count(u"ReportView.copied"_s), 1);
+    view.reset();
+    QCOMPARE(world.scheduler.count(u"ReportView.copied"_s), 0);
+    world.scheduler.advance(2000ms);
 }
 
 void TestReportView::safeRendering()
