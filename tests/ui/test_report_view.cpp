@@ -2,23 +2,15 @@
 // reset, and that the rendered report loads nothing and opens only web links.
 // The states come from real runs of the central state on a store file, its AI
 // on a loopback stand-in, its calendar without access, in Seoul's time.
-#include "ai/AiTestSupport.h"
-#include "support/FakeClock.h"
-#include "support/FakeScheduler.h"
-#include "support/ScriptedCalendarStore.h"
-#include "support/StoreFixtures.h"
-#include "support/TempHome.h"
+#include "ReportWorld.h"
 
-#include "TavikApp/Models/ActivitySessionModel.h"
-#include "TavikApp/Models/Store/RecordContext.h"
-#include "TavikApp/Services/CalendarService.h"
-#include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikEmptyState.h"
 #include "TavikApp/UI/Components/TavikIllustrationView.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/Report/ReportTextView.h"
 #include "TavikApp/UI/Report/ReportView.h"
 
@@ -26,54 +18,11 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QTest>
+#include <QTextTable>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
-
-namespace {
-
-const QTimeZone seoul("Asia/Seoul");
-// Monday 14 December 2026, the automatic report's default time.
-const QDateTime mondayAtHalfPastFive = QDateTime(QDate(2026, 12, 14), QTime(17, 30), seoul).toUTC();
-const QString firstReport = u"## 오늘 한 일\n\n| 작업 | 시간 |\n|---|---|\n| API 연동 | 1시간 |\n\n  <b>끝</b>"_s;
-
-// A central state on a store file holding one session of the day, its AI
-// on a stand-in answering `firstReport`, its calendar without access; a
-// fake clock on Monday 17:30.
-struct ReportWorld
-{
-    ReportWorld()
-    {
-        AiTest::setKey("test-key");
-        ai.setDefaultAnswer({.body = AiTest::answer(firstReport)});
-        auto calendarStore = std::make_unique<ScriptedCalendarStore>();
-        calendarStore->status = CalendarAuthorizationStatus::denied;
-        calendar = std::make_unique<CalendarService>(std::move(calendarStore));
-        store = openStore();
-        {
-            RecordContext ctx(*store);
-            const QDateTime nine = QDateTime(QDate(2026, 12, 14), QTime(9, 0), seoul).toUTC();
-            ctx.insert(ActivitySessionModel::make(ActivitySession::make(u"Chrome"_s, std::nullopt, u"work.example"_s,
-                                                                        u"Plan"_s, nine, nine.addSecs(3600))));
-            if (!ctx.save())
-                qFatal("store not saved");
-        }
-        state.attach(*store);
-        state.setAIService(&service);
-        state.setCalendarService(calendar.get());
-    }
-
-    TempHome home{"Asia/Seoul"};
-    FakeClock clock{mondayAtHalfPastFive};
-    FakeScheduler scheduler{&clock};
-    TestBackend ai;
-    AIService service{ai.originUrl()};
-    std::unique_ptr<CalendarService> calendar;
-    std::unique_ptr<RecordStore> store;
-    AppState state;
-};
-
-} // namespace
+using namespace reportWorld;
 
 class UrlRecorder : public QObject
 {
@@ -97,6 +46,7 @@ private Q_SLOTS:
     void autoReportText();
     void copyResets();
     void safeRendering();
+    void textFollowsAppearance();
 
 private:
     std::unique_ptr<TestBackend> m_logBackend;
@@ -313,6 +263,25 @@ void TestReportView::safeRendering()
     QDesktopServices::unsetUrlHandler(u"http"_s);
     QDesktopServices::unsetUrlHandler(u"file"_s);
     QDesktopServices::unsetUrlHandler(u"javascript"_s);
+}
+
+void TestReportView::textFollowsAppearance()
+{
+    ThemeController& theme = ThemeController::shared();
+    theme.setThemeMode(u"light"_s);
+    ReportTextView text;
+    text.setReport(u"본문 [링크](https://example.com)\n\n| 작업 | 시간 |\n|---|---|\n| API | 1시간 |\n"_s);
+    const QList<QTextFrame*> frames = text.document()->rootFrame()->childFrames();
+    QCOMPARE(frames.size(), 1);
+    auto* table = qobject_cast<QTextTable*>(frames.first());
+    QVERIFY(table);
+    for (const auto& [mode, appearance] :
+         {std::pair{u"dark"_s, Appearance::dark}, std::pair{u"light"_s, Appearance::light}}) {
+        theme.setThemeMode(mode);
+        QCOMPARE(text.palette().color(QPalette::Text), Theme::text.resolve(appearance));
+        QCOMPARE(text.palette().color(QPalette::Link), Theme::link.resolve(appearance));
+        QCOMPARE(table->format().borderBrush().color(), Theme::border.resolve(appearance));
+    }
 }
 
 QTEST_MAIN(TestReportView)
