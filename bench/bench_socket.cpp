@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -57,6 +58,14 @@ const std::vector<QByteArray>& lines()
         return out;
     }();
     return all;
+}
+
+// CPU time of all the process's threads, in milliseconds.
+double processCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // One client's share of the lines, as the native host writes them: a line per write.
@@ -110,6 +119,7 @@ void BM_SocketToMainThread(benchmark::State& state)
     while (!server.isListening())
         std::this_thread::yield();
     const QByteArray native = QFile::encodeName(path);
+    const double cpuBefore = processCpuMs();
     for (auto _ : state) {
         received = 0;
         decoded = 0;
@@ -122,6 +132,9 @@ void BM_SocketToMainThread(benchmark::State& state)
         if (decoded != kLines)
             state.SkipWithError("a line did not decode");
     }
+    // Beside the wall time, which moves with the machine's load: what all
+    // threads spent (clients, server, main thread, log uploads).
+    state.counters["cpu_ms"] = (processCpuMs() - cpuBefore) / double(state.iterations());
     server.stop();
     state.SetItemsProcessed(state.iterations() * kLines);
 }

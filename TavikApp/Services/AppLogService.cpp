@@ -26,6 +26,7 @@
 #include <QUuid>
 #include <atomic>
 #include <cerrno>
+#include <sys/random.h>
 
 using namespace Qt::StringLiterals;
 
@@ -94,9 +95,9 @@ QString buildMetadataJson()
     return json;
 }
 
-// A random (version 4) id as QUuid::createUuid() makes it, from the same
-// system source, but drawn 4 KiB at a time: its getrandom() call per id cost
-// more than the rest of the record.
+// A random (version 4) id as QUuid::createUuid() makes it, but from the
+// kernel's generator drawn 4 KiB at a time: Qt asks the processor (RDRAND)
+// for every id, which cost more than the rest of the record.
 QUuid newRecordId()
 {
     struct Pool
@@ -106,7 +107,8 @@ QUuid newRecordId()
     };
     thread_local Pool pool;
     if (pool.used + 4 > qsizetype(std::size(pool.words))) {
-        QRandomGenerator::system()->fillRange(pool.words);
+        if (::getrandom(pool.words, sizeof pool.words, 0) != ssize_t(sizeof pool.words))
+            QRandomGenerator::system()->fillRange(pool.words);
         pool.used = 0;
     }
     const quint32* w = pool.words + pool.used;
@@ -123,8 +125,8 @@ Record makeRecord(const QString& level, const QString& category, const QString& 
                   const QString& message, const std::optional<QString>& detail, const QString& appVersion,
                   const QString& metadataJson)
 {
-    QDateTime now = Clock::now();
-    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    const qint64 ms = Clock::now().toMSecsSinceEpoch();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(ms - (ms % 1000 + 1000) % 1000, Qt::UTC); // whole seconds
     return Record{
         .id = newRecordId(),
         .level = level,
