@@ -22,12 +22,9 @@ void AppState::handleEventData(const QByteArray& line)
         return;
     }
     VQLog::write(u"event="_s + toRaw(event->type) + u" url="_s + VQLog::urlSummary(event->url));
+    handleCapturedPayload(*event);
 }
 
 void AppState::restoreActiveTaskIfNeeded() {}
 
 void AppState::checkActiveTaskIdle() {}
-
-void AppState::checkMemoTargets() {}
-
-void AppState::scanOfficeDocs() {}

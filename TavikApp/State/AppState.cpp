@@ -137,6 +137,8 @@ void AppState::stop()
     }
     if (const std::optional<ActivitySession> open = m_tracker.flush(Clock::now()))
         saveActivitySession(*open);
+    // Captures still waiting for their debounced save.
+    flushBatchedSave();
     m_started = false;
     qCDebug(lcState) << "stopped";
 }

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "support/BackendFixtures.h"
+#include "support/FakeClock.h"
+#include "support/FakeScheduler.h"
+#include "support/LogLines.h"
+#include "support/StoreFixtures.h"
+#include "support/TempHome.h"
+#include "support/TestBackend.h"
+
+#include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/Services/ApiService.h"
+#include "TavikApp/Services/AppLogService.h"
+#include "TavikApp/State/AppState.h"
+#include "TavikAppCore/Models/BrowserEvent.h"
+#include "TavikAppCore/Services/WorkDay.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QTest>
+
+// The central state on a real store file for the captures: the test backend
+// takes the task pushes, the clock stands at 10:00 UTC on 15 December (the
+// default work day began at 06:00) and the test scheduler holds the
+// debounced save until the test moves time on.
+namespace CaptureTest {
+
+using namespace Qt::StringLiterals;
+
+// Free-text log lines stay queued: the log intake refuses. Call once per process.
+inline void refuseLogUploads()
+{
+    static TestBackend intake;
+    intake.setRefusing(true);
+    qputenv("TAVIK_APP_API_BASE_URL", intake.baseUrl().toEncoded());
+}
+
+inline QStringList logLines(const QString& startingWith)
+{
+    if (!QTest::qWaitFor([] { return !AppLogService::Testing::busy(); }, 5000))
+        qWarning("the log service is still busy");
+    return LogLines::messages(startingWith);
+}
+
+// One payload-carrying event line as the extension writes it.
+inline QByteArray eventLine(const QString& type, const QString& payloadKey, const QJsonObject& payload,
+                            const QString& timestamp = u"2026-12-15T10:00:00Z"_s)
+{
+    const QJsonObject event{{u"type"_s, type}, {u"timestamp"_s, timestamp}, {payloadKey, payload}};
+    return QJsonDocument(event).toJson(QJsonDocument::Compact);
+}
+
+template <typename T>
+T payload(const QJsonObject& json)
+{
+    QString error;
+    const std::optional<T> decoded = T::fromJson(json, &error);
+    if (!decoded)
+        qFatal("fixture payload does not decode: %s", qPrintable(error));
+    return *decoded;
+}
+
+struct Fixture
+{
+    TempHome home;
+    FakeClock clock{QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC)};
+    FakeScheduler scheduler{&clock};
+    TestBackend backend;
+    QNetworkAccessManager network;
+    ApiService api{&network, backend.baseUrl(), ApiService::TokenSource{}};
+    QString storePath = home.dataHome() + u"/capture.store"_s;
+    std::unique_ptr<RecordStore> store = openStore(storePath);
+    AppState state;
+
+    Fixture()
+    {
+        WorkDay::resetConfiguration();
+        backend.setDefaultAnswer({.body = BackendFixtures::bytes(u"TaskPayload"_s)});
+        state.attach(*store);
+        state.setBackendClient(&api);
+        AppLogService::Testing::clear();
+    }
+
+    ~Fixture()
+    {
+        // The pushes start from the event loop; they end before their server goes.
+        QTest::qWait(20);
+        if (!QTest::qWaitFor([this] { return backend.inFlight() == 0; }, 5000))
+            qWarning("requests still in flight");
+        WorkDay::resetConfiguration();
+    }
+
+    RecordContext& context() { return *state.recordContext(); }
+    QDateTime now() const { return clock.currentDateTimeUtc(); }
+
+    // Rows as a second process sees them.
+    QString stored(const QString& table, const QString& where = {}) const { return count(storePath, table, where); }
+    QString query(const QString& sql) const { return SqliteShell::query(storePath, sql); }
+
+    qsizetype taskPosts() const { return backend.requests(u"/api/tasks"_s).size(); }
+
+    // Whatever the debounce holds, saved.
+    void settle() { scheduler.advance(AppState::saveDebounce); }
+};
+
+} // namespace CaptureTest
