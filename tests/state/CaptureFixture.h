@@ -8,6 +8,7 @@
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
+#include "TavikApp/Models/GoogleDocActivityModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Services/ApiService.h"
 #include "TavikApp/Services/AppLogService.h"
@@ -51,14 +52,18 @@ inline QByteArray eventLine(const QString& type, const QString& payloadKey, cons
     return QJsonDocument(event).toJson(QJsonDocument::Compact);
 }
 
-template <typename T>
-T payload(const QJsonObject& json)
+// A time on a day of December 2026, UTC.
+inline QDateTime at(int day, int hour, int minute = 0)
 {
-    QString error;
-    const std::optional<T> decoded = T::fromJson(json, &error);
-    if (!decoded)
-        qFatal("fixture payload does not decode: %s", qPrintable(error));
-    return *decoded;
+    return QDateTime(QDate(2026, 12, day), QTime(hour, minute), Qt::UTC);
+}
+
+inline QString render(const GoogleDocActivityModel& d)
+{
+    return u"%1 %2 '%3' %4 edit=%5 active=%6 opened=%7 last=%8"_s.arg(
+        d.docId(), d.kind(), d.title(), d.url().value_or(u"-"_s), d.didEdit() ? u"yes"_s : u"no"_s,
+        QString::number(d.activeSeconds()), d.openedAt().toString(u"dd HH:mm"_s),
+        d.lastActiveAt().toString(u"dd HH:mm"_s));
 }
 
 struct Fixture
