@@ -9,6 +9,7 @@
 #include "TavikApp/Models/JiraIssueModel.h"
 #include "TavikApp/Models/SettingsModel.h"
 #include "TavikApp/Models/TaskModel.h"
+#include "TavikApp/Models/WebCalendarEventModel.h"
 #include "TavikApp/Services/SocketServer.h"
 #include "TavikAppCore/Support/UuidText.h"
 
@@ -85,7 +86,8 @@ private Q_SLOTS:
     void jiraTask();
     void jiraIssueSeenAgainMakesNoSecondTask();
     void jiraIssueQualifyingLaterGetsItsTask();
-    void failedIssueLookUpWritesNothing();
+    void failedKeyedLookUpWritesNothing_data();
+    void failedKeyedLookUpWritesNothing();
     void jiraCommentIdentifier_data();
     void jiraCommentIdentifier();
     void jiraCommentReportedAgain();
@@ -410,31 +412,62 @@ void TestChatJiraCapture::jiraIssueQualifyingLaterGetsItsTask()
     QTRY_COMPARE(f.taskPosts(), 1);
 }
 
-void TestChatJiraCapture::failedIssueLookUpWritesNothing()
+void TestChatJiraCapture::failedKeyedLookUpWritesNothing_data()
 {
+    QTest::addColumn<QString>("table");
+    QTest::newRow("Jira issues") << u"JiraIssueModel"_s;
+    QTest::newRow("calendar events") << u"WebCalendarEventModel"_s;
+}
+
+void TestChatJiraCapture::failedKeyedLookUpWritesNothing()
+{
+    QFETCH(QString, table);
+    const bool jira = table == u"JiraIssueModel"_s;
     Fixture f;
+    // Each report carries the stored values, so the rows that can be read
+    // are written in place and the damaged page stays out of every save.
+    auto filler = [](int i) { return u"a title that fills part of a page, %1"_s.arg(i, 3, 10, QChar(u'0')); };
     {
         RecordContext writer(*f.store);
         for (int i = 0; i < 300; ++i) {
-            auto stored =
-                JiraIssueModel::make(u"OPS-%1"_s.arg(i), u"an issue whose title fills part of a page, %1"_s.arg(i),
-                                     u"In Progress"_s, u"Kim"_s, u"Task"_s, std::nullopt);
-            stored->setTaskId(QUuid::createUuid());
-            writer.insert(stored);
+            if (jira) {
+                auto stored = JiraIssueModel::make(u"OPS-%1"_s.arg(i), filler(i), u"In Progress"_s, u"Kim"_s, u"Bug"_s,
+                                                   u"https://acme.atlassian.net/browse/OPS-%1"_s.arg(i));
+                stored->setTaskId(QUuid::createUuid());
+                writer.insert(stored);
+            } else {
+                writer.insert(WebCalendarEventModel::make(u"webcal:%1"_s.arg(i), filler(i), f.now(), f.now(), u"Work"_s,
+                                                          {}, std::nullopt, false, u"Room 3"_s, std::nullopt,
+                                                          std::nullopt, std::nullopt));
+            }
         }
         QVERIFY(writer.save());
     }
-    QVERIFY(damageLeafPage(f.storePath, u"JiraIssueModel"_s));
+    QVERIFY(damageLeafPage(f.storePath, table));
     QSqlQuery(f.store->database()).exec(u"PRAGMA shrink_memory"_s);
 
-    // Every issue seen again with its link no longer at hand must not get a
-    // second task, nor leave a write behind that fails every later save.
-    for (int i = 0; i < 300; ++i)
-        f.state.persistJiraIssue(issue(u"OPS-%1"_s.arg(i), u"In Progress"_s, u"Kim"_s), f.now());
-    QVERIFY(!CaptureTest::logLines(u"Jira issue look-up failed"_s).isEmpty());
-    QVERIFY(!f.context().hasChanges());
+    // A record seen again whose stored row cannot be read must not be taken
+    // over by a new one (a second task, the other writers' fields gone), nor
+    // leave a write behind that fails every later save.
+    for (int i = 0; i < 300; ++i) {
+        if (jira) {
+            f.state.persistJiraIssue(issue(u"OPS-%1"_s.arg(i), u"In Progress"_s, u"Kim"_s, filler(i)), f.now());
+        } else {
+            f.state.persistWebCalendarEvent(WebCalendarEventPayload{.sourceKey = u"webcal:%1"_s.arg(i),
+                                                                    .title = filler(i),
+                                                                    .start = f.now(),
+                                                                    .end = f.now(),
+                                                                    .calendarName = u"Work"_s,
+                                                                    .attendees = {},
+                                                                    .url = std::nullopt,
+                                                                    .isAllDay = false});
+        }
+    }
+    QVERIFY(!CaptureTest::logLines(jira ? u"Jira issue look-up failed"_s : u"web calendar event look-up failed"_s)
+                 .isEmpty());
     f.state.persistChatMessage(message(u"still saved"_s), f.now());
     f.settle();
+    QVERIFY(!f.context().hasChanges());
     QCOMPARE(f.stored(u"ChatSnippetModel"_s), u"1"_s);
     QCOMPARE(f.stored(u"TaskModel"_s), u"0"_s);
     QTest::qWait(50);

@@ -101,7 +101,7 @@ void TestOfficeScan::oneScan_data()
 
     const QStringList notInFront{row(u"A.docx"_s, false, 0, u"15 11:00"_s, u"15 11:00"_s),
                                  row(u"B.docx"_s, false, 0, u"15 11:00"_s, u"15 11:00"_s)};
-    QTest::newRow("nothing reported running") << QStringList() << QString() << QStringList();
+    QTest::newRow("the default provider: nothing running") << QStringList() << QString() << QStringList();
     QTest::newRow("Word in front: its latest document gets the minute")
         << QStringList{kWord} << kWord
         << QStringList{row(u"A.docx"_s, false, 0, u"15 11:00"_s, u"15 11:00"_s),
@@ -121,7 +121,9 @@ void TestOfficeScan::oneScan()
     f.clock.set(at(15, 11));
     installWordList();
     installList(u"com.microsoft.word"_s, {{u"/home/me/Documents/lower.docx"_s, at(15, 10)}});
-    runApplications(f, QSet<QString>(running.begin(), running.end()), nilIfEmpty(frontmost));
+    // None listed: the program's own provider, which reports none on Linux.
+    if (!running.isEmpty())
+        runApplications(f, QSet<QString>(running.begin(), running.end()), nilIfEmpty(frontmost));
     f.state.scanOfficeDocs();
     QTRY_COMPARE(rows(f).size(), expected.size());
     QTest::qWait(50);
