@@ -34,11 +34,11 @@ QWidget* pendingPage(const QString& label)
 
 namespace DetailScreens {
 
-QWidget* make(ContentView::SidebarItem item, AppState& state, RecordContext& context)
+QWidget* make(ContentView::SidebarItem item, AppState& state, RecordContext& context, ApiService* api)
 {
     using Item = ContentView::SidebarItem;
     switch (item) {
-    case Item::board: return new BoardView;
+    case Item::board: return api ? new BoardView(*api) : new BoardView;
     case Item::sharedDrive: return new SharedDriveView(context);
     case Item::illustrations: return new IllustrationGalleryView;
     case Item::manual: return new ManualView;
