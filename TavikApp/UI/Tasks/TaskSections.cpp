@@ -101,8 +101,8 @@ Tasks sortedOpen(Tasks tasks, const Snapshot& s)
 {
     const auto keyOf = [&](const TaskModel& task) {
         const std::optional<QDateTime> due = task.dueDate();
-        return OpenKey{s.activeId && task.id() == *s.activeId, due.has_value(),
-                       due ? due->toMSecsSinceEpoch() : 0, task.priorityRaw(), task.createdAt().toMSecsSinceEpoch()};
+        return OpenKey{s.activeId && task.id() == *s.activeId, due.has_value(), due ? due->toMSecsSinceEpoch() : 0,
+                       task.priorityRaw(), task.createdAt().toMSecsSinceEpoch()};
     };
     return sortedByKey<OpenKey>(std::move(tasks), keyOf, keyBefore);
 }
