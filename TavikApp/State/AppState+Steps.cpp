@@ -3,31 +3,17 @@
 // parts that own them replace these definitions.
 #include "AppState.h"
 
-#include "TavikApp/Services/SecurityPolicy.h"
-#include "TavikApp/Services/VQLog.h"
 #include "TavikAppCore/Models/BrowserEvent.h"
-
-using namespace Qt::StringLiterals;
-
-void AppState::handleEventData(const QByteArray& line)
-{
-    if (line.size() > SecurityPolicy::maxIPCMessageBytes) {
-        VQLog::write(u"dropped oversized browser event bytes="_s + QString::number(line.size()));
-        return;
-    }
-    QString error;
-    const std::optional<BrowserEvent> event = BrowserEvent::fromJsonLine(line, &error);
-    if (!event) {
-        VQLog::write(u"DECODE FAIL: "_s + error + u" bytes="_s + QString::number(line.size()));
-        return;
-    }
-    VQLog::write(u"event="_s + toRaw(event->type) + u" url="_s + VQLog::urlSummary(event->url));
-}
-
-void AppState::restoreActiveTaskIfNeeded() {}
-
-void AppState::checkActiveTaskIdle() {}
 
 void AppState::checkMemoTargets() {}
 
 void AppState::scanOfficeDocs() {}
+
+// Captured payloads (issue 21 fills)
+void AppState::persistChatMessage(const ChatEventPayload&, const QDateTime&) {}
+void AppState::persistJiraIssue(const JiraIssuePayload&, const QDateTime&) {}
+void AppState::persistJiraComment(const JiraCommentPayload&, const QDateTime&) {}
+void AppState::persistEmailMessage(const EmailEventPayload&, const QDateTime&) {}
+void AppState::persistWebCalendarEvent(const WebCalendarEventPayload&) {}
+void AppState::persistGWSDoc(const GWSDocPayload&) {}
+// end captured payloads (issue 21 fills)
