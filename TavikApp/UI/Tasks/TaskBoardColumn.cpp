@@ -70,11 +70,14 @@ void drop(QDropEvent* event, TaskKanbanView& board, TaskColumn column)
 
 // --- Model ---
 
-void TaskBoardColumn::Model::setTasks(TaskSections::Tasks tasks)
+bool TaskBoardColumn::Model::setTasks(TaskSections::Tasks tasks)
 {
+    if (tasks == m_tasks)
+        return false;
     beginResetModel();
     m_tasks = std::move(tasks);
     endResetModel();
+    return true;
 }
 
 std::shared_ptr<TaskModel> TaskBoardColumn::Model::taskAt(int row) const
@@ -133,7 +136,10 @@ TaskBoardColumn::TaskBoardColumn(TaskColumn column, TaskKanbanView& board, QWidg
 
 void TaskBoardColumn::setTasks(TaskSections::Tasks tasks)
 {
-    m_model->setTasks(std::move(tasks));
+    // The same cards in the same order keep their layout: only what they
+    // show (the active outline, a title) may have changed.
+    if (!m_model->setTasks(std::move(tasks)))
+        m_list->viewport()->update();
     const qsizetype n = m_model->tasks().size();
     m_count->setText(QString::number(n));
     m_empty->setVisible(n == 0);

@@ -58,7 +58,8 @@ class TaskBoardColumn::Model : public QAbstractListModel
 
 public:
     using QAbstractListModel::QAbstractListModel;
-    void setTasks(TaskSections::Tasks tasks);
+    // False when the list is the same as before (nothing reset).
+    bool setTasks(TaskSections::Tasks tasks);
     const TaskSections::Tasks& tasks() const { return m_tasks; }
     std::shared_ptr<TaskModel> taskAt(int row) const;
 

@@ -26,8 +26,7 @@ qreal metaHeight()
 qreal titleHeight(const QString& title, qreal width)
 {
     const QFontMetricsF fm(titleFont());
-    const qreal full =
-        fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::TextWrapAnywhere, title).height();
+    const qreal full = fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, title).height();
     return std::min(std::max(full, fm.lineSpacing()), TaskCardDelegate::maxTitleLines * fm.lineSpacing());
 }
 
@@ -78,8 +77,8 @@ void TaskCardDelegate::paintCard(QPainter& p, const QRectF& rect, const Card& ca
     const qreal th = titleHeight(card.title, inner.width());
     p.save();
     p.setClipRect(QRectF(inner.left(), inner.top(), inner.width(), th));
-    p.drawText(QRectF(inner.left(), inner.top(), inner.width(), th),
-               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, card.title);
+    p.drawText(QRectF(inner.left(), inner.top(), inner.width(), th), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+               card.title);
     p.restore();
 
     const QRectF row(inner.left(), inner.top() + th + Theme::Space::xs, inner.width(), metaHeight());

@@ -82,7 +82,6 @@ TaskKanbanView::TaskKanbanView(TaskOperations& operations, TaskSelection& select
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     m_scroller = new TaskDrag::EdgeScroller(m_scroll);
 
     auto* layout = new QVBoxLayout(this);
