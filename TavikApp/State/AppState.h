@@ -400,4 +400,14 @@ private:
     std::optional<QDateTime> m_lastAutoReportAttemptAt;
     QPointer<CalendarService> m_calendar;
     // end daily report
+
+    // ---- Meeting screens (AppState+MeetingScreens.cpp)
+public:
+    struct MeetingScreenTesting
+    {
+        // Publishes `phase` as the pipeline would, for screen tests of
+        // phases no test can hold otherwise (a recording without a microphone).
+        static void setRecordingPhase(AppState& state, const RecordingPhase& phase);
+    };
+    // ---- end of meeting screens
 };
