@@ -106,10 +106,7 @@ private Q_SLOTS:
         m_bench = std::make_unique<MeetingBench>(kNow);
         TranscriptionPreferences::setOnDeviceOnly(true);
     }
-    void cleanup()
-    {
-        m_bench.reset();
-    }
+    void cleanup() { m_bench.reset(); }
 
     void texts_data();
     void texts();
@@ -150,9 +147,8 @@ private Q_SLOTS:
 private:
     std::shared_ptr<MeetingRecordingModel> stored(const std::optional<QString>& title,
                                                   const std::optional<QString>& transcript,
-                                                  const std::optional<QString>& minutes, bool withTask,
-                                                  bool withAudio, const QDateTime& start = kNow.addSecs(-600),
-                                                  double seconds = 61);
+                                                  const std::optional<QString>& minutes, bool withTask, bool withAudio,
+                                                  const QDateTime& start = kNow.addSecs(-600), double seconds = 61);
     std::unique_ptr<MeetingDetailSheet> sheetFor(const std::shared_ptr<MeetingRecordingModel>& record,
                                                  MeetingDetailSheet::Remover remover = {});
     std::unique_ptr<MeetingsView> screen();
@@ -190,8 +186,8 @@ std::shared_ptr<MeetingRecordingModel> TestMeetingsView::stored(const std::optio
 std::unique_ptr<MeetingDetailSheet> TestMeetingsView::sheetFor(const std::shared_ptr<MeetingRecordingModel>& record,
                                                                MeetingDetailSheet::Remover remover)
 {
-    auto sheet = std::make_unique<MeetingDetailSheet>(*m_bench->state, *m_bench->window, record, nullptr,
-                                                      std::move(remover));
+    auto sheet =
+        std::make_unique<MeetingDetailSheet>(*m_bench->state, *m_bench->window, record, nullptr, std::move(remover));
     sheet->show();
     return sheet;
 }
@@ -473,7 +469,8 @@ void TestMeetingsView::historyNewestFirst()
 
     const QDate day(2026, 12, 15);
     for (int hour : {9, 11, 10})
-        stored(u"%1시 회의"_s.arg(hour), std::nullopt, std::nullopt, false, false, QDateTime(day, QTime(hour, 0), Qt::UTC));
+        stored(u"%1시 회의"_s.arg(hour), std::nullopt, std::nullopt, false, false,
+               QDateTime(day, QTime(hour, 0), Qt::UTC));
     QTRY_COMPARE(view->historyCount()->text(), u"3건"_s);
     QVERIFY(!view->emptyState()->isVisible());
     QVERIFY(view->historyList()->isVisible());
@@ -549,8 +546,9 @@ void TestMeetingsView::sheetTitleSaves()
     QCOMPARE(sql(u"SELECT title FROM TaskModel WHERE id='%1'"_s.arg(UuidText::format(*record->linkedTaskId()))),
              QString(taskTitle).replace(u"TIME"_s, LocaleFormat::shortTime(record->startedAt())));
     if (storedTitle.isEmpty())
-        QCOMPARE(sheet->titleLabel()->text(), u"회의 "_s + MeetingTexts::abbreviatedDate(record->startedAt()) + u' ' +
-                                                  LocaleFormat::shortTime(record->startedAt()));
+        QCOMPARE(sheet->titleLabel()->text(),
+                 u"회의 "_s + MeetingTexts::abbreviatedDate(record->startedAt()) + u' '
+                     + LocaleFormat::shortTime(record->startedAt()));
     else
         QCOMPARE(sheet->titleLabel()->text(), storedTitle);
 }
@@ -591,7 +589,8 @@ void TestMeetingsView::sheetMinutesAndTranscriptSaves()
 void TestMeetingsView::cancelAndCloseStoreNothing()
 {
     const auto record = stored(u"주간"_s, u"전사"_s, u"회의록"_s, true, false);
-    const QString query = u"SELECT calendarMeetingTitle || '|' || transcript || '|' || minutes FROM MeetingRecordingModel"_s;
+    const QString query =
+        u"SELECT calendarMeetingTitle || '|' || transcript || '|' || minutes FROM MeetingRecordingModel"_s;
     const QString before = sql(query);
     {
         auto sheet = sheetFor(record);
@@ -703,10 +702,9 @@ void TestMeetingsView::enableRules()
     if (situation == u"no AI")
         MeetingBench::setAI(false);
     const bool noTranscript = situation == u"no transcript";
-    const auto record = stored(u"주간"_s,
-                               noTranscript ? std::nullopt
-                                            : std::optional(situation == u"blank transcript" ? u"  "_s : u"전사"_s),
-                               situation == u"blank minutes" ? u" \n"_s : u"회의록"_s, false, true);
+    const auto record = stored(
+        u"주간"_s, noTranscript ? std::nullopt : std::optional(situation == u"blank transcript" ? u"  "_s : u"전사"_s),
+        situation == u"blank minutes" ? u" \n"_s : u"회의록"_s, false, true);
     if (situation == u"removed")
         QVERIFY(QFile::remove(record->audioPath()));
     if (situation == u"empty path" || situation == u"blank path")
@@ -831,9 +829,9 @@ void TestMeetingsView::deletions()
     QVERIFY(!sheet->deletionError());
     QVERIFY(sheet->isVisible());
     const QString id = UuidText::format(record->id());
-    const QString row =
-        sql(u"SELECT audioPath || '|' || ifnull(minutes, 'NULL') || '|' || transcript FROM MeetingRecordingModel WHERE id='%1'"_s
-                .arg(id));
+    const QString row = sql(
+        u"SELECT audioPath || '|' || ifnull(minutes, 'NULL') || '|' || transcript FROM MeetingRecordingModel WHERE id='%1'"_s
+            .arg(id));
     if (target == Target::audio) {
         QCOMPARE(row, u"|회의록|전사"_s);
         QVERIFY(!QFile::exists(path) || !outside.isEmpty());

@@ -51,7 +51,8 @@ void setAssetBadge(TavikBadge* badge, const QString& title, const AdaptiveColor&
 
 } // namespace
 
-const QString MeetingDetailSheet::deletionFailedText = u"회의 기록을 삭제하지 못했습니다. 잠시 후 다시 시도해 주세요."_s;
+const QString MeetingDetailSheet::deletionFailedText =
+    u"회의 기록을 삭제하지 못했습니다. 잠시 후 다시 시도해 주세요."_s;
 
 QString toRaw(MeetingDeletionTarget target)
 {
@@ -229,9 +230,8 @@ void MeetingDetailSheet::refreshAssets()
     m_deletionErrorLabel->setText(m_deletionError.value_or(QString()));
     m_extractMessageLabel->setVisible(m_extractActionMessage.has_value());
     m_extractMessageLabel->setText(m_extractActionMessage.value_or(QString()));
-    m_extractMessageLabel->setColor(m_extractActionMessage && m_extractActionMessage->startsWith(u"✅"_s)
-                                        ? Theme::success
-                                        : Theme::textMuted);
+    m_extractMessageLabel->setColor(
+        m_extractActionMessage && m_extractActionMessage->startsWith(u"✅"_s) ? Theme::success : Theme::textMuted);
 }
 
 QCoro::Task<void> MeetingDetailSheet::extractActions(QPointer<MeetingDetailSheet> self)
@@ -245,9 +245,9 @@ QCoro::Task<void> MeetingDetailSheet::extractActions(QPointer<MeetingDetailSheet
     if (!self)
         co_return;
     self->m_extractingActions = false;
-    self->m_extractActionMessage = outcome.error ? *outcome.error
-                                                 : u"✅ 액션 아이템 "_s + QString::number(outcome.created) +
-                                                       u"개를 오늘 해야 할 일에 추가했습니다."_s;
+    self->m_extractActionMessage = outcome.error
+        ? *outcome.error
+        : u"✅ 액션 아이템 "_s + QString::number(outcome.created) + u"개를 오늘 해야 할 일에 추가했습니다."_s;
     self->refresh();
 }
 

@@ -16,6 +16,7 @@
 #include "TavikApp/UI/Components/TavikSymbols.h"
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 #include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/Manual/ManualRows.h"
 #include "TavikApp/Utils/LocaleFormat.h"
 #include "TavikApp/Utils/StringExtras.h"
@@ -38,6 +39,23 @@ using MeetingWidgets::pill;
 
 namespace {
 
+// Style sheets hold resolved colours: they are set again on each change of appearance.
+void styleWithTokens(QPlainTextEdit* edit, bool outlined)
+{
+    const auto apply = [edit, outlined] {
+        const QString text = Theme::text.current().name(QColor::HexArgb);
+        if (outlined)
+            edit->setStyleSheet(
+                u"QPlainTextEdit { border: 1px solid %1; border-radius: %2px; background: %3; color: %4; }"_s.arg(
+                    Theme::link.current().name(QColor::HexArgb), QString::number(int(Theme::Radius::card)),
+                    Theme::surface.current().name(QColor::HexArgb), text));
+        else
+            edit->setStyleSheet(u"QPlainTextEdit { background: transparent; border: none; color: %1; }"_s.arg(text));
+    };
+    apply();
+    QObject::connect(&ThemeController::shared(), &ThemeController::appearanceChanged, edit, apply);
+}
+
 // A plain-text box that shows a stored text, selectable, never editable.
 QPlainTextEdit* textViewer(const QFont& font)
 {
@@ -47,7 +65,7 @@ QPlainTextEdit* textViewer(const QFont& font)
     view->setFrameShape(QFrame::NoFrame);
     view->setFont(font);
     view->viewport()->setAutoFillBackground(false);
-    view->setStyleSheet(u"QPlainTextEdit { background: transparent; }"_s);
+    styleWithTokens(view, false);
     return view;
 }
 
@@ -82,13 +100,15 @@ MeetingDetailSheet::MeetingDetailSheet(AppState& appState, RecordContext& contex
 
     m_tabs = new QTabWidget;
     m_tabs->setDocumentMode(true);
-    m_tabs->addTab(editableSection(m_minutes, [this] { return m_recording->minutes(); }, [this] { saveMinutes(); }),
+    m_tabs->addTab(editableSection(
+                       m_minutes, [this] { return m_recording->minutes(); }, [this] { saveMinutes(); }),
                    TavikSymbols::icon(u"doc.text"_s, Theme::text), u"회의록"_s);
     auto* transcriptTab = new QWidget;
     auto* transcriptColumn = columnOf(transcriptTab, Theme::Space::md);
     transcriptColumn->addWidget(buildTranscriptBanner());
     transcriptColumn->addWidget(
-        editableSection(m_transcript, [this] { return m_recording->transcript(); }, [this] { saveTranscript(); }),
+        editableSection(
+            m_transcript, [this] { return m_recording->transcript(); }, [this] { saveTranscript(); }),
         1);
     m_tabs->addTab(transcriptTab, TavikSymbols::icon(u"text.bubble"_s, Theme::text), u"전사"_s);
     column->addWidget(m_tabs, 1);
@@ -113,8 +133,8 @@ QString MeetingDetailSheet::headingTitle(const MeetingRecordingModel& recording)
 {
     if (const auto title = recording.calendarMeetingTitle())
         return *title;
-    return u"회의 "_s + MeetingTexts::abbreviatedDate(recording.startedAt()) + u' ' +
-           LocaleFormat::shortTime(recording.startedAt());
+    return u"회의 "_s + MeetingTexts::abbreviatedDate(recording.startedAt()) + u' '
+        + LocaleFormat::shortTime(recording.startedAt());
 }
 
 MeetingDetailSheet::TranscriptQuality MeetingDetailSheet::transcriptQuality(const MeetingRecordingModel& recording,
@@ -129,8 +149,8 @@ MeetingDetailSheet::TranscriptQuality MeetingDetailSheet::transcriptQuality(cons
         q.rate = 0;
     q.seconds = MeetingTexts::wholeSeconds(duration);
     q.warns = duration > 60.0 && q.rate < 2.0 && q.characters > 0;
-    q.text = locale.toString(q.characters) + u"자 · 오디오 "_s + QString::number(q.seconds) + u"초 · "_s +
-             QString::number(q.rate, 'f', 1) + u" char/s"_s;
+    q.text = locale.toString(q.characters) + u"자 · 오디오 "_s + QString::number(q.seconds) + u"초 · "_s
+        + QString::number(q.rate, 'f', 1) + u" char/s"_s;
     return q;
 }
 
@@ -301,10 +321,7 @@ QWidget* MeetingDetailSheet::editableSection(Section& section, std::function<std
     section.viewer = tavikInsetSurface(section.shown, Theme::Space::xl, Theme::surface);
     section.editor = new QPlainTextEdit;
     section.editor->setFont(Theme::body());
-    section.editor->setStyleSheet(
-        u"QPlainTextEdit { border: 1px solid %1; border-radius: %2px; background: %3; }"_s.arg(
-            Theme::link.current().name(QColor::HexArgb), QString::number(int(Theme::Radius::card)),
-            Theme::surface.current().name(QColor::HexArgb)));
+    styleWithTokens(section.editor, true);
     column->addWidget(section.viewer, 1);
     column->addWidget(section.editor, 1);
 

@@ -52,7 +52,8 @@ public:
     // Removes a file a record names; RecordFiles::remove unless a test gives another.
     using Remover = std::function<RecordFiles::Removal(const QString& path, QString* error)>;
 
-    struct TranscriptQuality {
+    struct TranscriptQuality
+    {
         qint64 characters = 0;
         qint64 seconds = 0;
         double rate = 0;
@@ -129,7 +130,8 @@ public:
     MeetingFitRow* headerRow() const { return m_headerRow; }
 
     // One editable text of a tab: the stored text shown, or its editor.
-    struct Section {
+    struct Section
+    {
         bool editing = false;
         QWidget* viewer = nullptr;
         QPlainTextEdit* shown = nullptr;

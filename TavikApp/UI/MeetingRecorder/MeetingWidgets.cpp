@@ -66,7 +66,8 @@ QCheckBox* onDeviceBox(const QString& toolTip)
     box->setFont(Theme::caption());
     box->setChecked(TranscriptionPreferences::onDeviceOnly());
     box->setToolTip(toolTip);
-    QObject::connect(box, &QCheckBox::clicked, box, [](bool checked) { TranscriptionPreferences::setOnDeviceOnly(checked); });
+    QObject::connect(box, &QCheckBox::clicked, box,
+                     [](bool checked) { TranscriptionPreferences::setOnDeviceOnly(checked); });
     return box;
 }
 

@@ -371,8 +371,8 @@ void MeetingsView::applyPhase()
         const auto record = findRecording(phase.recordId);
         m_doneTitle->setVisible(record != nullptr);
         if (record)
-            m_doneTitle->setText(record->calendarMeetingTitle().value_or(
-                u"회의 "_s + LocaleFormat::shortTime(record->startedAt())));
+            m_doneTitle->setText(
+                record->calendarMeetingTitle().value_or(u"회의 "_s + LocaleFormat::shortTime(record->startedAt())));
         break;
     }
     case C::failed:

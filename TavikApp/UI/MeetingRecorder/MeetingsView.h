@@ -41,7 +41,8 @@ class MeetingsView : public TavikWallpaper
 
 public:
     // How the next recording is titled (the meeting picker's selection).
-    struct RecordingTitleChoice {
+    struct RecordingTitleChoice
+    {
         // `automatic` is the picker's "auto" entry: the pipeline's choice.
         enum class Kind { meeting, automatic, custom, noTitle };
         Kind kind = Kind::automatic;

@@ -14,9 +14,7 @@
 
 using namespace Qt::StringLiterals;
 
-StopButton::StopButton(QWidget* parent)
-    : QAbstractButton(parent)
-    , m_swing(new QVariantAnimation(this))
+StopButton::StopButton(QWidget* parent) : QAbstractButton(parent), m_swing(new QVariantAnimation(this))
 {
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(u"녹음 정지"_s);

@@ -78,8 +78,7 @@ QString RecordingRow::formatDuration(double seconds)
 
 QStringList RecordingRow::infoTexts(const MeetingRecordingModel& recording)
 {
-    return {MeetingTexts::dayAndTime(recording.startedAt()), u"·"_s,
-            formatDuration(effectiveDuration(recording))};
+    return {MeetingTexts::dayAndTime(recording.startedAt()), u"·"_s, formatDuration(effectiveDuration(recording))};
 }
 
 int RecordingRow::height()

@@ -14,7 +14,8 @@ class QPainter;
 class RecordingRow
 {
 public:
-    struct Mark {
+    struct Mark
+    {
         QString text;
         AdaptiveColor color;
         bool operator==(const Mark&) const = default;
