@@ -553,4 +553,13 @@ private:
     RunningApplicationsProvider m_runningApplications;
     bool m_officeScanInFlight = false;
     // ---- end captured payloads
+    // ---- Meeting screens (AppState+MeetingScreens.cpp)
+public:
+    struct MeetingScreenTesting
+    {
+        // Publishes `phase` as the pipeline would, for screen tests of
+        // phases no test can hold otherwise (a recording without a microphone).
+        static void setRecordingPhase(AppState& state, const RecordingPhase& phase);
+    };
+    // ---- end of meeting screens
 };

@@ -7,6 +7,7 @@
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Illustrations/IllustrationGalleryView.h"
 #include "TavikApp/UI/Manual/ManualView.h"
+#include "TavikApp/UI/MeetingRecorder/MeetingsView.h"
 #include "TavikApp/UI/Report/ReportView.h"
 #include "TavikApp/UI/SharedDrive/SharedDriveView.h"
 
@@ -43,6 +44,7 @@ QWidget* make(ContentView::SidebarItem item, AppState& state, RecordContext& con
     case Item::illustrations: return new IllustrationGalleryView;
     case Item::manual: return new ManualView;
     case Item::report: return new ReportView(state);
+    case Item::meetings: return new MeetingsView(state, context);
     default: return pendingPage(SidebarModel::label(item));
     }
 }
