@@ -400,4 +400,12 @@ private:
     std::optional<QDateTime> m_lastAutoReportAttemptAt;
     QPointer<CalendarService> m_calendar;
     // end daily report
+
+    // ---- Settings screen: what became of an e-mail scan, for its
+    // analyse-now line (the scan itself is in AppState+AI.cpp).
+public:
+    enum class EmailScanOutcome { scanned, nothingToScan, switchedOff, busy, unavailable, failed };
+    // autoAnalyzeEmailsForTasks with its outcome.
+    QCoro::Task<EmailScanOutcome> analyzeEmailsForTasks(bool force);
+    // ---- end settings screen
 };
