@@ -562,4 +562,11 @@ public:
         static void setRecordingPhase(AppState& state, const RecordingPhase& phase);
     };
     // ---- end of meeting screens
+    // ---- Settings screen: what became of an e-mail scan, for its
+    // analyse-now line (the scan itself is in AppState+AI.cpp).
+public:
+    enum class EmailScanOutcome { scanned, nothingToScan, switchedOff, busy, unavailable, failed };
+    // autoAnalyzeEmailsForTasks with its outcome.
+    QCoro::Task<EmailScanOutcome> analyzeEmailsForTasks(bool force);
+    // ---- end settings screen
 };

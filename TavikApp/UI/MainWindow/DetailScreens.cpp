@@ -9,7 +9,9 @@
 #include "TavikApp/UI/Manual/ManualView.h"
 #include "TavikApp/UI/MeetingRecorder/MeetingsView.h"
 #include "TavikApp/UI/Report/ReportView.h"
+#include "TavikApp/UI/Settings/SettingsView.h"
 #include "TavikApp/UI/SharedDrive/SharedDriveView.h"
+#include "TavikApp/Utils/AppNotifications.h"
 
 #include <QVBoxLayout>
 
@@ -40,6 +42,13 @@ QWidget* make(ContentView::SidebarItem item, AppState& state, RecordContext& con
     using Item = ContentView::SidebarItem;
     switch (item) {
     case Item::board: return api ? new BoardView(*api) : new BoardView;
+    case Item::board: {
+        auto* board = new BoardView;
+        QObject::connect(board, &BoardView::openSettingsRequested, board,
+                         [] { AppNotifications::post(AppNotifications::Name::openSettings); });
+        return board;
+    }
+    case Item::settings: return new SettingsView(state, context);
     case Item::sharedDrive: return new SharedDriveView(context);
     case Item::illustrations: return new IllustrationGalleryView;
     case Item::manual: return new ManualView;
