@@ -41,9 +41,8 @@ QWidget* make(ContentView::SidebarItem item, AppState& state, RecordContext& con
 {
     using Item = ContentView::SidebarItem;
     switch (item) {
-    case Item::board: return api ? new BoardView(*api) : new BoardView;
     case Item::board: {
-        auto* board = new BoardView;
+        auto* board = api ? new BoardView(*api) : new BoardView;
         QObject::connect(board, &BoardView::openSettingsRequested, board,
                          [] { AppNotifications::post(AppNotifications::Name::openSettings); });
         return board;
