@@ -57,8 +57,7 @@ bool completedBefore(const TaskModel& a, const TaskModel& b)
 
 Tasks sortedOpen(Tasks tasks, const Snapshot& s)
 {
-    std::stable_sort(tasks.begin(), tasks.end(),
-                     [&](const auto& a, const auto& b) { return opensBefore(*a, *b, s); });
+    std::stable_sort(tasks.begin(), tasks.end(), [&](const auto& a, const auto& b) { return opensBefore(*a, *b, s); });
     return tasks;
 }
 
