@@ -47,7 +47,6 @@ enum class HiddenMeetingKind;
 #include <QSet>
 #include <chrono>
 #include <functional>
-struct BrowserEvent;
 struct ChatEventPayload;
 struct EmailEventPayload;
 struct GWSDocPayload;
@@ -230,6 +229,7 @@ private:
     const QList<VQTask>& loadIncompleteTasks();
     // Inserts the session's work-day parts and pushes them; the caller saves.
     bool persistSession(const ActivitySession& session);
+    void capturePayload(const BrowserEvent& event);
     void publishActiveTask(const QUuid& taskId, const QDateTime& startedAt);
     void clearActiveTask();
     std::shared_ptr<ActivitySessionModel> storeFocusSession(const QString& title, const QDateTime& end);
@@ -504,9 +504,7 @@ private:
     // and the memo target alarms (AppState+Notifications.cpp). Main thread;
     // without a record context each does nothing.
 public:
-    // The payload of a capturing event to its capture, while tracking is
-    // enabled (a chat message only while chat collection is enabled too).
-    void handleCapturedPayload(const BrowserEvent& event);
+    // Called by the intake (capturePayload) while tracking is enabled.
     void persistChatMessage(const ChatEventPayload& payload, const QDateTime& at);
     // Saved at once; may make the issue's one task.
     void persistJiraIssue(const JiraIssuePayload& payload, const QDateTime& at);
