@@ -74,10 +74,19 @@ QString truncate(const QString& text, qsizetype max)
     return Graphemes::prefix(SecretRedaction::redact(text).trimmed(), max);
 }
 
+// A text kept for the life of the process, whose copies count no
+// references: every record holds two such texts, and a shared count would be
+// written by every thread that makes records and by each upload's copy.
+QString lifelong(const QString& text)
+{
+    const auto* kept = new QString(text); // never freed: records may outlive any owner
+    return QString::fromRawData(kept->constData(), kept->size());
+}
+
 QString currentAppVersion()
 {
     // The build stamps no build number of its own yet.
-    static const QString version = TavikAppCore::version() + u".0"_s;
+    static const QString version = lifelong(TavikAppCore::version() + u".0"_s);
     return version;
 }
 
@@ -90,7 +99,7 @@ QString buildMetadataJson()
         Json::put(metadata, "os"_L1, QSysInfo::prettyProductName());
         Json::put(metadata, "process"_L1, QString::fromLocal8Bit(program_invocation_short_name));
         const QByteArray text = QJsonDocument(metadata).toJson(QJsonDocument::Compact);
-        return text.isEmpty() ? u"{}"_s : QString::fromUtf8(text);
+        return lifelong(text.isEmpty() ? u"{}"_s : QString::fromUtf8(text));
     }();
     return json;
 }
