@@ -19,10 +19,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRandomGenerator>
 #include <QSysInfo>
 #include <QThread>
 #include <QTimer>
-#include <QRandomGenerator>
 #include <QUuid>
 #include <atomic>
 #include <cerrno>
@@ -123,7 +123,7 @@ QUuid newRecordId()
     const quint32* w = pool.words + pool.used;
     pool.used += 4;
     return QUuid(w[0], ushort(w[1]), ushort(((w[1] >> 16) & 0x0FFF) | 0x4000), // version 4: random
-                 uchar(((w[2] >> 24) & 0x3F) | 0x80),                         // the variant of RFC 4122
+                 uchar(((w[2] >> 24) & 0x3F) | 0x80),                          // the variant of RFC 4122
                  uchar(w[2] >> 16), uchar(w[2] >> 8), uchar(w[2]), uchar(w[3] >> 24), uchar(w[3] >> 16),
                  uchar(w[3] >> 8), uchar(w[3]));
 }
@@ -278,9 +278,7 @@ private:
                 case u'\n': *at++ = 'n'; break;
                 case u'\r': *at++ = 'r'; break;
                 case u'\t': *at++ = 't'; break;
-                default:
-                    *at++ = 'u';
-                    at = hex(at, u, 4, lower);
+                default: *at++ = 'u'; at = hex(at, u, 4, lower);
                 }
             } else if (u < 0x800) {
                 *at++ = char(0xc0 | (u >> 6));
