@@ -886,9 +886,17 @@ void TestSettingsView::about()
     QCOMPARE(tab->availableVersion()->text(), u"새 버전 v2.0.0"_s);
     QCOMPARE(scheduler.count(u"SettingsView.quitAfterInstall"_s), 0);
 
-    // A good one installs within the same action and quits 0.8 s later.
+    // A good one installs within the same action and quits 0.8 s later;
+    // while it downloads, both buttons are off.
+    server.setAnswer(u"/pkg.zip"_s, {.generatedBytes = size, .stallAt = 100'000});
     server.setAnswer(u"/version-linux.json"_s, {.body = manifest(TlsUpdateServer::generatedSha256Hex(size))});
     tab->checkButton()->click();
+    QTRY_VERIFY(server.stalled());
+    QTRY_VERIFY(tab->installButton()->text().startsWith(u"설치 중… "_s));
+    QVERIFY(tab->installButton()->text().endsWith(u'%'));
+    QVERIFY(!tab->installButton()->isEnabled());
+    QVERIFY(!tab->checkButton()->isEnabled());
+    server.resume();
     QTRY_COMPARE(scheduler.count(u"SettingsView.quitAfterInstall"_s), 1);
     QVERIFY(view->state().updater().statusMessage().has_value());
     for (const FakeScheduler::Entry& job : scheduler.jobs()) {
