@@ -3,6 +3,7 @@
 // (loopback stand-ins for the backend and Google), and screenshots of every
 // tab to $TAVIK_SCREENSHOT_DIR (default /tmp/tavik-settings-screens).
 #include "Screenshots.h"
+#include "ai/AiTestSupport.h"
 #include "support/FakeClock.h"
 #include "support/FakeIdToken.h"
 #include "support/RunTask.h"
@@ -13,8 +14,10 @@
 #include "support/WorkspacePulls.h"
 
 #include "TavikApp/App/LoginGate.h"
+#include "TavikApp/Models/EmailMessageModel.h"
 #include "TavikApp/Models/SettingsModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/Services/AIService.h"
 #include "TavikApp/Services/ApiService.h"
 #include "TavikApp/Services/CommunityIdentity.h"
 #include "TavikApp/Services/GoogleIdToken.h"
@@ -301,12 +304,28 @@ void TestSettingsScreens::pickerAndSync()
     for (const QString& id : {u"M1"_s, u"M2"_s, u"M3"_s})
         m_google->enqueue("GET", gmailDetailPath(id), {.body = json(gmailMessage(id))});
     QTRY_COMPARE(tab->accountPicker()->currentText(), u"a@x"_s);
+    // Today's unlinked mail makes the scan after the sync ask the (slow) AI.
+    TestBackend fakeAI;
+    fakeAI.setDefaultAnswer({.body = AiTest::answer(u"{\"results\":[]}"_s), .delayMs = 1500});
+    AIService ai(fakeAI.originUrl());
+    m_state->setAIService(&ai);
+    AiTest::setKey("planted-key");
+    m_state->recordContext()->insert(
+        EmailMessageModel::make(std::nullopt, std::nullopt, u"오늘 메일"_s, u"본문"_s, u"a <a@example.com>"_s, {},
+                                QDateTime::currentDateTimeUtc(), EmailDirection::inbound, std::nullopt));
+    QVERIFY(m_state->recordContext()->save());
     tab->syncButton()->click();
     QVERIFY(!tab->syncButton()->isEnabled());
     QVERIFY(!tab->connectButton()->isEnabled());
     QCOMPARE(tab->connectButton()->text(), u"처리 중…"_s);
     QTRY_COMPARE(tab->workspaceStatus()->text(), u"a@x 동기화 완료: 메일 3건, 일정 2건"_s);
-    QTRY_VERIFY(!state.googleWorkspaceBusy());
+    // The counts stand while the scan still waits for the AI: the buttons stay off.
+    QTRY_COMPARE(fakeAI.inFlight(), 1);
+    QVERIFY(!tab->syncButton()->isEnabled());
+    QVERIFY(!tab->disconnectButton()->isEnabled());
+    QCOMPARE(tab->connectButton()->text(), u"처리 중…"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!state.googleWorkspaceBusy(), 20000);
+    AiTest::setKey({});
     QVERIFY(tab->syncButton()->isEnabled());
     QVERIFY(tab->lastSyncText()->text().startsWith(u"마지막 동기화: "_s));
     // Google's words reach the screen as plain text.
