@@ -151,6 +151,8 @@ void AppState::stop()
         if (persistSession(open.value()))
             m_context->save();
     }
+    // Captures still waiting for their debounced save.
+    flushBatchedSave();
     m_started = false;
     qCDebug(lcState) << "stopped";
 }

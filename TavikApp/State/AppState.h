@@ -42,6 +42,21 @@ class MicrophoneAccess;
 enum class HiddenMeetingKind;
 // end of meeting recording
 
+// Captured payloads (AppState+Capture.cpp, AppState+Notifications.cpp)
+#include <QMap>
+#include <QSet>
+#include <chrono>
+#include <functional>
+struct BrowserEvent;
+struct ChatEventPayload;
+struct EmailEventPayload;
+struct GWSDocPayload;
+struct JiraCommentPayload;
+struct JiraIssuePayload;
+struct OfficeDocEntry;
+struct WebCalendarEventPayload;
+// end captured payloads
+
 // Daily report
 #include <QPointer>
 #include <QSet>
@@ -217,7 +232,6 @@ private:
     const QList<VQTask>& loadIncompleteTasks();
     // Inserts the session's work-day parts and pushes them; the caller saves.
     bool persistSession(const ActivitySession& session);
-    void capturePayload(const BrowserEvent& event);
     void publishActiveTask(const QUuid& taskId, const QDateTime& startedAt);
     void clearActiveTask();
     std::shared_ptr<ActivitySessionModel> storeFocusSession(const QString& title, const QDateTime& end);
@@ -486,14 +500,75 @@ private:
     QPointer<CalendarService> m_calendar;
     // end daily report
 
-    // Captured payloads (issue 21 fills): one capture per payload kind,
-    // called by the intake while tracking is enabled.
+    // ---- Captured payloads: the chat, Jira, e-mail, calendar and document
+    // captures of the event intake with the debounced save they share, the
+    // Office document scan (AppState+Capture.cpp), the in-app notifications
+    // and the memo target alarms (AppState+Notifications.cpp). Main thread;
+    // without a record context each does nothing.
 public:
+    // The payload of a capturing event to its capture, while tracking is
+    // enabled (a chat message only while chat collection is enabled too).
+    void handleCapturedPayload(const BrowserEvent& event);
     void persistChatMessage(const ChatEventPayload& payload, const QDateTime& at);
+    // Saved at once; may make the issue's one task.
     void persistJiraIssue(const JiraIssuePayload& payload, const QDateTime& at);
     void persistJiraComment(const JiraCommentPayload& payload, const QDateTime& at);
     void persistEmailMessage(const EmailEventPayload& payload, const QDateTime& at);
     void persistWebCalendarEvent(const WebCalendarEventPayload& payload);
     void persistGWSDoc(const GWSDocPayload& payload);
-    // end captured payloads (issue 21 fills)
+    void persistOfficeDoc(const OfficeDocEntry& entry);
+
+    // The captures' save ("AppState.batchedSave"): saveDebounce after the
+    // last capture, and no later than saveAtLeastEvery after the first one
+    // still unsaved, so a stream that never pauses is saved too.
+    void scheduleBatchedSave();
+    // Saves at once what the debounce holds (stop() calls it).
+    void flushBatchedSave();
+    static constexpr std::chrono::milliseconds saveDebounce{200};
+    static constexpr std::chrono::milliseconds saveAtLeastEvery{1000};
+
+    // The applications running now and the one in front, by bundle
+    // identifier. The default reports none: Linux runs no Office application.
+    struct RunningApplications
+    {
+        QSet<QString> bundleIds;
+        std::optional<QString> frontmost;
+    };
+    using RunningApplicationsProvider = std::function<RunningApplications()>;
+    void setRunningApplicationsProvider(RunningApplicationsProvider provider);
+    // Bundle identifier (exact) to document kind.
+    static const QMap<QString, QString>& officeApps();
+    static constexpr double officeScanSeconds = 60;
+
+    void markNotificationRead(const QUuid& id);
+    void markAllNotificationsRead();
+    void deleteNotification(const QUuid& id);
+    static inline const QString memoTargetKind = QStringLiteral("memo-target");
+
+private:
+    static QCoro::Task<void> runOfficeScan(QPointer<AppState> self, QDateTime since, QMap<QString, QString> apps,
+                                           std::optional<QString> frontmost);
+    bool saveCapturesNow();
+
+    QPointer<ScheduledJob> m_batchedSave;
+    std::optional<QDateTime> m_unsavedSince;
+    RunningApplicationsProvider m_runningApplications;
+    bool m_officeScanInFlight = false;
+    // ---- end captured payloads
+    // ---- Meeting screens (AppState+MeetingScreens.cpp)
+public:
+    struct MeetingScreenTesting
+    {
+        // Publishes `phase` as the pipeline would, for screen tests of
+        // phases no test can hold otherwise (a recording without a microphone).
+        static void setRecordingPhase(AppState& state, const RecordingPhase& phase);
+    };
+    // ---- end of meeting screens
+    // ---- Settings screen: what became of an e-mail scan, for its
+    // analyse-now line (the scan itself is in AppState+AI.cpp).
+public:
+    enum class EmailScanOutcome { scanned, nothingToScan, switchedOff, busy, unavailable, failed };
+    // autoAnalyzeEmailsForTasks with its outcome.
+    QCoro::Task<EmailScanOutcome> analyzeEmailsForTasks(bool force);
+    // ---- end settings screen
 };
