@@ -166,7 +166,9 @@ public:
     std::optional<QDateTime> lastEventAt() const { return m_lastEventAt; }
     // True from the first decoded event on.
     bool hostConnected() const { return m_hostConnected; }
+    // The latest maxPendingSuggestions, oldest first.
     const QList<PendingSuggestion>& pendingSuggestions() const { return m_pendingSuggestions; }
+    static constexpr qsizetype maxPendingSuggestions = 1000;
     // Lines of the socket and the journal wait here, in order, and are taken
     // a slice of at most intakeSliceMs at a time, one save per slice, so a
     // flood never holds the main loop up.
