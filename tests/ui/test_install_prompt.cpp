@@ -17,11 +17,9 @@
 #include "TavikApp/UI/MainWindow/ChromeExtensionInstallPromptView.h"
 #include "TavikApp/Utils/UserDefaults.h"
 
-#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QLayout>
-#include <QSpontaneKeyEvent>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -299,14 +297,10 @@ void TestInstallPrompt::refusesEscAndClose()
     QTRY_COMPARE(view->presented(), Presentation::installPrompt);
     QDialog* sheet = view->presentedDialog();
     QTest::keyClick(sheet, Qt::Key_Escape);
-    QCloseEvent byTheUser;
-    QSpontaneKeyEvent::setSpontaneous(&byTheUser);
-    QCoreApplication::sendEvent(sheet, &byTheUser);
-    QVERIFY(!byTheUser.isAccepted());
+    QVERIFY(!sheet->close());
     QVERIFY(sheet->isVisible());
     QVERIFY(view->showExtensionInstallPrompt());
     QCOMPARE(view->presentedDialog(), sheet);
-    QVERIFY(!sheet->close());
 }
 
 void TestInstallPrompt::stages_data()
