@@ -2,6 +2,8 @@
 
 #include "TavikAppCore/Support/Clock.h"
 
+#include <QFileInfo>
+
 using namespace Qt::StringLiterals;
 
 const RecordClass& MeetingRecordingModel::description()
@@ -42,3 +44,19 @@ std::shared_ptr<MeetingRecordingModel> MeetingRecordingModel::make(QString audio
     return r;
 }
 
+
+bool hasAudioReference(const MeetingRecordingModel& recording)
+{
+    return !recording.audioPath().trimmed().isEmpty();
+}
+
+bool hasAudioFile(const MeetingRecordingModel& recording)
+{
+    return hasAudioReference(recording) && QFileInfo::exists(recording.audioPath());
+}
+
+bool hasMinutesDocument(const MeetingRecordingModel& recording)
+{
+    const std::optional<QString> minutes = recording.minutes();
+    return minutes && !minutes->trimmed().isEmpty();
+}

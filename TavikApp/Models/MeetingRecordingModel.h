@@ -29,3 +29,12 @@ public:
     TAVIK_FIELD(std::optional<QString>, transcriptEngine, setTranscriptEngine, F::transcriptEngine)
     TAVIK_FIELD(std::optional<QString>, transcriptDiagnostics, setTranscriptDiagnostics, F::transcriptDiagnostics)
 };
+
+// What a meeting record still has, computed on each call. The path is
+// trimmed for the tests and taken as stored for the file look-up.
+// A non-blank audio path.
+bool hasAudioReference(const MeetingRecordingModel& recording);
+// Such a path at which a file exists (asks the file system).
+bool hasAudioFile(const MeetingRecordingModel& recording);
+// Minutes that are present and not blank.
+bool hasMinutesDocument(const MeetingRecordingModel& recording);

@@ -7,8 +7,11 @@
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Illustrations/IllustrationGalleryView.h"
 #include "TavikApp/UI/Manual/ManualView.h"
+#include "TavikApp/UI/MeetingRecorder/MeetingsView.h"
 #include "TavikApp/UI/Report/ReportView.h"
+#include "TavikApp/UI/Settings/SettingsView.h"
 #include "TavikApp/UI/SharedDrive/SharedDriveView.h"
+#include "TavikApp/Utils/AppNotifications.h"
 
 #include <QVBoxLayout>
 
@@ -38,11 +41,18 @@ QWidget* make(ContentView::SidebarItem item, AppState& state, RecordContext& con
 {
     using Item = ContentView::SidebarItem;
     switch (item) {
-    case Item::board: return api ? new BoardView(*api) : new BoardView;
+    case Item::board: {
+        auto* board = api ? new BoardView(*api) : new BoardView;
+        QObject::connect(board, &BoardView::openSettingsRequested, board,
+                         [] { AppNotifications::post(AppNotifications::Name::openSettings); });
+        return board;
+    }
+    case Item::settings: return new SettingsView(state, context);
     case Item::sharedDrive: return new SharedDriveView(context);
     case Item::illustrations: return new IllustrationGalleryView;
     case Item::manual: return new ManualView;
     case Item::report: return new ReportView(state);
+    case Item::meetings: return new MeetingsView(state, context);
     default: return pendingPage(SidebarModel::label(item));
     }
 }
