@@ -351,8 +351,12 @@ void TestInstallPrompt::stages()
     QCOMPARE(view.size(), View::fixedSize);
     QCOMPARE(view.extensionIdText()->toPlainText(), state.extensionId);
     QCOMPARE(view.folderText()->toPlainText(), state.extensionDirectory);
-    QVERIFY(view.grab().save(screenshotDir() + u"/install-prompt-"_s + QString::fromLatin1(QTest::currentDataTag())
-                                 .replace(u' ', u'-') + u".png"_s));
+    const QString name =
+        screenshotDir() + u"/install-prompt-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    QVERIFY(view.grab().save(name + u"-light.png"_s));
+    ThemeController::shared().setThemeMode(u"dark"_s);
+    QVERIFY(view.grab().save(name + u"-dark.png"_s));
+    ThemeController::shared().setThemeMode(u"light"_s);
 }
 
 void TestInstallPrompt::fallbacksAndLongTexts()
