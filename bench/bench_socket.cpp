@@ -2,7 +2,9 @@
 // decoded in-process. 100k lines from 4 concurrent clients reach the main
 // thread by the socket server, which decodes each as the central state does.
 // Goal: the socket path costs at most 2x the in-process decode.
+#include "TavikApp/Services/AppLogService.h"
 #include "TavikApp/Services/SocketServer.h"
+#include "TavikApp/Services/VQLog.h"
 #include "TavikAppCore/Models/BrowserEvent.h"
 
 #include <QCoreApplication>
@@ -15,8 +17,11 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -53,6 +58,14 @@ const std::vector<QByteArray>& lines()
         return out;
     }();
     return all;
+}
+
+// CPU time of all the process's threads, in milliseconds.
+double processCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // One client's share of the lines, as the native host writes them: a line per write.
@@ -106,6 +119,7 @@ void BM_SocketToMainThread(benchmark::State& state)
     while (!server.isListening())
         std::this_thread::yield();
     const QByteArray native = QFile::encodeName(path);
+    const double cpuBefore = processCpuMs();
     for (auto _ : state) {
         received = 0;
         decoded = 0;
@@ -118,12 +132,30 @@ void BM_SocketToMainThread(benchmark::State& state)
         if (decoded != kLines)
             state.SkipWithError("a line did not decode");
     }
+    // Beside the wall time, which moves with the machine's load: what all
+    // threads spent (clients, server, main thread, log uploads).
+    state.counters["cpu_ms"] = (processCpuMs() - cpuBefore) / double(state.iterations());
     server.stop();
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 
+// The line the server logs for every line it reads, alone, on this thread:
+// the record, its queueing and the upload it triggers.
+void BM_SocketLogLine(benchmark::State& state)
+{
+    const auto& all = lines();
+    for (auto _ : state) {
+        for (const QByteArray& line : all)
+            VQLog::write(u"socket got "_s + QString::number(line.size()) + u" bytes"_s);
+        QCoreApplication::processEvents(); // the upload triggers, as the main thread would run them
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+    AppLogService::Testing::clear();
+}
+
 BENCHMARK(BM_InProcessDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SocketToMainThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SocketLogLine)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -87,6 +87,7 @@ MainWindow::MainWindow(LoginGate& gate, GoogleSignInService* signIn, QWidget* pa
                AppNotifications::Name::quickAddTask);
     addCommand(file, u"Toggle Active Task"_s, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T),
                AppNotifications::Name::toggleActiveTask);
+    addCommand(file, u"설정…"_s, QKeySequence(Qt::CTRL | Qt::Key_Comma), AppNotifications::Name::openSettings);
     file->addSeparator();
     file->addAction(u"Quit"_s, QKeySequence(Qt::CTRL | Qt::Key_Q), qApp, &QCoreApplication::quit);
     QMenu* view = menuBar()->addMenu(u"보기"_s);

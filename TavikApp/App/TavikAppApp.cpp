@@ -8,6 +8,7 @@
 #include "TavikApp/Services/ZadeAuthSession.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/MainWindow/ContentView.h"
+#include "TavikApp/UI/Settings/SettingsView.h"
 #include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/MenuBar/AppWindows.h"
 #include "TavikApp/Utils/SupportFolder.h"
@@ -63,6 +64,7 @@ TavikAppApp::TavikAppApp(ZadeAuthSession& session, QObject* parent)
         if (key == ThemeModes::defaultsKey)
             followThemeMode();
     });
+    connect(&AppNotifications::shared(), &AppNotifications::openSettings, this, &TavikAppApp::showSettings);
     connect(m_window.get(), &MainWindow::firstPainted, this, &TavikAppApp::finishLaunching, Qt::QueuedConnection);
 }
 
@@ -86,6 +88,27 @@ void TavikAppApp::finishLaunching()
         return context ? new ContentView(state, *context) : nullptr;
     });
     Q_EMIT launched();
+}
+
+SettingsView* TavikAppApp::settingsWindow() const
+{
+    return m_settings;
+}
+
+void TavikAppApp::showSettings()
+{
+    RecordContext* context = m_launched ? m_delegate->appState().recordContext() : nullptr;
+    if (!context)
+        return;
+    if (!m_settings) {
+        m_settings = new SettingsView(m_delegate->appState(), *context);
+        m_settings->setAttribute(Qt::WA_DeleteOnClose);
+        m_settings->resize(SettingsView::idealScreenSize);
+        AppWindows::add(m_settings);
+    }
+    m_settings->show();
+    m_settings->raise();
+    m_settings->activateWindow();
 }
 
 void TavikAppApp::reopen()

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <memory>
 
 class AppDelegate;
 class LoginGate;
 class MainWindow;
+class SettingsView;
 class ZadeAuthSession;
 
 // The application: its delegate (and with it the central state), the login
@@ -36,6 +38,11 @@ public:
     // A later start of the program asked for the windows.
     void reopen();
 
+    // The settings window: a new settings screen each time it opens, raised
+    // when it is open; nothing before the launch attached the store.
+    void showSettings();
+    SettingsView* settingsWindow() const;
+
 Q_SIGNALS:
     void launched();
 
@@ -45,5 +52,6 @@ private:
     const std::unique_ptr<AppDelegate> m_delegate;
     const std::unique_ptr<LoginGate> m_gate;
     std::unique_ptr<MainWindow> m_window;
+    QPointer<SettingsView> m_settings;
     bool m_launched = false;
 };

@@ -11,13 +11,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool insideAllowedFolder(const QFileInfo& file)
+bool insideAllowedFolder(const QFileInfo& file, const QStringList& folders)
 {
     const QString support = SupportFolder::path();
     if (support.isEmpty())
         return false;
     const QString parent = QFileInfo(file.absolutePath()).canonicalFilePath() + u'/';
-    for (const QString& name : {u"recordings"_s, u"shared-drive"_s}) {
+    for (const QString& name : folders) {
         const QString root = QFileInfo(support + u'/' + name).canonicalFilePath();
         if (!root.isEmpty() && parent.startsWith(root + u'/'))
             return true;
@@ -31,12 +31,17 @@ namespace RecordFiles {
 
 Removal remove(const QString& storedPath, QString* error)
 {
+    return remove(storedPath, {u"recordings"_s, u"shared-drive"_s}, error);
+}
+
+Removal remove(const QString& storedPath, const QStringList& folders, QString* error)
+{
     const QString path = storedPath.trimmed();
     if (path.isEmpty())
         return Removal::absent;
     const QFileInfo file(path);
     const bool present = file.exists() || file.isSymLink();
-    if (present && file.isAbsolute() && !file.isSymLink() && file.isFile() && insideAllowedFolder(file)) {
+    if (present && file.isAbsolute() && !file.isSymLink() && file.isFile() && insideAllowedFolder(file, folders)) {
         QFile f(path);
         if (f.remove())
             return Removal::removed;
@@ -46,7 +51,8 @@ Removal remove(const QString& storedPath, QString* error)
     }
     if (!present && file.isAbsolute())
         return Removal::absent;
-    TavikAppContainer::log(u"refused to delete a file outside the recordings and shared-drive folders: "_s + path);
+    TavikAppContainer::log(u"refused to delete a file outside the "_s + folders.join(u" and "_s) + u" folders: "_s
+                           + path);
     if (error)
         *error = u"not a file of the support folder"_s;
     return Removal::refused;

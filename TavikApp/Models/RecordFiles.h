@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Deletion of a file that a record names (a recording's audio, an uploaded
 // file's copy). A stored path is outside input: only a regular file inside
@@ -12,5 +13,8 @@ enum class Removal { removed, absent, refused, failed };
 
 // The path is trimmed of white space first; an empty path is absent.
 Removal remove(const QString& storedPath, QString* error = nullptr);
+// The same with only the named folders of the support folder allowed
+// (a recording's audio: "recordings" alone).
+Removal remove(const QString& storedPath, const QStringList& folders, QString* error = nullptr);
 
 } // namespace RecordFiles

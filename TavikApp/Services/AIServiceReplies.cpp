@@ -125,17 +125,6 @@ bool isTitleTrimCharacter(QChar c)
     return c == u'"' || c == u'\'' || c == QChar(0x00B7) || c == u'-' || c == u' ';
 }
 
-QString trimmedWhere(const QString& text, bool (*trim)(QChar))
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && trim(text.at(start)))
-        ++start;
-    while (end > start && trim(text.at(end - 1)))
-        --end;
-    return text.sliced(start, end - start);
-}
-
 bool isFenceLine(const QString& line)
 {
     return trimmed(line).startsWith(u"```"_s);

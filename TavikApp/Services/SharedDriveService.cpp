@@ -2,6 +2,7 @@
 
 #include "SharedDriveArea.h"
 #include "TavikApp/Models/SharedFolderModel.h"
+#include "TavikApp/Utils/StringExtras.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,14 +40,7 @@ bool exists(const QString& path)
 // Spaces of every kind and tabs; line breaks stay.
 QString stripSpaces(const QString& text)
 {
-    auto isSpace = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isSpace(text.at(begin)))
-        ++begin;
-    while (end > begin && isSpace(text.at(end - 1)))
-        --end;
-    return text.sliced(begin, end - begin);
+    return trimmedWhere(text, [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; });
 }
 
 [[noreturn]] void failCopy(const QString& name, int errorNumber)

@@ -259,11 +259,18 @@ QCoro::Task<void> AppState::autoAnalyzeChatsForTasks(bool force)
 
 QCoro::Task<void> AppState::autoAnalyzeEmailsForTasks(bool force)
 {
-    if (m_analysisInFlight || !m_context || !AIService::isAvailable())
-        co_return;
+    co_await analyzeEmailsForTasks(force);
+}
+
+QCoro::Task<AppState::EmailScanOutcome> AppState::analyzeEmailsForTasks(bool force)
+{
+    if (m_analysisInFlight)
+        co_return EmailScanOutcome::busy;
+    if (!m_context || !AIService::isAvailable())
+        co_return EmailScanOutcome::unavailable;
     const auto settings = m_context->fetchFirst<SettingsModel>();
     if (!force && settings && !settings->autoTaskFromChatEnabled())
-        co_return;
+        co_return EmailScanOutcome::switchedOff;
     const Predicate selection = force
         ? Where::allOf({Where::isNull(u"taskId"_s), Where::ge(u"receivedAt"_s, WorkDay::currentStart()),
                         Where::eq(u"directionRaw"_s, u"inbound"_s)})
@@ -272,7 +279,7 @@ QCoro::Task<void> AppState::autoAnalyzeEmailsForTasks(bool force)
     const QList<std::shared_ptr<EmailMessageModel>> emails =
         m_context->fetch<EmailMessageModel>(FetchDescriptor{selection, {{u"receivedAt"_s, false}}});
     if (emails.isEmpty())
-        co_return;
+        co_return EmailScanOutcome::nothingToScan;
     const std::optional<QString> hint = settings ? nilIfEmpty(settings->userDisplayName()) : std::nullopt;
 
     const QPointer<AppState> self(this);
@@ -311,10 +318,10 @@ QCoro::Task<void> AppState::autoAnalyzeEmailsForTasks(bool force)
             failure = u"unexpected failure"_s;
         }
         if (!self || !context || context != self->m_context.get())
-            co_return;
+            co_return EmailScanOutcome::failed;
         if (failure) {
             VQLog::write(u"autoAnalyzeEmails failed: "_s + *failure);
-            co_return;
+            co_return EmailScanOutcome::failed;
         }
         VQLog::write(u"autoAnalyzeEmails: AI found %1 action items"_s.arg(results.size()));
         const QSet<const Record*> present = stillPresent(*context, order);
@@ -336,8 +343,9 @@ QCoro::Task<void> AppState::autoAnalyzeEmailsForTasks(bool force)
         }
         context->save();
         if (!ai)
-            co_return;
+            co_return EmailScanOutcome::scanned;
     }
+    co_return EmailScanOutcome::scanned;
 }
 
 // --- Tasks from text ---

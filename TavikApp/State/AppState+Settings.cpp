@@ -4,6 +4,7 @@
 #include "TavikApp/Models/ReportTemplateDefaults.h"
 #include "TavikApp/Models/SettingsModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/Services/RetentionSweeper.h"
 #include "TavikApp/Services/VQLog.h"
 #include "TavikAppCore/Services/WorkDay.h"
 
@@ -52,8 +53,7 @@ qint64 AppState::runRetentionSweep(const QDateTime& now)
         return 0;
     const std::shared_ptr<SettingsModel> record = currentSettingsModel(*m_context);
     syncSettings(*record);
-    Q_UNUSED(now) // the purge comes with the retention sweeper
-    const qint64 deleted = 0;
+    const qint64 deleted = RetentionSweeper::purge(*m_context, record->retentionDays(), now);
     if (deleted > 0)
         VQLog::write(u"retention sweep deleted "_s + QString::number(deleted) + u" rows"_s);
     return deleted;

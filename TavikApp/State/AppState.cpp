@@ -1,16 +1,13 @@
 #include "AppState.h"
 
-#include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Services/AIService.h"
 #include "TavikApp/Services/JournalDrainer.h"
 #include "TavikApp/Services/SocketServer.h"
 #include "TavikApp/Services/VQLog.h"
 #include "TavikApp/Utils/Scheduler.h"
 #include "TavikApp/Utils/SupportFolder.h"
-#include "TavikApp/Utils/UserDefaults.h"
-#include "TavikAppCore/Services/WorkDay.h"
-#include "TavikAppCore/Support/UuidText.h"
 
 #include <QLoggingCategory>
 #include <QStandardPaths>
@@ -67,6 +64,16 @@ QString AppState::pendingExtensionReloadPath()
 void AppState::attach(RecordStore& store)
 {
     m_context = std::make_unique<RecordContext>(store);
+    m_openTasks.reset();
+    // The linker's open tasks are read again once tasks change.
+    connect(m_context.get(), &RecordContext::changed, this, [this](const StoreChange& change) {
+        if (change.recordClass == &TaskModel::description())
+            m_openTasks.reset();
+    });
+    connect(m_context.get(), &RecordContext::fieldChanged, this, [this](Record* record, int) {
+        if (&record->recordClass() == &TaskModel::description())
+            m_openTasks.reset();
+    });
 }
 
 void AppState::start()
@@ -84,9 +91,10 @@ void AppState::start()
 
     if (m_context) {
         // Journal events reach the tracker before any live socket event.
+        // Queued before any socket line, and taken in slices like them.
         JournalDrainer::drain(journalPath(), [self = QPointer<AppState>(this)](const QByteArray& line) {
             if (self)
-                self->handleEventData(line);
+                self->receiveEventLine(line, true);
         });
     } else {
         VQLog::write(u"AppState.start() journal drain skipped: modelContext=NIL (pending.jsonl preserved)"_s);
@@ -95,7 +103,8 @@ void AppState::start()
     restoreActiveTaskIfNeeded();
 
     // The server hands its lines over on this thread; it goes with this object.
-    m_socket = std::make_unique<SocketServer>(socket, [this](const QByteArray& line) { handleEventData(line); });
+    m_socket =
+        std::make_unique<SocketServer>(socket, [this](const QByteArray& line) { receiveEventLine(line, false); });
     m_socket->start();
     VQLog::write(u"AppState.start() socket server started"_s);
 
@@ -135,55 +144,15 @@ void AppState::stop()
         if (*timer)
             (*timer)->cancel();
     }
-    if (const std::optional<ActivitySession> open = m_tracker.flush(Clock::now()))
-        saveActivitySession(*open);
+    // Lines still queued are handled now: the journal they came from is gone.
+    while (!m_intakeQueue.empty())
+        processQueuedEventLines();
+    if (const std::optional<ActivitySession> open = m_tracker.flush(Clock::now())) {
+        if (persistSession(open.value()))
+            m_context->save();
+    }
+    // Captures still waiting for their debounced save.
+    flushBatchedSave();
     m_started = false;
     qCDebug(lcState) << "stopped";
-}
-
-void AppState::saveActivitySession(const ActivitySession& session)
-{
-    if (!m_context)
-        return;
-    m_context->insert(ActivitySessionModel::make(session));
-    QString error;
-    if (!m_context->save(&error))
-        VQLog::write(u"AppState: saving the last activity session failed: "_s + error);
-}
-
-double AppState::secondsToday(const QUuid& taskId, const QDateTime& now) const
-{
-    if (!m_context)
-        return 0;
-    const FetchDescriptor today{
-        Where::allOf({Where::eq(u"taskId"_s, taskId), Where::ge(u"startTime"_s, WorkDay::start(now))}), {}};
-    return ActivitySessionModel::mergedSeconds(m_context->fetch<ActivitySessionModel>(today));
-}
-
-void AppState::setActiveTask(const std::optional<QUuid>& taskId)
-{
-    if (!taskId) {
-        m_activeTask.stop();
-        m_activeTaskId.reset();
-        Q_EMIT activeTaskIdChanged();
-        m_activeTaskStartedAt.reset();
-        Q_EMIT activeTaskStartedAtChanged();
-        m_activeTaskPriorSecondsToday = 0;
-        Q_EMIT activeTaskPriorSecondsTodayChanged();
-        UserDefaults::remove(activeTaskIdKey);
-        UserDefaults::remove(activeTaskStartedAtKey);
-        return;
-    }
-    const QDateTime now = Clock::now();
-    m_activeTask.start(*taskId, now);
-    const QDateTime startedAt = m_activeTask.context().startedAt.value_or(now);
-    m_activeTaskId = taskId;
-    Q_EMIT activeTaskIdChanged();
-    m_activeTaskStartedAt = startedAt;
-    Q_EMIT activeTaskStartedAtChanged();
-    m_activeTaskPriorSecondsToday = secondsToday(*taskId, now);
-    Q_EMIT activeTaskPriorSecondsTodayChanged();
-    UserDefaults::setString(activeTaskIdKey, UuidText::format(*taskId));
-    UserDefaults::setString(activeTaskStartedAtKey,
-                            QString::number(double(startedAt.toMSecsSinceEpoch()) / 1000, 'f', 3));
 }

@@ -3,6 +3,7 @@
 #include "TavikAppCore/Models/Settings.h"
 #include "TavikAppCore/Services/ActiveTaskController.h"
 #include "TavikAppCore/Services/ActivityTrackerLogic.h"
+#include "TavikAppCore/Models/Task.h"
 #include "TavikAppCore/Support/Clock.h"
 
 #include <QCoro/QCoroTask>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUuid>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -18,8 +20,10 @@
 class RecordContext;
 class RecordStore;
 class ScheduledJob;
+class ActivitySessionModel;
 class SettingsModel;
 class SocketServer;
+class WorkPunchModel;
 
 // AI automation
 class AIService;
@@ -37,6 +41,21 @@ class CalendarService;
 class MicrophoneAccess;
 enum class HiddenMeetingKind;
 // end of meeting recording
+
+// Captured payloads (AppState+Capture.cpp, AppState+Notifications.cpp)
+#include <QMap>
+#include <QSet>
+#include <chrono>
+#include <functional>
+struct BrowserEvent;
+struct ChatEventPayload;
+struct EmailEventPayload;
+struct GWSDocPayload;
+struct JiraCommentPayload;
+struct JiraIssuePayload;
+struct OfficeDocEntry;
+struct WebCalendarEventPayload;
+// end captured payloads
 
 // Daily report
 #include <QPointer>
@@ -96,17 +115,64 @@ public:
     // period; the number of records deleted.
     qint64 runRetentionSweep(const QDateTime& now = Clock::now());
 
-    // --- The active task ---
+    // --- The active task and its focus sessions ---
     // The active task, absent when none; changed only on the main thread.
     std::optional<QUuid> activeTaskId() const { return m_activeTaskId; }
     std::optional<QDateTime> activeTaskStartedAt() const { return m_activeTaskStartedAt; }
-    // The time recorded today for the active task before it was started
-    // (today's linked activity sessions, overlaps once); 0 when none.
+    // The seconds the active task had collected in the work day when it
+    // became active (the running span not included); 0 when none.
     double activeTaskPriorSecondsToday() const { return m_activeTaskPriorSecondsToday; }
 
-    // Starts `taskId` now (absent: stops the active task) and remembers it
-    // in the user defaults "activeTaskId" and "activeTaskStartedAt".
+    // With a task: starts it now, replacing whatever ran (no focus session
+    // for that), and remembers it in the user defaults "activeTaskId"
+    // (upper-case UUID) and "activeTaskStartedAt" (seconds since 1970).
+    // Without: stores the run as a local focus session when it lasted 30 s
+    // or more, stops and forgets it.
     void setActiveTask(const std::optional<QUuid>& taskId);
+    // Seconds of the task's unfiltered sessions that began in the current
+    // work day, overlaps counted once.
+    double secondsToday(const QUuid& taskId) const;
+    // The shortest run kept as a focus session.
+    static constexpr double minFocusSessionSeconds = 30;
+    static inline const QString focusSessionAppName = QStringLiteral("tavik-app");
+    static inline const QString focusSessionTitle = QStringLiteral("(타이머 작업)");
+    static inline const QString idleFocusSessionTitle = QStringLiteral("(타이머 작업 · 자동 종료)");
+
+    // --- Work punches ---
+    // The open punch that began in the current work day, or none.
+    std::shared_ptr<WorkPunchModel> openPunchToday();
+    // Nothing while a punch of the current work day is open.
+    void punchIn();
+    // Closes the latest open punch, also one left open by an earlier work
+    // day, pushes it and starts the daily summary on the next turn
+    // ("AppState.dailySummaryAfterPunchOut").
+    void punchOut();
+
+    // --- Browser-event intake ---
+    // A proposed link of a stored session to an open task, never applied.
+    struct PendingSuggestion
+    {
+        QUuid id = QUuid::createUuid();
+        QUuid sessionId;
+        QUuid taskId;
+        qint64 score = 0;
+
+        static PendingSuggestion make(const QUuid& sessionId, const QUuid& taskId, qint64 score)
+        {
+            return {QUuid::createUuid(), sessionId, taskId, score};
+        }
+        bool operator==(const PendingSuggestion&) const = default;
+    };
+    // The latest event time, moved only by more than 1 s.
+    std::optional<QDateTime> lastEventAt() const { return m_lastEventAt; }
+    // True from the first decoded event on.
+    bool hostConnected() const { return m_hostConnected; }
+    const QList<PendingSuggestion>& pendingSuggestions() const { return m_pendingSuggestions; }
+    // Lines of the socket and the journal wait here, in order, and are taken
+    // a slice of at most intakeSliceMs at a time, one save per slice, so a
+    // flood never holds the main loop up.
+    static constexpr qint64 intakeSliceMs = 25;
+    qsizetype queuedEventLines() const { return qsizetype(m_intakeQueue.size()); }
 
     // --- The extension's reload command ---
     // Writes the host command file "command.json" in the support folder:
@@ -116,10 +182,18 @@ public:
     std::optional<QDateTime> lastExtensionReloadAt() const { return m_lastExtensionReloadAt; }
     std::optional<QString> extensionReloadError() const { return m_extensionReloadError; }
 
-    // --- Steps of start() and bodies of its timers, filled in by their own parts ---
-    // One browser-event line from the journal or the socket, on the main thread.
+    // --- Steps of start() and bodies of its timers ---
+    // One browser-event line, handled at once and saved: decoded, tracked,
+    // linked, split, stored, pushed and captured.
     void handleEventData(const QByteArray& line);
+    // Queues a line of the socket (`fromJournal` false) or of the journal.
+    // Journal events happened while nobody listened: they register no user
+    // input and are never linked to the active task.
+    void receiveEventLine(QByteArray line, bool fromJournal);
+    // Restores the active task kept in the user defaults (start() calls it).
     void restoreActiveTaskIfNeeded();
+    // The 60 s idle check: unlinks the active task after the settings' idle
+    // limit and stores and pushes its focus session.
     void checkActiveTaskIdle();
     void checkMemoTargets();
     void scanOfficeDocs();
@@ -139,14 +213,29 @@ Q_SIGNALS:
     void activeTaskStartedAtChanged();
     void activeTaskPriorSecondsTodayChanged();
     void extensionReloadChanged();
+    void lastEventAtChanged();
+    void hostConnectedChanged();
+    void pendingSuggestionsChanged();
 
 private:
     void setSettings(const AppSettings& settings);
     void applyWorkDayConfiguration(const QString& startTime, const QString& endTime);
     void scheduleTimers();
     void consumePendingExtensionReload();
-    double secondsToday(const QUuid& taskId, const QDateTime& now) const;
-    void saveActivitySession(const ActivitySession& session);
+    Q_INVOKABLE void processQueuedEventLines();
+    // Everything of one line but the save; true when it stored a session.
+    bool intakeLine(const QByteArray& line, bool fromJournal);
+    static bool shouldRegisterUserInput(BrowserEventType type);
+    bool handleEmittedSession(const ActivitySession& session, bool fromJournal);
+    const QList<VQTask>& loadIncompleteTasks();
+    // Inserts the session's work-day parts and pushes them; the caller saves.
+    bool persistSession(const ActivitySession& session);
+    void publishActiveTask(const QUuid& taskId, const QDateTime& startedAt);
+    void clearActiveTask();
+    std::shared_ptr<ActivitySessionModel> storeFocusSession(const QString& title, const QDateTime& end);
+    std::shared_ptr<WorkPunchModel> latestOpenPunch();
+    // "2026-12-15 10:00:00 +0000"
+    static QString defaultDateText(const QDateTime& moment);
 
     AppSettings m_settings = AppSettings::defaults();
     ActivityTrackerLogic m_tracker;
@@ -164,6 +253,14 @@ private:
     std::optional<QUuid> m_activeTaskId;
     std::optional<QDateTime> m_activeTaskStartedAt;
     double m_activeTaskPriorSecondsToday = 0;
+
+    std::optional<QDateTime> m_lastEventAt;
+    bool m_hostConnected = false;
+    QList<PendingSuggestion> m_pendingSuggestions;
+    std::deque<std::pair<QByteArray, bool>> m_intakeQueue;
+    bool m_intakeScheduled = false;
+    // The open tasks as the linker sees them, until a commit touches tasks.
+    std::optional<QList<VQTask>> m_openTasks;
 
     std::optional<QDateTime> m_lastExtensionReloadAt;
     std::optional<QString> m_extensionReloadError;
@@ -401,6 +498,61 @@ private:
     QPointer<CalendarService> m_calendar;
     // end daily report
 
+    // ---- Captured payloads: the chat, Jira, e-mail, calendar and document
+    // captures of the event intake with the debounced save they share, the
+    // Office document scan (AppState+Capture.cpp), the in-app notifications
+    // and the memo target alarms (AppState+Notifications.cpp). Main thread;
+    // without a record context each does nothing.
+public:
+    // The payload of a capturing event to its capture, while tracking is
+    // enabled (a chat message only while chat collection is enabled too).
+    void handleCapturedPayload(const BrowserEvent& event);
+    void persistChatMessage(const ChatEventPayload& payload, const QDateTime& at);
+    // Saved at once; may make the issue's one task.
+    void persistJiraIssue(const JiraIssuePayload& payload, const QDateTime& at);
+    void persistJiraComment(const JiraCommentPayload& payload, const QDateTime& at);
+    void persistEmailMessage(const EmailEventPayload& payload, const QDateTime& at);
+    void persistWebCalendarEvent(const WebCalendarEventPayload& payload);
+    void persistGWSDoc(const GWSDocPayload& payload);
+    void persistOfficeDoc(const OfficeDocEntry& entry);
+
+    // The captures' save ("AppState.batchedSave"): saveDebounce after the
+    // last capture, and no later than saveAtLeastEvery after the first one
+    // still unsaved, so a stream that never pauses is saved too.
+    void scheduleBatchedSave();
+    // Saves at once what the debounce holds (stop() calls it).
+    void flushBatchedSave();
+    static constexpr std::chrono::milliseconds saveDebounce{200};
+    static constexpr std::chrono::milliseconds saveAtLeastEvery{1000};
+
+    // The applications running now and the one in front, by bundle
+    // identifier. The default reports none: Linux runs no Office application.
+    struct RunningApplications
+    {
+        QSet<QString> bundleIds;
+        std::optional<QString> frontmost;
+    };
+    using RunningApplicationsProvider = std::function<RunningApplications()>;
+    void setRunningApplicationsProvider(RunningApplicationsProvider provider);
+    // Bundle identifier (exact) to document kind.
+    static const QMap<QString, QString>& officeApps();
+    static constexpr double officeScanSeconds = 60;
+
+    void markNotificationRead(const QUuid& id);
+    void markAllNotificationsRead();
+    void deleteNotification(const QUuid& id);
+    static inline const QString memoTargetKind = QStringLiteral("memo-target");
+
+private:
+    static QCoro::Task<void> runOfficeScan(QPointer<AppState> self, QDateTime since, QMap<QString, QString> apps,
+                                           std::optional<QString> frontmost);
+    bool saveCapturesNow();
+
+    QPointer<ScheduledJob> m_batchedSave;
+    std::optional<QDateTime> m_unsavedSince;
+    RunningApplicationsProvider m_runningApplications;
+    bool m_officeScanInFlight = false;
+    // ---- end captured payloads
     // ---- Meeting screens (AppState+MeetingScreens.cpp)
 public:
     struct MeetingScreenTesting
@@ -410,4 +562,11 @@ public:
         static void setRecordingPhase(AppState& state, const RecordingPhase& phase);
     };
     // ---- end of meeting screens
+    // ---- Settings screen: what became of an e-mail scan, for its
+    // analyse-now line (the scan itself is in AppState+AI.cpp).
+public:
+    enum class EmailScanOutcome { scanned, nothingToScan, switchedOff, busy, unavailable, failed };
+    // autoAnalyzeEmailsForTasks with its outcome.
+    QCoro::Task<EmailScanOutcome> analyzeEmailsForTasks(bool force);
+    // ---- end settings screen
 };

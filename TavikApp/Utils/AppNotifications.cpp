@@ -12,6 +12,7 @@ QString AppNotifications::text(Name name)
     case Name::toggleActiveTask: return u"tavik-app.toggleActiveTask"_s;
     case Name::openGlobalSearch: return u"tavik-app.openGlobalSearch"_s;
     case Name::openIllustrations: return u"tavik-app.openIllustrations"_s;
+    case Name::openSettings: return u"tavik-app.openSettings"_s;
     }
     return {};
 }
@@ -33,6 +34,7 @@ void AppNotifications::post(Name name)
     case Name::toggleActiveTask: Q_EMIT center.toggleActiveTask(); break;
     case Name::openGlobalSearch: Q_EMIT center.openGlobalSearch(); break;
     case Name::openIllustrations: Q_EMIT center.openIllustrations(); break;
+    case Name::openSettings: Q_EMIT center.openSettings(); break;
     }
     Q_EMIT center.posted(name);
 }

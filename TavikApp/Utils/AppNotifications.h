@@ -13,7 +13,7 @@ class AppNotifications : public QObject
     Q_OBJECT
 
 public:
-    enum class Name { quickAddTask, toggleActiveTask, openGlobalSearch, openIllustrations };
+    enum class Name { quickAddTask, toggleActiveTask, openGlobalSearch, openIllustrations, openSettings };
     Q_ENUM(Name)
 
     // "tavik-app.quickAddTask", ...
@@ -28,6 +28,7 @@ Q_SIGNALS:
     void toggleActiveTask();
     void openGlobalSearch();
     void openIllustrations();
+    void openSettings();
     // Every notification, after its own signal.
     void posted(AppNotifications::Name name);
 

@@ -17,3 +17,16 @@ inline std::optional<QString> nilIfEmpty(const std::optional<QString>& text)
         return std::nullopt;
     return text;
 }
+
+// `text` without the characters at either end for which `trim` holds.
+template <typename Trim>
+QString trimmedWhere(const QString& text, Trim trim)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && trim(text.at(start)))
+        ++start;
+    while (end > start && trim(text.at(end - 1)))
+        --end;
+    return text.sliced(start, end - start);
+}

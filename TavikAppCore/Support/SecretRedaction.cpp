@@ -98,6 +98,29 @@ bool keepNothing(const QRegularExpressionMatch&)
     return false;
 }
 
+// Every form above holds '=', ':' or '@', or the word "bearer" in any case.
+// Most log texts hold none: one pass over them instead of five patterns.
+bool mayHoldSecret(QStringView text)
+{
+    static constexpr char16_t bearer[] = u"bearer";
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'=' || c == u':' || c == u'@')
+            return true;
+        // `c | 0x20` is one of these lower-case letters only for the letter
+        // and its capital; no character beyond ASCII matches them caselessly.
+        if ((c | 0x20) != u'b' || size - i < 6)
+            continue;
+        qsizetype k = 1;
+        while (k < 6 && (text[i + k].unicode() | 0x20) == bearer[k])
+            ++k;
+        if (k == 6)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool isSecretParameter(QStringView name)
@@ -122,8 +145,7 @@ bool isSecretParameter(QStringView name)
 
 QString redact(const QString& text)
 {
-    static const QRegularExpression anyForm(QStringLiteral(R"([=@:]|bearer)"), QRegularExpression::CaseInsensitiveOption);
-    if (!text.contains(anyForm))
+    if (!mayHoldSecret(text))
         return text;
     QString out = replaceGroup(text, jsonMemberPattern(), {2, 3}, [](const QRegularExpressionMatch& match) {
         return !isSecretParameter(match.capturedView(1));

@@ -7,6 +7,7 @@
 #include "support/StoreFixtures.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
+#include "ui/WindowCalls.h"
 
 #include "TavikApp/App/LoginGate.h"
 #include "TavikApp/App/MainWindow.h"
@@ -301,7 +302,9 @@ void TestLoginView::mainContentStartsAgainAfterSignOut()
     AppState state;
     LoginGate gate(*session);
     MainWindow window(gate, service.get());
-    window.setMainContentFactory([&]() -> QWidget* { return new ContentView(state, context); });
+    window.setMainContentFactory([&]() -> QWidget* {
+        return new ContentView(state, context, ContentView::Environment{nullptr, {}, windowcalls::quiet()});
+    });
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::mouseClick(signInButton(qobject_cast<LoginView*>(window.gatedContent())), Qt::LeftButton);

@@ -7,6 +7,7 @@
 #include "TavikApp/App/AppDelegate.h"
 #include "TavikApp/App/MainWindow.h"
 #include "TavikApp/App/TavikAppApp.h"
+#include "TavikApp/UI/Settings/SettingsView.h"
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TavikAppContainer.h"
 #include "TavikApp/Services/AppLogService.h"
@@ -155,7 +156,7 @@ void TestMainWindow::windowAndMenus()
     QCOMPARE(menus.size(), 2);
     QCOMPARE(menus.at(0)->text(), u"파일"_s);
     QCOMPARE(actionTexts(menus.at(0)->menu()),
-             (QStringList{u"New Task"_s, u"Toggle Active Task"_s, u"-"_s, u"Quit"_s}));
+             (QStringList{u"New Task"_s, u"Toggle Active Task"_s, u"설정…"_s, u"-"_s, u"Quit"_s}));
     QCOMPARE(menus.at(1)->text(), u"보기"_s);
     QCOMPARE(actionTexts(menus.at(1)->menu()), QStringList{u"통합 검색"_s});
 
@@ -172,6 +173,8 @@ void TestMainWindow::commands_data()
                               << u"tavik-app.quickAddTask"_s;
     QTest::newRow("Toggle Active Task") << QKeySequence(u"Ctrl+Alt+T"_s) << AppNotifications::Name::toggleActiveTask
                                         << u"tavik-app.toggleActiveTask"_s;
+    QTest::newRow("설정") << QKeySequence(u"Ctrl+,"_s) << AppNotifications::Name::openSettings
+                          << u"tavik-app.openSettings"_s;
     QTest::newRow("통합 검색") << QKeySequence(u"Ctrl+K"_s) << AppNotifications::Name::openGlobalSearch
                                << u"tavik-app.openGlobalSearch"_s;
 }
@@ -194,6 +197,13 @@ void TestMainWindow::commands()
     window.command(name)->trigger();
     QCOMPARE(posted.size(), 2);
     QCOMPARE(posted.last().first().value<AppNotifications::Name>(), name);
+    // The settings command opens the settings window; it goes again so the next rows find the main window active.
+    if (name == AppNotifications::Name::openSettings) {
+        QVERIFY(m_app->settingsWindow());
+        QVERIFY(m_app->settingsWindow()->isVisible());
+        m_app->settingsWindow()->close();
+        QTRY_VERIFY(!m_app->settingsWindow());
+    }
 }
 
 void TestMainWindow::storedThemeIsFollowed_data()

@@ -10,6 +10,7 @@
 #include "TavikAppCore/Support/UuidText.h"
 #include "TavikAppCore/Version.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -32,6 +33,8 @@ private Q_SLOTS:
     void cleanupTestCase();
 
     void entryFormat();
+    void bodyAsQtWritesIt_data();
+    void bodyAsQtWritesIt();
     void userHeadersAtSending();
     void levels_data();
     void levels();
@@ -144,6 +147,8 @@ void TestAppLogService::entryFormat()
     const QString id = first.value("id"_L1).toString();
     QVERIFY(UuidText::parse(id));
     QCOMPARE(id, id.toUpper());
+    QCOMPARE(id.at(14), u'4'); // random
+    QVERIFY2(u"89AB"_s.contains(id.at(19)), qPrintable(id));
     QCOMPARE(first.value("platform"_L1).toString(), u"mac"_s);
     QCOMPARE(first.value("level"_L1).toString(), u"Info"_s);
     QCOMPARE(first.value("category"_L1).toString(), u"Event"_s);
@@ -159,6 +164,37 @@ void TestAppLogService::entryFormat()
     // A blank detail is sent, as the empty text.
     QCOMPARE(entries.at(1).value("detail"_L1), QJsonValue(u""_s));
     QVERIFY(entries.at(0).value("id"_L1) != entries.at(1).value("id"_L1));
+}
+
+void TestAppLogService::bodyAsQtWritesIt_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("plain") << u"plain text"_s;
+    QTest::newRow("short escapes") << u"quote \" backslash \\ slash / b\bf\fn\nr\rt\t end"_s;
+    QTest::newRow("other control characters") << u"nul "_s + QChar(0) + u" \u0001 \u001f \u007f end"_s;
+    QTest::newRow("beyond ASCII") << u"é ß 한글 \u2028 \u2029 \uFEFF \uFFFF end"_s;
+    QTest::newRow("surrogate pair") << u"emoji \U0001F600 end"_s;
+    QTest::newRow("lone surrogates") << u"high "_s + QChar(0xD83D) + u" low "_s + QChar(0xDE00) + u" reversed "_s
+            + QChar(0xDE00) + QChar(0xD83D) + u" end "_s + QChar(0xD83D);
+}
+
+void TestAppLogService::bodyAsQtWritesIt()
+{
+    // The body is written by hand: it must be the very bytes that
+    // QJsonDocument makes of the same entries.
+    QFETCH(QString, text);
+    QVERIFY(fileOffline([&] {
+        AppLogService::logClientError(text, text, text);
+        AppLogService::logEvent(u"Tests"_s, u"no detail"_s, std::nullopt);
+    }));
+    QJsonArray entries;
+    for (const QJsonObject& entry : AppLogService::Testing::pendingEntries())
+        entries.append(entry);
+    QCOMPARE(entries.size(), 2);
+    QVERIFY(uploadOnce());
+    QCOMPARE(LogUploads::requests(*m_backend).last().body,
+             QJsonDocument(QJsonObject{{u"entries"_s, entries}}).toJson(QJsonDocument::Compact));
 }
 
 void TestAppLogService::userHeadersAtSending()

@@ -60,6 +60,9 @@ void TestVQLog::routing_data()
     QTest::newRow("inside a word: errors") << u"0 errors"_s << true;
     QTest::newRow("korean 실패") << u"회의록 저장 실패"_s << true;
     QTest::newRow("korean 오류") << u"전사 중 오류가 발생했습니다"_s << true;
+    QTest::newRow("capitals beside korean") << u"전송 FAILED"_s << true;
+    QTest::newRow("keyword at the end") << u"upload will fail"_s << true;
+    QTest::newRow("keyword cut at the end") << u"request timeou"_s << false;
     QTest::newRow("korean without keyword") << u"작업 3개를 저장했습니다"_s << false;
     QTest::newRow("count of saved tasks") << u"Saved 12 tasks"_s << false;
     QTest::newRow("state line") << u"Tracking enabled: true"_s << false;

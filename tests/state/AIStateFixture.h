@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/AiTestSupport.h"
+#include "state/StateFixture.h"
 #include "support/BackendFixtures.h"
 #include "support/FakeClock.h"
 #include "support/FakeScheduler.h"
@@ -36,20 +37,8 @@ using namespace Qt::StringLiterals;
 
 inline const QByteArray aiKey = "planted-key-31-Zq8";
 
-// Free-text log lines stay queued: the log intake refuses. Call once per process.
-inline void refuseLogUploads()
-{
-    static TestBackend intake;
-    intake.setRefusing(true);
-    qputenv("TAVIK_APP_API_BASE_URL", intake.baseUrl().toEncoded());
-}
-
-inline QStringList logLines(const QString& startingWith = {})
-{
-    if (!QTest::qWaitFor([] { return !AppLogService::Testing::busy(); }, 5000))
-        qWarning("the log service is still busy");
-    return LogLines::messages(startingWith);
-}
+using StateTest::logLines;
+using StateTest::refuseLogUploads;
 
 // Every queued log record as text, for a secret hunt.
 inline QString allLogRecords()

@@ -199,17 +199,20 @@ void TestCentralState::startDrainsTheJournalInOrder()
     AppState state;
     state.attach(*store);
     state.start();
-    // Handled inside start(), before the socket opened.
-    QCOMPARE(LogLines::messages(u"event="_s),
-             (QStringList{
-                 u"event=tabActivated url=https://a.example"_s,
-                 u"event=tabUpdated url=https://b.example"_s,
-                 u"event=userActive url=https://c.example"_s,
-             }));
-    const QStringList all = LogLines::messages();
-    QVERIFY(all.indexOf(u"event=userActive url=https://c.example"_s)
-            < all.indexOf(u"AppState.start() socket server started"_s));
+    // Read inside start(), before the socket opened, and handled in slices
+    // from the next turn on, ahead of every socket line.
     QVERIFY(!QFileInfo::exists(AppState::journalPath()));
+    QCOMPARE(state.queuedEventLines(), 3);
+    QTRY_VERIFY(state.socketServer()->isListening());
+    UnixSocketClient client(AppState::socketPath());
+    QVERIFY(client.write(eventLine("heartbeat", "https://d.example/4") + '\n'));
+    QTRY_COMPARE(LogLines::messages(u"event="_s),
+                 (QStringList{
+                     u"event=tabActivated url=https://a.example"_s,
+                     u"event=tabUpdated url=https://b.example"_s,
+                     u"event=userActive url=https://c.example"_s,
+                     u"event=heartbeat url=https://d.example"_s,
+                 }));
     QVERIFY(LogLines::messages(u"AppState.start() begin."_s).first().endsWith(u" ctx=OK"_s));
     state.stop();
 }

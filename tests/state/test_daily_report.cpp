@@ -204,6 +204,9 @@ void TestDailyReport::outcomes()
     QTEST(int(m_ai->requests().size()), "requests");
     QTRY_VERIFY(!AppLogService::Testing::busy());
     QTEST(reportLines(), "log");
+    // The report carries mail and chat text: no line holds any of it.
+    for (const QString& line : LogLines::messages())
+        QVERIFY2(!line.contains(u"API 연동"_s), qPrintable(line));
     if (!m_ai->requests().isEmpty())
         QVERIFY(
             AiTest::sentPrompt(m_ai->requests().first()).contains(u"1. work.example ⋅ 1시간 0분\n     pages: Plan"_s));

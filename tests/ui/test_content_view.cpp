@@ -1,7 +1,9 @@
 // The main window's root: its initial state, the sidebar's rows and badge
 // over a real store file, the detail pane's screens, the two notifications.
 #include "MainWindowSeeds.h"
+#include "WindowCalls.h"
 
+#include "TavikApp/Services/CommunityIdentity.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/Illustrations/IllustrationGalleryView.h"
@@ -68,7 +70,7 @@ private Q_SLOTS:
     void rebuiltViewStartsAgain();
 
 private:
-    std::unique_ptr<ContentView> makeView();
+    std::unique_ptr<ContentView> makeView(bool shown = true);
 
     std::unique_ptr<seeds::Store> m_s;
     std::unique_ptr<AppState> m_state;
@@ -86,18 +88,22 @@ void TestContentView::cleanup()
     m_s.reset();
 }
 
-std::unique_ptr<ContentView> TestContentView::makeView()
+std::unique_ptr<ContentView> TestContentView::makeView(bool shown)
 {
-    auto view = std::make_unique<ContentView>(*m_state, m_s->context);
+    auto view = std::make_unique<ContentView>(*m_state, m_s->context,
+                                              ContentView::Environment{nullptr, {}, windowcalls::quiet()});
     view->resize(1100, 760);
-    view->show();
+    if (shown)
+        view->show();
     return view;
 }
 
 void TestContentView::initialState()
 {
     UserDefaults::setBoolean(ContentView::extensionInstallPromptShownKey, true);
-    auto view = makeView();
+    auto view = makeView(false);
+    QVERIFY(!view->didImportCloudSnapshot());
+    view->show();
     QCOMPARE(view->selection(), Item::today);
     QCOMPARE(view->shownDestination(), Item::today);
     QCOMPARE(view->detail()->objectName(), DetailScreens::pendingPageName);
@@ -112,7 +118,10 @@ void TestContentView::initialState()
     QVERIFY(!view->backendRequiredMinVersion());
     QVERIFY(!view->showBackendMinVersionAlert());
     QVERIFY(!view->showExtensionInstallPrompt());
-    QVERIFY(!view->didImportCloudSnapshot());
+    QVERIFY(!view->forceUpdate());
+    QCOMPARE(view->presented(), ContentView::Presentation::none);
+    const ChromeExtensionInstallState installed{true, {}, u"설치됨"_s, {}, true, u"설치됨"_s, {}};
+    QCOMPARE(view->extensionInstallState(), installed);
     QVERIFY(ContentView::extensionInstallPromptShown());
     UserDefaults::remove(ContentView::extensionInstallPromptShownKey);
     QVERIFY(!ContentView::extensionInstallPromptShown());
@@ -151,8 +160,9 @@ void TestContentView::choosingRows()
 
     clickRow(*view, view->sidebarModel()->rowOf(Item::illustrations));
     QVERIFY(qobject_cast<IllustrationGalleryView*>(view->detail()));
+    CommunityIdentity::setProfile(QUuid::createUuid(), u"라쿤"_s, std::nullopt);
     clickRow(*view, view->sidebarModel()->rowOf(Item::chat));
-    QCOMPARE(view->selection(), Item::chat);
+    QTRY_COMPARE(view->selection(), Item::chat);
     QCOMPARE(view->detail()->objectName(), DetailScreens::pendingPageName);
     QCOMPARE(pageTitle(*view), u"채팅"_s);
 }

@@ -1,6 +1,7 @@
 #include "ContentView.h"
 
 #include "DetailScreens.h"
+#include "ChromeExtensionInstallPromptView.h"
 #include "SidebarModel.h"
 #include "TavikApp/Models/AppNotificationModel.h"
 #include "TavikApp/Models/Store/RecordListModel.h"
@@ -11,6 +12,9 @@
 #include "TavikApp/Utils/AppNotifications.h"
 #include "TavikApp/Utils/UserDefaults.h"
 
+#include "TavikApp/Services/ApiService.h"
+
+#include <QDialog>
 #include <QListView>
 #include <QPainter>
 #include <QResizeEvent>
@@ -26,6 +30,11 @@ constexpr int sidebarStartWidth = 240;
 } // namespace
 
 ContentView::ContentView(AppState& appState, RecordContext& context, QWidget* parent)
+    : ContentView(appState, context, Environment{}, parent)
+{
+}
+
+ContentView::ContentView(AppState& appState, RecordContext& context, Environment environment, QWidget* parent)
     : QWidget(parent)
     , m_appState(appState)
     , m_context(context)
@@ -36,6 +45,9 @@ ContentView::ContentView(AppState& appState, RecordContext& context, QWidget* pa
     , m_sidebar(new QListView)
     , m_detailHost(new QWidget)
 {
+    m_api = environment.api;
+    m_calls = std::move(environment.calls);
+    m_startupUpdater = new UpdateService(std::move(environment.updates), this);
     setObjectName(u"ContentView"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -68,7 +80,16 @@ ContentView::ContentView(AppState& appState, RecordContext& context, QWidget* pa
     showDetail();
 }
 
-ContentView::~ContentView() = default;
+ContentView::~ContentView()
+{
+    // Its sheets and alerts are its children; none may call back while it goes.
+    dismissPresented();
+}
+
+ApiService& ContentView::api() const
+{
+    return m_api ? *m_api : ApiService::shared();
+}
 
 QWidget* ContentView::buildSidebar()
 {
@@ -127,6 +148,25 @@ void ContentView::select(std::optional<SidebarItem> item, Writer)
         syncSidebar();
         return;
     }
+    if (item == SidebarItem::chat || item == SidebarItem::board) {
+        bool& permit = item == SidebarItem::chat ? m_allowNextChatSelection : m_allowNextBoardSelection;
+        if (permit) {
+            permit = false;
+        } else {
+            // Decided before the pane changes: the current screen stays until
+            // the check lets the move through.
+            ++m_selectionGeneration;
+            syncSidebar();
+            activateCommunityIfReady(QPointer<ContentView>(this), *item, m_selectionGeneration);
+            return;
+        }
+    }
+    apply(item);
+}
+
+void ContentView::apply(std::optional<SidebarItem> item)
+{
+    ++m_selectionGeneration;
     m_selection = item;
     syncSidebar();
     showDetail();
@@ -154,7 +194,7 @@ void ContentView::showDetail()
         m_detail->hide();
         m_detail->deleteLater();
     }
-    m_detail = DetailScreens::make(shownDestination(), m_appState, m_context);
+    m_detail = DetailScreens::make(shownDestination(), m_appState, m_context, m_api.data());
     m_detailHost->layout()->addWidget(m_detail);
     if (m_search)
         m_search->raise();

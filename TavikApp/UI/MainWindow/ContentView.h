@@ -1,14 +1,25 @@
 #pragma once
 
+#include "TavikApp/Services/ApiAccountRecords.h"
+#include "TavikApp/Services/ChromeExtensionInstallService.h"
+#include "TavikApp/Services/UpdateService.h"
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
+class ApiService;
 class AppNotificationModel;
 class AppState;
+class ChromeExtensionInstallPromptView;
 class GlobalSearchView;
+
 class QListView;
+class ScheduledJob;
 class QSplitter;
 class RecordContext;
 class SidebarModel;
@@ -45,12 +56,50 @@ public:
 
     // Who writes the selection; every write passes one method, where the
     // community gate will act.
-    enum class Writer { sidebar, search, illustrationsRequest };
+    enum class Writer { sidebar, search, illustrationsRequest, gate };
+
+    // What the window calls outside itself at start-up and in the install
+    // prompt; Calls::real() holds the program's operations, tests wrap them.
+    // An ApiService* of nullptr is the process's client.
+    struct Calls
+    {
+        std::function<QCoro::Task<void>(RecordContext&, ApiService*)> importSnapshot;
+        std::function<QCoro::Task<void>()> ensureExtensionDirectory;
+        std::function<QCoro::Task<ChromeExtensionSetupState>()> tryCompleteSetup;
+        std::function<ChromeExtensionSetupState()> setupState;
+        std::function<ChromeExtensionInstallState()> installState;
+        std::function<void(const ChromeExtensionInstallState&)> openInstallTargets;
+        std::function<void()> openExtensionsPage;
+        std::function<void()> requestNotificationPermission;
+        std::function<void(const QString& version, const QString& notes, bool autoInstall)> notifyUpdateAvailable;
+        std::function<QCoro::Task<Api::VersionResponse>(ApiService*)> checkVersion;
+        std::function<QCoro::Task<std::optional<UpdateInfo>>(UpdateService&)> checkForUpdate;
+        std::function<QCoro::Task<bool>(UpdateService&, UpdateInfo)> downloadAndInstall;
+        // Ends the program, as the shell's quit does (QCoreApplication::exit(0)).
+        std::function<void()> quit;
+
+        static Calls real();
+    };
+    struct Environment
+    {
+        ApiService* api = nullptr; // nullptr: ApiService::shared()
+        UpdateService::Options updates;
+        Calls calls = Calls::real();
+    };
+
+    // Which sheet or alert is up; one at a time, the others wait in this order.
+    enum class Presentation { none, forcedUpdate, minimumVersion, installPrompt, nicknamePrompt };
+
+    static inline const QString dailyCheckJobName = QStringLiteral("ContentView.dailyVersionCheck");
+    static inline const QString quitJobName = QStringLiteral("ContentView.quitAfterInstall");
+    static inline const QString monitorJobName = QStringLiteral("ContentView.extensionMonitor");
+    static constexpr int monitorPolls = 60;
 
     static inline const QString extensionInstallPromptShownKey = QStringLiteral("extensionInstallPromptShown");
 
     // `appState` and `context` (the main record context) must outlive the view.
     ContentView(AppState& appState, RecordContext& context, QWidget* parent = nullptr);
+    ContentView(AppState& appState, RecordContext& context, Environment environment, QWidget* parent = nullptr);
     ~ContentView() override;
 
     AppState& appState() const { return m_appState; }
@@ -78,6 +127,28 @@ public:
     // The stored mark; false when the key is absent.
     static bool extensionInstallPromptShown();
 
+    // Community gate, start-up and version gate, extension install prompt.
+    std::optional<UpdateInfo> forceUpdate() const { return m_forceUpdate; }
+    UpdateService* startupUpdater() const { return m_startupUpdater; }
+    ChromeExtensionInstallState extensionInstallState() const { return m_extensionInstallState; }
+    static void setExtensionInstallPromptShown(bool shown);
+    bool isStartupRunning() const { return m_startupRun != nullptr; }
+    bool isMonitoring() const { return m_monitorRunning; }
+    Presentation presented() const { return m_presentedKind; }
+    QDialog* presentedDialog() const { return m_presented.data(); }
+    ChromeExtensionInstallPromptView* installPrompt() const;
+    // The minimum-version alert's message for a version text.
+    static QString minimumVersionMessage(const std::optional<QString>& version);
+    static QString nicknameMessage(const QString& feature);
+
+    // The install prompt's actions and operations.
+    void presentExtensionInstallPromptIfNeeded();
+    void openInstallGuide();
+    void checkInstall();
+    void installLater();
+    void monitorExtensionInstallAfterOpeningGuide();
+    void autoCompleteExtensionInstallIfPossible(bool dismissWhenReady);
+
     QSplitter* splitter() const { return m_splitter; }
     QListView* sidebar() const { return m_sidebar; }
     SidebarModel* sidebarModel() const { return m_sidebarModel; }
@@ -91,6 +162,37 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void apply(std::optional<SidebarItem> item);
+    static QCoro::Task<void> activateCommunityIfReady(QPointer<ContentView> self, SidebarItem target,
+                                                      quint64 generation);
+    static QCoro::Task<bool> isCommunityReady(QPointer<ContentView> self);
+
+    void startStartup();
+    void stopStartup();
+    static QCoro::Task<void> runStartup(QPointer<ContentView> self, QPointer<QObject> run);
+    static QCoro::Task<void> versionPass(QPointer<ContentView> self, QPointer<QObject> run);
+    static QCoro::Task<bool> enforceBackendMinVersionIfNeeded(QPointer<ContentView> self, QPointer<QObject> run);
+    static QCoro::Task<void> handleStartupUpdate(QPointer<ContentView> self, QPointer<QObject> run, UpdateInfo info);
+    void setForceUpdate(const UpdateInfo& info);
+
+    static QCoro::Task<void> runMonitor(QPointer<ContentView> self);
+    static QCoro::Task<void> runCompletion(QPointer<ContentView> self, bool dismissWhenReady,
+                                           bool openPageWhenInstalled);
+    void setExtensionInstallState(const ChromeExtensionInstallState& state);
+    void setShowExtensionInstallPrompt(bool show);
+    void setShowChatNicknamePrompt(bool show);
+
+    void updatePresentations();
+    void present(Presentation kind);
+    void dismissPresented();
+    QDialog* makeNicknameAlert();
+    QDialog* makeMinimumVersionAlert();
+    QDialog* makeInstallPrompt();
+    ApiService& api() const;
 
 private:
     QWidget* buildSidebar();
@@ -110,6 +212,24 @@ private:
     bool m_showBackendMinVersionAlert = false;
     bool m_showExtensionInstallPrompt = false;
     bool m_didImportCloudSnapshot = false;
+    std::optional<UpdateInfo> m_forceUpdate;
+    ChromeExtensionInstallState m_extensionInstallState{
+        true, {}, QStringLiteral("설치됨"), {}, true, QStringLiteral("설치됨"), {}};
+
+    QPointer<ApiService> m_api;
+    Calls m_calls;
+    UpdateService* m_startupUpdater;
+    // Every applied or requested move; a gate check applies its answer only
+    // while this is still the value it started with.
+    quint64 m_selectionGeneration = 0;
+    // The running start-up's own object: the daily timer hangs on it, and a
+    // stopped start-up's tasks find it gone.
+    QPointer<QObject> m_startupRun;
+    bool m_monitorRunning = false;
+    int m_monitorPollsLeft = 0;
+    Presentation m_presentedKind = Presentation::none;
+    QPointer<QDialog> m_presented;
+    QPointer<ChromeExtensionInstallPromptView> m_promptView;
 
     TypedRecordListModel<AppNotificationModel>* m_unread;
     SidebarModel* m_sidebarModel;

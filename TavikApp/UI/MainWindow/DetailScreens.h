@@ -2,6 +2,7 @@
 
 #include "ContentView.h"
 
+class ApiService;
 class AppState;
 class RecordContext;
 class QWidget;
@@ -11,7 +12,8 @@ class QWidget;
 // not landed yet shows a named page: its row's label and "준비 중".
 namespace DetailScreens {
 
-QWidget* make(ContentView::SidebarItem item, AppState& appState, RecordContext& context);
+// `api` (nullptr: the process's client) is the community screens' backend.
+QWidget* make(ContentView::SidebarItem item, AppState& appState, RecordContext& context, ApiService* api = nullptr);
 // The object name of a named page.
 inline const QString pendingPageName = QStringLiteral("PendingScreen");
 

@@ -78,7 +78,7 @@ MeetingDetailSheet::MeetingDetailSheet(AppState& appState, RecordContext& contex
     , m_state(appState)
     , m_context(context)
     , m_recording(std::move(recording))
-    , m_remover(remover ? std::move(remover) : Remover(&RecordFiles::remove))
+    , m_remover(remover ? std::move(remover) : Remover([](const QString& path, QString* error) { return RecordFiles::remove(path, error); }))
 {
     setObjectName(u"MeetingDetailSheet"_s);
     setWindowTitle(headingTitle(*m_recording));

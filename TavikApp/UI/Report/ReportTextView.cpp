@@ -1,14 +1,17 @@
 #include "ReportTextView.h"
 
 #include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/Utils/UrlText.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextTable>
 
 ReportTextView::ReportTextView(QWidget* parent) : QTextBrowser(parent)
 {
@@ -21,8 +24,10 @@ ReportTextView::ReportTextView(QWidget* parent) : QTextBrowser(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
     setFont(Theme::body());
+    applyColors();
+    // A widget with a palette of its own is not told of a new application palette.
+    connect(&ThemeController::shared(), &ThemeController::appearanceChanged, this, &ReportTextView::applyColors);
     connect(this, &QTextBrowser::anchorClicked, this, &ReportTextView::openLink);
     // The page scrolls, not the text: the height follows the content.
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
@@ -36,7 +41,34 @@ void ReportTextView::setReport(const QString& markdown)
         markdown,
         QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML));
     replaceImagesByAltText();
+    styleTables();
     updateGeometry();
+}
+
+void ReportTextView::applyColors()
+{
+    QPalette colors = QApplication::palette(this);
+    colors.setColor(QPalette::Base, Qt::transparent);
+    colors.setColor(QPalette::Text, Theme::text.current());
+    colors.setColor(QPalette::Link, Theme::link.current());
+    setPalette(colors);
+    styleTables();
+}
+
+void ReportTextView::styleTables()
+{
+    const QList<QTextFrame*> frames = document()->rootFrame()->childFrames();
+    for (QTextFrame* frame : frames) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table)
+            continue;
+        QTextTableFormat format = table->format();
+        format.setBorderCollapse(true);
+        format.setBorder(1);
+        format.setBorderBrush(Theme::border.current());
+        format.setCellPadding(Theme::Space::xs);
+        table->setFormat(format);
+    }
 }
 
 QVariant ReportTextView::loadResource(int, const QUrl&)

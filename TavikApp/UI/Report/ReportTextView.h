@@ -23,6 +23,10 @@ public:
     QSize minimumSizeHint() const override;
 
 private:
+    // The appearance's text and link colours over no background of its own.
+    void applyColors();
+    // Tables: one thin line in the border colour, cells with room.
+    void styleTables();
     void openLink(const QUrl& url);
     void replaceImagesByAltText();
 

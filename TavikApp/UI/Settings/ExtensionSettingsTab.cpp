@@ -1,5 +1,6 @@
 #include "ExtensionSettingsTab.h"
 
+#include "SettingsForm.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikIllustrationView.h"
@@ -22,6 +23,9 @@ Q_LOGGING_CATEGORY(lcExtensionTab, "tavik.settings.extension", QtInfoMsg)
 using namespace Qt::StringLiterals;
 namespace Install = ChromeExtensionInstallService;
 namespace Registration = MacNativeHostRegistrationService;
+using SettingsForm::column;
+using SettingsForm::section;
+using SettingsForm::wrapping;
 
 namespace {
 
@@ -37,45 +41,11 @@ TavikLabel* fieldLabel(const QString& text)
     return new TavikLabel(text, captionSemibold(), Theme::textMuted);
 }
 
-TavikLabel* wrapping(TavikLabel* label)
-{
-    label->setWordWrap(true);
-    return label;
-}
-
 TavikLabel* valueLabel(const QString& text)
 {
     auto* label = wrapping(new TavikLabel(text, Theme::monoSmall(), Theme::text));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
-}
-
-QWidget* section(const QString& header, const QList<QWidget*>& rows)
-{
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(int(Theme::Space::md));
-    if (!header.isEmpty())
-        layout->addWidget(new TavikLabel(header, captionSemibold(), Theme::textMuted));
-    auto* body = new TavikInsetSurface(TavikInsetSurface::defaultPadding, Theme::surfaceSoft);
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setSpacing(int(Theme::Space::section));
-    for (QWidget* row : rows)
-        bodyLayout->addWidget(row);
-    layout->addWidget(body);
-    return box;
-}
-
-QWidget* column(const QList<QWidget*>& items, qreal spacing)
-{
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(int(spacing));
-    for (QWidget* item : items)
-        layout->addWidget(item);
-    return box;
 }
 
 QWidget* symbolRow(const QString& symbol, const AdaptiveColor& color, TavikLabel* text)

@@ -55,17 +55,64 @@ bool completedBefore(const TaskModel& a, const TaskModel& b)
     return a.completedAt().value_or(a.createdAt()) > b.completedAt().value_or(b.createdAt());
 }
 
+namespace {
+
+// Each task's keys read once: a comparison then reads no record field.
+struct OpenKey
+{
+    bool active;
+    bool dated;
+    qint64 due;
+    qint64 priority;
+    qint64 created;
+};
+
+bool keyBefore(const OpenKey& a, const OpenKey& b)
+{
+    if (a.active != b.active)
+        return a.active;
+    if (a.dated && b.dated && a.due != b.due)
+        return a.due < b.due;
+    if (a.dated != b.dated)
+        return a.dated;
+    if (a.priority != b.priority)
+        return a.priority > b.priority;
+    return a.created > b.created;
+}
+
+template <typename Key, typename KeyOf, typename Before>
+Tasks sortedByKey(Tasks tasks, KeyOf keyOf, Before before)
+{
+    std::vector<std::pair<Key, qsizetype>> keys;
+    keys.reserve(tasks.size());
+    for (qsizetype i = 0; i < tasks.size(); ++i)
+        keys.emplace_back(keyOf(*tasks.at(i)), i);
+    std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) { return before(a.first, b.first); });
+    Tasks out;
+    out.reserve(tasks.size());
+    for (const auto& key : keys)
+        out.append(std::move(tasks[key.second]));
+    return out;
+}
+
+} // namespace
+
 Tasks sortedOpen(Tasks tasks, const Snapshot& s)
 {
-    std::stable_sort(tasks.begin(), tasks.end(),
-                     [&](const auto& a, const auto& b) { return opensBefore(*a, *b, s); });
-    return tasks;
+    const auto keyOf = [&](const TaskModel& task) {
+        const std::optional<QDateTime> due = task.dueDate();
+        return OpenKey{s.activeId && task.id() == *s.activeId, due.has_value(), due ? due->toMSecsSinceEpoch() : 0,
+                       task.priorityRaw(), task.createdAt().toMSecsSinceEpoch()};
+    };
+    return sortedByKey<OpenKey>(std::move(tasks), keyOf, keyBefore);
 }
 
 Tasks sortedCompleted(Tasks tasks)
 {
-    std::stable_sort(tasks.begin(), tasks.end(), [](const auto& a, const auto& b) { return completedBefore(*a, *b); });
-    return tasks;
+    const auto keyOf = [](const TaskModel& task) {
+        return task.completedAt().value_or(task.createdAt()).toMSecsSinceEpoch();
+    };
+    return sortedByKey<qint64>(std::move(tasks), keyOf, [](qint64 a, qint64 b) { return a > b; });
 }
 
 const Tasks& Sections::group(Group g) const

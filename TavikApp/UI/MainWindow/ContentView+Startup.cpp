@@ -1,0 +1,205 @@
+// The window's start-up: snapshot import, extension setup, the install
+// prompt, and the daily version gate and update check.
+#include "ContentView.h"
+
+#include "TavikApp/Services/ApiService.h"
+#include "TavikApp/Services/CloudDataSyncService.h"
+#include "TavikApp/Services/UpdateNotifier.h"
+#include "TavikApp/Utils/Scheduler.h"
+
+#include <QCoreApplication>
+#include <QHideEvent>
+#include <QShowEvent>
+#include <chrono>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The check never fails here: a failure finds nothing.
+QCoro::Task<std::optional<UpdateInfo>> lookForUpdate(ContentView::Calls calls, QPointer<UpdateService> updater)
+{
+    try {
+        std::optional<UpdateInfo> found = co_await calls.checkForUpdate(*updater);
+        co_return found;
+    } catch (const std::exception&) {
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
+ContentView::Calls ContentView::Calls::real()
+{
+    Calls c;
+    c.importSnapshot = [](RecordContext& context, ApiService* api) {
+        return CloudDataSyncService::importSnapshot(context, api ? *api : ApiService::shared());
+    };
+    c.ensureExtensionDirectory = [] { return ChromeExtensionInstallService::ensureExtensionDirectory(); };
+    c.tryCompleteSetup = [] { return ChromeExtensionInstallService::tryCompleteSetup(); };
+    c.setupState = [] { return ChromeExtensionInstallService::setupState(); };
+    c.installState = [] { return ChromeExtensionInstallService::state(); };
+    c.openInstallTargets = [](const ChromeExtensionInstallState& state) {
+        ChromeExtensionInstallService::openInstallTargets(state);
+    };
+    c.openExtensionsPage = [] { ChromeExtensionInstallService::openChromeExtensionsPage(); };
+    c.requestNotificationPermission = [] { UpdateNotifier::requestAuthorizationIfNeeded(); };
+    c.notifyUpdateAvailable = [](const QString& version, const QString& notes, bool autoInstall) {
+        UpdateNotifier::notifyUpdateAvailable(version, notes, autoInstall);
+    };
+    c.checkVersion = [](ApiService* api) { return (api ? *api : ApiService::shared()).checkVersion(); };
+    c.checkForUpdate = [](UpdateService& updater) { return updater.checkForUpdate(); };
+    c.downloadAndInstall = [](UpdateService& updater, UpdateInfo info) {
+        return updater.downloadAndInstall(std::move(info));
+    };
+    // Not quit(): that asks every window to close, and the sheets refuse.
+    c.quit = [] { QCoreApplication::exit(0); };
+    return c;
+}
+
+QString ContentView::minimumVersionMessage(const std::optional<QString>& version)
+{
+    QString shown = version.value_or(QString());
+    // The text already says "v": "v1.2" must not read "vv1.2".
+    if (shown.startsWith(u'v') || shown.startsWith(u'V'))
+        shown.remove(0, 1);
+    return u"서버가 최소 클라이언트 v"_s + shown + u" 이상을 요구합니다. 최신 설치 파일을 받은 뒤 다시 실행해 주세요."_s;
+}
+
+void ContentView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        startStartup();
+}
+
+void ContentView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Minimising is spontaneous and keeps it running; hiding to the tray stops it.
+    if (!event->spontaneous())
+        stopStartup();
+}
+
+void ContentView::startStartup()
+{
+    if (m_startupRun)
+        return;
+    m_startupRun = new QObject(this);
+    m_startupRun->setObjectName(u"ContentView.startup"_s);
+    runStartup(QPointer<ContentView>(this), m_startupRun);
+}
+
+void ContentView::stopStartup()
+{
+    // Its daily timer goes with it; its tasks find it gone after their wait.
+    delete m_startupRun.data();
+}
+
+QCoro::Task<void> ContentView::runStartup(QPointer<ContentView> self, QPointer<QObject> run)
+{
+    const Calls calls = self->m_calls;
+    if (!self->m_didImportCloudSnapshot) {
+        // Set first: a failed import is not tried again by this content.
+        self->m_didImportCloudSnapshot = true;
+        try {
+            co_await calls.importSnapshot(self->m_context, self->m_api.data());
+        } catch (const std::exception&) {
+            // The import logs its own failure.
+        }
+        if (!self || !run)
+            co_return;
+    }
+    try {
+        co_await calls.ensureExtensionDirectory();
+    } catch (const std::exception&) {
+    }
+    if (!self || !run)
+        co_return;
+    try {
+        co_await calls.tryCompleteSetup();
+    } catch (const std::exception&) {
+    }
+    if (!self || !run)
+        co_return;
+    self->presentExtensionInstallPromptIfNeeded();
+    calls.requestNotificationPermission();
+    co_await versionPass(self, run);
+}
+
+QCoro::Task<void> ContentView::versionPass(QPointer<ContentView> self, QPointer<QObject> run)
+{
+    if (!self || !run)
+        co_return;
+    const Calls calls = self->m_calls;
+    const bool blocked = co_await enforceBackendMinVersionIfNeeded(self, run);
+    if (!self || !run || blocked)
+        co_return;
+    std::optional<UpdateInfo> update = co_await lookForUpdate(calls, self->m_startupUpdater);
+    if (!self || !run)
+        co_return;
+    if (update) {
+        co_await handleStartupUpdate(self, run, *update);
+        if (!self || !run || self->m_forceUpdate)
+            co_return;
+    }
+    Scheduler::instance().singleShot(dailyCheckJobName, 24h, run, [self, run] { versionPass(self, run); });
+}
+
+QCoro::Task<bool> ContentView::enforceBackendMinVersionIfNeeded(QPointer<ContentView> self, QPointer<QObject> run)
+{
+    const Calls calls = self->m_calls;
+    std::optional<QString> minVersion;
+    try {
+        Api::VersionResponse answer = co_await calls.checkVersion(self->m_api.data());
+        minVersion = answer.minVersion;
+    } catch (const std::exception&) {
+        // Unreachable or unreadable: not blocked.
+    }
+    if (!self || !run)
+        co_return true;
+    if (!minVersion || !UpdateService::isNewer(*minVersion, UpdateService::currentVersion()))
+        co_return false;
+    std::optional<UpdateInfo> update = co_await lookForUpdate(calls, self->m_startupUpdater);
+    if (!self || !run)
+        co_return true;
+    if (update) {
+        // Shown as forced whatever its own flag says; the sheet installs it.
+        self->setForceUpdate(*update);
+        co_return true;
+    }
+    self->m_backendRequiredMinVersion = minVersion;
+    self->m_showBackendMinVersionAlert = true;
+    self->updatePresentations();
+    co_return true;
+}
+
+QCoro::Task<void> ContentView::handleStartupUpdate(QPointer<ContentView> self, QPointer<QObject> run, UpdateInfo info)
+{
+    const Calls calls = self->m_calls;
+    calls.notifyUpdateAvailable(info.version, info.releaseNotes, true);
+    bool installed = false;
+    try {
+        installed = co_await calls.downloadAndInstall(*self->m_startupUpdater, info);
+    } catch (const std::exception&) {
+    }
+    if (installed) {
+        // The installer waits for this process: it quits even when the content went.
+        const std::function<void()> quit = calls.quit;
+        Scheduler::instance().singleShot(quitJobName, 800ms, QCoreApplication::instance(), quit);
+        co_return;
+    }
+    if (!self || !run)
+        co_return;
+    // Only a compulsory update blocks the window; otherwise the daily check goes on.
+    if (info.isForceful(UpdateService::currentVersion()))
+        self->setForceUpdate(info);
+    calls.notifyUpdateAvailable(info.version, info.releaseNotes, false);
+}
+
+void ContentView::setForceUpdate(const UpdateInfo& info)
+{
+    m_forceUpdate = info;
+    updatePresentations();
+}

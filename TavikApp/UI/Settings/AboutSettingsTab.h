@@ -1,0 +1,39 @@
+#pragma once
+
+#include "SettingsForm.h"
+
+class QCheckBox;
+class QWidget;
+class SettingsScreenState;
+class TavikLabel;
+class TavikPillButton;
+
+// "정보": the application, where its data lives and which backend it talks
+// to, and the in-settings update, which installs a newer version at once.
+class AboutSettingsTab : public SettingsTab
+{
+    Q_OBJECT
+
+public:
+    explicit AboutSettingsTab(SettingsScreenState& state, QWidget* parent = nullptr);
+
+    void refresh() override;
+
+    TavikPillButton* checkButton() const { return m_check; }
+    TavikPillButton* installButton() const { return m_install; }
+    QWidget* availableRows() const { return m_available; }
+    TavikLabel* availableVersion() const { return m_version; }
+    TavikLabel* releaseNotes() const { return m_notes; }
+    TavikLabel* statusLine() const { return m_status; }
+    QCheckBox* autoUpdateSwitch() const { return m_autoUpdate; }
+
+private:
+    SettingsScreenState& m_state;
+    QCheckBox* m_autoUpdate;
+    TavikPillButton* m_check;
+    QWidget* m_available = nullptr;
+    TavikLabel* m_version;
+    TavikLabel* m_notes;
+    TavikPillButton* m_install;
+    TavikLabel* m_status;
+};

@@ -1,0 +1,259 @@
+#include "TaskKanbanView.h"
+
+#include "TaskBoardColumn.h"
+#include "TaskSelection.h"
+
+#include "TavikApp/Models/ActivitySessionModel.h"
+#include "TavikApp/Models/Store/RecordListModel.h"
+#include "TavikApp/Models/TaskModel.h"
+#include "TavikApp/State/AppState.h"
+#include "TavikApp/UI/Components/TavikSymbols.h"
+#include "TavikApp/UI/Components/TavikWallpaper.h"
+#include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/Utils/Scheduler.h"
+#include "TavikAppCore/Services/ReportBuilder.h"
+#include "TavikAppCore/Services/WorkDay.h"
+#include "TavikAppCore/Support/Clock.h"
+
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QMenu>
+#include <QScrollArea>
+
+using namespace Qt::StringLiterals;
+
+TaskKanbanView::TaskKanbanView(TaskOperations& operations, TaskSelection& selection, TaskDrag* drag, QWidget* parent)
+    : QWidget(parent)
+    , m_ops(operations)
+    , m_selection(selection)
+    , m_drag(drag ? drag : new TaskDrag(this))
+{
+    RecordContext& context = m_ops.context();
+    m_tasks = std::make_unique<TypedRecordListModel<TaskModel>>(
+        context, FetchDescriptor{Where::all(), {{u"createdAt"_s, false}}});
+    m_sessions = std::make_unique<TypedRecordListModel<ActivitySessionModel>>(context, FetchDescriptor{});
+
+    for (QAbstractItemModel* model : {static_cast<QAbstractItemModel*>(m_tasks.get())}) {
+        connect(model, &QAbstractItemModel::rowsInserted, this, &TaskKanbanView::queueRederive);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &TaskKanbanView::queueRederive);
+        connect(model, &QAbstractItemModel::rowsMoved, this, &TaskKanbanView::queueRederive);
+        connect(model, &QAbstractItemModel::dataChanged, this, &TaskKanbanView::queueRederive);
+        connect(model, &QAbstractItemModel::modelReset, this, &TaskKanbanView::queueRederive);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &TaskKanbanView::queueRederive);
+    }
+    const auto sessionsChanged = [this] {
+        m_trackedDirty = true;
+        for (TaskBoardColumn* c : std::as_const(m_columns))
+            c->list()->viewport()->update();
+    };
+    connect(m_sessions.get(), &QAbstractItemModel::rowsInserted, this, sessionsChanged);
+    connect(m_sessions.get(), &QAbstractItemModel::rowsRemoved, this, sessionsChanged);
+    connect(m_sessions.get(), &QAbstractItemModel::dataChanged, this, sessionsChanged);
+    connect(m_sessions.get(), &QAbstractItemModel::modelReset, this, sessionsChanged);
+    connect(&m_ops.state(), &AppState::activeTaskIdChanged, this, &TaskKanbanView::queueRederive);
+    connect(m_drag, &TaskDrag::draggedTaskIdChanged, this, [this] {
+        if (!m_drag->draggedTaskId()) {
+            dragLeft();
+            for (TaskBoardColumn* c : std::as_const(m_columns))
+                c->list()->stopScrolling();
+        }
+    });
+
+    auto* row = new QWidget;
+    row->setAutoFillBackground(false);
+    auto* columns = new QHBoxLayout(row);
+    const int gap = int(Theme::Layout::panelSpacing);
+    columns->setContentsMargins(gap, gap, gap, gap);
+    columns->setSpacing(gap);
+    for (Column column : allTaskColumns()) {
+        auto* view = new TaskBoardColumn(column, *this);
+        m_columns.append(view);
+        columns->addWidget(view, 0, Qt::AlignTop);
+    }
+    columns->addStretch(1);
+    // Columns reach down to the board's bottom.
+    for (TaskBoardColumn* c : std::as_const(m_columns))
+        columns->setAlignment(c, {});
+
+    m_scroll = new QScrollArea;
+    m_scroll->setWidget(row);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroller = new TaskDrag::EdgeScroller(m_scroll);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tavikWallpaper(m_scroll, TavikWallpaper::Density::quiet));
+
+    rederive();
+}
+
+TaskKanbanView::~TaskKanbanView() = default;
+
+QDateTime TaskKanbanView::todayEnd() const
+{
+    return TaskSections::Snapshot::take(std::nullopt).todayEnd;
+}
+
+QDateTime TaskKanbanView::weekEnd() const
+{
+    return TaskSections::Snapshot::take(std::nullopt).weekEnd;
+}
+
+const TaskSections::Tasks& TaskKanbanView::tasks(Column column) const
+{
+    return columnView(column)->tasks();
+}
+
+TaskBoardColumn* TaskKanbanView::columnView(Column column) const
+{
+    return m_columns.at(allTaskColumns().indexOf(column));
+}
+
+bool TaskKanbanView::handleDrop(Column to, const std::optional<QUuid>& carried)
+{
+    if (!carried)
+        return false;
+    return m_ops.dropOnColumn(*carried, to);
+}
+
+QDateTime TaskKanbanView::defaultWeekDueDate() const
+{
+    return TaskOperations::defaultWeekDueDate(TaskSections::Snapshot::take(std::nullopt));
+}
+
+void TaskKanbanView::queueRederive()
+{
+    if (m_rederiveQueued)
+        return;
+    m_rederiveQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_rederiveQueued)
+                rederive();
+        },
+        Qt::QueuedConnection);
+}
+
+void TaskKanbanView::rederive()
+{
+    m_rederiveQueued = false;
+    m_snapshot = TaskSections::Snapshot::take(m_ops.state().activeTaskId());
+    TaskSections::Tasks all;
+    all.reserve(m_tasks->rowCount());
+    for (int row = 0; row < m_tasks->rowCount(); ++row)
+        all.append(m_tasks->at(row));
+    TaskSections::Sections sections = TaskSections::derive(all, m_snapshot);
+    columnView(Column::today)->setTasks(std::move(sections.today));
+    columnView(Column::week)->setTasks(std::move(sections.week));
+    columnView(Column::later)->setTasks(std::move(sections.later));
+    columnView(Column::done)->setTasks(std::move(sections.completed));
+    scheduleBoundary(m_snapshot);
+}
+
+void TaskKanbanView::scheduleBoundary(const TaskSections::Snapshot& snapshot)
+{
+    // The groups change when a new work day starts: at todayEnd while it
+    // lies ahead, else (a window that ends before midnight, after its end)
+    // at the next day's start.
+    const QDateTime now = Clock::now();
+    QDateTime at = snapshot.todayEnd > now ? snapshot.todayEnd : WorkDay::start(now.addDays(1));
+    if (at <= now)
+        at = now.addSecs(60);
+    if (m_boundaryJob && m_boundaryJob->isActive() && at == m_boundaryAt)
+        return;
+    if (m_boundaryJob)
+        m_boundaryJob->cancel();
+    m_boundaryAt = at;
+    m_boundaryJob = Scheduler::instance().singleShot(
+        u"TaskKanbanView.todayEnd"_s, std::chrono::milliseconds(now.msecsTo(at)), this, [this] { rederive(); });
+}
+
+double TaskKanbanView::trackedSeconds(const QUuid& id) const
+{
+    if (m_trackedDirty) {
+        QHash<QUuid, QList<std::shared_ptr<ActivitySessionModel>>> byTask;
+        for (int row = 0; row < m_sessions->rowCount(); ++row) {
+            auto session = m_sessions->at(row);
+            if (const auto taskId = session->taskId())
+                byTask[*taskId].append(std::move(session));
+        }
+        m_tracked.clear();
+        for (auto it = byTask.cbegin(); it != byTask.cend(); ++it)
+            m_tracked.insert(it.key(), ActivitySessionModel::mergedSeconds(it.value()));
+        m_trackedDirty = false;
+    }
+    return m_tracked.value(id, 0);
+}
+
+TaskCardDelegate::Card TaskKanbanView::cardOf(const TaskModel& task) const
+{
+    TaskCardDelegate::Card card;
+    card.title = task.title();
+    card.completed = task.isCompleted();
+    const std::optional<QUuid> active = m_ops.state().activeTaskId();
+    card.active = active && *active == task.id();
+    if (const auto due = task.dueDate())
+        card.dateText = QLocale().toString(due->toLocalTime().date(), QLocale::ShortFormat);
+    card.someday = task.planningBucket() == TaskPlanningBucket::someday;
+    card.tracked = ReportBuilder::format(trackedSeconds(task.id()));
+    if (task.priority() != VQTask::Priority::none)
+        card.priority = label(task.priority());
+    return card;
+}
+
+QMenu* TaskKanbanView::cardMenu(const std::shared_ptr<TaskModel>& task, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    const auto add = [menu](const QString& text, const QString& symbol, auto action) {
+        QAction* a = menu->addAction(TavikSymbols::icon(symbol, Theme::text), text, action);
+        a->setProperty("symbol", symbol);
+        return a;
+    };
+    const std::optional<QUuid> activeId = m_ops.state().activeTaskId();
+    const bool active = activeId && *activeId == task->id();
+    const QPointer<TaskKanbanView> self(this);
+    add(u"열기"_s, u"arrow.up.right.square"_s, [self, task] {
+        if (self)
+            self->select(task);
+    });
+    add(active ? u"추적 중지"_s : u"추적 시작"_s, active ? u"stop.circle"_s : u"play.circle"_s, [self, task] {
+        if (self)
+            self->m_ops.toggleTracking(*task);
+    });
+    add(task->isCompleted() ? u"완료 취소"_s : u"완료 처리"_s,
+        task->isCompleted() ? u"arrow.uturn.backward"_s : u"checkmark.circle"_s, [self, task] {
+            if (self)
+                self->m_ops.toggleCompletion(task);
+        });
+    add(u"삭제"_s, u"trash"_s, [self, task] {
+        if (self)
+            self->m_ops.confirmDeletion(task, self->window(), &self->m_selection);
+    });
+    return menu;
+}
+
+void TaskKanbanView::select(const std::shared_ptr<TaskModel>& task)
+{
+    m_selection.select(task);
+}
+
+void TaskKanbanView::startDrag(const std::shared_ptr<TaskModel>& task, QWidget* source, const QPixmap& picture,
+                               const QPoint& hotSpot)
+{
+    m_drag->exec(source, task->id(), picture, hotSpot);
+}
+
+void TaskKanbanView::dragHover(const QPoint& globalPos)
+{
+    m_scroller->update(m_scroll->viewport()->mapFromGlobal(globalPos));
+}
+
+void TaskKanbanView::dragLeft()
+{
+    m_scroller->stop();
+}

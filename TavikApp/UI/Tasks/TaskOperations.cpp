@@ -1,0 +1,218 @@
+#include "TaskOperations.h"
+
+#include "TaskSelection.h"
+
+#include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/Models/TaskModel.h"
+#include "TavikApp/Services/ApiService.h"
+#include "TavikApp/Services/CloudDataSyncService.h"
+#include "TavikApp/Services/VQLog.h"
+#include "TavikApp/State/AppState.h"
+#include "TavikAppCore/Support/Clock.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+QString toRaw(TaskColumn column)
+{
+    switch (column) {
+    case TaskColumn::today: return u"오늘"_s;
+    case TaskColumn::week: return u"이번 주"_s;
+    case TaskColumn::later: return u"나중에"_s;
+    case TaskColumn::done: break;
+    }
+    return u"완료"_s;
+}
+
+std::optional<TaskColumn> taskColumnFromRaw(QStringView raw)
+{
+    for (TaskColumn column : allTaskColumns())
+        if (toRaw(column) == raw)
+            return column;
+    return std::nullopt;
+}
+
+const QList<TaskColumn>& allTaskColumns()
+{
+    static const QList<TaskColumn> all{TaskColumn::today, TaskColumn::week, TaskColumn::later, TaskColumn::done};
+    return all;
+}
+
+TaskOperations::TaskOperations(AppState& state, RecordContext& context, ApiService& api, QObject* parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_context(context)
+    , m_api(api)
+{
+    // Another save of the same context stores what a failed one left
+    // pending: what was held for it may go out then.
+    connect(&m_context, &RecordContext::changed, this, [this] {
+        if (!m_held.isEmpty() && !m_context.hasChanges())
+            sendHeld();
+    });
+}
+
+TaskOperations::TaskOperations(AppState& state, RecordContext& context, QObject* parent)
+    : TaskOperations(state, context, ApiService::shared(), parent)
+{
+}
+
+std::shared_ptr<TaskModel> TaskOperations::find(const QUuid& id) const
+{
+    return m_context.fetchFirst<TaskModel>(Where::eq(u"id"_s, id));
+}
+
+bool TaskOperations::moveTask(const QUuid& id, bool toLater)
+{
+    const auto task = find(id);
+    if (!task || task->isCompleted())
+        return false;
+    task->setPlanningBucket(toLater ? TaskPlanningBucket::someday : TaskPlanningBucket::today);
+    task->setDueDate(std::nullopt);
+    commit({task, {}});
+    return true;
+}
+
+bool TaskOperations::dropOnColumn(const QUuid& id, TaskColumn column)
+{
+    const auto task = find(id);
+    if (!task)
+        return false;
+    switch (column) {
+    case TaskColumn::today:
+    case TaskColumn::later:
+        task->setIsCompleted(false);
+        task->setCompletedAt(std::nullopt);
+        task->setPlanningBucket(column == TaskColumn::today ? TaskPlanningBucket::today : TaskPlanningBucket::someday);
+        task->setDueDate(std::nullopt);
+        break;
+    case TaskColumn::week:
+        task->setIsCompleted(false);
+        task->setCompletedAt(std::nullopt);
+        task->setPlanningBucketRaw(u"scheduled"_s);
+        task->setDueDate(defaultWeekDueDate(TaskSections::Snapshot::take(m_state.activeTaskId())));
+        break;
+    case TaskColumn::done:
+        if (m_state.activeTaskId() == task->id())
+            m_state.setActiveTask(std::nullopt);
+        task->setIsCompleted(true);
+        task->setCompletedAt(Clock::now());
+        break;
+    }
+    commit({task, {}});
+    return true;
+}
+
+QDateTime TaskOperations::defaultWeekDueDate(const TaskSections::Snapshot& snapshot)
+{
+    if (snapshot.todayEnd < snapshot.weekEnd)
+        return snapshot.todayEnd;
+    return snapshot.weekEnd.addSecs(-60);
+}
+
+void TaskOperations::toggleTracking(const TaskModel& task)
+{
+    if (m_state.activeTaskId() == task.id())
+        m_state.setActiveTask(std::nullopt);
+    else
+        m_state.setActiveTask(task.id());
+}
+
+void TaskOperations::toggleCompletion(const std::shared_ptr<TaskModel>& task)
+{
+    if (!task || task->isDeleted())
+        return;
+    if (m_state.activeTaskId() == task->id() && !task->isCompleted())
+        m_state.setActiveTask(std::nullopt);
+    const bool completed = !task->isCompleted();
+    task->setIsCompleted(completed);
+    task->setCompletedAt(completed ? std::optional<QDateTime>(Clock::now()) : std::nullopt);
+    commit({task, {}});
+}
+
+void TaskOperations::deleteTask(const std::shared_ptr<TaskModel>& task, TaskSelection* selection)
+{
+    if (!task || task->isDeleted()) {
+        setPendingDeletion(nullptr);
+        return;
+    }
+    const QUuid id = task->id();
+    if (m_state.activeTaskId() == id)
+        m_state.setActiveTask(std::nullopt);
+    if (selection && selection->isSelected(id))
+        selection->clear();
+    m_context.remove(task);
+    commit({nullptr, id});
+    setPendingDeletion(nullptr);
+}
+
+QMessageBox* TaskOperations::confirmDeletion(const std::shared_ptr<TaskModel>& task, QWidget* window,
+                                             TaskSelection* selection)
+{
+    if (m_dialog)
+        m_dialog->reject();
+    setPendingDeletion(task);
+    auto* box = new QMessageBox(window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setWindowTitle(u"삭제"_s);
+    box->setTextFormat(Qt::PlainText);
+    box->setIcon(QMessageBox::NoIcon);
+    QPushButton* remove = box->addButton(u"삭제"_s, QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(u"취소"_s, QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    m_dialog = box;
+    const QPointer<TaskSelection> chosen(selection);
+    connect(box, &QMessageBox::finished, this, [this, box, remove, task, chosen] {
+        if (m_dialog == box)
+            m_dialog = nullptr;
+        if (box->clickedButton() == remove && m_pendingDeletion == task)
+            deleteTask(task, chosen);
+        else if (m_pendingDeletion == task)
+            setPendingDeletion(nullptr);
+    });
+    box->open();
+    return box;
+}
+
+QMessageBox* TaskOperations::deletionDialog() const
+{
+    return m_dialog;
+}
+
+void TaskOperations::setPendingDeletion(std::shared_ptr<TaskModel> task)
+{
+    if (task == m_pendingDeletion)
+        return;
+    m_pendingDeletion = std::move(task);
+    Q_EMIT pendingDeletionChanged();
+}
+
+void TaskOperations::commit(Held change)
+{
+    if (change.pushed) {
+        // One push of its latest state is enough.
+        m_held.removeIf([&](const Held& h) { return h.pushed == change.pushed; });
+    }
+    m_held.append(std::move(change));
+    QString error;
+    if (!m_context.save(&error)) {
+        VQLog::write(u"TaskOperations: saving the task failed: "_s + error);
+        return;
+    }
+    sendHeld();
+}
+
+void TaskOperations::sendHeld()
+{
+    const QList<Held> held = std::exchange(m_held, {});
+    for (const Held& h : held) {
+        if (!h.pushed)
+            CloudDataSyncService::deleteTask(h.deletedId, m_api);
+        else if (!h.pushed->isDeleted())
+            CloudDataSyncService::pushTask(*h.pushed, m_api);
+    }
+}

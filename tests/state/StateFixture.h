@@ -1,0 +1,115 @@
+#pragma once
+
+#include "support/BackendFixtures.h"
+#include "support/FakeClock.h"
+#include "support/FakeScheduler.h"
+#include "support/LogLines.h"
+#include "support/StoreFixtures.h"
+#include "support/TempHome.h"
+#include "support/TestBackend.h"
+
+#include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/Services/ApiService.h"
+#include "TavikApp/Services/AppLogService.h"
+#include "TavikApp/State/AppState.h"
+#include "TavikAppCore/Services/WorkDay.h"
+#include "TavikAppCore/Support/IsoDate.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QTest>
+
+// The central state on a store file of a temporary home, pushing to the test
+// backend, under a fixed clock (10:00 UTC on 15 December 2026, UTC zone: the
+// work day began at 06:00) and the test scheduler.
+namespace StateTest {
+
+using namespace Qt::StringLiterals;
+
+// Free-text log lines stay queued: the log intake refuses. Once per process.
+inline void refuseLogUploads()
+{
+    static TestBackend intake;
+    intake.setRefusing(true);
+    qputenv("TAVIK_APP_API_BASE_URL", intake.baseUrl().toEncoded());
+}
+
+inline QStringList logLines(const QString& startingWith = {})
+{
+    if (!QTest::qWaitFor([] { return !AppLogService::Testing::busy(); }, 5000))
+        qWarning("the log service is still busy");
+    return LogLines::messages(startingWith);
+}
+
+inline QDateTime at(int hour, int minute, int second = 0, int msec = 0)
+{
+    return QDateTime(QDate(2026, 12, 15), QTime(hour, minute, second, msec), Qt::UTC);
+}
+
+// One line of the host: a browser event as JSON, with `extra` members.
+inline QByteArray eventLine(const QString& type, const QDateTime& when, const QString& url = {},
+                            const QJsonObject& extra = {})
+{
+    QJsonObject event = extra;
+    event.insert(u"type"_s, type);
+    event.insert(u"timestamp"_s, IsoDate::format(when));
+    if (!url.isEmpty())
+        event.insert(u"url"_s, url);
+    return QJsonDocument(event).toJson(QJsonDocument::Compact);
+}
+
+struct Fixture
+{
+    TempHome home;
+    FakeClock clock{at(10, 0)};
+    FakeScheduler scheduler{&clock};
+    TestBackend backend;
+    QNetworkAccessManager network;
+    ApiService api{&network, backend.baseUrl(), ApiService::TokenSource{}};
+    QString storePath = home.dataHome() + u"/state.store"_s;
+    std::unique_ptr<RecordStore> store = openStore(storePath);
+    AppState state;
+
+    explicit Fixture(bool attached = true)
+    {
+        WorkDay::resetConfiguration();
+        backend.setDefaultAnswer({.body = "{}"});
+        backend.setAnswer("POST", u"/api/activity-sessions"_s,
+                          {.body = BackendFixtures::bytes(u"ActivitySessionPayload"_s)});
+        backend.setAnswer("POST", u"/api/work-punches"_s, {.body = BackendFixtures::bytes(u"WorkPunchPayload"_s)});
+        if (attached)
+            state.attach(*store);
+        state.setBackendClient(&api);
+        logLines();
+        AppLogService::Testing::clear();
+    }
+
+    ~Fixture()
+    {
+        // The pushes start from the event loop and end before the backend goes.
+        QTest::qWait(20);
+        if (!QTest::qWaitFor([this] { return backend.inFlight() == 0; }, 5000))
+            qWarning("requests still in flight");
+        WorkDay::resetConfiguration();
+    }
+
+    RecordContext& context() { return *state.recordContext(); }
+
+    // Rows of a table as a second process sees them.
+    QString rows(const QString& table, const QString& where = {}) const { return count(storePath, table, where); }
+
+    // The bodies of the requests to `path` ("/api/activity-sessions"), once
+    // every push made so far has arrived.
+    QList<QJsonObject> posted(const QString& path, qsizetype expected)
+    {
+        (void)QTest::qWaitFor([&] { return backend.requests(path).size() >= expected; }, 5000);
+        QTest::qWait(20); // and nothing more comes
+        QList<QJsonObject> out;
+        for (const TestBackend::Request& request : backend.requests(path))
+            out.append(request.json());
+        return out;
+    }
+};
+
+} // namespace StateTest

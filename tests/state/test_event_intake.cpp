@@ -1,0 +1,319 @@
+// The browser-event intake of the central state: lines from "host.sock" and
+// the journal become stored and pushed activity sessions, linked to the
+// active task or suggested for an open one; what fails to decode or is too
+// big only leaves its log line.
+#include "state/StateFixture.h"
+#include "support/UnixSocketClient.h"
+
+#include "TavikApp/Models/ActivitySessionModel.h"
+#include "TavikApp/Models/SettingsModel.h"
+#include "TavikApp/Models/TaskModel.h"
+#include "TavikApp/Services/SecurityPolicy.h"
+#include "TavikApp/Services/SocketServer.h"
+#include "TavikApp/Utils/UserDefaults.h"
+#include "TavikAppCore/Support/UuidText.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+using namespace Qt::StringLiterals;
+using namespace StateTest;
+
+namespace {
+
+using Span = std::pair<QDateTime, QDateTime>;
+
+QList<Span> storedSpans(RecordContext& context)
+{
+    QList<Span> out;
+    for (const auto& s : context.fetch<ActivitySessionModel>(FetchDescriptor{Where::all(), {{u"startTime"_s, true}}}))
+        out.append({s->startTime(), s->endTime()});
+    return out;
+}
+
+QStringList storedIds(const Fixture& f)
+{
+    return SqliteShell::query(f.storePath, u"SELECT id FROM ActivitySessionModel ORDER BY startTime"_s)
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+void writeJournal(const QList<QByteArray>& lines)
+{
+    QFile file(AppState::journalPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (const QByteArray& line : lines)
+        QVERIFY(file.write(line + '\n') == line.size() + 1);
+}
+
+} // namespace
+
+class TestEventIntake : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { refuseLogUploads(); }
+    void socketLinesBecomeStoredAndPostedSessions_data();
+    void socketLinesBecomeStoredAndPostedSessions();
+    void undecodableLineOnlyLogs_data();
+    void undecodableLineOnlyLogs();
+    void sizeLimit();
+    void lastEventAtMovesByMoreThanASecond();
+    void trackingDisabledOnlyNotesTheHost();
+    void userInput_data();
+    void userInput();
+    void linkingAndSuggestions();
+    void withoutRecordContextNothingIsStored();
+    void journalEventsAreNotLinkedToTheRestoredTask();
+    void queuedLinesAreHandledAtStop();
+    void aFloodIsTakenInSlices();
+};
+
+void TestEventIntake::socketLinesBecomeStoredAndPostedSessions_data()
+{
+    QTest::addColumn<QDateTime>("first");
+    QTest::addColumn<QDateTime>("second");
+    QTest::addColumn<QList<Span>>("stored");
+
+    QTest::newRow("two lines 10 s apart") << at(10, 0) << at(10, 0, 10) << QList<Span>{{at(10, 0), at(10, 0, 10)}};
+    QTest::newRow("05:50 to 06:10 across the work-day start")
+        << at(5, 50) << at(6, 10) << QList<Span>{{at(5, 50), at(6, 0)}, {at(6, 0), at(6, 10)}};
+}
+
+void TestEventIntake::socketLinesBecomeStoredAndPostedSessions()
+{
+    QFETCH(QDateTime, first);
+    QFETCH(QDateTime, second);
+    QFETCH(QList<Span>, stored);
+
+    Fixture f;
+    f.state.start();
+    QTRY_VERIFY(f.state.socketServer()->isListening());
+    UnixSocketClient host(AppState::socketPath());
+    QVERIFY(host.write(eventLine(u"tabActivated"_s, first, u"https://a.example/page"_s) + '\n'
+                       + eventLine(u"tabActivated"_s, second, u"https://b.example/other"_s) + '\n'));
+
+    QTRY_COMPARE(f.rows(u"ActivitySessionModel"_s), QString::number(stored.size()));
+    QCOMPARE(storedSpans(f.context()), stored);
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s, u"domain = 'a.example' AND taskId IS NULL"_s),
+             QString::number(stored.size()));
+    const QStringList ids = storedIds(f);
+    QStringList postedIds;
+    for (const QJsonObject& body : f.posted(u"/api/activity-sessions"_s, stored.size()))
+        postedIds.append(body.value("id"_L1).toString());
+    postedIds.sort();
+    QStringList sortedIds = ids;
+    sortedIds.sort();
+    QCOMPARE(postedIds, sortedIds);
+    QVERIFY(f.state.hostConnected());
+    QCOMPARE(f.state.lastEventAt(), second);
+    f.state.stop();
+}
+
+void TestEventIntake::undecodableLineOnlyLogs_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("errorHas");
+
+    QTest::newRow("not JSON") << QByteArray("tabActivated at ten") << QString();
+    QTest::newRow("an unknown type") << eventLine(u"tabClosed"_s, at(10, 0)) << u"type"_s;
+    QTest::newRow("no timestamp") << QByteArray(R"({"type":"heartbeat"})") << u"timestamp"_s;
+    QTest::newRow("a date without its zone")
+        << QByteArray(R"({"type":"heartbeat","timestamp":"2026-12-15T10:00:00"})") << u"timestamp"_s;
+    QTest::newRow("a payload that does not decode")
+        << eventLine(u"jiraIssue"_s, at(10, 0), {}, {{u"jira"_s, QJsonObject{{u"title"_s, u"no key"_s}}}}) << u"key"_s;
+}
+
+void TestEventIntake::undecodableLineOnlyLogs()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, errorHas);
+
+    Fixture f;
+    f.state.start();
+    QTRY_VERIFY(f.state.socketServer()->isListening());
+    logLines();
+    AppLogService::Testing::clear();
+    UnixSocketClient host(AppState::socketPath());
+    QVERIFY(host.write(line + '\n'));
+
+    QTRY_COMPARE(logLines(u"DECODE FAIL: "_s).size(), 1);
+    // The server's own lines aside, nothing but the failure.
+    QStringList lines = logLines();
+    lines.removeIf([](const QString& l) { return l.startsWith(u"SocketServer"_s) || l.startsWith(u"socket got"_s); });
+    QVERIFY2(lines.size() == 1, qPrintable(lines.join(u" | "_s)));
+    QVERIFY2(lines.first().contains(errorHas), qPrintable(lines.first()));
+    QVERIFY(lines.first().endsWith(u" bytes="_s + QString::number(line.size())));
+    QVERIFY(!f.state.hostConnected());
+    QCOMPARE(f.state.lastEventAt(), std::nullopt);
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"0"_s);
+    QCOMPARE(f.posted(u"/api/activity-sessions"_s, 0).size(), 0);
+    f.state.stop();
+}
+
+void TestEventIntake::sizeLimit()
+{
+    Fixture f;
+    const auto padded = [](qsizetype size) {
+        QByteArray line = eventLine(u"heartbeat"_s, at(10, 0), {}, {{u"title"_s, QString()}});
+        line.insert(line.indexOf("\"title\":\"") + 9, QByteArray(size - line.size(), 'x'));
+        return line;
+    };
+    const QByteArray largest = padded(SecurityPolicy::maxIPCMessageBytes);
+    QCOMPARE(largest.size(), SecurityPolicy::maxIPCMessageBytes);
+    f.state.handleEventData(padded(SecurityPolicy::maxIPCMessageBytes + 1));
+    QCOMPARE(logLines(), QStringList{u"dropped oversized browser event bytes=1048577"_s});
+    QVERIFY(!f.state.hostConnected());
+    f.state.handleEventData(largest);
+    QCOMPARE(logLines(u"event="_s), QStringList{u"event=heartbeat url=-"_s});
+    QVERIFY(f.state.hostConnected());
+}
+
+void TestEventIntake::lastEventAtMovesByMoreThanASecond()
+{
+    Fixture f;
+    QSignalSpy moved(&f.state, &AppState::lastEventAtChanged);
+    const QList<std::pair<QDateTime, QDateTime>> steps = {
+        {at(10, 0, 0, 0), at(10, 0, 0, 0)},     {at(10, 0, 0, 800), at(10, 0, 0, 0)},
+        {at(10, 0, 1, 0), at(10, 0, 0, 0)},                                    // exactly 1.0 s later
+        {at(10, 0, 1, 200), at(10, 0, 1, 200)}, {at(9, 0), at(10, 0, 1, 200)}, // earlier
+    };
+    for (const auto& [stamp, expected] : steps) {
+        f.state.handleEventData(eventLine(u"heartbeat"_s, stamp));
+        QCOMPARE(f.state.lastEventAt(), expected);
+    }
+    QCOMPARE(moved.size(), 2);
+}
+
+void TestEventIntake::trackingDisabledOnlyNotesTheHost()
+{
+    Fixture f;
+    auto settings = f.state.currentSettingsModel(f.context());
+    settings->setTrackingEnabled(false);
+    f.state.syncSettings(*settings);
+    f.state.handleEventData(eventLine(u"tabActivated"_s, at(10, 0), u"https://a.example/"_s));
+    f.state.handleEventData(eventLine(u"tabActivated"_s, at(10, 1), u"https://b.example/"_s));
+    QVERIFY(f.state.hostConnected());
+    QCOMPARE(f.state.lastEventAt(), at(10, 1));
+    QVERIFY(!f.state.tracker().current());
+    QCOMPARE(logLines(u"emitted="_s), QStringList{});
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"0"_s);
+}
+
+void TestEventIntake::userInput_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("registers");
+    for (const char* type : {"tabActivated", "tabUpdated", "windowFocusChanged", "userActive"})
+        QTest::newRow(type) << QString::fromLatin1(type) << true;
+    for (const char* type : {"windowFocusLost", "userIdle", "heartbeat", "chatMessage", "jiraIssue"})
+        QTest::newRow(type) << QString::fromLatin1(type) << false;
+}
+
+void TestEventIntake::userInput()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, registers);
+    Fixture f;
+    const QUuid task = QUuid::createUuid();
+    f.state.setActiveTask(task);
+    f.state.handleEventData(eventLine(type, at(10, 5), u"https://a.example/"_s));
+    QCOMPARE(f.state.activeTaskController().context().lastInputAt, registers ? at(10, 5) : at(10, 0));
+}
+
+void TestEventIntake::linkingAndSuggestions()
+{
+    Fixture f;
+    auto active = TaskModel::make(u"보고서"_s);
+    auto matching = TaskModel::make(u"리뷰"_s, {}, false, {}, TaskPlanningBucket::today, VQTask::Priority::none, {}, {},
+                                    {u"b.example"_s});
+    auto done = TaskModel::make(u"끝난 일"_s, {}, true, {}, TaskPlanningBucket::today, VQTask::Priority::none, {}, {},
+                                {u"b.example"_s});
+    for (const auto& task : {active, matching, done})
+        f.context().insert(task);
+    QVERIFY(f.context().save());
+
+    f.clock.set(at(9, 59));
+    f.state.handleEventData(eventLine(u"tabActivated"_s, at(9, 59), u"https://b.example/review"_s));
+    f.clock.set(at(10, 0));
+    f.state.setActiveTask(active->id());
+    // Began before the task: only a suggestion, the domain's 50 points.
+    f.state.handleEventData(eventLine(u"tabActivated"_s, at(10, 1), u"https://c.example/"_s));
+    // Began after it: the active task's.
+    f.state.handleEventData(eventLine(u"tabActivated"_s, at(10, 2), u"https://b.example/review"_s));
+
+    const auto sessions =
+        f.context().fetch<ActivitySessionModel>(FetchDescriptor{Where::all(), {{u"startTime"_s, true}}});
+    QCOMPARE(sessions.size(), 2);
+    QCOMPARE(sessions[0]->taskId(), std::nullopt);
+    QCOMPARE(sessions[1]->taskId(), active->id());
+    QCOMPARE(sessions[1]->linkSourceRaw(), u"activeTask"_s);
+    QCOMPARE(f.state.pendingSuggestions().size(), 1);
+    const AppState::PendingSuggestion suggestion = f.state.pendingSuggestions().first();
+    QCOMPARE(suggestion.sessionId, sessions[0]->id());
+    QCOMPARE(suggestion.taskId, matching->id());
+    QCOMPARE(suggestion.score, qint64(50));
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"2"_s);
+}
+
+void TestEventIntake::withoutRecordContextNothingIsStored()
+{
+    Fixture f(false);
+    f.state.handleEventData(eventLine(u"tabActivated"_s, at(10, 0), u"https://a.example/"_s));
+    f.state.handleEventData(eventLine(u"tabActivated"_s, at(10, 0, 10), u"https://b.example/"_s));
+    QCOMPARE(logLines(u"persist session"_s), QStringList{u"persist session domain=a.example dur=10s ctx=NIL"_s});
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"0"_s);
+    QCOMPARE(f.posted(u"/api/activity-sessions"_s, 0).size(), 0);
+}
+
+void TestEventIntake::journalEventsAreNotLinkedToTheRestoredTask()
+{
+    Fixture f;
+    auto task = TaskModel::make(u"어제부터 하던 일"_s);
+    f.context().insert(task);
+    QVERIFY(f.context().save());
+    UserDefaults::setString(AppState::activeTaskIdKey, UuidText::format(task->id()));
+    UserDefaults::setString(AppState::activeTaskStartedAtKey, QString::number(at(9, 0).toSecsSinceEpoch()));
+    writeJournal({eventLine(u"tabActivated"_s, at(9, 58), u"https://a.example/"_s),
+                  eventLine(u"tabActivated"_s, at(9, 59), u"https://b.example/"_s)});
+
+    f.state.start();
+    QCOMPARE(f.state.activeTaskId(), task->id());
+    QTRY_COMPARE(f.rows(u"ActivitySessionModel"_s), u"1"_s);
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s, u"taskId IS NULL"_s), u"1"_s);
+    // The journal's input is no input for the restored run.
+    QCOMPARE(f.state.activeTaskController().context().lastInputAt, at(10, 0));
+    f.state.stop();
+}
+
+void TestEventIntake::queuedLinesAreHandledAtStop()
+{
+    Fixture f;
+    f.state.start();
+    f.state.receiveEventLine(eventLine(u"tabActivated"_s, at(9, 57), u"https://a.example/"_s), false);
+    f.state.receiveEventLine(eventLine(u"tabActivated"_s, at(9, 58), u"https://b.example/"_s), false);
+    f.state.receiveEventLine(eventLine(u"tabActivated"_s, at(9, 59), u"https://c.example/"_s), false);
+    QCOMPARE(f.state.queuedEventLines(), 3);
+    f.state.stop();
+    // a and b closed by the next line, c by the stop at 10:00.
+    QCOMPARE(f.state.queuedEventLines(), 0);
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"3"_s);
+    QCOMPARE(f.posted(u"/api/activity-sessions"_s, 3).size(), 3);
+}
+
+void TestEventIntake::aFloodIsTakenInSlices()
+{
+    Fixture f;
+    constexpr int lines = 20'000;
+    for (int i = 0; i < lines; ++i)
+        f.state.receiveEventLine(eventLine(u"heartbeat"_s, at(8, 0).addSecs(2 * i)), false);
+    QCoreApplication::processEvents();
+    // One turn takes one slice, and the rest waits for the next turns.
+    QVERIFY(f.state.queuedEventLines() > 0);
+    QVERIFY(f.state.queuedEventLines() < lines);
+    QTRY_COMPARE_WITH_TIMEOUT(f.state.queuedEventLines(), 0, 120'000);
+    QCOMPARE(f.state.lastEventAt(), at(8, 0).addSecs(2 * (lines - 1)));
+}
+
+QTEST_GUILESS_MAIN(TestEventIntake)
+#include "test_event_intake.moc"
