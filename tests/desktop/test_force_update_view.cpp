@@ -37,6 +37,7 @@ private Q_SLOTS:
     void downloadsOnShowAndQuitsAfterSuccess();
     void failureEnablesTheButtonsAgain();
     void refusesEscapeAndClose();
+    void closesWhenTheApplicationQuits();
     void notesAreShownAsGiven_data();
     void notesAreShownAsGiven();
 
@@ -202,6 +203,26 @@ void TestForceUpdateView::refusesEscapeAndClose()
     QVERIFY(!view.close());
     QVERIFY(view.isVisible());
     QCOMPARE(view.windowModality(), Qt::WindowModal);
+}
+
+void TestForceUpdateView::closesWhenTheApplicationQuits()
+{
+    // Stands in for the event loop's own handling, so the test goes on.
+    struct SwallowQuit : QObject
+    {
+        bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Quit; }
+    } swallow;
+    qApp->installEventFilter(&swallow);
+    QWidget window;
+    window.show();
+    ForceUpdateView view(info(), m_service.get(), &window);
+    view.setQuitHook([] {});
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &quit);
+    QVERIFY(view.close());
+    qApp->removeEventFilter(&swallow);
 }
 
 void TestForceUpdateView::notesAreShownAsGiven_data()

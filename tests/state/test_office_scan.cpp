@@ -10,6 +10,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using CaptureTest::at;
@@ -22,16 +26,27 @@ const QString kWord = u"com.microsoft.Word"_s;
 const QString kExcel = u"com.microsoft.Excel"_s;
 
 // The application's recent-document list: path and time of last use.
-void installList(const QString& bundleId, const QList<std::pair<QString, QDateTime>>& documents)
+QByteArray listXml(const QList<std::pair<QString, QDateTime>>& documents)
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n";
     for (const auto& [path, lastUsed] : documents)
         xml += "<key>" + path.toUtf8() + "</key><dict><key>kLastUsedDateKey</key><date>"
             + lastUsed.toString(Qt::ISODate).toUtf8() + "</date></dict>\n";
     xml += "</dict></plist>\n";
+    return xml;
+}
+
+QString listPath(const QString& bundleId)
+{
     const QString folder = QDir::homePath() + u"/Library/Containers/"_s + bundleId + u"/Data/Library/Preferences"_s;
-    QVERIFY(QDir().mkpath(folder));
-    QFile file(folder + u'/' + bundleId + u".securebookmarks.plist"_s);
+    QDir().mkpath(folder);
+    return folder + u'/' + bundleId + u".securebookmarks.plist"_s;
+}
+
+void installList(const QString& bundleId, const QList<std::pair<QString, QDateTime>>& documents)
+{
+    const QByteArray xml = listXml(documents);
+    QFile file(listPath(bundleId));
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(xml), xml.size());
 }
@@ -160,17 +175,38 @@ void TestOfficeScan::overlappingScansCountOnce()
 {
     Fixture f;
     f.clock.set(at(15, 11));
-    installWordList();
+    const QList<std::pair<QString, QDateTime>> documents{{u"/home/me/Documents/A.docx"_s, at(15, 10, 5)},
+                                                         {u"/home/me/Documents/B.docx"_s, at(15, 10, 20)}};
+    // The list is a pipe: the first scan waits in its read until the test
+    // writes, so the second surely starts while the first still runs.
+    const QByteArray path = QFile::encodeName(listPath(kWord));
+    QFile::remove(QString::fromLocal8Bit(path));
+    QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+    const auto feed = [&](int flags) {
+        const int fd = ::open(path.constData(), O_WRONLY | flags);
+        if (fd < 0)
+            return false;
+        const QByteArray xml = listXml(documents);
+        const bool written = ::write(fd, xml.constData(), size_t(xml.size())) == xml.size();
+        ::close(fd);
+        return written;
+    };
     runApplications(f, {kWord}, kWord);
-    // The second starts while the first still reads the lists.
     f.state.scanOfficeDocs();
     f.state.scanOfficeDocs();
+    QVERIFY(feed(0));
     QTRY_COMPARE(rows(f).size(), 2);
-    QTest::qWait(100);
+    // A second scan would now open the pipe for its own read.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QVERIFY2(!feed(O_NONBLOCK), "a second scan read the list");
+        QTest::qWait(10);
+    }
     QCOMPARE(rows(f),
              (QStringList{row(u"A.docx"_s, false, 0, u"15 11:00"_s, u"15 11:00"_s),
                           row(u"B.docx"_s, true, 60, u"15 11:00"_s, u"15 11:00"_s)}));
     // Once it is done, the next scan counts again.
+    QFile::remove(QString::fromLocal8Bit(path));
+    installList(kWord, documents);
     f.clock.advance(60'000);
     scanAndWait(f, 2);
     QCOMPARE(rows(f).last(), row(u"B.docx"_s, true, 120, u"15 11:00"_s, u"15 11:01"_s));

@@ -1,6 +1,7 @@
 #include "TavikApp/UI/Update/ForceUpdateView.h"
 
 #include "TavikApp/Services/UpdateService.h"
+#include "TavikApp/UI/Components/AppQuitWatch.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
@@ -99,6 +100,7 @@ ForceUpdateView::ForceUpdateView(UpdateInfo info, UpdateService* service, QWidge
     , m_service(service)
     , m_quit([] { QCoreApplication::exit(0); })
 {
+    AppQuitWatch::install();
     setWindowModality(Qt::WindowModal);
     setWindowTitle(u"업데이트"_s);
     setMinimumSize(500, 360);
@@ -177,7 +179,11 @@ void ForceUpdateView::reject() {}
 
 void ForceUpdateView::closeEvent(QCloseEvent* event)
 {
-    event->ignore();
+    // Only the application's quit (its menu, a signal) may close it.
+    if (AppQuitWatch::quitting())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void ForceUpdateView::keyPressEvent(QKeyEvent* event)
