@@ -55,8 +55,7 @@ Fixture& fixture()
         const QDateTime start = Clock::now().addDays(-200);
         for (int i = 0; i < kRecords; ++i) {
             auto r = MeetingRecordingModel::make(QString(), 1800 + i, start.addSecs(3600LL * i),
-                                                 start.addSecs(3600LL * i + 1800),
-                                                 u"주간 회의 %1"_s.arg(i));
+                                                 start.addSecs(3600LL * i + 1800), u"주간 회의 %1"_s.arg(i));
             r->setTranscript(u"전사"_s);
             if (i % 2)
                 r->setMinutes(u"회의록"_s);
@@ -105,7 +104,8 @@ Times historyOnce()
     t.start();
     {
         RecordContext fresh(*f.store);
-        TypedRecordListModel<MeetingRecordingModel> list(fresh, FetchDescriptor{Where::all(), {{u"startedAt"_s, false}}});
+        TypedRecordListModel<MeetingRecordingModel> list(fresh,
+                                                         FetchDescriptor{Where::all(), {{u"startedAt"_s, false}}});
         if (list.rowCount() != kRecords)
             qFatal("the list did not hold its rows");
         times.build = ms(t);

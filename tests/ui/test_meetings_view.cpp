@@ -800,10 +800,11 @@ void TestMeetingsView::extraction()
 void TestMeetingsView::deletions_data()
 {
     QTest::addColumn<Target>("target");
-    QTest::addColumn<QString>("audio"); // "file", "missing", "outside"
+    QTest::addColumn<QString>("audio"); // "file", "missing", "outside", "shared"
     QTest::newRow("audio") << Target::audio << u"file"_s;
     QTest::newRow("audio already missing") << Target::audio << u"missing"_s;
     QTest::newRow("audio outside the recordings") << Target::audio << u"outside"_s;
+    QTest::newRow("audio in the shared files") << Target::audio << u"shared"_s;
     QTest::newRow("minutes") << Target::minutes << u"file"_s;
 }
 
@@ -816,8 +817,9 @@ void TestMeetingsView::deletions()
     QString outside;
     if (audio == u"missing")
         QVERIFY(QFile::remove(path));
-    if (audio == u"outside") {
-        outside = m_bench->home.path() + u"/elsewhere.m4a"_s;
+    if (audio == u"outside" || audio == u"shared") {
+        outside = audio == u"shared" ? SupportFolder::subfolder(u"shared-drive"_s) + u"/elsewhere.m4a"_s
+                                     : m_bench->home.path() + u"/elsewhere.m4a"_s;
         QFile f(outside);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();

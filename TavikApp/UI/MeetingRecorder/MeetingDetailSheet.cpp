@@ -78,7 +78,10 @@ MeetingDetailSheet::MeetingDetailSheet(AppState& appState, RecordContext& contex
     , m_state(appState)
     , m_context(context)
     , m_recording(std::move(recording))
-    , m_remover(remover ? std::move(remover) : Remover([](const QString& path, QString* error) { return RecordFiles::remove(path, error); }))
+    // A recording's audio lives in the recordings folder and nowhere else.
+    , m_remover(remover ? std::move(remover) : Remover([](const QString& path, QString* error) {
+        return RecordFiles::remove(path, {QStringLiteral("recordings")}, error);
+    }))
 {
     setObjectName(u"MeetingDetailSheet"_s);
     setWindowTitle(headingTitle(*m_recording));
