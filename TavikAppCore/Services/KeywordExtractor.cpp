@@ -1,11 +1,10 @@
 #include "KeywordExtractor.h"
 
+#include "TavikAppCore/Support/CharClass.h"
 #include "TavikAppCore/Support/Graphemes.h"
 #include "TavikAppCore/Support/TextCase.h"
 
 #include <QHash>
-
-#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,28 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-enum class CharKind { separator, letter, number };
-
-// Decided by the first scalar of a cluster. QChar's categories miss both
-// properties: circled letters are Alphabetic but not L*, and CJK numerals
-// carry a Numeric_Type while being Lo.
-CharKind kindOf(char32_t scalar)
-{
-    if (u_getIntPropertyValue(UChar32(scalar), UCHAR_NUMERIC_TYPE) != U_NT_NONE)
-        return CharKind::number;
-    if (u_hasBinaryProperty(UChar32(scalar), UCHAR_ALPHABETIC))
-        return CharKind::letter;
-    return CharKind::separator;
-}
-
-char32_t firstScalar(QStringView cluster)
-{
-    const QChar c = cluster.front();
-    if (c.isHighSurrogate() && cluster.size() > 1 && cluster.at(1).isLowSurrogate())
-        return QChar::surrogateToUcs4(c, cluster.at(1));
-    return c.unicode();
-}
 
 struct Token
 {
@@ -128,8 +105,8 @@ QStringList extract(const QString& text, qsizetype max)
     for (qsizetype next = boundaries.next(); next != -1; next = boundaries.next()) {
         if (next == clusterStart)
             continue;
-        const CharKind kind = kindOf(firstScalar(QStringView(lowered).sliced(clusterStart, next - clusterStart)));
-        if (kind == CharKind::separator) {
+        const CharClass::Kind kind = CharClass::ofCluster(QStringView(lowered).sliced(clusterStart, next - clusterStart));
+        if (kind == CharClass::Kind::separator) {
             if (tokenStart >= 0)
                 finishToken(tokenStart, clusterStart, token);
             tokenStart = -1;
@@ -139,7 +116,7 @@ QStringList extract(const QString& text, qsizetype max)
                 token = Token{};
             }
             ++token.length;
-            token.allNumbers = token.allNumbers && kind == CharKind::number;
+            token.allNumbers = token.allNumbers && kind == CharClass::Kind::number;
         }
         clusterStart = next;
     }
