@@ -51,6 +51,7 @@ private Q_SLOTS:
     void showingSendsNothing();
     void oneKeystrokeOneSave();
     void lastKeystrokeWins();
+    void failedSavePushesNothing();
     void actions_data();
     void actions();
     void estimate_data();
@@ -109,6 +110,24 @@ void TestTaskDetailView::lastKeystrokeWins()
     QCOMPARE(sentTitle(puts.first()), u"a"_s);
     QCOMPARE(sentTitle(puts.last()), u"abc"_s);
     QCOMPARE(f.stored(task->id(), u"title"_s), u"abc"_s);
+}
+
+void TestTaskDetailView::failedSavePushesNothing()
+{
+    Fixture f;
+    const auto task = f.add(u"t"_s);
+    f.save();
+    Pane p(f);
+    p.view.setTask(task);
+    f.refuseTaskWrites();
+    QTest::keyClick(p.view.titleField(), Qt::Key_X);
+    f.settle();
+    QCOMPARE(f.taskRequests(), QStringList());
+    QCOMPARE(logLines(u"TaskOperations"_s).size(), 1);
+    f.allowTaskWrites();
+    QTest::keyClick(p.view.titleField(), Qt::Key_Y);
+    QTRY_VERIFY(!f.taskRequests().isEmpty());
+    QCOMPARE(f.stored(task->id(), u"title"_s), u"txy"_s);
 }
 
 void TestTaskDetailView::actions_data()

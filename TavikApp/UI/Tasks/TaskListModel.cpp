@@ -52,10 +52,10 @@ TaskListModel::TaskListModel(TaskOperations& operations, QObject* parent)
     QAbstractItemModel* sessions = m_sessions.get();
     connect(sessions, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { sessionsChanged(first, last); });
-    connect(sessions, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& a, const QModelIndex& b) { sessionsChanged(a.row(), b.row()); });
-    // Removed rows are gone before anyone could read their task: every row redraws.
+    // Removed rows are gone before anyone could read their task, and a changed
+    // one may have left another task: every row redraws.
     const auto all = [this] { sessionsChanged(-1, -1); };
+    connect(sessions, &QAbstractItemModel::dataChanged, this, all);
     connect(sessions, &QAbstractItemModel::rowsRemoved, this, all);
     connect(sessions, &QAbstractItemModel::modelReset, this, all);
     rederive();
@@ -156,8 +156,8 @@ void TaskListModel::queueRederive()
 
 void TaskListModel::sessionsChanged(int first, int last)
 {
-    m_trackedDirty = true;
     if (first < 0) {
+        m_trackedDirty = true;
         if (!m_rows.isEmpty())
             Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
         return;
@@ -166,6 +166,18 @@ void TaskListModel::sessionsChanged(int first, int last)
     for (int i = first; i <= last && i < m_sessions->rowCount(); ++i)
         if (const auto taskId = m_sessions->at(i)->taskId())
             touched.insert(*taskId);
+    if (!m_trackedDirty) {
+        // Only the touched tasks' times change: the rest stay cached.
+        QHash<QUuid, QList<std::shared_ptr<ActivitySessionModel>>> own;
+        for (int i = 0; i < m_sessions->rowCount(); ++i) {
+            const auto& record = m_sessions->recordAt(i);
+            const auto taskId = static_cast<const ActivitySessionModel&>(*record).taskId();
+            if (taskId && touched.contains(*taskId))
+                own[*taskId].append(std::static_pointer_cast<ActivitySessionModel>(record));
+        }
+        for (const QUuid& id : std::as_const(touched))
+            m_tracked.insert(id, ActivitySessionModel::mergedSeconds(own.value(id)));
+    }
     for (const QUuid& id : std::as_const(touched))
         if (const int r = rowOf(id); r >= 0)
             Q_EMIT dataChanged(index(r), index(r));
