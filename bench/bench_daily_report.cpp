@@ -172,23 +172,40 @@ QSqlQuery select(QSqlDatabase db, const QString& sql, const QVariantList& binds)
     return q;
 }
 
-// The rows the gathering reads, by hand: sessions overlapping the day, all
-// tasks and comments, the day's chats and the messages of those linked to a
-// task, the day's Jira comments, e-mails and documents.
+// The rows the gathering reads, by hand: sessions overlapping the day, the
+// day's comments, the tasks tracked, completed or commented that day and
+// all their comments, the day's chats and the messages of those linked to
+// a task, the day's Jira comments, e-mails and documents.
 [[gnu::noinline]] qsizetype floorRead()
 {
     QSqlDatabase db = sharedStore().database();
     const QString start = IsoDate::format(today().start);
     const QString end = IsoDate::format(today().end);
     qsizetype values = 0;
-    QSqlQuery sessions = select(db,
-                                u"SELECT * FROM \"ActivitySessionModel\" WHERE \"isFiltered\" = 0 AND \"endTime\" > ? "
-                                "AND \"startTime\" < ?"_s,
-                                {start, end});
+    const QString daySessions =
+        u"FROM \"ActivitySessionModel\" WHERE \"isFiltered\" = 0 AND \"endTime\" > ? AND \"startTime\" < ?"_s;
+    QSqlQuery sessions = select(db, u"SELECT * "_s + daySessions, {start, end});
     values += readAll(sessions);
-    QSqlQuery tasks = select(db, u"SELECT * FROM \"TaskModel\""_s, {});
-    values += readAll(tasks);
-    QSqlQuery comments = select(db, u"SELECT * FROM \"TaskCommentModel\""_s, {});
+    QSqlQuery dayComments = select(
+        db, u"SELECT * FROM \"TaskCommentModel\" WHERE \"createdAt\" >= ? AND \"createdAt\" < ?"_s, {start, end});
+    values += readAll(dayComments);
+    QSqlQuery tasks = select(db,
+                             u"SELECT * FROM \"TaskModel\" WHERE \"id\" IN (SELECT \"taskId\" "_s + daySessions
+                                 + u") OR (\"completedAt\" >= ? AND \"completedAt\" < ?) OR pk IN (SELECT \"task\" "
+                                   "FROM \"TaskCommentModel\" WHERE \"createdAt\" >= ? AND \"createdAt\" < ?)"_s,
+                             {start, end, start, end, start, end});
+    QJsonArray taken;
+    while (tasks.next()) {
+        const int columns = tasks.record().count();
+        for (int c = 0; c < columns; ++c) {
+            benchmark::DoNotOptimize(tasks.value(c));
+            ++values;
+        }
+        taken.append(tasks.value(u"pk"_s).toLongLong());
+    }
+    QSqlQuery comments =
+        select(db, u"SELECT * FROM \"TaskCommentModel\" WHERE \"task\" IN (SELECT value FROM json_each(?))"_s,
+               {QString::fromUtf8(QJsonDocument(taken).toJson(QJsonDocument::Compact))});
     values += readAll(comments);
     QSqlQuery chats =
         select(db, u"SELECT * FROM \"ChatConversationModel\" WHERE \"lastMessageAt\" >= ? AND \"lastMessageAt\" < ?"_s,

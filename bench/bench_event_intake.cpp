@@ -75,12 +75,10 @@ public:
     qint64 pushes = 0;
 };
 
-QString sqlite(const QString& database, const QString& command, const QString& inputFile = {})
+QString sqlite(const QStringList& arguments)
 {
     QProcess shell;
-    if (!inputFile.isEmpty())
-        shell.setStandardInputFile(inputFile);
-    shell.start(u"sqlite3"_s, {database, command});
+    shell.start(u"sqlite3"_s, arguments);
     if (!shell.waitForFinished(600'000) || shell.exitCode() != 0)
         qFatal("sqlite3 failed: %s", shell.readAllStandardError().constData());
     return QString::fromUtf8(shell.readAllStandardOutput());
@@ -91,10 +89,10 @@ QString sqlite(const QString& database, const QString& command, const QString& i
 double floorMs(const QString& storePath, const QString& folder)
 {
     const QString fresh = folder + u"/floor.db"_s;
-    const QString schema = sqlite(storePath, u".schema ActivitySessionModel"_s);
-    sqlite(fresh, u"PRAGMA journal_mode=WAL;"_s + schema);
-    const QString inserts =
-        sqlite(storePath, u".mode insert ActivitySessionModel\nSELECT * FROM ActivitySessionModel;"_s);
+    const QString schema = sqlite({storePath, u".schema ActivitySessionModel"_s});
+    sqlite({fresh, u"PRAGMA journal_mode=WAL;"_s + schema});
+    const QString inserts = sqlite(
+        {u"-cmd"_s, u".mode insert ActivitySessionModel"_s, storePath, u"SELECT * FROM ActivitySessionModel;"_s});
     const QString script = folder + u"/floor.sql"_s;
     QFile file(script);
     if (!file.open(QIODevice::WriteOnly))
@@ -103,7 +101,7 @@ double floorMs(const QString& storePath, const QString& folder)
     file.close();
     QElapsedTimer timer;
     timer.start();
-    sqlite(fresh, u".read "_s + script);
+    sqlite({fresh, u".read "_s + script});
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -158,7 +156,7 @@ void BM_JournalThroughIntake(benchmark::State& state)
             state.SetIterationTime(intakeMs / 1000);
         }
         QCoreApplication::processEvents(); // the pushes answer
-        sessions = sqlite(storePath, u"SELECT count(*) FROM ActivitySessionModel"_s).trimmed().toLongLong();
+        sessions = sqlite({storePath, u"SELECT count(*) FROM ActivitySessionModel"_s}).trimmed().toLongLong();
         floorSum += floorMs(storePath, home.path());
     }
     const double n = double(state.iterations());

@@ -19,10 +19,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRandomGenerator>
 #include <QSysInfo>
 #include <QThread>
 #include <QTimer>
-#include <QRandomGenerator>
 #include <QUuid>
 #include <atomic>
 #include <cerrno>
@@ -74,10 +74,19 @@ QString truncate(const QString& text, qsizetype max)
     return Graphemes::prefix(SecretRedaction::redact(text).trimmed(), max);
 }
 
+// A text kept for the life of the process, whose copies count no
+// references: every record holds two such texts, and a shared count would be
+// written by every thread that makes records and by each upload's copy.
+QString lifelong(const QString& text)
+{
+    const auto* kept = new QString(text); // never freed: records may outlive any owner
+    return QString::fromRawData(kept->constData(), kept->size());
+}
+
 QString currentAppVersion()
 {
     // The build stamps no build number of its own yet.
-    static const QString version = TavikAppCore::version() + u".0"_s;
+    static const QString version = lifelong(TavikAppCore::version() + u".0"_s);
     return version;
 }
 
@@ -90,7 +99,7 @@ QString buildMetadataJson()
         Json::put(metadata, "os"_L1, QSysInfo::prettyProductName());
         Json::put(metadata, "process"_L1, QString::fromLocal8Bit(program_invocation_short_name));
         const QByteArray text = QJsonDocument(metadata).toJson(QJsonDocument::Compact);
-        return text.isEmpty() ? u"{}"_s : QString::fromUtf8(text);
+        return lifelong(text.isEmpty() ? u"{}"_s : QString::fromUtf8(text));
     }();
     return json;
 }
@@ -114,7 +123,7 @@ QUuid newRecordId()
     const quint32* w = pool.words + pool.used;
     pool.used += 4;
     return QUuid(w[0], ushort(w[1]), ushort(((w[1] >> 16) & 0x0FFF) | 0x4000), // version 4: random
-                 uchar(((w[2] >> 24) & 0x3F) | 0x80),                         // the variant of RFC 4122
+                 uchar(((w[2] >> 24) & 0x3F) | 0x80),                          // the variant of RFC 4122
                  uchar(w[2] >> 16), uchar(w[2] >> 8), uchar(w[2]), uchar(w[3] >> 24), uchar(w[3] >> 16),
                  uchar(w[3] >> 8), uchar(w[3]));
 }
@@ -269,9 +278,7 @@ private:
                 case u'\n': *at++ = 'n'; break;
                 case u'\r': *at++ = 'r'; break;
                 case u'\t': *at++ = 't'; break;
-                default:
-                    *at++ = 'u';
-                    at = hex(at, u, 4, lower);
+                default: *at++ = 'u'; at = hex(at, u, 4, lower);
                 }
             } else if (u < 0x800) {
                 *at++ = char(0xc0 | (u >> 6));

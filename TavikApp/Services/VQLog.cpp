@@ -54,7 +54,8 @@ bool mentionsError(const QString& line)
         u"failed"_s, u"failure"_s, u"error"_s, u"실패"_s, u"오류"_s, u"timeout"_s, u"denied"_s, u"invalid"_s, u"fail"_s,
     };
     const QString lower = line.toLower();
-    return std::any_of(keywords.begin(), keywords.end(), [&](const QString& keyword) { return lower.contains(keyword); });
+    return std::any_of(keywords.begin(), keywords.end(),
+                       [&](const QString& keyword) { return lower.contains(keyword); });
 }
 
 } // namespace

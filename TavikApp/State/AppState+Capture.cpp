@@ -23,7 +23,6 @@
 #include "TavikApp/Utils/PoolTask.h"
 #include "TavikApp/Utils/Scheduler.h"
 #include "TavikApp/Utils/StringExtras.h"
-#include "TavikAppCore/Models/BrowserEvent.h"
 #include "TavikAppCore/Services/KeywordExtractor.h"
 #include "TavikAppCore/Services/OfficeDocMonitorService.h"
 #include "TavikAppCore/Services/WorkDay.h"
@@ -89,39 +88,6 @@ PoolTask::WorkerPool& officeScanPool()
 }
 
 } // namespace
-
-void AppState::handleCapturedPayload(const BrowserEvent& event)
-{
-    if (!m_settings.trackingEnabled)
-        return;
-    switch (event.type) {
-    case BrowserEventType::chatMessage:
-        if (event.chat && m_settings.chatCollectionEnabled)
-            persistChatMessage(*event.chat, event.timestamp);
-        break;
-    case BrowserEventType::jiraIssue:
-        if (event.jira)
-            persistJiraIssue(*event.jira, event.timestamp);
-        break;
-    case BrowserEventType::jiraComment:
-        if (event.jiraComment)
-            persistJiraComment(*event.jiraComment, event.timestamp);
-        break;
-    case BrowserEventType::emailMessage:
-        if (event.email)
-            persistEmailMessage(*event.email, event.timestamp);
-        break;
-    case BrowserEventType::webCalendarEvent:
-        if (event.webCalendar)
-            persistWebCalendarEvent(*event.webCalendar);
-        break;
-    case BrowserEventType::gwsDocActivity:
-        if (event.gwsDoc)
-            persistGWSDoc(*event.gwsDoc);
-        break;
-    default: break;
-    }
-}
 
 // --- Chat and Jira ---
 

@@ -47,7 +47,6 @@ enum class HiddenMeetingKind;
 #include <QSet>
 #include <chrono>
 #include <functional>
-struct BrowserEvent;
 struct ChatEventPayload;
 struct EmailEventPayload;
 struct GWSDocPayload;
@@ -167,7 +166,9 @@ public:
     std::optional<QDateTime> lastEventAt() const { return m_lastEventAt; }
     // True from the first decoded event on.
     bool hostConnected() const { return m_hostConnected; }
+    // The latest maxPendingSuggestions, oldest first.
     const QList<PendingSuggestion>& pendingSuggestions() const { return m_pendingSuggestions; }
+    static constexpr qsizetype maxPendingSuggestions = 1000;
     // Lines of the socket and the journal wait here, in order, and are taken
     // a slice of at most intakeSliceMs at a time, one save per slice, so a
     // flood never holds the main loop up.
@@ -230,6 +231,7 @@ private:
     const QList<VQTask>& loadIncompleteTasks();
     // Inserts the session's work-day parts and pushes them; the caller saves.
     bool persistSession(const ActivitySession& session);
+    void capturePayload(const BrowserEvent& event);
     void publishActiveTask(const QUuid& taskId, const QDateTime& startedAt);
     void clearActiveTask();
     std::shared_ptr<ActivitySessionModel> storeFocusSession(const QString& title, const QDateTime& end);
@@ -504,9 +506,7 @@ private:
     // and the memo target alarms (AppState+Notifications.cpp). Main thread;
     // without a record context each does nothing.
 public:
-    // The payload of a capturing event to its capture, while tracking is
-    // enabled (a chat message only while chat collection is enabled too).
-    void handleCapturedPayload(const BrowserEvent& event);
+    // Called by the intake (capturePayload) while tracking is enabled.
     void persistChatMessage(const ChatEventPayload& payload, const QDateTime& at);
     // Saved at once; may make the issue's one task.
     void persistJiraIssue(const JiraIssuePayload& payload, const QDateTime& at);

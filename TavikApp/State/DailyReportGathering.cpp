@@ -35,11 +35,6 @@ Predicate inWindow(const QString& field, const QDateTime& start, const QDateTime
     return Where::allOf({Where::ge(field, start), Where::lt(field, end)});
 }
 
-bool isIn(const QDateTime& moment, const QDateTime& start, const QDateTime& end)
-{
-    return moment >= start && moment < end;
-}
-
 // Keys by their seconds, largest first; ties keep no promised order.
 QStringList largestFirst(const QHash<QString, double>& seconds, qsizetype count)
 {
@@ -154,26 +149,43 @@ DailyReportInputs gather(RecordContext& context, const QDateTime& start, const Q
     }
     in.domainHints = domainHints(sessions);
 
-    const auto tasks = context.fetch<TaskModel>();
+    // The tasks of the day: tracked, completed or commented in the window,
+    // in the order of a fetch of every task. Only those and their comments
+    // are read; a task not yet stored is found by its id.
+    QVariantList ids;
+    for (auto it = sessionsByTask.cbegin(); it != sessionsByTask.cend(); ++it) {
+        if (ActivitySessionModel::mergedSeconds(it.value()) > 0)
+            ids.append(QVariant::fromValue(it.key()));
+    }
+    QList<qint64> commentedPks;
+    for (const auto& comment :
+         context.fetch<TaskCommentModel>(FetchDescriptor{inWindow(u"createdAt"_s, start, end), {}})) {
+        const Record* held = comment->heldReference(TaskCommentModel::F::task);
+        if (held && held->persistentId() == 0)
+            ids.append(QVariant::fromValue(comment->task()->id()));
+        else if (const QVariant pk = comment->value(TaskCommentModel::F::task); pk.isValid())
+            commentedPks.append(pk.toLongLong());
+    }
+    const QList<std::shared_ptr<TaskModel>> taken = context.fetch<TaskModel>(FetchDescriptor{
+        Where::anyOf({Where::in(u"id"_s, ids), inWindow(u"completedAt"_s, start, end), Where::pkIn(commentedPks)}),
+        {}});
+
+    // Their comments in one fetch; a task not yet stored is matched by its object.
+    QVariantList takenPks;
+    QList<Predicate> ofTaken;
+    QSet<QUuid> takenIds;
+    for (const auto& task : taken) {
+        takenIds.insert(task->id());
+        if (task->persistentId() > 0)
+            takenPks.append(task->persistentId());
+        else
+            ofTaken.append(Where::refersTo(u"task"_s, task.get()));
+    }
+    ofTaken.append(Where::in(u"task"_s, takenPks));
     QHash<const TaskModel*, QList<std::shared_ptr<TaskCommentModel>>> commentsByTask;
-    for (const auto& comment : context.fetch<TaskCommentModel>()) {
+    for (const auto& comment : context.fetch<TaskCommentModel>(FetchDescriptor{Where::anyOf(ofTaken), {}})) {
         if (const auto task = comment->task())
             commentsByTask[task.get()].append(comment);
-    }
-
-    QList<std::shared_ptr<TaskModel>> taken;
-    QSet<QUuid> takenIds;
-    for (const auto& task : tasks) {
-        const auto& comments = commentsByTask[task.get()];
-        const bool tracked = ActivitySessionModel::mergedSeconds(sessionsByTask.value(task->id())) > 0;
-        const std::optional<QDateTime> completed = task->completedAt();
-        const bool completedToday = completed && isIn(*completed, start, end);
-        const bool commentedToday = std::any_of(comments.cbegin(), comments.cend(),
-                                                [&](const auto& c) { return isIn(c->createdAt(), start, end); });
-        if (tracked || completedToday || commentedToday) {
-            taken.append(task);
-            takenIds.insert(task->id());
-        }
     }
 
     const auto chats =

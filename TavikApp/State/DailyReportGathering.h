@@ -31,9 +31,10 @@ inline constexpr qsizetype maxCommentsPerTask = 10;
 inline constexpr qsizetype maxSnippetsPerChat = 8;
 
 // Reads the window [start, end) of `context` in one go, without waiting:
-// unfiltered sessions overlapping it (whole durations), every task, the
-// window's chats, comments (one fetch), Jira comments, e-mails, documents
-// and recordings, and the attendance marks of any day, and keeps the
+// unfiltered sessions overlapping it (whole durations), the window's
+// comments, the tasks tracked, completed or commented in it and all their
+// comments (one fetch), the window's chats, Jira comments, e-mails,
+// documents and recordings, and the attendance marks of any day, and keeps the
 // `meetings` (the calendar's, read before) that were attended or recorded.
 // A fetch that fails counts as empty. Comment times are written in local time.
 DailyReportInputs gather(RecordContext& context, const QDateTime& start, const QDateTime& end,

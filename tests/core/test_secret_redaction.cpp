@@ -47,8 +47,8 @@ void TestSecretRedaction::redact_data()
         << u"Authorization: Basic dXNlcjpwdw==\nAccept: */*"_s << u"Authorization: Basic REDACTED\nAccept: */*"_s;
     QTest::newRow("bearer anywhere") << u"sent bearer eyJhbGciOi.J9x-_y= to the hub"_s
                                      << u"sent bearer REDACTED to the hub"_s;
-    QTest::newRow("bearer in any case, nothing else to find") << u"retry with BeArEr tok-1 now"_s
-                                                              << u"retry with BeArEr REDACTED now"_s;
+    QTest::newRow("bearer in any case, nothing else to find")
+        << u"retry with BeArEr tok-1 now"_s << u"retry with BeArEr REDACTED now"_s;
     QTest::newRow("cookies to the end of the line")
         << u"Cookie: session=S1; theme=dark\r\nSet-Cookie: sid=S2; Path=/"_s
         << u"Cookie: REDACTED\r\nSet-Cookie: REDACTED"_s;

@@ -3,6 +3,8 @@
 // (loopback stand-ins for the backend and Google), and screenshots of every
 // tab to $TAVIK_SCREENSHOT_DIR (default /tmp/tavik-settings-screens).
 #include "Screenshots.h"
+#include "ai/AiTestSupport.h"
+#include "support/FakeBrowser.h"
 #include "support/FakeClock.h"
 #include "support/FakeIdToken.h"
 #include "support/RunTask.h"
@@ -13,8 +15,10 @@
 #include "support/WorkspacePulls.h"
 
 #include "TavikApp/App/LoginGate.h"
+#include "TavikApp/Models/EmailMessageModel.h"
 #include "TavikApp/Models/SettingsModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/Services/AIService.h"
 #include "TavikApp/Services/ApiService.h"
 #include "TavikApp/Services/CommunityIdentity.h"
 #include "TavikApp/Services/GoogleIdToken.h"
@@ -79,6 +83,7 @@ private Q_SLOTS:
     void withdrawalSendsTheProfileId();
     void oauthClientFile();
     void pickerAndSync();
+    void connectAnAccount();
     void screenshots();
 
 private:
@@ -301,16 +306,71 @@ void TestSettingsScreens::pickerAndSync()
     for (const QString& id : {u"M1"_s, u"M2"_s, u"M3"_s})
         m_google->enqueue("GET", gmailDetailPath(id), {.body = json(gmailMessage(id))});
     QTRY_COMPARE(tab->accountPicker()->currentText(), u"a@x"_s);
+    // Today's unlinked mail makes the scan after the sync ask the (slow) AI.
+    TestBackend fakeAI;
+    fakeAI.setDefaultAnswer({.body = AiTest::answer(u"{\"results\":[]}"_s), .delayMs = 1500});
+    AIService ai(fakeAI.originUrl());
+    m_state->setAIService(&ai);
+    AiTest::setKey("planted-key");
+    m_state->recordContext()->insert(
+        EmailMessageModel::make(std::nullopt, std::nullopt, u"오늘 메일"_s, u"본문"_s, u"a <a@example.com>"_s, {},
+                                QDateTime::currentDateTimeUtc(), EmailDirection::inbound, std::nullopt));
+    QVERIFY(m_state->recordContext()->save());
     tab->syncButton()->click();
     QVERIFY(!tab->syncButton()->isEnabled());
     QVERIFY(!tab->connectButton()->isEnabled());
     QCOMPARE(tab->connectButton()->text(), u"처리 중…"_s);
     QTRY_COMPARE(tab->workspaceStatus()->text(), u"a@x 동기화 완료: 메일 3건, 일정 2건"_s);
-    QTRY_VERIFY(!state.googleWorkspaceBusy());
+    // The counts stand while the scan still waits for the AI: the buttons stay off.
+    QTRY_COMPARE(fakeAI.inFlight(), 1);
+    QVERIFY(!tab->syncButton()->isEnabled());
+    QVERIFY(!tab->disconnectButton()->isEnabled());
+    QCOMPARE(tab->connectButton()->text(), u"처리 중…"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!state.googleWorkspaceBusy(), 20000);
+    AiTest::setKey({});
     QVERIFY(tab->syncButton()->isEnabled());
     QVERIFY(tab->lastSyncText()->text().startsWith(u"마지막 동기화: "_s));
     // Google's words reach the screen as plain text.
     QCOMPARE(tab->workspaceStatus()->textFormat(), Qt::PlainText);
+    qunsetenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_ID");
+    qunsetenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_SECRET");
+}
+
+void TestSettingsScreens::connectAnAccount()
+{
+    qputenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_ID", "1234-abc.apps.googleusercontent.com");
+    qputenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_SECRET", "GOCSPX-settings");
+    FakeBrowser browser;
+    Service::Options withBrowser = options(*m_google);
+    withBrowser.openBrowser = [&browser](const QUrl& url) { return browser.open(url); };
+    m_workspace = std::make_unique<Service>(&m_network, withBrowser);
+    m_google->enqueue("POST", u"/token"_s,
+                      {.body = json({{"access_token", u"ya29.new"_s},
+                                     {"refresh_token", u"1//new"_s},
+                                     {"expires_in", 3599},
+                                     {"scope", u"openid email"_s},
+                                     {"token_type", u"Bearer"_s}})});
+    m_google->enqueue("GET", u"/v1/userinfo"_s, {.body = R"({"email":"new@x","name":"N"})"});
+    auto view = makeView();
+    AccountSettingsTab* tab = view->accountTab();
+    QVERIFY(!tab->accountPicker()->isVisibleTo(tab));
+    tab->connectButton()->click();
+    QCOMPARE(tab->workspaceStatus()->text(), u"브라우저에서 Google 권한을 허용해 주세요."_s);
+    QCOMPARE(tab->connectButton()->text(), u"처리 중…"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->state().googleWorkspaceBusy(), 20000);
+    QCOMPARE(tab->workspaceStatus()->text(), u"Google 계정 연결이 완료되었습니다: new@x"_s);
+    QCOMPARE(tab->connectionBadge()->text(), u"연결됨"_s);
+    QVERIFY(tab->accountPicker()->isVisibleTo(tab));
+    QCOMPARE(tab->accountPicker()->currentText(), u"new@x"_s);
+    QVERIFY(tab->syncButton()->isEnabled());
+
+    // A refused exchange: Google's words after the prefix, the list as stored.
+    m_google->enqueue("POST", u"/token"_s,
+                      {.status = 400, .body = R"({"error":"invalid_grant","error_description":"<b>Bad</b>"})"});
+    tab->connectButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!view->state().googleWorkspaceBusy(), 20000);
+    QVERIFY(tab->workspaceStatus()->text().startsWith(u"Google 계정 연결 실패: "_s));
+    QCOMPARE(tab->accountPicker()->count(), 1);
     qunsetenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_ID");
     qunsetenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_SECRET");
 }

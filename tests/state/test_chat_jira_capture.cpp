@@ -151,7 +151,7 @@ void TestChatJiraCapture::chatUpdates()
     QFETCH(ChatEventPayload, first);
     QFETCH(ChatEventPayload, second);
     QFETCH(QString, expected);
-    if (!second.messageTimestamp->isValid())
+    if (second.messageTimestamp && !second.messageTimestamp->isValid())
         second.messageTimestamp.reset();
     Fixture f;
     f.state.persistChatMessage(first, f.now());
@@ -213,14 +213,11 @@ void TestChatJiraCapture::settingsGateTheDispatch()
     settings->setChatCollectionEnabled(chatCollection);
     f.state.syncSettings(*settings);
 
-    BrowserEvent chat = BrowserEvent::make(BrowserEventType::chatMessage);
-    chat.chat = message(u"hello"_s);
-    f.state.handleCapturedPayload(chat);
-    BrowserEvent jira = BrowserEvent::make(BrowserEventType::jiraIssue);
-    jira.jira = issue(u"OPS-1"_s, u"Done"_s, std::nullopt);
-    f.state.handleCapturedPayload(jira);
+    f.state.handleEventData(CaptureTest::eventLine(
+        u"chatMessage"_s, u"chat"_s, {{u"threadId"_s, u"spaces/A"_s}, {u"participants"_s, QJsonArray()}}));
+    f.state.handleEventData(CaptureTest::eventLine(u"jiraIssue"_s, u"jira"_s, {{u"key"_s, u"OPS-1"_s}}));
     // A type without its payload captures nothing.
-    f.state.handleCapturedPayload(BrowserEvent::make(BrowserEventType::emailMessage));
+    f.state.handleEventData(R"({"type":"emailMessage","timestamp":"2026-12-15T10:00:00Z"})");
     f.settle();
     QCOMPARE(f.stored(u"ChatConversationModel"_s), chatStored ? u"1"_s : u"0"_s);
     QCOMPARE(f.stored(u"JiraIssueModel"_s), jiraStored ? u"1"_s : u"0"_s);

@@ -181,6 +181,7 @@ private Q_SLOTS:
     void records_data();
     void records();
     void meetings();
+    void unsavedRecords();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -285,6 +286,34 @@ void TestDailyReportGathering::meetings()
     QCOMPARE(got,
              (QStringList{u"meeting Attended 60min past=1 [kim,lee]"_s, u"meeting Recorded 59min past=1 [kim,lee]"_s,
                           u"meeting Later today 30min past=0 [kim,lee]"_s}));
+}
+
+void TestDailyReportGathering::unsavedRecords()
+{
+    // Records of the context not yet saved count as stored ones, in the same order.
+    auto store = openStore();
+    RecordContext ctx(*store);
+    const auto stored = task(ctx, u"Stored"_s);
+    comment(stored, u"old"_s, at(12, 9));
+    const auto quiet = task(ctx, u"Quiet"_s);
+    QVERIFY(ctx.save());
+    comment(stored, u"today"_s, at(14, 9));
+    comment(quiet, u"yesterday"_s, at(13, 9));
+    const auto fresh = task(ctx, u"Fresh"_s);
+    comment(fresh, u"new"_s, at(14, 10));
+    const auto done = task(ctx, u"Done"_s);
+    done->setIsCompleted(true);
+    done->setCompletedAt(at(14, 11));
+    const auto tracked = task(ctx, u"Tracked"_s);
+    session(ctx, tracked->id(), at(14, 12), 60);
+    task(ctx, u"Untouched"_s);
+
+    QCOMPARE(lines(DailyReport::gather(ctx, windowStart, windowEnd, {}, now)),
+             (QStringList{u"task Stored 0s done=0 notes=-"_s, u"  comment [12/14 09:00] today"_s,
+                          u"  comment [12/12 09:00] old"_s, u"task Fresh 0s done=0 notes=-"_s,
+                          u"  comment [12/14 10:00] new"_s, u"task Done 0s done=1 notes=-"_s,
+                          u"task Tracked 60s done=0 notes=-"_s, u"  domains work.example"_s,
+                          u"domain work.example 60s []"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestDailyReportGathering)

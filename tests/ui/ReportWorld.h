@@ -22,7 +22,8 @@ using namespace Qt::StringLiterals;
 inline const QTimeZone seoul("Asia/Seoul");
 // Monday 14 December 2026, the automatic report's default time.
 inline const QDateTime mondayAtHalfPastFive = QDateTime(QDate(2026, 12, 14), QTime(17, 30), seoul).toUTC();
-inline const QString firstReport = u"## 오늘 한 일\n\n| 작업 | 시간 |\n|---|---|\n| API 연동 | 1시간 |\n\n  <b>끝</b>"_s;
+inline const QString firstReport =
+    u"## 오늘 한 일\n\n| 작업 | 시간 |\n|---|---|\n| API 연동 | 1시간 |\n\n  <b>끝</b>"_s;
 
 // A central state on a store file holding one session of the day, its AI
 // on a stand-in answering `answer` (unless told otherwise), its calendar

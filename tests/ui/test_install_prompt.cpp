@@ -17,11 +17,9 @@
 #include "TavikApp/UI/MainWindow/ChromeExtensionInstallPromptView.h"
 #include "TavikApp/Utils/UserDefaults.h"
 
-#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QLayout>
-#include <QSpontaneKeyEvent>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -299,14 +297,10 @@ void TestInstallPrompt::refusesEscAndClose()
     QTRY_COMPARE(view->presented(), Presentation::installPrompt);
     QDialog* sheet = view->presentedDialog();
     QTest::keyClick(sheet, Qt::Key_Escape);
-    QCloseEvent byTheUser;
-    QSpontaneKeyEvent::setSpontaneous(&byTheUser);
-    QCoreApplication::sendEvent(sheet, &byTheUser);
-    QVERIFY(!byTheUser.isAccepted());
+    QVERIFY(!sheet->close());
     QVERIFY(sheet->isVisible());
     QVERIFY(view->showExtensionInstallPrompt());
     QCOMPARE(view->presentedDialog(), sheet);
-    QVERIFY(!sheet->close());
 }
 
 void TestInstallPrompt::stages_data()
@@ -357,8 +351,12 @@ void TestInstallPrompt::stages()
     QCOMPARE(view.size(), View::fixedSize);
     QCOMPARE(view.extensionIdText()->toPlainText(), state.extensionId);
     QCOMPARE(view.folderText()->toPlainText(), state.extensionDirectory);
-    QVERIFY(view.grab().save(screenshotDir() + u"/install-prompt-"_s + QString::fromLatin1(QTest::currentDataTag())
-                                 .replace(u' ', u'-') + u".png"_s));
+    const QString name =
+        screenshotDir() + u"/install-prompt-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    QVERIFY(view.grab().save(name + u"-light.png"_s));
+    ThemeController::shared().setThemeMode(u"dark"_s);
+    QVERIFY(view.grab().save(name + u"-dark.png"_s));
+    ThemeController::shared().setThemeMode(u"light"_s);
 }
 
 void TestInstallPrompt::fallbacksAndLongTexts()

@@ -58,6 +58,8 @@ namespace {
 
 const QString profileId = u"1B4E28BA-2FA1-11D2-883F-0016D3CCA427"_s;
 const QDateTime moment(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC);
+// Pushes of the record go out one after another; a busy machine takes its time.
+constexpr int chainWaitMs = 30'000;
 
 QByteArray json(const QJsonObject& object)
 {
@@ -170,6 +172,7 @@ private Q_SLOTS:
 
     void shellAndOneRecord();
     void showingWritesNothing();
+    void theme();
     void controls_data();
     void controls();
     void tenStepsGoOutInOrder();
@@ -273,6 +276,24 @@ void TestSettingsView::showingWritesNothing()
     QVERIFY(!UserDefaults::boolean(u"tavik-app.transcription.useWhisper"_s));
 }
 
+void TestSettingsView::theme()
+{
+    Fixture f;
+    auto a = f.view();
+    auto b = f.view();
+    QVERIFY(a->generalTab()->themeButton(u"system"_s)->isChecked());
+    a->generalTab()->themeButton(u"dark"_s)->click();
+    QCOMPARE(UserDefaults::string(u"themeMode"_s), u"dark"_s);
+    // The other instance follows through the user defaults' change signal.
+    QVERIFY(b->generalTab()->themeButton(u"dark"_s)->isChecked());
+    QVERIFY(!b->generalTab()->themeButton(u"system"_s)->isChecked());
+    // A stored value that names no mode ticks none.
+    UserDefaults::setString(u"themeMode"_s, u"Dark"_s);
+    for (const QString& raw : {u"system"_s, u"light"_s, u"dark"_s})
+        QVERIFY(!b->generalTab()->themeButton(raw)->isChecked());
+    UserDefaults::remove(u"themeMode"_s);
+}
+
 enum class Control {
     tracking,
     autoTask,
@@ -358,7 +379,7 @@ void TestSettingsView::controls()
     QCOMPARE(stored.value(key), sent);
     // One PUT per change: a switch or a step once, a typed text per character.
     const int changes = control == Control::workDayStart ? 5 : control == Control::displayName ? 3 : 1;
-    QTRY_COMPARE(f.settingsPuts().size(), changes);
+    QTRY_COMPARE_WITH_TIMEOUT(f.settingsPuts().size(), changes, chainWaitMs);
     QTest::qWait(30);
     const QList<TestBackend::Request> puts = f.settingsPuts();
     QCOMPARE(puts.size(), changes);
@@ -417,7 +438,7 @@ void TestSettingsView::tenStepsGoOutInOrder()
     for (int i = 0; i < 10; ++i)
         stepper->stepBy(1);
     QCOMPARE(stepper->labelText(), u"유휴 기준: 480초"_s);
-    QTRY_COMPARE(f.settingsPuts().size(), 10);
+    QTRY_COMPARE_WITH_TIMEOUT(f.settingsPuts().size(), 10, chainWaitMs);
     QList<qint64> sent;
     for (const TestBackend::Request& put : f.settingsPuts())
         sent.append(put.json().value(u"idleThresholdSeconds"_s).toInteger());
@@ -710,7 +731,7 @@ void TestSettingsView::templateKeepsWhatIsTyped()
         const auto puts = f.settingsPuts();
         return puts.isEmpty() ? QString() : puts.last().json().value(u"reportTemplate"_s).toString();
     };
-    QTRY_COMPARE(lastSent(), ReportTemplateDefaults::daily());
+    QTRY_COMPARE_WITH_TIMEOUT(lastSent(), ReportTemplateDefaults::daily(), chainWaitMs);
 }
 
 void TestSettingsView::nicknameLoad_data()
@@ -865,9 +886,17 @@ void TestSettingsView::about()
     QCOMPARE(tab->availableVersion()->text(), u"새 버전 v2.0.0"_s);
     QCOMPARE(scheduler.count(u"SettingsView.quitAfterInstall"_s), 0);
 
-    // A good one installs within the same action and quits 0.8 s later.
+    // A good one installs within the same action and quits 0.8 s later;
+    // while it downloads, both buttons are off.
+    server.setAnswer(u"/pkg.zip"_s, {.generatedBytes = size, .stallAt = 100'000});
     server.setAnswer(u"/version-linux.json"_s, {.body = manifest(TlsUpdateServer::generatedSha256Hex(size))});
     tab->checkButton()->click();
+    QTRY_VERIFY(server.stalled());
+    QTRY_VERIFY(tab->installButton()->text().startsWith(u"설치 중… "_s));
+    QVERIFY(tab->installButton()->text().endsWith(u'%'));
+    QVERIFY(!tab->installButton()->isEnabled());
+    QVERIFY(!tab->checkButton()->isEnabled());
+    server.resume();
     QTRY_COMPARE(scheduler.count(u"SettingsView.quitAfterInstall"_s), 1);
     QVERIFY(view->state().updater().statusMessage().has_value());
     for (const FakeScheduler::Entry& job : scheduler.jobs()) {

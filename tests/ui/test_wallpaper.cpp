@@ -22,6 +22,7 @@ private Q_SLOTS:
     void placement();
     void drawsBackgroundAndPassesClicks();
     void shadowIsBlurredAndCached();
+    void longShadowIsStretched();
 };
 
 void TestWallpaper::placement_data()
@@ -102,6 +103,30 @@ void TestWallpaper::shadowIsBlurredAndCached()
     ShadowCache::paint(painter, QRectF(0, 0, 100, 61), 12, color, 5, 2);
     ShadowCache::paint(painter, QRectF(0, 0, 100, 60), 16, color, 5, 2);
     QCOMPARE(ShadowCache::cachedCount(), 3);
+}
+
+void TestWallpaper::longShadowIsStretched()
+{
+    // A card as tall as a long list (its whole picture would outgrow the
+    // cache): its shadow matches the one blurred whole, and one smaller
+    // picture serves every paint.
+    ShadowCache::clear();
+    const QColor color = Theme::Shadow::mdColor;
+    qreal margin = 0;
+    const QImage whole = ShadowCache::shadowImage(QSizeF(900, 10000), 12, color, 17, 1, &margin);
+    ShadowCache::clear();
+    QImage screen(whole.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int round = 0; round < 2; ++round) {
+        screen.fill(Qt::transparent);
+        QPainter painter(&screen);
+        ShadowCache::paint(painter, QRectF(margin, margin, 900, 10000), 12, color, 17, 0);
+    }
+    QCOMPARE(ShadowCache::cachedCount(), 1);
+    const int m = int(margin);
+    for (const QPoint at : {QPoint(2, 10), QPoint(m + 3, 5000), QPoint(m + 450, 10000 + m + 10),
+                            QPoint(whole.width() - 5, whole.height() - 5), QPoint(m + 450, 2), QPoint(m + 600, 7000)})
+        QVERIFY2(qAbs(qAlpha(screen.pixel(at)) - qAlpha(whole.pixel(at))) <= 1,
+                 qPrintable(u"%1,%2"_s.arg(at.x()).arg(at.y())));
 }
 
 QTEST_MAIN(TestWallpaper)

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void startupOrderAndDailyCheck();
+    void hiddenWithItsWindow();
     void versionGate_data();
     void versionGate();
     void alertQuits_data();
@@ -168,6 +169,22 @@ void TestWindowStartup::startupOrderAndDailyCheck()
     QTest::qWait(50);
     QCOMPARE(*m_log, QStringList{u"version"_s});
     QCOMPARE(daily(), 0);
+}
+
+void TestWindowStartup::hiddenWithItsWindow()
+{
+    QWidget window;
+    auto* view = new ContentView(*m_state, m_s->context,
+                                 ContentView::Environment{&m_net->api, {}, windowcalls::quiet()}, &window);
+    window.show();
+    QTRY_COMPARE(daily(), 1);
+    // Closed to the tray: the program hides the window, and the content with it.
+    window.hide();
+    QVERIFY(!view->isStartupRunning());
+    QCOMPARE(daily(), 0);
+    window.show();
+    QVERIFY(view->isStartupRunning());
+    QTRY_COMPARE(daily(), 1);
 }
 
 void TestWindowStartup::versionGate_data()

@@ -142,10 +142,32 @@ void paint(QPainter& painter, const QRectF& rect, qreal cornerRadius, const QCol
 {
     if (rect.isEmpty() || color.alpha() == 0)
         return;
+    // Beyond this the middle of a shadow is flat: a longer side stretches
+    // the picture's middle pixel, so a card as tall as a long list neither
+    // outgrows the cache nor is blurred again on every paint.
+    constexpr qreal largestSide = 512;
+    const QSizeF made(qMin(rect.width(), largestSide), qMin(rect.height(), largestSide));
     qreal margin = 0;
     const QImage image =
-        shadowImage(rect.size(), cornerRadius, color, blurRadius, painter.device()->devicePixelRatioF(), &margin);
-    painter.drawImage(rect.topLeft() + QPointF(-margin, offsetY - margin), image);
+        shadowImage(made, cornerRadius, color, blurRadius, painter.device()->devicePixelRatioF(), &margin);
+    const QPointF origin = rect.topLeft() + QPointF(-margin, offsetY - margin);
+    if (made == rect.size()) {
+        painter.drawImage(origin, image);
+        return;
+    }
+    const qreal dpr = image.devicePixelRatio();
+    const int w = image.width();
+    const int h = image.height();
+    const qreal sx[] = {0, qreal(w / 2), qreal(w / 2 + 1), qreal(w)};
+    const qreal sy[] = {0, qreal(h / 2), qreal(h / 2 + 1), qreal(h)};
+    const qreal right = origin.x() + rect.width() + 2 * margin;
+    const qreal bottom = origin.y() + rect.height() + 2 * margin;
+    const qreal dx[] = {origin.x(), origin.x() + sx[1] / dpr, right - (sx[3] - sx[2]) / dpr, right};
+    const qreal dy[] = {origin.y(), origin.y() + sy[1] / dpr, bottom - (sy[3] - sy[2]) / dpr, bottom};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            painter.drawImage(QRectF(dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]), image,
+                              QRectF(sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]));
 }
 
 qsizetype cachedCount()

@@ -48,7 +48,11 @@ QWidget* make(ContentView::SidebarItem item, AppState& state, RecordContext& con
                          [] { AppNotifications::post(AppNotifications::Name::openSettings); });
         return board;
     }
-    case Item::settings: return new SettingsView(state, context);
+    case Item::settings: {
+        SettingsScreenOptions options;
+        options.api = api;
+        return new SettingsView(state, context, options);
+    }
     case Item::sharedDrive: return new SharedDriveView(context);
     case Item::illustrations: return new IllustrationGalleryView;
     case Item::manual: return new ManualView;

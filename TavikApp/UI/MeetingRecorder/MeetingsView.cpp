@@ -68,6 +68,14 @@ public:
         setStyleSheet(u"QListView { background: transparent; }"_s);
     }
 
+    // Rows keep their height, so a changed record repaints its own row only
+    // (QListView would lay out and repaint every row in view).
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>&) override
+    {
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+            viewport()->update(visualRect(model()->index(row, 0)));
+    }
+
     void fitRows()
     {
         const int rows = model() ? model()->rowCount() : 0;

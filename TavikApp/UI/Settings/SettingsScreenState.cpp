@@ -53,7 +53,12 @@ SettingsScreenState::SettingsScreenState(AppState& appState, RecordContext& cont
     connect(m_updater.get(), &UpdateService::changed, this, &SettingsScreenState::changedScreen);
 }
 
-SettingsScreenState::~SettingsScreenState() = default;
+SettingsScreenState::~SettingsScreenState()
+{
+    // A screen closed while its template was being typed leaves it normalised.
+    if (m_context)
+        finishReportTemplateEditing();
+}
 
 ApiService& SettingsScreenState::api() const
 {
