@@ -1,7 +1,9 @@
 // The task board over a store file of 5,000 tasks (2,000 completed) and
 // 50,000 activity sessions: one card dropped on a column, through the save,
 // the commit's update of the live task list, the new columns and their
-// layout, beside one plain SQL query reading the same 5,000 rows.
+// layout, beside one plain SQL query reading the same 5,000 rows. The task
+// list over the same data: one completion toggle until the list is laid out
+// again, and one inserted session until its row is redrawn.
 #include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TaskModel.h"
@@ -10,6 +12,8 @@
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Tasks/TaskBoardColumn.h"
 #include "TavikApp/UI/Tasks/TaskKanbanView.h"
+#include "TavikApp/UI/Tasks/TaskListModel.h"
+#include "TavikApp/UI/Tasks/TaskListView.h"
 #include "TavikApp/UI/Tasks/TaskSelection.h"
 #include "TavikAppCore/Support/Clock.h"
 
@@ -50,7 +54,8 @@ public:
 
 struct Fixture
 {
-    QString path = home().filePath(u"tasks.store"_s);
+    bool withList;
+    QString path = home().filePath(withList ? u"list.store"_s : u"tasks.store"_s);
     std::unique_ptr<RecordStore> store;
     QNetworkAccessManager network;
     QuietApi api{&network};
@@ -58,9 +63,10 @@ struct Fixture
     TaskSelection selection;
     std::unique_ptr<TaskOperations> ops;
     std::unique_ptr<TaskKanbanView> board;
+    std::unique_ptr<TaskListView> list;
     QList<QUuid> open;
 
-    Fixture()
+    explicit Fixture(bool list_ = false) : withList(list_)
     {
         store = TavikAppContainer::build(path, [](const QString&) {});
         {
@@ -94,6 +100,13 @@ struct Fixture
                 qFatal("seed failed: %s", qPrintable(error));
         }
         state.attach(*store);
+        if (withList) {
+            list = std::make_unique<TaskListView>(state, *state.recordContext(), &api);
+            list->resize(1200, 800);
+            list->show();
+            layOut();
+            return;
+        }
         ops = std::make_unique<TaskOperations>(state, *state.recordContext(), api);
         board = std::make_unique<TaskKanbanView>(*ops, selection);
         board->resize(1200, 800);
@@ -104,6 +117,10 @@ struct Fixture
     void layOut()
     {
         QCoreApplication::processEvents();
+        if (list) {
+            list->listView()->doItemsLayout();
+            return;
+        }
         for (TaskColumn column : allTaskColumns())
             board->columnView(column)->list()->doItemsLayout();
     }
@@ -111,6 +128,7 @@ struct Fixture
 
 // Made on first use, gone before the application.
 std::unique_ptr<Fixture> fixture;
+std::unique_ptr<Fixture> listFixture;
 
 double ms(const QElapsedTimer& t)
 {
@@ -182,6 +200,89 @@ void BM_DropBesideQuery(benchmark::State& state)
 }
 BENCHMARK(BM_DropBesideQuery)->Unit(benchmark::kMillisecond)->Iterations(40);
 
+Fixture& listed()
+{
+    if (!listFixture)
+        listFixture = std::make_unique<Fixture>(true);
+    return *listFixture;
+}
+
+// One open task completed, then reopened on the next round, until the list
+// is laid out again.
+double toggle(Fixture& f, int round)
+{
+    const QUuid id = f.open.at((round / 2) % f.open.size());
+    const auto task = f.list->operations().find(id);
+    QElapsedTimer t;
+    t.start();
+    f.list->operations().toggleCompletion(task);
+    f.layOut();
+    const double elapsed = ms(t);
+    const int row = f.list->model().rowOf(id);
+    if (row < 0 || (f.list->model().row(row).group == TaskSections::Group::completed) != task->isCompleted())
+        qFatal("the row did not move");
+    return elapsed;
+}
+
+void BM_ListToggleBesideQuery(benchmark::State& state)
+{
+    Fixture& f = listed();
+    int round = 0;
+    toggle(f, round++);
+    toggle(f, round++);
+    plainQuery(f.path);
+    double toggleMs = 0, queryMs = 0;
+    for (auto _ : state) {
+        toggleMs += toggle(f, round++);
+        queryMs += plainQuery(f.path);
+    }
+    const double n = double(state.iterations());
+    state.counters["toggle_ms"] = toggleMs / n;
+    state.counters["query_ms"] = queryMs / n;
+    state.counters["ratio"] = toggleMs / queryMs;
+}
+BENCHMARK(BM_ListToggleBesideQuery)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// One session of an open task inserted and saved, until its row is redrawn:
+// the list changes only that row.
+void BM_ListSessionBesideQuery(benchmark::State& state)
+{
+    Fixture& f = listed();
+    RecordContext& context = f.list->operations().context();
+    int round = 0, redrawn = 0;
+    QObject::connect(&f.list->model(), &QAbstractItemModel::dataChanged, [&redrawn](const QModelIndex& a,
+                                                                                  const QModelIndex& b) {
+        redrawn += b.row() - a.row() + 1;
+    });
+    const auto insert = [&] {
+        const QDateTime start = Clock::now().addSecs(round);
+        context.insert(ActivitySessionModel::make(ActivitySession::make(
+            u"Chrome"_s, {}, {}, {}, start, start.addSecs(30), false, f.open.at(round % f.open.size()))));
+        ++round;
+        QElapsedTimer t;
+        t.start();
+        if (!context.save())
+            qFatal("the session was not saved");
+        QCoreApplication::processEvents();
+        return ms(t);
+    };
+    insert();
+    plainQuery(f.path);
+    redrawn = 0;
+    double insertMs = 0, queryMs = 0;
+    for (auto _ : state) {
+        insertMs += insert();
+        queryMs += plainQuery(f.path);
+    }
+    const double n = double(state.iterations());
+    if (redrawn != int(n))
+        qFatal("%d rows redrawn for %d sessions", redrawn, int(n));
+    state.counters["session_ms"] = insertMs / n;
+    state.counters["query_ms"] = queryMs / n;
+    state.counters["ratio"] = insertMs / queryMs;
+}
+BENCHMARK(BM_ListSessionBesideQuery)->Unit(benchmark::kMillisecond)->Iterations(40);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -196,5 +297,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     fixture.reset();
+    listFixture.reset();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "TavikApp/UI/Report/ReportView.h"
 #include "TavikApp/UI/Settings/SettingsView.h"
 #include "TavikApp/UI/SharedDrive/SharedDriveView.h"
+#include "TavikApp/UI/Tasks/TaskListView.h"
 #include "TavikApp/Utils/AppNotifications.h"
 
 #include <QVBoxLayout>
@@ -57,6 +58,7 @@ QWidget* make(ContentView::SidebarItem item, AppState& state, RecordContext& con
     case Item::manual: return new ManualView;
     case Item::report: return new ReportView(state);
     case Item::meetings: return new MeetingsView(state, context);
+    case Item::tasks: return new TaskListView(state, context, api);
     default: return pendingPage(SidebarModel::label(item));
     }
 }

@@ -176,15 +176,10 @@ void TaskKanbanView::scheduleBoundary(const TaskSections::Snapshot& snapshot)
 double TaskKanbanView::trackedSeconds(const QUuid& id) const
 {
     if (m_trackedDirty) {
-        QHash<QUuid, QList<std::shared_ptr<ActivitySessionModel>>> byTask;
-        for (int row = 0; row < m_sessions->rowCount(); ++row) {
-            auto session = m_sessions->at(row);
-            if (const auto taskId = session->taskId())
-                byTask[*taskId].append(std::move(session));
-        }
-        m_tracked.clear();
-        for (auto it = byTask.cbegin(); it != byTask.cend(); ++it)
-            m_tracked.insert(it.key(), ActivitySessionModel::mergedSeconds(it.value()));
+        QList<std::shared_ptr<ActivitySessionModel>> sessions;
+        for (int row = 0; row < m_sessions->rowCount(); ++row)
+            sessions.append(m_sessions->at(row));
+        m_tracked = TaskSections::trackedByTask(sessions);
         m_trackedDirty = false;
     }
     return m_tracked.value(id, 0);
@@ -208,33 +203,18 @@ TaskCardDelegate::Card TaskKanbanView::cardOf(const TaskModel& task) const
 
 QMenu* TaskKanbanView::cardMenu(const std::shared_ptr<TaskModel>& task, QWidget* parent)
 {
-    auto* menu = new QMenu(parent);
-    const auto add = [menu](const QString& text, const QString& symbol, auto action) {
-        QAction* a = menu->addAction(TavikSymbols::icon(symbol, Theme::text), text, action);
-        a->setProperty("symbol", symbol);
-        return a;
-    };
-    const std::optional<QUuid> activeId = m_ops.state().activeTaskId();
-    const bool active = activeId && *activeId == task->id();
     const QPointer<TaskKanbanView> self(this);
-    add(u"열기"_s, u"arrow.up.right.square"_s, [self, task] {
-        if (self)
-            self->select(task);
-    });
-    add(active ? u"추적 중지"_s : u"추적 시작"_s, active ? u"stop.circle"_s : u"play.circle"_s, [self, task] {
-        if (self)
-            self->m_ops.toggleTracking(*task);
-    });
-    add(task->isCompleted() ? u"완료 취소"_s : u"완료 처리"_s,
-        task->isCompleted() ? u"arrow.uturn.backward"_s : u"checkmark.circle"_s, [self, task] {
+    return taskMenu(
+        m_ops, task, parent,
+        [self, task] {
             if (self)
-                self->m_ops.toggleCompletion(task);
-        });
-    add(u"삭제"_s, u"trash"_s, [self, task] {
-        if (self)
-            self->m_ops.confirmDeletion(task, self->window(), &self->m_selection);
-    });
-    return menu;
+                self->select(task);
+        },
+        [self, task] {
+            if (self)
+                self->m_ops.confirmDeletion(task, self->window(), &self->m_selection);
+        },
+        false);
 }
 
 void TaskKanbanView::select(const std::shared_ptr<TaskModel>& task)

@@ -10,6 +10,10 @@
 #include "TavikApp/State/AppState.h"
 #include "TavikAppCore/Support/Clock.h"
 
+#include "TavikApp/UI/Components/TavikSymbols.h"
+#include "TavikApp/UI/Components/Theme.h"
+
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -191,6 +195,23 @@ void TaskOperations::setPendingDeletion(std::shared_ptr<TaskModel> task)
     Q_EMIT pendingDeletionChanged();
 }
 
+void TaskOperations::saveTask(const std::shared_ptr<TaskModel>& task)
+{
+    if (task && !task->isDeleted())
+        commit({task, {}});
+}
+
+bool TaskOperations::saveContext()
+{
+    QString error;
+    if (!m_context.save(&error)) {
+        VQLog::write(u"TaskOperations: saving the task failed: "_s + error);
+        return false;
+    }
+    sendHeld();
+    return true;
+}
+
 void TaskOperations::commit(Held change)
 {
     if (change.pushed) {
@@ -215,4 +236,31 @@ void TaskOperations::sendHeld()
         else if (!h.pushed->isDeleted())
             CloudDataSyncService::pushTask(*h.pushed, m_api);
     }
+}
+
+QMenu* taskMenu(TaskOperations& operations, const std::shared_ptr<TaskModel>& task, QWidget* parent,
+                std::function<void()> open, std::function<void()> remove, bool divider)
+{
+    auto* menu = new QMenu(parent);
+    const auto add = [menu](const QString& text, const QString& symbol, auto action) {
+        QAction* a = menu->addAction(TavikSymbols::icon(symbol, Theme::text), text, action);
+        a->setProperty("symbol", symbol);
+    };
+    const std::optional<QUuid> activeId = operations.state().activeTaskId();
+    const bool active = activeId && *activeId == task->id();
+    const QPointer<TaskOperations> ops(&operations);
+    add(u"열기"_s, u"arrow.up.right.square"_s, std::move(open));
+    add(active ? u"추적 중지"_s : u"추적 시작"_s, active ? u"stop.circle"_s : u"play.circle"_s, [ops, task] {
+        if (ops)
+            ops->toggleTracking(*task);
+    });
+    add(task->isCompleted() ? u"완료 취소"_s : u"완료 처리"_s,
+        task->isCompleted() ? u"arrow.uturn.backward"_s : u"checkmark.circle"_s, [ops, task] {
+            if (ops)
+                ops->toggleCompletion(task);
+        });
+    if (divider)
+        menu->addSeparator();
+    add(u"삭제"_s, u"trash"_s, std::move(remove));
+    return menu;
 }

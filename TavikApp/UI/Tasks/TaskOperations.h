@@ -5,11 +5,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class AppState;
 class ApiService;
+class QMenu;
 class QMessageBox;
 class QWidget;
 class RecordContext;
@@ -67,6 +69,12 @@ public:
     const std::shared_ptr<TaskModel>& pendingDeletion() const { return m_pendingDeletion; }
     QMessageBox* deletionDialog() const;
 
+    // The save-and-push step for a task changed elsewhere (row, pane).
+    void saveTask(const std::shared_ptr<TaskModel>& task);
+    // Saves what the context holds (comments: nothing to push); false and
+    // one log line when the store refuses.
+    bool saveContext();
+
     // Pushes and remote deletions waiting for a good save.
     qsizetype heldCount() const { return m_held.size(); }
 
@@ -91,3 +99,8 @@ private:
     std::shared_ptr<TaskModel> m_pendingDeletion;
     QPointer<QMessageBox> m_dialog;
 };
+
+// The menu of a task's row or card: "열기" (`open`), the tracking toggle,
+// the completion toggle, a divider when asked, and "삭제" (`remove`).
+QMenu* taskMenu(TaskOperations& operations, const std::shared_ptr<TaskModel>& task, QWidget* parent,
+                std::function<void()> open, std::function<void()> remove, bool divider);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QTimeZone>
 #include <QUuid>
 #include <memory>
 #include <optional>
 
+class ActivitySessionModel;
 class TaskModel;
 
 // The four groups of the task screens (today, this week, later, completed)
@@ -57,5 +59,8 @@ struct Sections
 
 // Every task in its group, each group in its order.
 Sections derive(const Tasks& tasks, const Snapshot& snapshot);
+
+// Each task's tracked time: the merged seconds of the sessions linked to it.
+QHash<QUuid, double> trackedByTask(const QList<std::shared_ptr<ActivitySessionModel>>& sessions);
 
 } // namespace TaskSections
