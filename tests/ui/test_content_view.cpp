@@ -9,6 +9,7 @@
 #include "TavikApp/UI/Illustrations/IllustrationGalleryView.h"
 #include "TavikApp/UI/MainWindow/ContentView.h"
 #include "TavikApp/UI/MainWindow/DetailScreens.h"
+#include "TavikApp/UI/Community/CommunityChatView.h"
 #include "TavikApp/UI/MainWindow/SidebarModel.h"
 #include "TavikApp/UI/Manual/ManualView.h"
 #include "TavikApp/UI/Search/GlobalSearchView.h"
@@ -163,7 +164,7 @@ void TestContentView::choosingRows()
     CommunityIdentity::setProfile(QUuid::createUuid(), u"라쿤"_s, std::nullopt);
     clickRow(*view, view->sidebarModel()->rowOf(Item::chat));
     QTRY_COMPARE(view->selection(), Item::chat);
-    QCOMPARE(view->detail()->objectName(), DetailScreens::pendingPageName);
+    QVERIFY(qobject_cast<CommunityChatView*>(view->detail()));
     QCOMPARE(pageTitle(*view), u"채팅"_s);
 }
 

@@ -1,13 +1,17 @@
 #include "DetailScreens.h"
 
 #include "SidebarModel.h"
+#include "TavikApp/Services/ApiService.h"
 #include "TavikApp/UI/Community/BoardView.h"
+#include "TavikApp/UI/Community/CommunityChatView.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Illustrations/IllustrationGalleryView.h"
 #include "TavikApp/UI/Manual/ManualView.h"
+#include "TavikApp/UI/Memo/MemoListView.h"
 #include "TavikApp/UI/MeetingRecorder/MeetingsView.h"
+#include "TavikApp/UI/Notifications/NotificationCenterView.h"
 #include "TavikApp/UI/Report/ReportView.h"
 #include "TavikApp/UI/Settings/SettingsView.h"
 #include "TavikApp/UI/SharedDrive/SharedDriveView.h"
@@ -48,6 +52,9 @@ QWidget* make(ContentView::SidebarItem item, AppState& state, RecordContext& con
                          [] { AppNotifications::post(AppNotifications::Name::openSettings); });
         return board;
     }
+    case Item::chat: return api ? new CommunityChatView(*api) : new CommunityChatView;
+    case Item::memos: return new MemoListView(context, api ? *api : ApiService::shared());
+    case Item::notifications: return new NotificationCenterView(state, context);
     case Item::settings: {
         SettingsScreenOptions options;
         options.api = api;

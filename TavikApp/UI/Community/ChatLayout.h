@@ -1,0 +1,101 @@
+#pragma once
+
+#include "TavikApp/Services/ApiCommunityRecords.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QPainterPath>
+#include <QSet>
+#include <QStyledItemDelegate>
+#include <QUuid>
+#include <optional>
+
+// The chat's message list: its layout constants, the grouping, system and
+// own-message rules, the bubbles' corners, the list model and its painting
+// delegate.
+namespace ChatLayout {
+
+inline constexpr qreal bubbleMaxWidth = 460;
+inline constexpr qreal oppositeSideMinGutter = 40;
+
+// Who "me" is, read from the community identity once (the user defaults
+// are read from the file on every call, so never per paint).
+struct Identity
+{
+    std::optional<QUuid> profileId;
+    QString ownName; // trimmed, lower-cased; empty: nobody by name
+
+    static Identity read();
+};
+
+// Exact nickname equality and less than 300 s after the message above.
+bool isGrouped(const QList<Api::CommunityChatMessage>& messages, int index);
+bool isSystem(const Api::CommunityChatMessage& message);
+bool isMine(const Api::CommunityChatMessage& message, const Identity& identity);
+
+struct Radii
+{
+    qreal topLeading;
+    qreal bottomLeading;
+    qreal bottomTrailing;
+    qreal topTrailing;
+    bool operator==(const Radii&) const = default;
+};
+Radii bubbleRadii(bool mine);
+// A rounded rectangle with its own radius at each corner (left to right).
+QPainterPath roundedPath(const QRectF& rect, const Radii& radii);
+
+// "HH:mm" in the Korean locale, local time.
+QString timeText(const QDateTime& sentAt);
+
+// The messages on show, in order of `sentAt`, each id once.
+class MessageModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Role { groupedRole = Qt::UserRole + 1, systemRole, mineRole, timeRole, nicknameRole, idRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    const QList<Api::CommunityChatMessage>& messages() const { return m_messages; }
+    // Sorted by `sentAt` (stable); duplicates are kept, as the server gave them.
+    void replaceAll(QList<Api::CommunityChatMessage> messages);
+    // Nothing when the id is on show; else after every message not later than it.
+    void append(const Api::CommunityChatMessage& message);
+    void setIdentity(Identity identity);
+    const Identity& identity() const { return m_identity; }
+
+private:
+    QList<Api::CommunityChatMessage> m_messages;
+    QSet<QUuid> m_ids;
+    Identity m_identity;
+};
+
+// Paints one row: a system capsule, or a bubble with its name and time lines.
+class BubbleDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    struct Key
+    {
+        QUuid id;
+        int width;
+        bool grouped;
+        bool mine;
+        bool first;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& key, size_t seed) { return qHashMulti(seed, key.id, key.width, key.grouped, key.mine, key.first); }
+    // Row heights already measured: a relayout of a long list re-measures nothing.
+    mutable QHash<Key, int> m_heights;
+};
+
+} // namespace ChatLayout

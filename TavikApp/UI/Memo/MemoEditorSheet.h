@@ -1,0 +1,89 @@
+#pragma once
+
+#include "TavikApp/Models/MemoModel.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <memory>
+
+class ApiService;
+class QCheckBox;
+class QDateEdit;
+class QDateTimeEdit;
+class QLineEdit;
+class QPlainTextEdit;
+class RecordContext;
+class TavikLabel;
+class TavikPillButton;
+
+// The window-modal memo editor, for a new memo (no memo) or a stored one.
+// It keeps its own dates and takes a picker's value only when the user
+// changed it, so a stored target with seconds survives an edit that left it
+// alone. "저장" (and Ctrl+Return) stores, then pushes; a failed store save
+// keeps the sheet open with the error, and "닫기" then drops the unsaved
+// change. Closes with accept() after a save, reject() otherwise.
+class MemoEditorSheet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int sheetWidth = 560;
+    static constexpr int sheetHeight = 540;
+
+    // `memo` null: a new memo. `context` and `api` must outlive the sheet.
+    MemoEditorSheet(RecordContext& context, std::shared_ptr<MemoModel> memo, ApiService& api,
+                    QWidget* parent = nullptr);
+
+    QLineEdit* titleEdit() const { return m_title; }
+    QPlainTextEdit* bodyEdit() const { return m_body; }
+    QDateEdit* datePicker() const { return m_datePicker; }
+    QDateTimeEdit* targetPicker() const { return m_targetPicker; }
+    QCheckBox* targetSwitch() const { return m_targetSwitch; }
+    TavikPillButton* stampButton() const { return m_stamp; }
+    TavikPillButton* saveButton() const { return m_save; }
+    TavikPillButton* closeButton() const { return m_close; }
+    TavikLabel* errorLabel() const { return m_error; }
+    QDateTime memoDate() const { return m_memoDate; }
+    QDateTime targetDate() const { return m_targetDate; }
+
+    // False when the store refused it (the sheet stays open).
+    bool save();
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct Loaded
+    {
+        QString title;
+        QString bodyText;
+        QDateTime memoDate;
+        std::optional<QDateTime> targetDate;
+        bool targetNotified = false;
+        QDateTime updatedAt;
+    };
+
+    void load();
+    void showValues();
+
+    RecordContext& m_context;
+    std::shared_ptr<MemoModel> m_memo;
+    std::shared_ptr<MemoModel> m_created; // a new memo once inserted
+    std::optional<Loaded> m_loaded;
+    ApiService& m_api;
+    QDateTime m_memoDate;
+    QDateTime m_targetDate;
+    bool m_showing = false; // the pickers are being set by the sheet, not the user
+    bool m_unsaved = false; // a save failed and nothing stored it since
+    QLineEdit* m_title;
+    QPlainTextEdit* m_body;
+    QDateEdit* m_datePicker;
+    QDateTimeEdit* m_targetPicker;
+    QCheckBox* m_targetSwitch;
+    TavikLabel* m_hint;
+    TavikLabel* m_error;
+    TavikPillButton* m_stamp;
+    TavikPillButton* m_save;
+    TavikPillButton* m_close;
+};
