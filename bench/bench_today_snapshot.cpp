@@ -71,11 +71,12 @@ RecordStore& sharedStore()
             qFatal("store: %s", qPrintable(error));
         RecordContext ctx(*made);
         QRandomGenerator rng(2000);
-        const QStringList syllables{u"결제"_s, u"배포"_s, u"서버"_s, u"문서"_s, u"예산"_s, u"고객"_s,
-                                    u"리뷰"_s, u"일정"_s, u"계약"_s, u"디자인"_s};
+        const QStringList syllables{u"결제"_s, u"배포"_s, u"서버"_s, u"문서"_s, u"예산"_s,
+                                    u"고객"_s, u"리뷰"_s, u"일정"_s, u"계약"_s, u"디자인"_s};
         QStringList words;
         for (int i = 0; i < 300; ++i)
-            words << syllables.at(i % 10) + syllables.at((i / 10) % 10) + (i >= 100 ? QString::number(i / 100) : QString());
+            words << syllables.at(i % 10) + syllables.at((i / 10) % 10)
+                    + (i >= 100 ? QString::number(i / 100) : QString());
         QList<std::shared_ptr<TaskModel>> tasks;
         for (int i = 0; i < kTasks; ++i) {
             QStringList title;
@@ -196,7 +197,8 @@ void BM_SnapshotVersusFloor(benchmark::State& state)
         const TodayData d = TodayData::read(ctx, {}, today().now);
         snapshotNs += double(t.nsecsElapsed());
         t.restart();
-        groups = TodayData::groupTasks(d.todoTasks, d.links).size() + TodayData::groupTasks(d.doneTasks, d.links).size();
+        groups =
+            TodayData::groupTasks(d.todoTasks, d.links).size() + TodayData::groupTasks(d.doneTasks, d.links).size();
         groupingNs += double(t.nsecsElapsed());
     }
     const double n = double(state.iterations());
