@@ -1,9 +1,11 @@
 // The comments popover: the add button and its shortcuts against blank
 // drafts, what an add stores and shows, the time text, deletion, and a
-// long list that scrolls inside its fixed height.
+// long list that scrolls inside its fixed height, colours after a change of
+// appearance.
 #include "TaskListFixture.h"
 
 #include "TavikApp/UI/Components/TaskCommentsPopover.h"
+#include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
@@ -60,6 +62,7 @@ private Q_SLOTS:
     void deleteAtOnce();
     void manyCommentsScroll();
     void plainText();
+    void followsAppearance();
 };
 
 void TestTaskCommentsPopover::blankDraftAddsNothing_data()
@@ -178,6 +181,24 @@ void TestTaskCommentsPopover::plainText()
     QVERIFY(text);
     QCOMPARE(text->textFormat(), Qt::PlainText);
     QCOMPARE(text->text(), u"<b>x</b>"_s);
+}
+
+// A popover open while the appearance turns dark: its surface and the list
+// beneath the comments turn dark too (the list stayed white before).
+void TestTaskCommentsPopover::followsAppearance()
+{
+    Fixture f;
+    ThemeController::shared().setThemeMode(u"light"_s);
+    Popover p(f, 1);
+    ThemeController::shared().setThemeMode(u"dark"_s);
+    const QColor surface = Theme::surface.current();
+    const QImage shot = p.view->grab().toImage();
+    ThemeController::shared().setThemeMode(u"light"_s);
+    QVERIFY(surface != Theme::surface.current());
+    const QRect list = p.view->list()->geometry();
+    const qreal ratio = shot.devicePixelRatio();
+    QCOMPARE(shot.pixelColor(QPoint(2, 2) * ratio).rgb(), surface.rgb());
+    QCOMPARE(shot.pixelColor((list.bottomLeft() + QPoint(1, -1)) * ratio).rgb(), surface.rgb());
 }
 
 QTEST_MAIN(TestTaskCommentsPopover)

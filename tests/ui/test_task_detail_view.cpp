@@ -4,6 +4,7 @@
 #include "TaskListFixture.h"
 
 #include "TavikApp/UI/Components/TavikBadge.h"
+#include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Tasks/TaskDetailView.h"
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void clearedMemoAndTitle();
     void priorityOutsideTheList();
     void trackedTime();
+    void memoFollowsAppearance();
 };
 
 void TestTaskDetailView::showingSendsNothing()
@@ -286,6 +288,24 @@ void TestTaskDetailView::trackedTime()
         QCOMPARE(label->textFormat(), Qt::PlainText);
     }
     QCOMPARE(names, (QStringList{u"a.com"_s, u"(none)"_s, QString(), u"<b>d</b>"_s}));
+}
+
+// A pane made in light, then turned dark: the memo's field and text turn with
+// it (it kept a light field before).
+void TestTaskDetailView::memoFollowsAppearance()
+{
+    Fixture f;
+    ThemeController::shared().setThemeMode(u"light"_s);
+    Pane p(f);
+    p.view.setTask(f.add(u"메모 있는 일"_s));
+    ThemeController::shared().setThemeMode(u"dark"_s);
+    QPlainTextEdit* memo = p.view.memoField();
+    const QImage shot = memo->grab().toImage();
+    const QColor field = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+    const QColor text = memo->palette().color(QPalette::Text);
+    ThemeController::shared().setThemeMode(u"light"_s);
+    QVERIFY2(field.lightness() < 110, qPrintable(field.name()));
+    QVERIFY2(text.lightness() > 150, qPrintable(text.name()));
 }
 
 QTEST_MAIN(TestTaskDetailView)

@@ -11,6 +11,7 @@
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/Tasks/TaskOperations.h"
 #include "TavikAppCore/Support/Clock.h"
 
@@ -75,9 +76,6 @@ TaskCommentsPopover::TaskCommentsPopover(TaskOperations& operations, std::shared
     setObjectName(u"TaskCommentsPopover"_s);
     setFixedWidth(popoverWidth);
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::surface.current());
-    setPalette(pal);
     setFrameShape(QFrame::StyledPanel);
 
     auto* column = new QVBoxLayout(this);
@@ -113,6 +111,9 @@ TaskCommentsPopover::TaskCommentsPopover(TaskOperations& operations, std::shared
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setMaximumHeight(listMaxHeight);
+    // The list shows the popover's surface beneath it.
+    m_scroll->viewport()->setAutoFillBackground(false);
+    rows->setAutoFillBackground(false);
     column->addWidget(m_scroll);
     column->addWidget(new TavikDivider);
 
@@ -146,8 +147,21 @@ TaskCommentsPopover::TaskCommentsPopover(TaskOperations& operations, std::shared
         if (change.recordClass == &TaskCommentModel::description())
             rebuild();
     });
+    applyColors();
+    connect(&ThemeController::shared(), &ThemeController::appearanceChanged, this, &TaskCommentsPopover::applyColors);
     rebuild();
     refreshButton();
+}
+
+// A popover is its own window: it takes the surface and the editor's colours
+// again on each appearance change.
+void TaskCommentsPopover::applyColors()
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Theme::surface.current());
+    setPalette(pal);
+    m_editor->setStyleSheet(u"QPlainTextEdit { background: transparent; border: none; color: %1; }"_s.arg(
+        Theme::text.current().name(QColor::HexArgb)));
 }
 
 TaskCommentsPopover* TaskCommentsPopover::present(TaskOperations& operations, const std::shared_ptr<TaskModel>& task,

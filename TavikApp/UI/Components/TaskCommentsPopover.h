@@ -55,6 +55,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void applyColors();
     void rebuild();
     void refreshButton();
 

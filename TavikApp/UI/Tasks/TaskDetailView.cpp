@@ -12,6 +12,7 @@
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 #include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 #include "TavikAppCore/Support/Clock.h"
 
@@ -138,9 +139,16 @@ TaskDetailView::TaskDetailView(TaskOperations& operations, SessionsOf sessions, 
     m_memo->setAccessibleName(u"메모"_s);
     m_memo->setFont(Theme::body());
     m_memo->setMinimumHeight(100);
-    m_memo->setStyleSheet(u"QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: %3px; }"_s.arg(
-        Theme::surfaceSoft.current().name(QColor::HexArgb), Theme::border.current().name(QColor::HexArgb))
-                              .arg(int(Theme::Radius::card)));
+    // Styled again on each appearance change: a sheet keeps the colours it was given.
+    const auto styleMemo = [memo = m_memo] {
+        memo->setStyleSheet(
+            u"QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: %3px; color: %4; }"_s
+                .arg(Theme::surfaceSoft.current().name(QColor::HexArgb), Theme::border.current().name(QColor::HexArgb))
+                .arg(int(Theme::Radius::card))
+                .arg(Theme::text.current().name(QColor::HexArgb)));
+    };
+    styleMemo();
+    connect(&ThemeController::shared(), &ThemeController::appearanceChanged, m_memo, styleMemo);
     column->addWidget(new TavikPanel(u"메모"_s, u"text.alignleft"_s, nullptr, m_memo));
     column->addStretch(1);
 
