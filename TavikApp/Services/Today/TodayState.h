@@ -1,0 +1,80 @@
+#pragma once
+
+#include "TavikApp/Models/WorkPunchModel.h"
+#include "TavikApp/Services/Today/TodayData.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+class AppState;
+class CalendarService;
+class RecordContext;
+struct StoreChange;
+
+// The Today dashboard's state: its view state and the day's current snapshot.
+// Every change of a shown record class, of the active task or of the calendar
+// reader's access state marks the snapshot stale; all changes of one
+// event-loop turn rebuild it once.
+class TodayState : public QObject
+{
+    Q_OBJECT
+
+public:
+    TodayState(AppState& state, RecordContext& context, CalendarService* calendar = nullptr, QObject* parent = nullptr);
+    ~TodayState() override;
+
+    AppState& appState() const { return m_state; }
+    RecordContext& context() const { return m_context; }
+    const TodayData& snapshot() const { return m_snapshot; }
+    // How often the snapshot was built: once at start, once per turn with changes.
+    int rebuildCount() const { return m_rebuilds; }
+    // Builds the snapshot now when a rebuild is pending.
+    void flush();
+
+    // --- View state ---
+    bool isCompact = false;
+    bool showManualAdd = false;
+    std::optional<QUuid> detailTaskId;
+    std::optional<QString> chatGroupStatus;
+
+    // --- Header ---
+    static QString heroGreeting(const QDateTime& now);
+    static QString heroSubtitle();
+    // The active task when it is a stored task; none otherwise.
+    std::shared_ptr<TaskModel> activeTask() const;
+    // Seconds shown beside the active task, or none without a start time.
+    std::optional<double> activeElapsedSeconds() const { return activeElapsedSeconds(m_snapshot); }
+    static std::optional<double> activeElapsedSeconds(const TodayData& snapshot);
+    // Meetings of today marked attended or recorded.
+    int attendedMeetingCount() const { return m_attendedMeetingCount; }
+    double unlinkedSecondsToday() const;
+
+    // --- Work punches ---
+    std::shared_ptr<WorkPunchModel> todayOpenPunch() const;
+    QList<std::shared_ptr<WorkPunchModel>> todayCompletedPunches() const;
+    QString formatPunch(const QDateTime& at) const;
+    QString punchStatusLine() const;
+    // Empty without a completed punch.
+    QString completedPunchLine() const;
+
+Q_SIGNALS:
+    // After each rebuild of the snapshot.
+    void snapshotChanged();
+
+private:
+    void onStoreChanged(const StoreChange& change);
+    void markStale();
+    void rebuild();
+
+    AppState& m_state;
+    RecordContext& m_context;
+    QPointer<CalendarService> m_calendar;
+    TodayData m_snapshot;
+    QList<std::shared_ptr<WorkPunchModel>> m_punches; // those begun in the window
+    int m_attendedMeetingCount = 0;
+    int m_rebuilds = 0;
+    QTimer m_rebuildTimer;
+};
