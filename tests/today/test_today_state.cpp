@@ -1,11 +1,18 @@
 #include "today/TodayFixture.h"
 
+#include "support/ScriptedCalendarStore.h"
+
+#include "TavikApp/Models/HiddenMeetingModel.h"
+#include "TavikApp/Models/WebCalendarEventModel.h"
+#include "TavikApp/Services/CalendarService.h"
 #include "TavikApp/Services/Today/TodayState.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 
 #include <QProcess>
+#include <QCoro/QCoroTimer>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace TodayTest;
 
@@ -13,17 +20,73 @@ using namespace TodayTest;
 // through another context reach it through the store's change alone.
 struct StateBench : Bench
 {
+    std::unique_ptr<CalendarService> calendar = [] {
+        auto scripted = std::make_unique<ScriptedCalendarStore>();
+        scripted->status = CalendarAuthorizationStatus::denied;
+        return std::make_unique<CalendarService>(std::move(scripted));
+    }();
     AppState state;
     std::unique_ptr<TodayState> today;
     StateBench()
     {
         state.attach(*store);
-        today = std::make_unique<TodayState>(state, *state.recordContext());
+        today = std::make_unique<TodayState>(state, *state.recordContext(), calendar.get());
+    }
+    void meeting(const QString& key, const QString& title, const QDateTime& start, const QDateTime& end)
+    {
+        context.insert(WebCalendarEventModel::make(key, title, start, end, std::nullopt, {}, std::nullopt, false,
+                                                   std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+    }
+    void recording(const std::optional<QString>& title, const QDateTime& start, const QDateTime& end)
+    {
+        context.insert(MeetingRecordingModel::make(u"/tmp/m.m4a"_s, start.secsTo(end), start, end, title));
+    }
+    void refresh()
+    {
+        QSignalSpy assigned(today.get(), &TodayState::meetingsChanged);
+        today->refreshMeetings();
+        QTRY_COMPARE(assigned.size(), 1);
+    }
+    QStringList meetingIds() const
+    {
+        QStringList ids;
+        for (const Meeting& m : today->meetings())
+            ids.append(m.id);
+        return ids;
     }
     void commit()
     {
         QVERIFY(context.save());
         today->flush();
+    }
+};
+
+// A desktop calendar whose first answer comes late, after a later refresh
+// has already been answered.
+struct LateFirstAnswer : CalendarStore
+{
+    int calls = 0;
+    CalendarAuthorizationStatus authorizationStatus() override { return CalendarAuthorizationStatus::fullAccess; }
+    QCoro::Task<CalendarAccessAnswer> requestFullAccess() override { co_return CalendarAccessAnswer{}; }
+    QCoro::Task<QList<CalendarInfo>> calendars() override
+    {
+        co_return QList<CalendarInfo>{CalendarInfo{u"work"_s, u"업무"_s, std::nullopt, CalendarInfo::Kind::local}};
+    }
+    QCoro::Task<QList<CalendarEvent>> events(QDateTime, QDateTime, QList<CalendarInfo>) override
+    {
+        const int call = ++calls;
+        if (call == 1) {
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(200);
+            co_await timer;
+        }
+        CalendarEvent e;
+        e.identifier = call == 1 ? u"old"_s : u"new"_s;
+        e.title = e.identifier;
+        e.start = at(14, 10);
+        e.end = at(14, 11);
+        co_return QList<CalendarEvent>{e};
     }
 };
 
@@ -41,6 +104,11 @@ private Q_SLOTS:
     void tenCommitsInOneTurnRebuildOnce();
     void activeElapsed_data();
     void activeElapsed();
+    void hiddenMarksApplyAtTheNextRefresh();
+    void recordingMatch_data();
+    void recordingMatch();
+    void attendedTimeAndCount();
+    void staleAnswerIsDropped();
 };
 
 void TestTodayState::greeting_data()
@@ -199,6 +267,90 @@ void TestTodayState::activeElapsed()
     QCOMPARE(TodayState::activeElapsedSeconds(d), seconds);
     if (seconds && *seconds == 690.0)
         QCOMPARE(ReportBuilder::format(*seconds), u"11m"_s);
+}
+
+void TestTodayState::hiddenMarksApplyAtTheNextRefresh()
+{
+    StateBench b;
+    b.meeting(u"a"_s, u"주간 회의"_s, at(14, 10), at(14, 11));
+    b.meeting(u"b"_s, u"리뷰"_s, at(14, 13), at(14, 14));
+    b.meeting(u"c"_s, u"1:1"_s, at(14, 16), at(14, 16, 30));
+    b.commit();
+    b.refresh();
+    QCOMPARE(b.meetingIds(), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+    b.state.hideMeeting(u"a"_s, u"주간 회의"_s);
+    b.state.deleteMeeting(u"b"_s, u"리뷰"_s);
+    b.today->flush();
+    QCOMPARE(b.meetingIds(), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+    b.refresh();
+    QCOMPARE(b.meetingIds(), QStringList{u"c"_s});
+}
+
+void TestTodayState::recordingMatch_data()
+{
+    QTest::addColumn<std::optional<QString>>("title");
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("end");
+    QTest::addColumn<bool>("matches");
+    const std::optional<QString> same(u"주간 회의"_s);
+    QTest::newRow("overlaps") << same << at(14, 10, 30) << at(14, 12) << true;
+    QTest::newRow("ends at the start") << same << at(14, 9) << at(14, 10) << false;
+    QTest::newRow("starts at the end") << same << at(14, 11) << at(14, 12) << false;
+    QTest::newRow("other case") << std::optional(u"주간 회의 "_s) << at(14, 10) << at(14, 11) << false;
+    QTest::newRow("no title") << std::optional<QString>() << at(14, 10) << at(14, 11) << false;
+}
+
+void TestTodayState::recordingMatch()
+{
+    QFETCH(std::optional<QString>, title);
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, end);
+    QFETCH(bool, matches);
+    StateBench b;
+    b.meeting(u"a"_s, u"주간 회의"_s, at(14, 10), at(14, 11));
+    b.recording(title, start, end);
+    b.commit();
+    b.refresh();
+    QCOMPARE(b.today->meetings().size(), 1);
+    QCOMPARE(b.today->hasRecording(b.today->meetings().first()), matches);
+    QCOMPARE(b.today->attendedMeetingCount(), matches ? 1 : 0);
+}
+
+void TestTodayState::attendedTimeAndCount()
+{
+    StateBench b;
+    b.meeting(u"a"_s, u"주간 회의"_s, at(14, 10), at(14, 10, 30));
+    b.meeting(u"b"_s, u"거꾸로"_s, at(14, 13), at(14, 12));
+    b.commit();
+    b.refresh();
+    QCOMPARE(b.today->meetings().size(), 2);
+    const Meeting a =
+        b.today->meetings().first().id == u"a"_s ? b.today->meetings().first() : b.today->meetings().last();
+    b.state.markAttended(u"a"_s, a.title, a.start, a.end);
+    b.recording(a.title, a.start, a.end); // mark and recording: counted once
+    b.commit();
+    QCOMPARE(b.today->attendedMeetingCount(), 1);
+    QCOMPARE(b.today->attendedMeetingSeconds(), 1800.0);
+    b.state.markAttended(u"b"_s, u"거꾸로"_s, at(14, 13), at(14, 12));
+    b.today->flush();
+    QCOMPARE(b.today->attendedMeetingCount(), 2);
+    QCOMPARE(b.today->attendedMeetingSeconds(), 1800.0);
+}
+
+void TestTodayState::staleAnswerIsDropped()
+{
+    StateBench b;
+    CalendarService late(std::make_unique<LateFirstAnswer>());
+    late.refreshAuthorizationStatus();
+    TodayState today(b.state, *b.state.recordContext(), &late);
+    QSignalSpy assigned(&today, &TodayState::meetingsChanged);
+    today.refreshMeetings();
+    today.refreshMeetings();
+    QTRY_COMPARE(assigned.size(), 1);
+    QTest::qWait(400); // the first answer has come by now
+    QCOMPARE(assigned.size(), 1);
+    QCOMPARE(today.meetings().size(), 1);
+    QCOMPARE(today.meetings().first().title, u"new"_s);
 }
 
 QTEST_GUILESS_MAIN(TestTodayState)

@@ -77,6 +77,8 @@ void TodayState::rebuild()
     m_punches = m_context.fetch<WorkPunchModel>(FetchDescriptor{
         Where::allOf({Where::ge(u"punchInAt"_s, m_snapshot.dayStart), Where::lt(u"punchInAt"_s, m_snapshot.dayEnd)}),
         {}});
+    m_attended = m_context.fetch<AttendedMeetingModel>();
+    m_recordings = m_context.fetch<MeetingRecordingModel>();
     ++m_rebuilds;
     Q_EMIT snapshotChanged();
 }
@@ -183,4 +185,70 @@ QString TodayState::completedPunchLine() const
         parts.append(p->punchInAt().toLocalTime().toString(u"HH:mm"_s) + u"\u2192"_s
                      + p->punchOutAt()->toLocalTime().toString(u"HH:mm"_s));
     return parts.join(u" \u00B7 "_s);
+}
+
+CalendarService* TodayState::calendar() const
+{
+    return m_calendar ? m_calendar.data() : &CalendarService::shared();
+}
+
+void TodayState::appear()
+{
+    calendar()->refreshAuthorizationStatus();
+    refreshMeetings();
+}
+
+QCoro::Task<void> TodayState::refreshMeetings()
+{
+    const quint64 generation = ++m_meetingsGeneration;
+    QPointer<TodayState> self(this);
+    QPointer<CalendarService> reader(calendar());
+    QList<Meeting> found = co_await reader->todaysEvents(&m_context);
+    if (!self || generation != m_meetingsGeneration)
+        co_return;
+    // Marks written while the reader was busy apply to this answer too.
+    QSet<QString> hidden;
+    for (const auto& mark : m_context.fetch<HiddenMeetingModel>())
+        hidden.insert(mark->meetingId());
+    QList<Meeting> kept;
+    for (const Meeting& m : found)
+        if (!hidden.contains(m.id))
+            kept.append(m);
+    m_meetings = kept;
+    Q_EMIT meetingsChanged();
+}
+
+QSet<QString> TodayState::attendedIds() const
+{
+    QSet<QString> ids;
+    for (const auto& mark : m_attended)
+        ids.insert(mark->meetingId());
+    return ids;
+}
+
+bool TodayState::hasRecording(const Meeting& meeting) const
+{
+    return std::any_of(m_recordings.cbegin(), m_recordings.cend(), [&](const auto& r) {
+        return r->calendarMeetingTitle().value_or(QString()) == meeting.title && r->startedAt() < meeting.end
+            && r->endedAt() > meeting.start;
+    });
+}
+
+bool TodayState::isAttended(const Meeting& meeting) const
+{
+    return hasRecording(meeting) || attendedIds().contains(meeting.id);
+}
+
+double TodayState::attendedMeetingSeconds() const
+{
+    double seconds = 0;
+    for (const Meeting& m : m_meetings)
+        if (isAttended(m))
+            seconds += std::max<qint64>(0, m.start.secsTo(m.end));
+    return seconds;
+}
+
+int TodayState::attendedMeetingCount() const
+{
+    return int(std::count_if(m_meetings.cbegin(), m_meetings.cend(), [&](const Meeting& m) { return isAttended(m); }));
 }

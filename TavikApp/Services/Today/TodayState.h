@@ -1,8 +1,12 @@
 #pragma once
 
+#include "TavikApp/Models/AttendedMeetingModel.h"
+#include "TavikApp/Models/MeetingRecordingModel.h"
 #include "TavikApp/Models/WorkPunchModel.h"
+#include "TavikApp/Services/Meeting.h"
 #include "TavikApp/Services/Today/TodayData.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -48,8 +52,19 @@ public:
     // Seconds shown beside the active task, or none without a start time.
     std::optional<double> activeElapsedSeconds() const { return activeElapsedSeconds(m_snapshot); }
     static std::optional<double> activeElapsedSeconds(const TodayData& snapshot);
+    // --- Meetings of today ---
+    const QList<Meeting>& meetings() const { return m_meetings; }
+    // Asks the calendar reader for today's meetings and keeps those not
+    // hidden once it answers; an answer overtaken by a later refresh is dropped.
+    QCoro::Task<void> refreshMeetings();
+    // Runs on each appearance of the page: access state, then the meetings.
+    void appear();
+    QSet<QString> attendedIds() const;
+    bool hasRecording(const Meeting& meeting) const;
+    bool isAttended(const Meeting& meeting) const;
+    double attendedMeetingSeconds() const;
     // Meetings of today marked attended or recorded.
-    int attendedMeetingCount() const { return m_attendedMeetingCount; }
+    int attendedMeetingCount() const;
     double unlinkedSecondsToday() const;
 
     // --- Work punches ---
@@ -63,6 +78,8 @@ public:
 Q_SIGNALS:
     // After each rebuild of the snapshot.
     void snapshotChanged();
+    // After `meetings` was assigned.
+    void meetingsChanged();
 
 private:
     void onStoreChanged(const StoreChange& change);
@@ -71,10 +88,14 @@ private:
 
     AppState& m_state;
     RecordContext& m_context;
+    CalendarService* calendar() const;
     QPointer<CalendarService> m_calendar;
     TodayData m_snapshot;
     QList<std::shared_ptr<WorkPunchModel>> m_punches; // those begun in the window
-    int m_attendedMeetingCount = 0;
+    QList<Meeting> m_meetings;
+    QList<std::shared_ptr<AttendedMeetingModel>> m_attended;
+    QList<std::shared_ptr<MeetingRecordingModel>> m_recordings;
+    quint64 m_meetingsGeneration = 0;
     int m_rebuilds = 0;
     QTimer m_rebuildTimer;
 };

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QScrollArea>
 
 using namespace Qt::StringLiterals;
@@ -188,6 +189,7 @@ TodayView::TodayView(AppState& state, RecordContext& context, CalendarService* c
     layout->addWidget(m_scroll);
 
     connect(m_today.get(), &TodayState::snapshotChanged, this, &TodayView::refresh);
+    connect(m_today.get(), &TodayState::meetingsChanged, this, &TodayView::refresh);
     refresh();
 }
 
@@ -212,6 +214,13 @@ void TodayView::resizeEvent(QResizeEvent* event)
 {
     TavikWallpaper::resizeEvent(event);
     applyCompact();
+}
+
+void TodayView::showEvent(QShowEvent* event)
+{
+    TavikWallpaper::showEvent(event);
+    if (!event->spontaneous())
+        m_today->appear();
 }
 
 void TodayView::applyCompact()
