@@ -107,7 +107,7 @@ void TestContentView::initialState()
     view->show();
     QCOMPARE(view->selection(), Item::today);
     QCOMPARE(view->shownDestination(), Item::today);
-    QCOMPARE(view->detail()->objectName(), DetailScreens::pendingPageName);
+    QCOMPARE(view->detail()->objectName(), u"TodayView"_s);
     QCOMPARE(pageTitle(*view), u"오늘"_s);
     QVERIFY(!view->showGlobalSearch());
     QVERIFY(!view->globalSearch());

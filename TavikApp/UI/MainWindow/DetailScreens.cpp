@@ -4,6 +4,7 @@
 #include "TavikApp/Services/ApiService.h"
 #include "TavikApp/UI/Community/BoardView.h"
 #include "TavikApp/UI/Community/CommunityChatView.h"
+#include "TavikApp/UI/Dashboard/TodayView.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 #include "TavikApp/UI/Components/Theme.h"
@@ -66,6 +67,7 @@ QWidget* make(ContentView::SidebarItem item, AppState& state, RecordContext& con
     case Item::report: return new ReportView(state);
     case Item::meetings: return new MeetingsView(state, context);
     case Item::tasks: return new TaskListView(state, context, api);
+    case Item::today: return new TodayView(state, context);
     default: return pendingPage(SidebarModel::label(item));
     }
 }
