@@ -573,6 +573,8 @@ void TestChatHubConnection::reconnectCyclesLeaveNothingBehind()
         QCoreApplication::processEvents();
         // From cycle 20, when Qt's connection pools and caches are warm, to cycle 200.
         if (cycle == 20 || cycle == 200) {
+            // Log uploads run on their own thread; one in flight holds objects of its own.
+            QTRY_VERIFY(!AppLogService::Testing::busy());
             (cycle == 20 ? objects : objectsAfter) = g_liveObjects;
             (cycle == 20 ? descriptors : descriptorsAfter) = openDescriptors();
         }
@@ -581,9 +583,10 @@ void TestChatHubConnection::reconnectCyclesLeaveNothingBehind()
     connection->stop();
     qtHookData[AddQObject] = reinterpret_cast<quintptr>(g_nextAdd);
     qtHookData[RemoveQObject] = reinterpret_cast<quintptr>(g_nextRemove);
-    // A leak grows with every cycle; the slack is the negotiate request's
-    // keep-alive connection, open or not at either moment.
-    QVERIFY2(objectsAfter <= objects + 4,
+    // A leak grows with every cycle (180 between the samples); the slack is
+    // the negotiate request's keep-alive connection, open or not at either
+    // moment, and what other threads hold for a moment.
+    QVERIFY2(objectsAfter <= objects + 12,
              qPrintable(u"%1 objects after 200 cycles, %2 after 20"_s.arg(objectsAfter).arg(objects)));
     QVERIFY2(descriptorsAfter <= descriptors + 1,
              qPrintable(u"%1 descriptors after 200 cycles, %2 after 20"_s.arg(descriptorsAfter).arg(descriptors)));

@@ -166,8 +166,10 @@ void TestRecordingLogLines::run(const QString& scenario, RecordingTest::Home& ho
         auto running = runner(progress ? 3600 : 2.9);
         QTRY_COMPARE(fake.runs().size(), 1);
         if (progress) {
-            clock.advance(31000);
-            QTRY_VERIFY(!LogLines::messages(u"whisper running"_s).isEmpty());
+            // The child's output reaches the runner some time after it starts;
+            // every 30 s of the clock logs what has come so far.
+            const QString full = LogLines::asFiled(u"whisper running… stdout_bytes=6 stderr_bytes=10"_s);
+            QTRY_VERIFY_WITH_TIMEOUT((clock.advance(31000), LogLines::messages().contains(full)), 10000);
         } else {
             clock.advance(3000);
             QTRY_VERIFY(running->finished);
