@@ -201,7 +201,9 @@ void TestWhisperRunner::childIgnoringSigtermIsKilledLater()
     // It ignored SIGTERM and runs on, until SIGKILL 5 s after the time-out.
     QTest::qWait(200);
     QVERIFY(processExists(pid));
-    QCOMPARE(processState(pid), u"S"_s);
+    // Alive, sleeping or on a processor, not a zombie.
+    const QString state = processState(pid);
+    QVERIFY2(state == u"S"_s || state == u"R"_s, qPrintable(state));
     clock.advance(4800);
     QTest::qWait(200);
     QVERIFY(processExists(pid));
