@@ -259,29 +259,9 @@ void TodayTaskDetailSheet::fill()
 void TodayTaskDetailSheet::refreshTracked()
 {
     m_total->setText(ReportBuilder::format(totalSeconds()));
-    while (QLayoutItem* item = m_domainRows->takeAt(0)) {
-        if (QLayout* l = item->layout())
-            while (QLayoutItem* inner = l->takeAt(0)) {
-                delete inner->widget();
-                delete inner;
-            }
-        delete item->widget();
-        delete item;
-    }
     const auto rows = domainRows();
     m_domainBox->setVisible(!rows.isEmpty());
-    if (rows.isEmpty())
-        return;
-    m_domainRows->addWidget(new TavikLabel(u"도메인별 시간"_s, Theme::heading(), Theme::text));
-    for (const auto& [domain, seconds] : rows) {
-        auto* r = row();
-        auto* name = new TavikLabel(domain, Theme::body(), Theme::text);
-        name->setObjectName(u"domain"_s);
-        r->addWidget(name);
-        r->addStretch(1);
-        auto* time = new TavikLabel(ReportBuilder::format(seconds), Theme::body(), Theme::textMuted);
-        time->setObjectName(u"domainSeconds"_s);
-        r->addWidget(time);
-        m_domainRows->addLayout(r);
-    }
+    TaskDetailView::fillDomainRows(m_domainRows, rows);
+    if (!rows.isEmpty())
+        m_domainRows->insertWidget(0, new TavikLabel(u"도메인별 시간"_s, Theme::heading(), Theme::text));
 }

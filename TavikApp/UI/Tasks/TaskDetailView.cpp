@@ -338,7 +338,14 @@ void TaskDetailView::fill()
 void TaskDetailView::refreshTracked()
 {
     m_total->setText(ReportBuilder::format(totalSeconds()));
-    while (QLayoutItem* item = m_domainRows->takeAt(0)) {
+    const auto rows = domainRows();
+    m_domainBox->setVisible(!rows.isEmpty());
+    fillDomainRows(m_domainRows, rows);
+}
+
+void TaskDetailView::fillDomainRows(QVBoxLayout* into, const QList<QPair<QString, double>>& domains)
+{
+    while (QLayoutItem* item = into->takeAt(0)) {
         if (QLayout* l = item->layout()) {
             while (QLayoutItem* inner = l->takeAt(0)) {
                 delete inner->widget();
@@ -348,9 +355,7 @@ void TaskDetailView::refreshTracked()
         delete item->widget();
         delete item;
     }
-    const auto rows = domainRows();
-    m_domainBox->setVisible(!rows.isEmpty());
-    for (const auto& [domain, seconds] : rows) {
+    for (const auto& [domain, seconds] : domains) {
         auto* r = row();
         auto* name = new TavikLabel(domain, Theme::body(), Theme::text);
         name->setObjectName(u"domain"_s);
@@ -359,6 +364,6 @@ void TaskDetailView::refreshTracked()
         auto* time = new TavikLabel(ReportBuilder::format(seconds), Theme::body(), Theme::textMuted);
         time->setObjectName(u"domainSeconds"_s);
         r->addWidget(time);
-        m_domainRows->addLayout(r);
+        into->addLayout(r);
     }
 }

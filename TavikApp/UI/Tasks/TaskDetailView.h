@@ -45,6 +45,8 @@ public:
     static Sessions linked(const QUuid& taskId, const Sessions& sessions);
     // Plain sums per domain ("(none)" for no domain), largest first.
     static QList<QPair<QString, double>> byDomain(const Sessions& linked);
+    // Replaces what `into` holds with one name-and-time row per domain.
+    static void fillDomainRows(QVBoxLayout* into, const QList<QPair<QString, double>>& domains);
     // The label and tint name of the bucket row.
     static QString bucketLabel(const TaskModel& task);
     // "오늘로" for an undated someday task, else "언젠가로".
