@@ -2,16 +2,16 @@
 // another column lands there; a release outside the columns or Esc changes
 // nothing and clears the dragged id; the drag after a cancelled one moves
 // only its own card; a click selects.
+#include "desktop/RealDrag.h"
 #include "ui/TaskScreenFixture.h"
 
 #include "TavikApp/UI/Tasks/TaskBoardColumn.h"
 #include "TavikApp/UI/Tasks/TaskKanbanView.h"
 
 #include <QCursor>
-#include <QDrag>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
+using namespace RealDrag;
 using namespace TaskScreenTest;
 using Column = TaskKanbanView::Column;
 
@@ -46,32 +46,6 @@ struct Board
         return out;
     }
 };
-
-// Presses on `at` in `source`, schedules `during` to run inside the drag's
-// own loop, then moves past the drag distance, which runs the drag until
-// it ends. A watchdog cancels a drag that nothing ends.
-void dragFrom(QWidget* source, QPoint at, const std::function<void()>& during)
-{
-    QTest::mousePress(source, Qt::LeftButton, {}, at);
-    QTimer::singleShot(300, during);
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] { QDrag::cancel(); });
-    watchdog.start(8000);
-    QTest::mouseMove(source, at + QPoint(4, 4));
-    QTest::mouseMove(source, at + QPoint(24, 24));
-    watchdog.stop();
-}
-
-// Moves to `at` in `target` in two steps, then releases there.
-void releaseOver(QWidget* target, QPoint at)
-{
-    QTest::mouseMove(target, at - QPoint(10, 0));
-    QTest::qWait(100);
-    QTest::mouseMove(target, at);
-    QTest::qWait(100);
-    QTest::mouseRelease(target, Qt::LeftButton, {}, at);
-}
 
 } // namespace
 

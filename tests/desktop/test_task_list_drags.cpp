@@ -1,41 +1,15 @@
 // Real drags of list rows under the desktop session: a week row dropped on
 // today's header moves to today without a due date; on another week row it
 // changes nothing; a completed row dropped on today stays completed.
+#include "desktop/RealDrag.h"
 #include "ui/TaskListFixture.h"
 
 #include <QCursor>
-#include <QDrag>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
+using namespace RealDrag;
 using namespace TaskScreenTest;
 using namespace TaskListTest;
-
-namespace {
-
-void dragFrom(QWidget* source, QPoint at, const std::function<void()>& during)
-{
-    QTest::mousePress(source, Qt::LeftButton, {}, at);
-    QTimer::singleShot(300, during);
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] { QDrag::cancel(); });
-    watchdog.start(8000);
-    QTest::mouseMove(source, at + QPoint(4, 4));
-    QTest::mouseMove(source, at + QPoint(24, 24));
-    watchdog.stop();
-}
-
-void releaseOver(QWidget* target, QPoint at)
-{
-    QTest::mouseMove(target, at - QPoint(10, 0));
-    QTest::qWait(100);
-    QTest::mouseMove(target, at);
-    QTest::qWait(100);
-    QTest::mouseRelease(target, Qt::LeftButton, {}, at);
-}
-
-} // namespace
 
 class TestTaskListDrags : public QObject
 {
