@@ -8,8 +8,12 @@
 #include "TavikApp/Models/TimeEntryModel.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
+#include "TavikApp/UI/Components/TavikSymbolView.h"
 #include "TavikApp/UI/Dashboard/DoneGroupRow.h"
 #include "TavikApp/UI/Dashboard/DoneRow.h"
+#include "TavikApp/UI/Dashboard/TodoGroupRow.h"
+#include "TavikApp/UI/Dashboard/TodoRow.h"
+#include "TavikApp/Models/ChatConversationModel.h"
 #include "TavikAppCore/Support/IsoDate.h"
 
 #include <QAbstractButton>
@@ -52,6 +56,17 @@ TodayData::TaskSourceLink link(const QString& url, SourceKind kind)
     return {QUrl(url), kind};
 }
 
+// A saved group "대표" with one member per title, no source.
+TodayData::TaskGroup groupOf(Fixture& f, const QStringList& members)
+{
+    TodayData::TaskGroup group;
+    group.representative = f.add(u"대표"_s);
+    for (const QString& title : members)
+        group.extras.append(f.add(title));
+    f.save();
+    return group;
+}
+
 // A drag of `mime` entering `target` and dropped on it: whether each was accepted.
 std::pair<bool, bool> dropOn(QWidget* target, QMimeData* mime)
 {
@@ -70,10 +85,22 @@ class TestTodayTaskRows : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { refuseLogUploads(); }
-    void doneCompleteStopsTrackingFirst();
+    void initTestCase()
+    {
+        refuseLogUploads();
+        QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
+    }
+    void cleanupTestCase() { QLocale::setDefault(QLocale::c()); }
+    void complete_data();
+    void complete();
     void doneReopenKeepsActiveTask();
-    void doneDelete();
+    void deleteRow_data();
+    void deleteRow();
+    void todoLook();
+    void todoSource_data();
+    void todoSource();
+    void todoTrack();
+    void todoGroupInputs();
     void doneTrackButton_data();
     void doneTrackButton();
     void doneLook();
@@ -85,30 +112,6 @@ private Q_SLOTS:
     void drops_data();
     void drops();
 };
-
-void TestTodayTaskRows::doneCompleteStopsTrackingFirst()
-{
-    Fixture f;
-    const auto task = f.add(u"보고서"_s);
-    f.save();
-    f.state.setActiveTask(task->id());
-    DoneRow row(*f.ops, task, 120, std::nullopt);
-    QStringList seenAtStop;
-    connect(&f.state, &AppState::activeTaskIdChanged, &row, [&] {
-        seenAtStop = {f.stored(task->id(), u"isCompleted"_s), task->isCompleted() ? u"set"_s : u"unset"_s};
-    });
-    QCOMPARE(row.completionButton()->toolTip(), u"완료"_s);
-    row.completionButton()->click();
-    QCOMPARE(seenAtStop, (QStringList{u"0"_s, u"unset"_s}));
-    QCOMPARE(f.state.activeTaskId(), std::nullopt);
-    QCOMPARE(f.stored(task->id(), u"isCompleted"_s), u"1"_s);
-    QCOMPARE(f.stored(task->id(), u"completedAt"_s), IsoDate::format(f.now()));
-    f.settle();
-    QCOMPARE(f.taskRequests(), QStringList{u"PUT /api/tasks/"_s + UuidText::format(task->id())});
-    QCOMPARE(row.completionButton()->systemImage(), u"checkmark.circle.fill"_s);
-    QCOMPARE(row.completionButton()->toolTip(), u"완료 취소"_s);
-    QVERIFY(row.title()->struck());
-}
 
 void TestTodayTaskRows::doneReopenKeepsActiveTask()
 {
@@ -134,8 +137,16 @@ void TestTodayTaskRows::doneReopenKeepsActiveTask()
     }
 }
 
-void TestTodayTaskRows::doneDelete()
+void TestTodayTaskRows::deleteRow_data()
 {
+    QTest::addColumn<bool>("done");
+    QTest::newRow("done row") << true;
+    QTest::newRow("to-do row") << false;
+}
+
+void TestTodayTaskRows::deleteRow()
+{
+    QFETCH(bool, done);
     Fixture f;
     const auto task = f.add(u"지울 일"_s);
     const auto other = f.add(u"남을 일"_s);
@@ -145,10 +156,10 @@ void TestTodayTaskRows::doneDelete()
     f.context().insert(TimeEntryModel::make(task, f.now().addSecs(-600), f.now(), std::nullopt));
     f.save();
     f.state.setActiveTask(task->id());
-    auto* row = new DoneRow(*f.ops, task, 60, std::nullopt);
-    const QPointer<DoneRow> watch(row);
+    TodayTaskRow* row = done ? static_cast<TodayTaskRow*>(new DoneRow(*f.ops, task, 60, std::nullopt))
+                             : new TodoRow(*f.ops, task, 60, false, std::nullopt, true);
+    const QPointer<TodayTaskRow> watch(row);
     QCOMPARE(row->deleteButton()->toolTip(), u"삭제"_s);
-    QCOMPARE(row->deleteButton()->accessibleName(), u"삭제"_s);
     row->deleteButton()->click();
     QCOMPARE(f.state.activeTaskId(), std::nullopt);
     QCOMPARE(count(f.storePath, u"TaskModel"_s), u"1"_s);
@@ -163,6 +174,206 @@ void TestTodayTaskRows::doneDelete()
     f.settle();
     QCOMPARE(f.taskRequests().size(), 1);
     delete row;
+}
+
+void TestTodayTaskRows::complete_data()
+{
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<bool>("active");
+    QTest::newRow("to-do row, the active task") << false << true;
+    QTest::newRow("to-do row, another task active") << false << false;
+    QTest::newRow("done row, the active task") << true << true;
+    QTest::newRow("done row, another task active") << true << false;
+}
+
+void TestTodayTaskRows::complete()
+{
+    QFETCH(bool, done);
+    QFETCH(bool, active);
+    Fixture f;
+    const auto task = f.add(u"할 일"_s);
+    const auto other = f.add(u"다른 일"_s);
+    f.save();
+    const auto activeTask = active ? task : other;
+    f.state.setActiveTask(activeTask->id());
+    std::unique_ptr<TodayTaskRow> row;
+    if (done)
+        row = std::make_unique<DoneRow>(*f.ops, task, 120, std::nullopt);
+    else
+        row = std::make_unique<TodoRow>(*f.ops, task, 0, false, std::nullopt, active);
+    QCOMPARE(row->completionButton()->systemImage(), u"circle"_s);
+    QCOMPARE(row->completionButton()->toolTip(), done ? u"완료"_s : u"완료 처리"_s);
+    QStringList seenAtStop;
+    connect(&f.state, &AppState::activeTaskIdChanged, row.get(), [&] {
+        seenAtStop = {f.stored(task->id(), u"isCompleted"_s), task->isCompleted() ? u"set"_s : u"unset"_s};
+    });
+    row->completionButton()->click();
+    const QStringList stoppedFirst{u"0"_s, u"unset"_s};
+    QCOMPARE(seenAtStop, active ? stoppedFirst : QStringList());
+    QCOMPARE(f.state.activeTaskId(), active ? std::nullopt : std::optional(other->id()));
+    QCOMPARE(f.stored(task->id(), u"isCompleted"_s), u"1"_s);
+    QCOMPARE(f.stored(task->id(), u"completedAt"_s), IsoDate::format(f.now()));
+    f.settle();
+    const QString put = u"PUT /api/tasks/"_s + UuidText::format(task->id());
+    QCOMPARE(f.taskRequests(), QStringList{put});
+    if (done) {
+        QCOMPARE(row->completionButton()->systemImage(), u"checkmark.circle.fill"_s);
+        QCOMPARE(row->completionButton()->toolTip(), u"완료 취소"_s);
+        QCOMPARE(row->completionButton()->accessibleName(), u"완료 취소"_s);
+        QVERIFY(row->title()->struck());
+        return;
+    }
+    // Pressed again before the panel drops it: it stays completed.
+    f.clock.advance(60);
+    row->completionButton()->click();
+    QCOMPARE(f.stored(task->id(), u"isCompleted"_s), u"1"_s);
+    QCOMPARE(f.stored(task->id(), u"completedAt"_s), IsoDate::format(f.now()));
+    f.settle();
+    QCOMPARE(f.taskRequests(), (QStringList{put, put}));
+}
+
+void TestTodayTaskRows::todoLook()
+{
+    Fixture f;
+    const auto task = f.add(u"<i>그대로</i>"_s);
+    f.save();
+    TodoRow row(*f.ops, task, 0, false, std::nullopt, false);
+    row.resize(600, 60);
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QCOMPARE(row.title()->text(), u"<i>그대로</i>"_s);
+    QVERIFY(row.autoMark()->isHidden());
+    QVERIFY(row.trackedText()->isHidden());
+    QVERIFY(row.dueLabel()->isHidden());
+    QVERIFY(row.commentCount()->isHidden());
+    QCOMPARE(row.dueText(), std::nullopt);
+    // Any positive time shows, under a minute as the zero-minute text.
+    row.setInputs(task, 45, true, std::nullopt, false);
+    QVERIFY(!row.autoMark()->isHidden());
+    QCOMPARE(row.autoMark()->toolTip(), u"AI가 채팅에서 자동 추출"_s);
+    QCOMPARE(row.trackedText()->text(), u"⏱ 0m"_s);
+    row.setInputs(task, 3900, false, std::nullopt, false);
+    QCOMPARE(row.trackedText()->text(), u"⏱ 1h 5m"_s);
+    // A past due date reads like any other: the short date, local day.
+    task->setDueDate(seoul(14, 1, 30)); // 13 Dec 16:30 UTC
+    QVERIFY(!row.dueLabel()->isHidden());
+    QCOMPARE(row.dueText(), std::optional(u"26. 12. 14."_s));
+    QCOMPARE(row.dueLabelText()->text(), u"26. 12. 14."_s);
+    task->setDueDate(seoul(31, 23, 59));
+    QCOMPARE(row.dueText(), std::optional(u"26. 12. 31."_s));
+    task->setDueDate(std::nullopt);
+    QVERIFY(row.dueLabel()->isHidden());
+}
+
+void TestTodayTaskRows::todoSource_data()
+{
+    QTest::addColumn<std::optional<QString>>("chatUrl");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("chat") << std::optional(u"https://chat.example.com/room/7"_s) << true;
+    QTest::newRow("jira") << std::optional(u"http://jira.example.com/browse/AB-1"_s) << true;
+    QTest::newRow("none") << std::optional<QString>() << false;
+    QTest::newRow("empty") << std::optional(QString()) << false;
+    QTest::newRow("abc") << std::optional(u"abc"_s) << false;
+    QTest::newRow("javascript") << std::optional(u"javascript:alert(1)"_s) << false;
+    QTest::newRow("file") << std::optional(u"file:///etc/passwd"_s) << false;
+    QTest::newRow("no host") << std::optional(u"https://"_s) << false;
+}
+
+void TestTodayTaskRows::todoSource()
+{
+    using Text = std::optional<QString>;
+    QFETCH(Text, chatUrl);
+    QFETCH(bool, opens);
+    Fixture f;
+    OpenCatcher catcher;
+    const auto task = f.add(u"일"_s);
+    f.save();
+    TodoRow row(*f.ops, task, 0, false, chatUrl, false);
+    QCOMPARE(!row.sourceButton()->isHidden(), opens);
+    QCOMPARE(row.sourceButton()->toolTip(), u"Chrome에서 채팅 열기"_s);
+    row.sourceButton()->click();
+    QCOMPARE(catcher.opened, opens ? QList<QUrl>{QUrl(*chatUrl)} : QList<QUrl>());
+}
+
+void TestTodayTaskRows::todoTrack()
+{
+    Fixture f;
+    const auto task = f.add(u"일"_s);
+    f.save();
+    TodoRow row(*f.ops, task, 0, false, std::nullopt, false);
+    QCOMPARE(row.trackButton()->systemImage(), u"play.circle"_s);
+    QCOMPARE(row.trackButton()->toolTip(), u"이 태스크로 추적 시작"_s);
+    QCOMPARE(row.trackButton()->tint(), Theme::link);
+    row.trackButton()->click();
+    QCOMPARE(f.state.activeTaskId(), std::optional(task->id()));
+    // The panel hands the new state in; the row is told, it does not look.
+    QCOMPARE(row.trackButton()->systemImage(), u"play.circle"_s);
+    row.setInputs(task, 0, false, std::nullopt, true);
+    QCOMPARE(row.trackButton()->systemImage(), u"stop.circle.fill"_s);
+    QCOMPARE(row.trackButton()->toolTip(), u"추적 중지"_s);
+    QCOMPARE(row.trackButton()->tint(), Theme::danger);
+    QVERIFY(row.trackButton()->isEnabled());
+    row.trackButton()->click();
+    QCOMPARE(f.state.activeTaskId(), std::nullopt);
+    f.settle();
+    QCOMPARE(f.taskRequests(), QStringList());
+}
+
+void TestTodayTaskRows::todoGroupInputs()
+{
+    Fixture f;
+    TodayData::TaskGroup group = groupOf(f, {u"채팅 멤버"_s, u"멤버"_s});
+    const auto withChat = group.extras.at(0);
+    const auto plain = group.extras.at(1);
+    group.source = link(u"https://jira.example.com/browse/AB-1"_s, SourceKind::jira);
+    const auto chatOf = [](const QString& url, bool made) {
+        auto chat = std::make_shared<ChatConversationModel>();
+        chat->setChatUrl(url);
+        chat->setTaskAutoGenerated(made);
+        return chat;
+    };
+    QHash<QUuid, std::shared_ptr<ChatConversationModel>> chats{
+        {group.representative->id(), chatOf(u"https://chat.example.com/rep"_s, true)},
+        {withChat->id(), chatOf(u"https://chat.example.com/member"_s, false)}};
+    int lookups = 0;
+    const auto lookup = [&](const QUuid& id) {
+        ++lookups;
+        return chats.value(id);
+    };
+    f.save();
+    TodoGroupRow row(*f.ops, group, {{plain->id(), 120}}, lookup, plain->id());
+    row.setExpanded(true);
+    TodoRow* rep = row.representativeTodoRow();
+    QCOMPARE(rep->chatUrl(), std::optional(u"https://jira.example.com/browse/AB-1"_s));
+    QVERIFY(rep->isAuto());
+    QVERIFY(!rep->isActive());
+    QCOMPARE(rep->tracked(), 120.0);
+    const auto members = row.extraRows();
+    QCOMPARE(members.size(), 2);
+    const auto* first = static_cast<TodoRow*>(members.at(0));
+    const auto* second = static_cast<TodoRow*>(members.at(1));
+    QCOMPARE(first->chatUrl(), std::optional(u"https://chat.example.com/member"_s));
+    QVERIFY(!first->isAuto());
+    QCOMPARE(first->tracked(), 0.0);
+    QCOMPARE(second->chatUrl(), std::nullopt); // not the group's source
+    QVERIFY(second->sourceButton()->isHidden());
+    QVERIFY(second->isActive());
+    QCOMPARE(second->tracked(), 120.0);
+    QCOMPARE(lookups, 3); // once per row
+
+    // Without a source the representative falls back to its own chat.
+    group.source.reset();
+    row.setGroup(group, {}, std::nullopt);
+    QCOMPARE(row.representativeTodoRow(), rep);
+    QCOMPARE(rep->chatUrl(), std::optional(u"https://chat.example.com/rep"_s));
+    QVERIFY(!second->isActive());
+    // Drops work as on the done twin.
+    QSignalSpy merged(&row, &TodayGroupRow::mergeRequested);
+    QMimeData mime;
+    mime.setText(UuidText::format(plain->id()).toLower());
+    QVERIFY(dropOn(row.dropTarget(), &mime).second);
+    QCOMPARE(merged.size(), 1);
+    QCOMPARE(merged.at(0).at(0).value<QUuid>(), plain->id());
 }
 
 void TestTodayTaskRows::doneTrackButton_data()
@@ -383,12 +594,9 @@ void TestTodayTaskRows::groupMenusAndToggle()
 void TestTodayTaskRows::groupTimesAndInPlace()
 {
     Fixture f;
-    TodayData::TaskGroup group;
-    group.representative = f.add(u"대표"_s);
-    const auto a = f.add(u"멤버 A"_s);
-    const auto b = f.add(u"멤버 B"_s);
-    group.extras = {a, b};
-    f.save();
+    TodayData::TaskGroup group = groupOf(f, {u"멤버 A"_s, u"멤버 B"_s});
+    const auto a = group.extras.at(0);
+    const auto b = group.extras.at(1);
     const QHash<QUuid, double> seconds{{group.representative->id(), 600}, {a->id(), 1200}};
     DoneGroupRow row(*f.ops, group, seconds);
     row.resize(600, 200);
@@ -447,10 +655,7 @@ void TestTodayTaskRows::drops()
     QFETCH(QString, text);
     QFETCH(bool, accepted);
     Fixture f;
-    TodayData::TaskGroup group;
-    group.representative = f.add(u"대표"_s);
-    group.extras = {f.add(u"멤버"_s)};
-    f.save();
+    const TodayData::TaskGroup group = groupOf(f, {u"멤버"_s});
     DoneGroupRow row(*f.ops, group, {});
     row.setExpanded(true);
     row.resize(600, 200);

@@ -73,7 +73,7 @@ public:
     // "⏱ 5m" in the meta line (to-do) or "5m" after the spacer (done).
     TavikLabel* trackedText() const { return m_trackedText; }
     QWidget* dueLabel() const { return m_due; }
-    TavikLabel* dueText() const { return m_dueText; }
+    TavikLabel* dueLabelText() const { return m_dueText; }
     QWidget* commentCount() const { return m_count; }
     TavikLabel* commentCountText() const { return m_countText; }
     TavikIconButton* sourceButton() const { return m_source; }
