@@ -12,6 +12,8 @@
 #include "TavikApp/UI/Components/TavikScreenContent.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Dashboard/TodayTaskDetailSheet.h"
+#include "TavikApp/UI/Dashboard/TodayDonePanel.h"
+#include "TavikApp/UI/Dashboard/TodayTodoPanel.h"
 #include "TavikApp/UI/Tasks/NaturalTaskAddSheet.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 #include "TavikAppCore/Support/Clock.h"
@@ -187,6 +189,11 @@ TodayView::TodayView(AppState& state, RecordContext& context, CalendarService* c
     };
     m_firstPair = makePair(m_panels[0], m_panels[1]);
     m_secondPair = makePair(m_panels[2], m_panels[3]);
+
+    // ---- Done and to-do panels: their bodies fill these frames (TodayDonePanel, TodayTodoPanel).
+    new TodayDonePanel(*m_today, m_panels[int(Slot::done)]);
+    new TodayTodoPanel(*m_today, m_panels[int(Slot::todo)]);
+    // ---- end done and to-do panels
 
     m_summaryHolder = new QWidget;
 
