@@ -38,7 +38,8 @@ struct PanelBench : Bench
     std::unique_ptr<TavikPanel> frame;
     Panel* panel = nullptr;
 
-    explicit PanelBench(bool withKey = true)
+    explicit PanelBench(bool withKey = true, const QString& title = QStringLiteral("panel"),
+                        const QString& symbol = QStringLiteral("sparkles"))
     {
         AiTest::setKey(withKey ? QByteArray("panel-key") : QByteArray());
         backend.setDefaultAnswer({.body = "{}"});
@@ -49,7 +50,7 @@ struct PanelBench : Bench
         auto* body = new QWidget;
         body->setLayout(new QVBoxLayout);
         body->layout()->setContentsMargins(0, 0, 0, 0);
-        frame = std::make_unique<TavikPanel>(QStringLiteral("panel"), QStringLiteral("sparkles"), nullptr, body);
+        frame = std::make_unique<TavikPanel>(title, symbol, nullptr, body);
     }
     ~PanelBench()
     {

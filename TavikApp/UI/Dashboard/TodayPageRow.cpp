@@ -24,6 +24,10 @@ TodayPageRow::TodayPageRow(const TodayData::PageDwellEntry& entry, QWidget* pare
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_open->setToolTip(u"바로가기"_s);
     m_open->setAccessibleName(u"바로가기"_s);
+    // Rows without the button keep its room: the times stay in one column.
+    QSizePolicy keep = m_open->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_open->setSizePolicy(keep);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(int(Theme::Space::sm));
