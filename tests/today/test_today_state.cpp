@@ -20,11 +20,7 @@ using namespace TodayTest;
 // through another context reach it through the store's change alone.
 struct StateBench : Bench
 {
-    std::unique_ptr<CalendarService> calendar = [] {
-        auto scripted = std::make_unique<ScriptedCalendarStore>();
-        scripted->status = CalendarAuthorizationStatus::denied;
-        return std::make_unique<CalendarService>(std::move(scripted));
-    }();
+    std::unique_ptr<CalendarService> calendar = denyingCalendar();
     AppState state;
     std::unique_ptr<TodayState> today;
     StateBench()
