@@ -60,6 +60,12 @@ void TestTodayView::layout()
     QVERIFY(!b.view->activeBanner()->isVisible());
     const int punchBottom = b.view->punchPanel()->mapTo(b.view.get(), QPoint(0, b.view->punchPanel()->height())).y();
     QCOMPARE(b.frameOf(S::done).top() - punchBottom, 16);
+    // An active id of no stored task: still none.
+    b.state.setActiveTask(QUuid::createUuid());
+    b.view->todayState().flush();
+    QApplication::processEvents();
+    QVERIFY(!b.view->activeBanner()->isVisible());
+    QCOMPARE(b.frameOf(S::done).top() - punchBottom, 16);
 }
 
 void TestTodayView::pills_data()
