@@ -2,6 +2,8 @@
 // their AI summary against the fake AI server.
 #include "ui/TodayPanelFixture.h"
 
+#include "support/OpenedUrls.h"
+
 #include "TavikApp/Services/Today/TodayBrowserSummary.h"
 #include "TavikApp/UI/Components/TavikDivider.h"
 #include "TavikApp/UI/Components/TavikEmptyState.h"
@@ -17,7 +19,6 @@
 #include "TavikAppCore/Services/ReportBuilder.h"
 
 #include <QAbstractButton>
-#include <QDesktopServices>
 
 using namespace TodayPanelTest;
 
@@ -42,29 +43,6 @@ struct DoneBench : PanelBench<TodayDonePanel>
             out << row->titleLabel()->text();
         return out;
     }
-};
-
-// Catches what the panel hands to the desktop's opener.
-class Opened : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-    Opened()
-    {
-        QDesktopServices::setUrlHandler(u"https"_s, this, "open");
-        QDesktopServices::setUrlHandler(u"http"_s, this, "open");
-        QDesktopServices::setUrlHandler(u"file"_s, this, "open");
-    }
-    ~Opened() override
-    {
-        QDesktopServices::unsetUrlHandler(u"https"_s);
-        QDesktopServices::unsetUrlHandler(u"http"_s);
-        QDesktopServices::unsetUrlHandler(u"file"_s);
-    }
-public Q_SLOTS:
-    void open(const QUrl& url) { urls.append(url); }
 };
 
 } // namespace
@@ -226,7 +204,7 @@ void TestTodayDonePanel::openButtonOnlyForWebAddresses()
     TodayPageRow* row = b.panel->pageRows().first();
     QCOMPARE(row->openButton()->isVisible(), button);
     QCOMPARE(row->titleLabel()->text(), u"page"_s);
-    Opened opened;
+    OpenedUrls opened;
     row->openButton()->click();
     QCOMPARE(opened.urls, button ? QList<QUrl>{QUrl(url)} : QList<QUrl>{});
 }

@@ -11,6 +11,7 @@
 #include "TavikApp/UI/Components/TavikSymbolView.h"
 #include "TavikApp/UI/Dashboard/DoneGroupRow.h"
 #include "TavikApp/UI/Dashboard/DoneRow.h"
+#include "TavikApp/UI/Dashboard/DragChip.h"
 #include "TavikApp/UI/Dashboard/TodoGroupRow.h"
 #include "TavikApp/UI/Dashboard/TodoRow.h"
 #include "TavikApp/Models/ChatConversationModel.h"
@@ -111,6 +112,7 @@ private Q_SLOTS:
     void groupTimesAndInPlace();
     void drops_data();
     void drops();
+    void dragChip();
 };
 
 void TestTodayTaskRows::doneReopenKeepsActiveTask()
@@ -687,6 +689,23 @@ void TestTodayTaskRows::drops()
     std::unique_ptr<QMimeData> payload(TodayGroupRow::dragPayload(group.representative->id()));
     QCOMPARE(payload->formats(), QStringList{u"text/plain"_s});
     QCOMPARE(payload->text(), UuidText::format(group.representative->id()));
+}
+
+void TestTodayTaskRows::dragChip()
+{
+    // The title verbatim, on one line, cut when long; an empty one leaves the symbol.
+    DragChip chip(u"<b>두 줄</b>\n제목"_s);
+    QCOMPARE(chip.titleLabel()->text(), u"<b>두 줄</b>\n제목"_s);
+    QCOMPARE(chip.titleLabel()->textFormat(), Qt::PlainText);
+    QVERIFY(!chip.picture().isNull());
+    QVERIFY(!chip.titleLabel()->shownText().contains(u'\n'));
+    DragChip longer(QString(u"아주 긴 제목 "_s).repeated(40));
+    QVERIFY(!longer.picture().isNull());
+    QVERIFY(longer.titleLabel()->width() <= DragChip::maxTitleWidth);
+    QVERIFY(longer.titleLabel()->shownText().endsWith(u"…"_s));
+    DragChip empty{QString()};
+    QVERIFY(empty.titleLabel()->isHidden());
+    QVERIFY(empty.picture().width() < chip.picture().width());
 }
 
 QTEST_MAIN(TestTodayTaskRows)

@@ -10,6 +10,7 @@
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/TavikSymbolView.h"
+#include "TavikApp/UI/Components/TavikTextAreaLook.h"
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Tasks/TaskDetailView.h"
@@ -121,9 +122,7 @@ TodayTaskDetailSheet::TodayTaskDetailSheet(RecordContext& context, std::shared_p
     m_notes->setAccessibleName(u"메모"_s);
     m_notes->setFont(Theme::body());
     m_notes->setMinimumHeight(120);
-    m_notes->setStyleSheet(u"QPlainTextEdit { background: %1; border: none; border-radius: %2px; }"_s
-                               .arg(Theme::surfaceSoft.current().name(QColor::HexArgb))
-                               .arg(int(Theme::Radius::card)));
+    tavikTextAreaLook(m_notes, Theme::surfaceSoft);
     stack->addWidget(m_notes);
     stack->addStretch(1);
 

@@ -223,7 +223,7 @@ TodayTaskRow::TodayTaskRow(Style style, TaskOperations& ops, std::shared_ptr<Tas
     // The block's children pass every press to the block (and its drag watcher).
     for (QWidget* child : block->findChildren<QWidget*>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(block, 1);
+    row->addWidget(block, 1, Qt::AlignVCenter);
 
     if (m_style == Style::done)
         row->addWidget(m_trackedText, 0, Qt::AlignVCenter);

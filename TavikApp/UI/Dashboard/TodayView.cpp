@@ -48,8 +48,9 @@ QHBoxLayout* row(QWidget* holder, qreal spacing)
     return layout;
 }
 
-// What the detail sheet gives way to once its task no longer exists.
-QDialog* presentMissingTask(QWidget* parent)
+// What the detail sheet gives way to once its task no longer exists; in
+// the place and size of the sheet it replaces, if any.
+QDialog* presentMissingTask(QWidget* parent, const QDialog* replaced)
 {
     auto* sheet = new QDialog(parent);
     sheet->setObjectName(u"TodayTaskMissingSheet"_s);
@@ -59,10 +60,14 @@ QDialog* presentMissingTask(QWidget* parent)
     auto* column = new QVBoxLayout(inner);
     const int pad = int(Theme::Layout::roomyScreenPadding);
     column->setContentsMargins(pad, pad, pad, pad);
-    column->addWidget(new TavikLabel(TodayView::missingTaskText, Theme::body(), Theme::textMuted));
+    column->addWidget(new TavikLabel(TodayView::missingTaskText, Theme::body(), Theme::textMuted), 0, Qt::AlignCenter);
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tavikWallpaper(inner, TavikWallpaper::Density::quiet));
+    if (replaced) {
+        sheet->resize(replaced->size());
+        sheet->move(replaced->pos());
+    }
     sheet->open();
     return sheet;
 }
@@ -375,7 +380,7 @@ void TodayView::syncDetailSheet()
         return; // the not-found text is up already
     m_detailSheet = task
         ? TodayTaskDetailSheet::present(m_today->context(), task, m_today->sessionsOf(*id), window(), m_today->api())
-        : presentMissingTask(window());
+        : presentMissingTask(window(), shown);
     // Replaced, not closed by the user: the id stays.
     if (shown)
         shown->close();
