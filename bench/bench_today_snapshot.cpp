@@ -5,6 +5,8 @@
 // QVariant) on the same file in the same run; the snapshot runs on a fresh
 // record context each time. The grouping's share is reported as a counter.
 // Goal: at most 2x the floor.
+#include "bench/BenchStore.h"
+
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TavikAppContainer.h"
 #include "TavikApp/Services/Today/TodayData.h"
@@ -32,44 +34,13 @@ constexpr int kChats = 5000;
 constexpr int kEmails = 1000;
 constexpr int kIssues = 500;
 
-struct Day
-{
-    QDateTime now, start, end;
-};
-
-const Day& today()
-{
-    static const Day day = [] {
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        const QTimeZone zone = QTimeZone::systemTimeZone();
-        return Day{now, WorkDay::start(now, WorkDay::window(), zone), WorkDay::end(now, WorkDay::window(), zone)};
-    }();
-    return day;
-}
-
-QDateTime todayAt(int i, int of)
-{
-    return today().start.addSecs(qint64(i) * 20 * 3600 / of);
-}
-QDateTime earlier(int i, int of)
-{
-    return today().start.addSecs(-qint64(i + 1) * 29 * 24 * 3600 / of);
-}
-
-QString storePath()
-{
-    static QTemporaryDir dir;
-    return dir.filePath(u"bench.store"_s);
-}
+using BenchStore::earlier;
+using BenchStore::today;
+using BenchStore::todayAt;
 
 RecordStore& sharedStore()
 {
-    static std::unique_ptr<RecordStore> store = [] {
-        QString error;
-        auto made = RecordStore::openFile(storePath(), TavikAppContainer::schema(), &error);
-        if (!made)
-            qFatal("store: %s", qPrintable(error));
-        RecordContext ctx(*made);
+    static std::unique_ptr<RecordStore> store = BenchStore::seeded([](RecordContext& ctx) {
         QRandomGenerator rng(2000);
         const QStringList syllables{u"결제"_s, u"배포"_s, u"서버"_s, u"문서"_s, u"예산"_s,
                                     u"고객"_s, u"리뷰"_s, u"일정"_s, u"계약"_s, u"디자인"_s};
@@ -123,10 +94,7 @@ RecordStore& sharedStore()
                 j->setTaskId(tasks.at((i * 11) % kTasks)->id());
             ctx.insert(j);
         }
-        if (!ctx.save(&error))
-            qFatal("save: %s", qPrintable(error));
-        return made;
-    }();
+    });
     return *store;
 }
 
@@ -145,18 +113,7 @@ qsizetype readAll(QSqlQuery& q)
     return values;
 }
 
-QSqlQuery select(QSqlDatabase db, const QString& sql, const QVariantList& binds)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        qFatal("prepare %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    for (const QVariant& v : binds)
-        q.addBindValue(v);
-    if (!q.exec())
-        qFatal("exec %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    return q;
-}
+using BenchStore::select;
 
 // The rows the snapshot reads, by hand.
 [[gnu::noinline]] qsizetype floorRead()
