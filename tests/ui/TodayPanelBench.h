@@ -38,6 +38,7 @@ struct TodayPanelBench : TodayTest::Bench
         backend.setDefaultAnswer({.body = "{}"});
         state.attach(*store);
         state.setBackendClient(&api);
+        state.setMeetingServices({.ai = nullptr, .api = &api, .calendar = calendar.get()});
     }
     ~TodayPanelBench()
     {

@@ -12,6 +12,7 @@
 #include "TavikApp/UI/Components/TavikScreenContent.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Dashboard/TodayDocsPanel.h"
+#include "TavikApp/UI/Dashboard/TodayMeetingsPanel.h"
 #include "TavikApp/UI/Dashboard/TodayTaskDetailSheet.h"
 #include "TavikApp/UI/Tasks/NaturalTaskAddSheet.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
@@ -190,6 +191,7 @@ TodayView::TodayView(AppState& state, RecordContext& context, CalendarService* c
     m_secondPair = makePair(m_panels[2], m_panels[3]);
     // ---- Documents and meetings panels: their bodies fill the two frames.
     new TodayDocsPanel(*m_today, panel(Slot::documents));
+    new TodayMeetingsPanel(*m_today, panel(Slot::meetings));
     // ---- end documents and meetings panels
 
     m_summaryHolder = new QWidget;
