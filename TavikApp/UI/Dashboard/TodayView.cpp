@@ -14,6 +14,8 @@
 #include "TavikApp/UI/Dashboard/TodayDocsPanel.h"
 #include "TavikApp/UI/Dashboard/TodayMeetingsPanel.h"
 #include "TavikApp/UI/Dashboard/TodayTaskDetailSheet.h"
+#include "TavikApp/UI/Dashboard/TodayDonePanel.h"
+#include "TavikApp/UI/Dashboard/TodayTodoPanel.h"
 #include "TavikApp/UI/Tasks/NaturalTaskAddSheet.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 #include "TavikAppCore/Support/Clock.h"
@@ -198,6 +200,11 @@ TodayView::TodayView(AppState& state, RecordContext& context, CalendarService* c
     new TodayDocsPanel(*m_today, panel(Slot::documents));
     new TodayMeetingsPanel(*m_today, panel(Slot::meetings));
     // ---- end documents and meetings panels
+
+    // ---- Done and to-do panels: their bodies fill these frames (TodayDonePanel, TodayTodoPanel).
+    new TodayDonePanel(*m_today, m_panels[int(Slot::done)]);
+    new TodayTodoPanel(*m_today, m_panels[int(Slot::todo)]);
+    // ---- end done and to-do panels
 
     m_summaryHolder = new QWidget;
 
