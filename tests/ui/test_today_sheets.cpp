@@ -199,6 +199,13 @@ void TestTodaySheets::trackedTime()
 
     sheet.setSessions({session(task->id(), seoul(15, 10), 1800), session(task->id(), seoul(15, 10, 15), 1800)});
     QCOMPARE(sheet.totalLabel()->text(), u"45m"_s);
+
+    // Edits of the task leave the totals be: they follow the sessions only.
+    const QPointer<TavikLabel> shown = sheet.findChildren<TavikLabel*>(u"domainSeconds"_s).first();
+    QTest::keyClicks(sheet.titleField(), u"x"_s);
+    QCOMPARE(task->title(), u"tx"_s);
+    QVERIFY(shown);
+    QCOMPARE(sheet.findChildren<TavikLabel*>(u"domainSeconds"_s).first(), shown.data());
 }
 
 void TestTodaySheets::summaryContents_data()

@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
@@ -101,6 +102,7 @@ private Q_SLOTS:
     void todoSource_data();
     void todoSource();
     void todoTrack();
+    void commentsPopover();
     void todoGroupInputs();
     void doneTrackButton_data();
     void doneTrackButton();
@@ -319,6 +321,33 @@ void TestTodayTaskRows::todoTrack()
     QCOMPARE(f.state.activeTaskId(), std::nullopt);
     f.settle();
     QCOMPARE(f.taskRequests(), QStringList());
+}
+
+void TestTodayTaskRows::commentsPopover()
+{
+    Fixture f;
+    const auto task = f.add(u"일"_s);
+    f.save();
+    TodoRow row(*f.ops, task, 0, false, std::nullopt, false);
+    row.resize(600, 60);
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QVERIFY(!row.showComments());
+    row.commentsButton()->click();
+    QVERIFY(row.showComments());
+    const QPointer<TaskCommentsPopover> popover = row.commentsPopover();
+    QTRY_VERIFY(popover->isVisible());
+    // The button only opens: the same popover stays.
+    row.commentsButton()->click();
+    QCOMPARE(row.commentsPopover(), popover.data());
+    popover->editor()->setPlainText(u"막힌 점"_s);
+    popover->addComment();
+    QCOMPARE(row.commentCountText()->text(), u"1"_s);
+    QCOMPARE(row.commentsButton()->systemImage(), u"text.bubble.fill"_s);
+    popover->close();
+    QTRY_VERIFY(!row.showComments());
+    f.settle();
+    QCOMPARE(f.taskRequests(), QStringList()); // comments stay local
 }
 
 void TestTodayTaskRows::todoGroupInputs()

@@ -11,6 +11,8 @@
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/TavikScreenContent.h"
 #include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/UI/Dashboard/TodayDocsPanel.h"
+#include "TavikApp/UI/Dashboard/TodayMeetingsPanel.h"
 #include "TavikApp/UI/Dashboard/TodayTaskDetailSheet.h"
 #include "TavikApp/UI/Dashboard/TodayDonePanel.h"
 #include "TavikApp/UI/Dashboard/TodayTodoPanel.h"
@@ -194,6 +196,10 @@ TodayView::TodayView(AppState& state, RecordContext& context, CalendarService* c
     };
     m_firstPair = makePair(m_panels[0], m_panels[1]);
     m_secondPair = makePair(m_panels[2], m_panels[3]);
+    // ---- Documents and meetings panels: their bodies fill the two frames.
+    new TodayDocsPanel(*m_today, panel(Slot::documents));
+    new TodayMeetingsPanel(*m_today, panel(Slot::meetings));
+    // ---- end documents and meetings panels
 
     // ---- Done and to-do panels: their bodies fill these frames (TodayDonePanel, TodayTodoPanel).
     new TodayDonePanel(*m_today, m_panels[int(Slot::done)]);

@@ -7,24 +7,14 @@
 #include "TavikApp/UI/Components/TavikSymbolView.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Tasks/TaskOperations.h"
+#include "TavikApp/Utils/LocaleFormat.h"
 #include "TavikApp/Utils/UrlText.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 #include "TavikAppCore/Support/Clock.h"
 
 #include <QDesktopServices>
-#include <QLocale>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The locale's short date of `at` in local time.
-QString shortDate(const QDateTime& at)
-{
-    return QLocale().toString(at.toLocalTime().date(), QLocale::ShortFormat);
-}
-
-} // namespace
 
 TodoRow::TodoRow(TaskOperations& ops, std::shared_ptr<TaskModel> task, double tracked, bool isAuto,
                  std::optional<QString> chatUrl, bool isActive, QWidget* parent)
@@ -55,7 +45,7 @@ std::optional<QString> TodoRow::dueText() const
 {
     if (!task() || !task()->dueDate())
         return std::nullopt;
-    return shortDate(*task()->dueDate());
+    return LocaleFormat::shortDate(*task()->dueDate());
 }
 
 void TodoRow::refresh()
