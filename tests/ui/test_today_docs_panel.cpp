@@ -147,7 +147,8 @@ void TestTodayDocsPanel::rowsKeptAcrossRefresh()
     b.commit();
     QCOMPARE(b.docs->rows().size(), 12);
     QCOMPARE(b.docs->rows().at(1), top.data());
-    QVERIFY(!last);
+    QVERIFY(last->isHidden()); // deleted later: a gone row may be the one whose event led here
+    QTRY_VERIFY(!last);
     QCOMPARE(b.docs->findChildren<GwsDocRow*>().size(), 12);
 }
 
