@@ -4,6 +4,7 @@
 // Workspace connection read once per refresh of the meetings.
 #include "TodayPanelBench.h"
 
+#include "support/DeleteQuestion.h"
 #include "support/SqliteShell.h"
 
 #include "TavikApp/Models/HiddenMeetingModel.h"
@@ -19,7 +20,6 @@
 
 #include <QCoro/QCoroTimer>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
@@ -294,14 +294,8 @@ void TestTodayMeetingsPanel::hideAndDeleteLeaveAtOnce()
 
     MeetingRow* doomed = b.row(u"b"_s);
     doomed->askToDelete();
-    QMessageBox* box = doomed->deleteDialog();
-    QVERIFY(box);
-    QAbstractButton* remove = nullptr;
-    for (QAbstractButton* button : box->buttons())
-        if (button->text() == u"삭제"_s)
-            remove = button;
-    QVERIFY(remove);
-    remove->click();
+    QVERIFY(doomed->deleteDialog());
+    QVERIFY(deleteQuestion::answer(doomed->deleteDialog(), u"삭제"_s));
     QTRY_COMPARE(b.rowIds(), QStringList{u"c"_s});
     QCOMPARE(b.count(u"SELECT kindRaw FROM HiddenMeetingModel WHERE meetingId = 'b'"_s), u"deleted"_s);
     QCOMPARE(b.count(u"SELECT COUNT(*) FROM AttendedMeetingModel"_s), u"0"_s);

@@ -39,8 +39,12 @@ public:
             kept.insert(key, row);
             order.append(row);
         }
-        for (Row* gone : std::as_const(m_rows))
-            delete gone;
+        // Later: a gone row may be the one whose event led here.
+        for (Row* gone : std::as_const(m_rows)) {
+            m_layout->removeWidget(gone);
+            gone->hide();
+            gone->deleteLater();
+        }
         m_rows = std::move(kept);
         if (order != m_order) {
             while (QLayoutItem* item = m_layout->takeAt(0))
@@ -49,6 +53,14 @@ public:
                 m_layout->addWidget(row);
         }
         m_order = std::move(order);
+    }
+
+    // Deletes every row now (before what the rows use goes).
+    void clear()
+    {
+        qDeleteAll(m_order);
+        m_order.clear();
+        m_rows.clear();
     }
 
     const QList<Row*>& rows() const { return m_order; }
