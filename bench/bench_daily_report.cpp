@@ -7,6 +7,7 @@
 // tests' loopback stand-in) is timed against the main loop: a 1 ms timer
 // records the longest gap between its ticks. Goal: no gap over 100 ms.
 #include "ai/AiTestSupport.h"
+#include "bench/BenchStore.h"
 #include "support/ScriptedCalendarStore.h"
 #include "support/TestBackend.h"
 
@@ -50,46 +51,13 @@ constexpr int kChats = 500;
 constexpr int kMessagesPerChat = 50;
 constexpr int kEmails = 5000;
 
-struct Day
-{
-    QDateTime now, start, end;
-};
-
-// Today's work day, as the central state reads it.
-const Day& today()
-{
-    static const Day day = [] {
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        const QTimeZone zone = QTimeZone::systemTimeZone();
-        return Day{now, WorkDay::start(now, WorkDay::window(), zone), WorkDay::end(now, WorkDay::window(), zone)};
-    }();
-    return day;
-}
-
-// A moment `i` steps into today's first 20 hours, or into the 29 days before.
-QDateTime todayAt(int i, int of)
-{
-    return today().start.addSecs(qint64(i) * 20 * 3600 / of);
-}
-QDateTime earlier(int i, int of)
-{
-    return today().start.addSecs(-qint64(i + 1) * 29 * 24 * 3600 / of);
-}
-
-QString storePath()
-{
-    static QTemporaryDir dir;
-    return dir.filePath(u"bench.store"_s);
-}
+using BenchStore::earlier;
+using BenchStore::today;
+using BenchStore::todayAt;
 
 RecordStore& sharedStore()
 {
-    static std::unique_ptr<RecordStore> store = [] {
-        QString error;
-        auto made = RecordStore::openFile(storePath(), TavikAppContainer::schema(), &error);
-        if (!made)
-            qFatal("store: %s", qPrintable(error));
-        RecordContext ctx(*made);
+    static std::unique_ptr<RecordStore> store = BenchStore::seeded([](RecordContext& ctx) {
         QList<std::shared_ptr<TaskModel>> tasks;
         for (int i = 0; i < kTasks; ++i) {
             auto t = TaskModel::make(u"작업 %1: 결제 API 연동과 리뷰"_s.arg(i), u"메모 %1\n세부 사항"_s.arg(i));
@@ -138,10 +106,7 @@ RecordStore& sharedStore()
                                         u"본문 미리보기 %1"_s.arg(i), u"sender%1@example.com"_s.arg(i % 50),
                                         {u"me@example.com"_s}, i % 10 == 0 ? todayAt(i, kEmails) : earlier(i, kEmails),
                                         i % 3 == 0 ? EmailDirection::outbound : EmailDirection::inbound, std::nullopt));
-        if (!ctx.save(&error))
-            qFatal("save: %s", qPrintable(error));
-        return made;
-    }();
+    });
     return *store;
 }
 
@@ -159,18 +124,7 @@ qsizetype readAll(QSqlQuery& q)
     return values;
 }
 
-QSqlQuery select(QSqlDatabase db, const QString& sql, const QVariantList& binds)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        qFatal("prepare %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    for (const QVariant& v : binds)
-        q.addBindValue(v);
-    if (!q.exec())
-        qFatal("exec %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    return q;
-}
+using BenchStore::select;
 
 // The rows the gathering reads, by hand: sessions overlapping the day, the
 // day's comments, the tasks tracked, completed or commented that day and

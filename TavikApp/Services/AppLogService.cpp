@@ -1,8 +1,8 @@
+// The log service's records: made (trimmed, cut, redacted), queued and
+// encoded for the intake. The upload machinery is AppLogService+Upload.cpp.
 #include "AppLogService.h"
 
-#include "ApiService.h"
-#include "ZadeAuthSession.h"
-#include "TavikApp/Utils/BlockingHttpPost.h"
+#include "AppLogQueue.h"
 #include "TavikAppCore/Support/Clock.h"
 #include "TavikAppCore/Support/Graphemes.h"
 #include "TavikAppCore/Support/IsoDate.h"
@@ -11,63 +11,20 @@
 #include "TavikAppCore/Support/UuidText.h"
 #include "TavikAppCore/Version.h"
 
-#include <QCoreApplication>
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QLoggingCategory>
-#include <QMutex>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QMutexLocker>
 #include <QRandomGenerator>
 #include <QSysInfo>
-#include <QThread>
-#include <QTimer>
-#include <QUuid>
-#include <atomic>
 #include <cerrno>
 #include <sys/random.h>
 
 using namespace Qt::StringLiterals;
-
-Q_LOGGING_CATEGORY(lcLog, "tavik.log")
+using namespace AppLogQueue;
 
 namespace {
 
 const QString platform = u"mac"_s; // the backend files every desktop client under this value
 constexpr qsizetype maxPendingEntries = 500;
-constexpr qsizetype maxBatchSize = 50;
-constexpr int flushIntervalMs = 30'000;
-constexpr int requestTimeoutMs = 60'000;
-
-struct Record
-{
-    QUuid id;
-    QString level;
-    QString category;
-    QString source;
-    QString message;
-    std::optional<QString> detail;
-    QString appVersion;
-    QString metadataJson;
-    QDateTime createdAt; // whole seconds, UTC
-};
-
-// The queue and its state. `gate` is held only for short list operations:
-// never across a request, never while a record is being made.
-struct Queue
-{
-    QMutex gate;
-    bool started = false;
-    QList<Record> pending;
-    bool flushInFlight = false;
-};
-
-Queue& queue()
-{
-    static Queue* instance = new Queue; // outlives every thread that may still log at exit
-    return *instance;
-}
 
 QString truncate(const QString& text, qsizetype max)
 {
@@ -81,27 +38,6 @@ QString lifelong(const QString& text)
 {
     const auto* kept = new QString(text); // never freed: records may outlive any owner
     return QString::fromRawData(kept->constData(), kept->size());
-}
-
-QString currentAppVersion()
-{
-    // The build stamps no build number of its own yet.
-    static const QString version = lifelong(TavikAppCore::version() + u".0"_s);
-    return version;
-}
-
-// The system and the process name do not change while the process runs:
-// worked out once, not for every record.
-QString buildMetadataJson()
-{
-    static const QString json = [] {
-        QJsonObject metadata;
-        Json::put(metadata, "os"_L1, QSysInfo::prettyProductName());
-        Json::put(metadata, "process"_L1, QString::fromLocal8Bit(program_invocation_short_name));
-        const QByteArray text = QJsonDocument(metadata).toJson(QJsonDocument::Compact);
-        return lifelong(text.isEmpty() ? u"{}"_s : QString::fromUtf8(text));
-    }();
-    return json;
 }
 
 // A random (version 4) id as QUuid::createUuid() makes it, but from the
@@ -126,27 +62,6 @@ QUuid newRecordId()
                  uchar(((w[2] >> 24) & 0x3F) | 0x80),                          // the variant of RFC 4122
                  uchar(w[2] >> 16), uchar(w[2] >> 8), uchar(w[2]), uchar(w[3] >> 24), uchar(w[3] >> 16),
                  uchar(w[3] >> 8), uchar(w[3]));
-}
-
-// `level` and `category` are this service's own names, at most 10 and 30
-// characters and free of secrets: they are kept as they are.
-Record makeRecord(const QString& level, const QString& category, const QString& source,
-                  const QString& message, const std::optional<QString>& detail, const QString& appVersion,
-                  const QString& metadataJson)
-{
-    const qint64 ms = Clock::now().toMSecsSinceEpoch();
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(ms - (ms % 1000 + 1000) % 1000, Qt::UTC); // whole seconds
-    return Record{
-        .id = newRecordId(),
-        .level = level,
-        .category = category,
-        .source = truncate(source, 100),
-        .message = truncate(message, 500),
-        .detail = detail ? std::optional(truncate(*detail, 8000)) : std::nullopt,
-        .appVersion = appVersion,
-        .metadataJson = metadataJson,
-        .createdAt = now,
-    };
 }
 
 QJsonObject toUploadEntry(const Record& record)
@@ -308,275 +223,8 @@ private:
     QString m_lastCreatedAtText;
 };
 
-QByteArray encodeRequest(const QList<Record>& batch)
-{
-    return BodyWriter().encode(batch);
-}
-
-QNetworkRequest uploadRequest()
-{
-    // The chosen base URL always takes this fixed path.
-    const QUrl url = ApiService::requestURL(ApiService::defaultBaseURL(), u"app-logs"_s).value_or(QUrl());
-    QNetworkRequest request(url);
-    request.setTransferTimeout(requestTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
-    // The sign-in session's token as held (this may run on the upload thread,
-    // so it is not refreshed here); the environment's token when there is none.
-    ApiService::setIdentityHeaders(request, ZadeAuthSession::sharedAccessToken());
-    return request;
-}
-
-// Answers that no resending can change; 408, 429 and 5xx are worth a retry.
-bool isRefusedForGood(int status)
-{
-    return status == 400 || status == 413 || status == 422;
-}
-
-// The oldest records, at most 50, marked in flight; absent when an upload
-// is already in flight or nothing is queued.
-std::optional<QList<Record>> dequeueBatchForFlush()
-{
-    Queue& q = queue();
-    QMutexLocker lock(&q.gate);
-    if (q.flushInFlight || q.pending.isEmpty())
-        return std::nullopt;
-    q.flushInFlight = true;
-    // A list of its own: mid() would share the queue's storage whenever the
-    // whole queue fits, and the upload thread would then read the very
-    // storage that loggers append to.
-    const qsizetype count = qMin(q.pending.size(), maxBatchSize);
-    return QList<Record>(q.pending.cbegin(), q.pending.cbegin() + count);
-}
-
-void acknowledgeFlush(const QList<QUuid>& sent)
-{
-    Queue& q = queue();
-    QMutexLocker lock(&q.gate);
-    q.pending.removeIf([&](const Record& record) { return sent.contains(record.id); });
-}
-
-void endFlush()
-{
-    Queue& q = queue();
-    QMutexLocker lock(&q.gate);
-    q.flushInFlight = false;
-}
-
-// The upload machinery. The main thread prepares each request: its user
-// headers come from the user defaults and the environment, which that thread
-// writes. The upload thread sends it, with an access manager of its own, so
-// the main thread never waits for the network. What passes between the
-// threads passes under `Uploads::gate`, and the calls that wake them are
-// queued by name: the captures of a queued functor (or of a reply's handler,
-// which Qt may destroy on its HTTP thread) are ordered only by Qt's own
-// locks, which ThreadSanitizer cannot see.
-class UploadTrigger : public QObject
-{
-    Q_OBJECT
-
-public Q_SLOTS:
-    // Prepares the request and starts one upload on the upload thread.
-    void prepare();
-    void startTimer();
-};
-
-class UploadWorker : public QObject
-{
-    Q_OBJECT
-
-public Q_SLOTS:
-    void upload();
-
-private Q_SLOTS:
-    void replyFinished();
-
-private:
-    QNetworkAccessManager* m_network = nullptr;
-    QList<QUuid> m_sent; // the batch in flight: one at a time
-};
-
-struct Uploads
-{
-    QMutex gate; // guards the rest; never held across a request
-    QThread* thread = nullptr;
-    UploadTrigger* trigger = nullptr; // lives on the main thread
-    UploadWorker* worker = nullptr;   // lives on the upload thread
-    bool preparing = false;           // a prepare() is queued: it serves every trigger until it runs
-    QNetworkRequest request;          // the latest prepared
-    std::atomic<int> scheduled = 0;   // triggers not yet in flight or ended
-};
-
-Uploads& uploads()
-{
-    static Uploads* instance = new Uploads; // outlives every thread that may still log at exit
-    return *instance;
-}
-
-void shutDownUploads();
-
-// The thread and its two objects come with the first trigger, while an
-// application object exists; without one nothing is sent and the records
-// wait for a later trigger.
-bool ensureStartedLocked(Uploads& u)
-{
-    if (u.thread)
-        return true;
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return false;
-    u.thread = new QThread;
-    u.thread->setObjectName(u"AppLogService upload"_s);
-    u.worker = new UploadWorker;
-    u.worker->moveToThread(u.thread);
-    QObject::connect(u.thread, SIGNAL(finished()), u.worker, SLOT(deleteLater()));
-    if (!u.trigger) { // made as the application is made; again only after a shutdown
-        u.trigger = new UploadTrigger;
-        u.trigger->moveToThread(app->thread());
-    }
-    u.thread->start();
-    qAddPostRoutine(&shutDownUploads);
-    return true;
-}
-
-// The trigger lives on the main thread and is the target of calls queued
-// from any thread: made there, as the application object is made, it is
-// never handed across threads, so whichever thread logs first only finds it.
-void makeTriggerOnMainThread()
-{
-    Uploads& u = uploads();
-    QMutexLocker lock(&u.gate);
-    if (!u.trigger)
-        u.trigger = new UploadTrigger;
-}
-Q_COREAPP_STARTUP_FUNCTION(makeTriggerOnMainThread)
-
-void scheduleUpload()
-{
-    Uploads& u = uploads();
-    QMutexLocker lock(&u.gate);
-    if (u.preparing || !ensureStartedLocked(u))
-        return;
-    u.preparing = true;
-    ++u.scheduled;
-    QMetaObject::invokeMethod(u.trigger, "prepare", Qt::QueuedConnection);
-}
-
-void startUploadTimer()
-{
-    Uploads& u = uploads();
-    QMutexLocker lock(&u.gate);
-    if (ensureStartedLocked(u))
-        QMetaObject::invokeMethod(u.trigger, "startTimer", Qt::QueuedConnection);
-}
-
-bool uploadWanted()
-{
-    Queue& q = queue();
-    QMutexLocker lock(&q.gate);
-    return !q.flushInFlight && !q.pending.isEmpty();
-}
-
-void UploadTrigger::prepare()
-{
-    Uploads& u = uploads();
-    {
-        QMutexLocker lock(&u.gate);
-        u.preparing = false;
-    }
-    // Nothing to send, or an upload in flight: this trigger ends here, without
-    // reading the user defaults.
-    if (!uploadWanted()) {
-        --u.scheduled;
-        return;
-    }
-    QNetworkRequest request = uploadRequest();
-    QMutexLocker lock(&u.gate);
-    u.request = std::move(request);
-    if (u.worker)
-        QMetaObject::invokeMethod(u.worker, "upload", Qt::QueuedConnection);
-}
-
-void UploadTrigger::startTimer()
-{
-    auto* timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, [] { scheduleUpload(); });
-    timer->start(flushIntervalMs);
-}
-
-void UploadWorker::upload()
-{
-    Uploads& u = uploads();
-    QNetworkRequest request;
-    {
-        QMutexLocker lock(&u.gate);
-        request = u.request;
-    }
-    auto batch = dequeueBatchForFlush();
-    --u.scheduled; // after the upload is marked in flight
-    if (!batch)
-        return;
-    m_sent.clear();
-    for (const Record& record : std::as_const(*batch))
-        m_sent.append(record.id);
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    QNetworkReply* reply = m_network->post(request, encodeRequest(*batch));
-    connect(reply, SIGNAL(finished()), this, SLOT(replyFinished()));
-}
-
-void UploadWorker::replyFinished()
-{
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (!reply)
-        return;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int code = status.isValid() ? status.toInt() : 0;
-    if (code >= 200 && code <= 299) {
-        acknowledgeFlush(m_sent);
-    } else if (isRefusedForGood(code)) {
-        // Sent again it would be refused again, forever, while the cap drops
-        // the newer records queued behind it.
-        qCWarning(lcLog, "log intake refused a batch of %d records with HTTP %d; dropped", int(m_sent.size()), code);
-        acknowledgeFlush(m_sent);
-    }
-    m_sent.clear();
-    endFlush();
-    reply->deleteLater();
-}
-
-// With the application object: the thread ends, and a reply in flight with
-// it; its records stay queued.
-// g++ 12 at -O2 takes the atomic store below for a write into an empty region
-// (a known false positive of -Wstringop-overflow on inlined atomics).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-void shutDownUploads()
-{
-    Uploads& u = uploads();
-    QThread* thread = nullptr;
-    UploadTrigger* trigger = nullptr;
-    {
-        QMutexLocker lock(&u.gate);
-        thread = std::exchange(u.thread, nullptr);
-        trigger = std::exchange(u.trigger, nullptr);
-        u.worker = nullptr; // the thread deletes it as it ends
-        u.preparing = false;
-        u.scheduled = 0;
-    }
-    if (!thread)
-        return;
-    delete trigger;
-    thread->quit();
-    if (thread->wait(QDeadlineTimer(5000)))
-        delete thread;
-    // else the thread is left running rather than destroyed while it runs
-    endFlush();
-}
-#pragma GCC diagnostic pop
-
-void persist(const QString& level, const QString& category, const QString& source,
-             const QString& message, const std::optional<QString>& detail)
+void persist(const QString& level, const QString& category, const QString& source, const QString& message,
+             const std::optional<QString>& detail)
 {
     Record record = makeRecord(level, category, source, message, detail, currentAppVersion(), buildMetadataJson());
     {
@@ -591,23 +239,61 @@ void persist(const QString& level, const QString& category, const QString& sourc
 
 } // namespace
 
-void AppLogService::start()
+namespace AppLogQueue {
+
+Queue& queue()
 {
-    if (!QCoreApplication::instance()) {
-        // The upload timer needs the application's event loop.
-        qCCritical(lcLog, "AppLogService::start() before the application object exists: not started");
-        return;
-    }
-    {
-        Queue& q = queue();
-        QMutexLocker lock(&q.gate);
-        if (q.started)
-            return;
-        q.started = true;
-    }
-    startUploadTimer();
-    logEvent(u"AppLogService"_s, u"서버 진단 로그 수집이 시작되었습니다."_s, std::nullopt);
+    static Queue* instance = new Queue; // outlives every thread that may still log at exit
+    return *instance;
 }
+
+QString currentAppVersion()
+{
+    // The build stamps no build number of its own yet.
+    static const QString version = lifelong(TavikAppCore::version() + u".0"_s);
+    return version;
+}
+
+// The system and the process name do not change while the process runs:
+// worked out once, not for every record.
+QString buildMetadataJson()
+{
+    static const QString json = [] {
+        QJsonObject metadata;
+        Json::put(metadata, "os"_L1, QSysInfo::prettyProductName());
+        Json::put(metadata, "process"_L1, QString::fromLocal8Bit(program_invocation_short_name));
+        const QByteArray text = QJsonDocument(metadata).toJson(QJsonDocument::Compact);
+        return lifelong(text.isEmpty() ? u"{}"_s : QString::fromUtf8(text));
+    }();
+    return json;
+}
+
+// `level` and `category` are this service's own names, at most 10 and 30
+// characters and free of secrets: they are kept as they are.
+Record makeRecord(const QString& level, const QString& category, const QString& source, const QString& message,
+                  const std::optional<QString>& detail, const QString& appVersion, const QString& metadataJson)
+{
+    const qint64 ms = Clock::now().toMSecsSinceEpoch();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(ms - (ms % 1000 + 1000) % 1000, Qt::UTC); // whole seconds
+    return Record{
+        .id = newRecordId(),
+        .level = level,
+        .category = category,
+        .source = truncate(source, 100),
+        .message = truncate(message, 500),
+        .detail = detail ? std::optional(truncate(*detail, 8000)) : std::nullopt,
+        .appVersion = appVersion,
+        .metadataJson = metadataJson,
+        .createdAt = now,
+    };
+}
+
+QByteArray encodeRequest(const QList<Record>& batch)
+{
+    return BodyWriter().encode(batch);
+}
+
+} // namespace AppLogQueue
 
 void AppLogService::logEvent(const QString& source, const QString& message, const std::optional<QString>& detail)
 {
@@ -630,29 +316,6 @@ void AppLogService::logApiError(const QString& source, qint64 statusCode, const 
 {
     persist(statusCode >= 500 ? u"Error"_s : u"Warning"_s, u"ApiError"_s, source,
             u"HTTP "_s + QString::number(statusCode) + u": "_s + message, detail);
-}
-
-void AppLogService::flush()
-{
-    scheduleUpload();
-}
-
-AppLogService::PreparedUpload AppLogService::prepareImmediateUpload()
-{
-    return PreparedUpload{
-        .request = uploadRequest(),
-        .appVersion = currentAppVersion(),
-        .metadataJson = buildMetadataJson(),
-    };
-}
-
-bool AppLogService::sendClientErrorNow(const PreparedUpload& prepared, const QString& source, const QString& message,
-                                       int timeoutMs)
-{
-    const Record record = makeRecord(u"Error"_s, u"ClientError"_s, source, message, std::nullopt,
-                                     prepared.appVersion, prepared.metadataJson);
-    const auto status = BlockingHttpPost::send(prepared.request, encodeRequest({record}), timeoutMs);
-    return status && *status >= 200 && *status <= 299;
 }
 
 QList<QJsonObject> AppLogService::Testing::pendingEntries()
@@ -679,34 +342,9 @@ void AppLogService::Testing::clear()
     q.pending.clear();
 }
 
-bool AppLogService::Testing::busy()
-{
-    if (uploads().scheduled.load() > 0)
-        return true;
-    Queue& q = queue();
-    QMutexLocker lock(&q.gate);
-    return q.flushInFlight;
-}
-
-bool AppLogService::Testing::batchSharesQueueStorage()
-{
-    auto batch = dequeueBatchForFlush();
-    bool shared = false;
-    if (batch) {
-        Queue& q = queue();
-        QMutexLocker lock(&q.gate);
-        shared = batch->constData() == q.pending.constData();
-    }
-    if (batch)
-        endFlush();
-    return shared;
-}
-
 void AppLogService::Testing::runHoldingGate(const std::function<void()>& body)
 {
     Queue& q = queue();
     QMutexLocker lock(&q.gate);
     body();
 }
-
-#include "AppLogService.moc"

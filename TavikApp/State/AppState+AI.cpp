@@ -71,6 +71,35 @@ QSet<const Record*> stillPresent(RecordContext& context, const QList<std::shared
     return present;
 }
 
+// One AI request's answer, or the text of its failure, whatever its kind:
+// every job logs that text and gives up.
+template <typename T>
+struct AIAnswer
+{
+    T value{};
+    std::optional<QString> failure;
+};
+
+template <typename T>
+QCoro::Task<AIAnswer<T>> answerOf(QCoro::Task<T> request)
+{
+    AIAnswer<T> answer;
+    try {
+        answer.value = co_await std::move(request);
+    } catch (const AIService::Failure& e) {
+        answer.failure = e.description();
+    } catch (...) {
+        answer.failure = u"unexpected failure"_s;
+    }
+    co_return answer;
+}
+
+// The state survived the wait and still works in the context the job began in.
+bool stillCurrent(const QPointer<AppState>& self, const QPointer<RecordContext>& context)
+{
+    return self && context && context == self->recordContext();
+}
+
 } // namespace
 
 AIJobGuard::AIJobGuard(AppState* state) : m_state(state)
@@ -213,24 +242,17 @@ QCoro::Task<void> AppState::autoAnalyzeChatsForTasks(bool force)
         VQLog::write(u"autoAnalyzeChats: %1 chats to analyze (force=%2, userHint=%3)"_s.arg(items.size())
                          .arg(flagText(force), hint.value_or(u"auto"_s)));
 
-        QList<AIService::ChatActionItem> results;
-        std::optional<QString> failure;
-        try {
-            results = co_await ai->detectActionItems(items, hint);
-        } catch (const AIService::Failure& e) {
-            failure = e.description();
-        } catch (...) {
-            failure = u"unexpected failure"_s;
-        }
-        if (!self || !context || context != self->m_context.get())
+        const AIAnswer<QList<AIService::ChatActionItem>> results =
+            co_await answerOf(ai->detectActionItems(items, hint));
+        if (!stillCurrent(self, context))
             co_return;
-        if (failure) {
-            VQLog::write(u"autoAnalyzeChats failed: "_s + *failure);
+        if (results.failure) {
+            VQLog::write(u"autoAnalyzeChats failed: "_s + *results.failure);
             co_return;
         }
-        VQLog::write(u"autoAnalyzeChats: AI found %1 action items"_s.arg(results.size()));
+        VQLog::write(u"autoAnalyzeChats: AI found %1 action items"_s.arg(results.value.size()));
         const QSet<const Record*> present = stillPresent(*context, sent);
-        for (const AIService::ChatActionItem& result : results) {
+        for (const AIService::ChatActionItem& result : results.value) {
             const auto found = batch.constFind(result.chatId);
             if (found == batch.constEnd())
                 continue;
@@ -308,24 +330,17 @@ QCoro::Task<AppState::EmailScanOutcome> AppState::analyzeEmailsForTasks(bool for
         VQLog::write(u"autoAnalyzeEmails: %1 emails to analyze (force=%2, userHint=%3)"_s.arg(items.size())
                          .arg(flagText(force), hint.value_or(u"auto"_s)));
 
-        QList<AIService::EmailActionItem> results;
-        std::optional<QString> failure;
-        try {
-            results = co_await ai->detectEmailActionItems(items, hint);
-        } catch (const AIService::Failure& e) {
-            failure = e.description();
-        } catch (...) {
-            failure = u"unexpected failure"_s;
-        }
-        if (!self || !context || context != self->m_context.get())
+        const AIAnswer<QList<AIService::EmailActionItem>> results =
+            co_await answerOf(ai->detectEmailActionItems(items, hint));
+        if (!stillCurrent(self, context))
             co_return EmailScanOutcome::failed;
-        if (failure) {
-            VQLog::write(u"autoAnalyzeEmails failed: "_s + *failure);
+        if (results.failure) {
+            VQLog::write(u"autoAnalyzeEmails failed: "_s + *results.failure);
             co_return EmailScanOutcome::failed;
         }
-        VQLog::write(u"autoAnalyzeEmails: AI found %1 action items"_s.arg(results.size()));
+        VQLog::write(u"autoAnalyzeEmails: AI found %1 action items"_s.arg(results.value.size()));
         const QSet<const Record*> present = stillPresent(*context, order);
-        for (const AIService::EmailActionItem& result : results) {
+        for (const AIService::EmailActionItem& result : results.value) {
             const auto email = batch.value(result.emailId);
             if (!email || !present.contains(email.get()) || email->taskId())
                 continue;
@@ -406,7 +421,7 @@ QCoro::Task<std::optional<QUuid>> AppState::createTaskFromText(QString text, boo
                 failure = u"unexpected failure"_s;
             }
         }
-        if (!self || !context || context != self->m_context.get())
+        if (!stillCurrent(self, context))
             co_return std::nullopt;
         if (failure)
             VQLog::write((pasted ? u"manual pasted task draft failed: "_s : u"natural-language task draft failed: "_s)
@@ -462,21 +477,14 @@ QCoro::Task<AppState::ChatGroupingOutcome> AppState::groupTodaysChatsIntoTasks()
     const QPointer<AppState> self(this);
     const QPointer<RecordContext> context(m_context.get());
     const QPointer<AIService> ai(&aiService());
-    QList<AIService::ChatTaskGroup> groups;
-    std::optional<QString> failure;
-    try {
-        groups = co_await ai->groupChatsIntoTasks(items);
-    } catch (const AIService::Failure& e) {
-        failure = e.description();
-    } catch (...) {
-        failure = u"unexpected failure"_s;
-    }
-    if (!self || !context || context != self->m_context.get())
+    const AIAnswer<QList<AIService::ChatTaskGroup>> grouped = co_await answerOf(ai->groupChatsIntoTasks(items));
+    if (!stillCurrent(self, context))
         co_return ChatGroupingOutcome::failed;
-    if (failure) {
-        VQLog::write(u"groupTodaysChatsIntoTasks failed: "_s + *failure);
+    if (grouped.failure) {
+        VQLog::write(u"groupTodaysChatsIntoTasks failed: "_s + *grouped.failure);
         co_return ChatGroupingOutcome::failed;
     }
+    const QList<AIService::ChatTaskGroup>& groups = grouped.value;
 
     const QSet<const Record*> present = stillPresent(*context, chats);
     QSet<QString> handedOut;
@@ -554,21 +562,15 @@ QCoro::Task<void> AppState::titleFromChat(QPointer<AppState> self, QUuid taskId,
     if (!self)
         co_return;
     const QPointer<AIService> ai(&self->aiService());
-    QString answer;
-    std::optional<QString> failure;
-    try {
-        answer = co_await ai->taskTitleFromChat(participants, roomName, snippets, keywords);
-    } catch (const AIService::Failure& e) {
-        failure = e.description();
-    } catch (...) {
-        failure = u"unexpected failure"_s;
-    }
+    const AIAnswer<QString> titled =
+        co_await answerOf(ai->taskTitleFromChat(participants, roomName, snippets, keywords));
     if (!self)
         co_return;
-    if (failure) {
-        VQLog::write(u"AI title failed: "_s + *failure);
+    if (titled.failure) {
+        VQLog::write(u"AI title failed: "_s + *titled.failure);
         co_return;
     }
+    const QString& answer = titled.value;
     if (answer.isEmpty() || !self->m_context)
         co_return;
     // A title the user wrote meanwhile stays.

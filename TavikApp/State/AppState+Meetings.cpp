@@ -113,6 +113,16 @@ void setMeetingTaskNotes(RecordContext* context, const MeetingRecordingModel& re
     }
 }
 
+// A transcription's text, engine and diagnostics onto its record, saved.
+void storeTranscript(RecordContext* context, MeetingRecordingModel& record, const SpeechTranscriber::Result& result)
+{
+    record.setTranscript(result.text);
+    record.setTranscriptEngine(result.engine);
+    record.setTranscriptDiagnostics(result.diagnostics);
+    if (context)
+        saveIgnoringFailure(*context);
+}
+
 bool fileExists(const QString& path)
 {
     return !path.trimmed().isEmpty() && QFileInfo(path).isFile();
@@ -326,11 +336,7 @@ QCoro::Task<> AppState::stopMeetingRecording()
                 recording->path, TranscriptionPreferences::language(), TranscriptionPreferences::onDeviceOnly());
             if (!self)
                 co_return;
-            record->setTranscript(result.text);
-            record->setTranscriptEngine(result.engine);
-            record->setTranscriptDiagnostics(result.diagnostics);
-            if (m_context)
-                saveIgnoringFailure(*m_context);
+            storeTranscript(m_context.get(), *record, result);
             VQLog::write(
                 u"transcribed %1 chars via %2"_s.arg(QString::number(Graphemes::count(result.text)), result.engine));
 
@@ -467,11 +473,7 @@ QCoro::Task<> AppState::retranscribe(QUuid recordingId)
             path, TranscriptionPreferences::language(), TranscriptionPreferences::onDeviceOnly());
         if (!self)
             co_return;
-        record->setTranscript(result.text);
-        record->setTranscriptEngine(result.engine);
-        record->setTranscriptDiagnostics(result.diagnostics);
-        if (m_context)
-            saveIgnoringFailure(*m_context);
+        storeTranscript(m_context.get(), *record, result);
         const QString id = UuidText::format(record->id());
         VQLog::write(u"retranscribed %1 chars via %2 id=%3"_s.arg(QString::number(Graphemes::count(result.text)),
                                                                   result.engine, id));

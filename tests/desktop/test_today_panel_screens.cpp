@@ -1,82 +1,47 @@
-// The documents and meetings panels of the dashboard in the desktop session:
-// a Workspace account in the session's keyring turns the meetings hint into
-// the Workspace text, and screenshots of both panels, full and empty, light
-// and dark, for people to look at. Set TAVIK_SCREENSHOT_DIR to keep them
-// (default: /tmp/tavik-today-panel-screens).
+// Screenshots of the Today dashboard's done and to-do panels, full and
+// empty, light and dark, for people to look at. Set TAVIK_SCREENSHOT_DIR to
+// keep them (default: /tmp/tavik-today-panel-screens).
 #include "desktop/Screenshots.h"
-#include "state/StateFixture.h"
-#include "support/SecretTool.h"
-#include "ui/TodayPanelBench.h"
+#include "ui/TodayPanelFixture.h"
 
-#include "TavikApp/Models/GoogleDocActivityModel.h"
-#include "TavikApp/Models/MeetingRecordingModel.h"
-#include "TavikApp/Services/GoogleWorkspaceSyncService.h"
-#include "TavikApp/State/WorkspaceSyncSource.h"
+#include "state/StateFixture.h"
+
+#include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"
+#include "TavikApp/UI/Components/TavikInsetSurface.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
-#include "TavikApp/UI/Components/TavikPillButton.h"
-#include "TavikApp/UI/Components/Theme.h"
-#include "TavikApp/UI/Dashboard/MeetingRow.h"
-#include "TavikApp/UI/Dashboard/TodayDocsPanel.h"
-#include "TavikApp/UI/Dashboard/TodayMeetingsPanel.h"
+#include "TavikApp/UI/Components/TavikScreenContent.h"
+#include "TavikApp/UI/Components/TavikWallpaper.h"
+#include "TavikApp/UI/Dashboard/TodayDonePanel.h"
+#include "TavikApp/UI/Dashboard/DoneGroupRow.h"
+#include "TavikApp/UI/Dashboard/TodayTodoPanel.h"
+#include "TavikApp/UI/Dashboard/TodoGroupRow.h"
+
+#include "TavikAppCore/Services/ReportBuilder.h"
 
 #include <QCursor>
-#include <QMessageBox> // MeetingRow::deleteDialog() converts its QPointer inline
-#include <QPainter>
-#include <QSignalSpy>
 
-using namespace TodayTest;
+using namespace TodayPanelTest;
 
 namespace {
 
-using Service = GoogleWorkspaceSyncService;
-const SecretTool keyring(Service::keychainService, Service::keychainAccount);
-
-QByteArray oneAccount()
+// The bench's frame on the dashboard's wallpaper, as a window.
+template <typename Panel>
+std::unique_ptr<QWidget> windowOf(PanelBench<Panel>& b, int height)
 {
-    return R"({"accounts":[{"accessToken":"ya29.stored","accountEmail":"a@x.example","expiresAtUtc":820000000.5}]})";
+    auto* column = new QVBoxLayout;
+    column->addWidget(b.frame.release());
+    column->addStretch(1);
+    std::unique_ptr<QWidget> window(
+        tavikWallpaper(tavikScreenContent(column, 24, std::nullopt), TavikWallpaper::Density::playful));
+    window->resize(560, height);
+    window->move(0, 0);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        qWarning("window not exposed");
+    QTest::qWait(200);
+    return window;
 }
-
-struct ScreenBench : TodayPanelBench
-{
-    explicit ScreenBench(CalendarAuthorizationStatus status = CalendarAuthorizationStatus::denied)
-        : TodayPanelBench(status)
-    {
-    }
-    void show()
-    {
-        open();
-        view->resize(1180, 900);
-        QSignalSpy assigned(&view->todayState(), &TodayState::meetingsChanged);
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-        QTRY_VERIFY(assigned.size() >= 1); // the page refreshes as it appears
-        QTest::qWait(100);
-    }
-    TodayMeetingsPanel* meetings() const { return panel<TodayMeetingsPanel>(TodayView::Slot::meetings); }
-    void seedFull()
-    {
-        const QStringList kinds{u"word"_s, u"sheet"_s, u"slide"_s, u"form"_s, u"excel"_s, u"ppt"_s};
-        for (int i = 0; i < 15; ++i) {
-            const QString title = i == 1 ? u"<b>굵게</b> & 그대로 보이는 제목"_s : u"분기 계획 문서 %1"_s.arg(i + 1);
-            context.insert(GoogleDocActivityModel::make(u"doc%1"_s.arg(i), kinds.at(i % kinds.size()), title,
-                                                        std::nullopt, i % 3 == 0, 2400.0 - i * 150, at(14, 9),
-                                                        at(14, 10 + i % 5)));
-        }
-        auto event = [&](const QString& key, const QString& title, const QDateTime& start, const QDateTime& end,
-                         const QStringList& attendees = {}, const std::optional<QString>& meet = {}) {
-            context.insert(WebCalendarEventModel::make(key, title, start, end, u"업무"_s, attendees, std::nullopt,
-                                                       false, std::nullopt, std::nullopt, meet, std::nullopt));
-        };
-        event(u"a"_s, u"주간 회의"_s, at(14, 10), at(14, 10, 30), {u"kim@x.example"_s, u"lee@x.example"_s});
-        event(u"b"_s, u"디자인 리뷰"_s, at(14, 11), at(14, 12));
-        event(u"c"_s, u"<i>고객</i> & 미팅"_s, at(14, 14, 30), at(14, 15, 30), {}, u"https://meet.example.com/abc"_s);
-        event(u"d"_s, u"분기 회고"_s, at(14, 16), at(14, 17));
-        context.insert(MeetingRecordingModel::make(u"/tmp/m.m4a"_s, 1500, at(14, 10, 2), at(14, 10, 28), u"주간 회의"_s));
-        QVERIFY(context.save());
-        state.markAttended(u"b"_s, u"디자인 리뷰"_s, at(14, 11), at(14, 12));
-    }
-};
 
 } // namespace
 
@@ -88,94 +53,101 @@ private Q_SLOTS:
     void initTestCase()
     {
         StateTest::refuseLogUploads();
-        keyring.clear();
         m_dir.setPath(qEnvironmentVariable("TAVIK_SCREENSHOT_DIR", QDir::tempPath() + u"/tavik-today-panel-screens"_s));
         QVERIFY(m_dir.mkpath(u"."_s));
         QCursor::setPos(1599, 999);
-        QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
     }
-    void cleanupTestCase()
-    {
-        keyring.clear();
-        QLocale::setDefault(QLocale::c());
-    }
-    void workspaceAccountInTheKeyring();
-    void full();
-    void empty();
+    void done();
+    void todo();
 
 private:
-    void shoot(TodayView& view, const QString& name);
     QDir m_dir;
 };
 
-void TestTodayPanelScreens::workspaceAccountInTheKeyring()
-{
-    QVERIFY(keyring.store(oneAccount()));
-    QNetworkAccessManager network;
-    Service service(&network, Service::Options{});
-    GoogleWorkspaceSyncSource source(service);
-    ScreenBench b;
-    b.state.setWorkspaceSyncSource(&source);
-    b.show();
-    TodayMeetingsPanel* p = b.meetings();
-    QTRY_VERIFY_WITH_TIMEOUT(p->workspaceConnected(), 15000);
-    QCOMPARE(p->state(), TodayMeetingsPanel::State::hint);
-    QCOMPARE(p->hintText()->text(), TodayMeetingsPanel::workspaceHint);
-    QVERIFY(p->requestButton()->isHidden());
-    shoot(*b.view, u"today-panels-workspace"_s);
-
-    // The account gone: the next refresh shows the permission hint again.
-    QVERIFY(keyring.clear());
-    p->refreshButton()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!p->workspaceConnected(), 15000);
-    QVERIFY(!p->requestButton()->isHidden());
-}
-
-void TestTodayPanelScreens::full()
-{
-    ScreenBench b;
-    b.seedFull();
-    b.show();
-    QCOMPARE(b.meetings()->rows().size(), 4);
-    QCOMPARE(b.panel<TodayDocsPanel>(TodayView::Slot::documents)->rows().size(), 12);
-    shoot(*b.view, u"today-panels-full"_s);
-}
-
-void TestTodayPanelScreens::empty()
+void TestTodayPanelScreens::done()
 {
     {
-        ScreenBench b(CalendarAuthorizationStatus::notDetermined);
-        b.show();
-        QCOMPARE(b.meetings()->state(), TodayMeetingsPanel::State::hint);
-        shoot(*b.view, u"today-panels-empty-no-access"_s);
+        PanelBench<TodayDonePanel> b(true, u"오늘 한 일"_s, u"checkmark.circle.fill"_s);
+        b.panel = new TodayDonePanel(*b.today, b.frame.get(), &b.ai);
+        b.commit();
+        auto window = windowOf(b, 420);
+        QVERIFY(Screenshots::shoot(*window, m_dir, u"today-done-empty"_s));
     }
-    ScreenBench b(CalendarAuthorizationStatus::fullAccess);
-    b.show();
-    QCOMPARE(b.meetings()->state(), TodayMeetingsPanel::State::empty);
-    shoot(*b.view, u"today-panels-empty"_s);
+    PanelBench<TodayDonePanel> b(true, u"오늘 한 일"_s, u"checkmark.circle.fill"_s);
+    b.panel = new TodayDonePanel(*b.today, b.frame.get(), &b.ai);
+    const auto report = b.taskAt(u"주간 보고서 정리하고 팀 채널에 공유하기"_s, 0, true);
+    const auto review = b.taskAt(u"디자인 리뷰 피드백 반영"_s, 10, true);
+    const auto followUp = b.taskAt(u"리뷰 후속 메일 보내기"_s, 20, true);
+    const QUuid group = QUuid::createUuid();
+    review->setManualGroupId(group);
+    followUp->setManualGroupId(group);
+    b.taskAt(u"<b>채팅에서 온 제목</b> & 그대로"_s, 30, true);
+    b.session(at(14, 9), 1500, report->id(), u"보고서"_s, u"https://docs.example.com/weekly"_s, u"docs.example.com"_s);
+    b.session(at(14, 10), 900, review->id(), u"피드백"_s, u"https://design.example.com/review"_s,
+              u"design.example.com"_s);
+    b.session(at(14, 11), 300, followUp->id());
+    const QStringList titles{u"사내 위키 - 배포 절차"_s, u""_s, u"고객 문의 대시보드"_s, u"javascript 링크"_s};
+    for (int i = 0; i < 12; ++i)
+        b.session(at(14, 12), 60.0 * (12 - i), {}, titles.value(i % 4),
+                  i % 4 == 3 ? u"javascript:alert(1)"_s : u"https://site%1.example.com/p/%2"_s.arg(i % 3).arg(i),
+                  i % 4 == 1 ? u""_s : u"site%1.example.com"_s.arg(i % 3));
+    b.commit();
+    b.fakeAI.enqueue({.body = AiTest::answer(u"오전에는 주간 보고서를 정리했고, 오후에는 디자인 리뷰 피드백을 반영하며 "
+                                             u"사내 위키의 배포 절차를 자주 참고했습니다."_s)});
+    b.panel->runBrowserSummary();
+    QTRY_VERIFY(b.panel->summaryBox()->isVisibleTo(b.panel));
+    b.panel->groupRows().at(1)->setExpanded(true);
+    b.frame->setAccessory(
+        tavikBadge(ReportBuilder::format(b.today->snapshot().totalLinkedSecondsToday), Theme::success));
+    auto window = windowOf(b, 940);
+    QVERIFY(Screenshots::shoot(*window, m_dir, u"today-done-full"_s));
+    // A failed second run keeps the summary, with the error below.
+    b.fakeAI.enqueue({.status = 500});
+    b.panel->runBrowserSummary();
+    QTRY_VERIFY(b.panel->errorLine()->isVisible());
+    QVERIFY(Screenshots::shoot(*window, m_dir, u"today-done-error"_s));
 }
 
-// The pair of panels as drawn, in light and dark, over the page's background.
-void TestTodayPanelScreens::shoot(TodayView& view, const QString& name)
+void TestTodayPanelScreens::todo()
 {
-    QWidget* docs = view.panel(TodayView::Slot::documents);
-    QWidget* meetings = view.panel(TodayView::Slot::meetings);
-    QWidget* page = docs->parentWidget();
-    ThemeController& theme = ThemeController::shared();
-    for (const QString& mode : {u"light"_s, u"dark"_s}) {
-        theme.setThemeMode(mode);
-        QTest::qWait(250);
-        const QRect area = docs->geometry().united(meetings->geometry()).adjusted(-14, -14, 14, 14);
-        const qreal ratio = view.devicePixelRatioF();
-        QPixmap shot(area.size() * ratio);
-        shot.setDevicePixelRatio(ratio);
-        shot.fill(Theme::appBackground().current());
-        page->render(&shot, QPoint(), QRegion(area), QWidget::DrawChildren);
-        const QString path = m_dir.filePath(u"%1-%2.png"_s.arg(name, mode));
-        QVERIFY2(shot.save(path), qPrintable(path));
-        qInfo("%s", qPrintable(path));
+    {
+        PanelBench<TodayTodoPanel> b(true, u"오늘 해야 할 일"_s, u"list.bullet.clipboard"_s);
+        b.panel = new TodayTodoPanel(*b.today, b.frame.get());
+        b.commit();
+        auto window = windowOf(b, 360);
+        QVERIFY(Screenshots::shoot(*window, m_dir, u"today-todo-empty"_s));
     }
-    theme.setThemeMode(u"light"_s);
+    PanelBench<TodayTodoPanel> b(true, u"오늘 해야 할 일"_s, u"list.bullet.clipboard"_s);
+    b.panel = new TodayTodoPanel(*b.today, b.frame.get());
+    const auto active = b.taskAt(u"견적서 작성해서 고객사에 보내기"_s, 0);
+    active->setDueDate(at(14, 18));
+    const auto chatTask = b.taskAt(u"배포 일정 조율"_s, 10);
+    b.chat(chatTask->id(), u"thread-1"_s, u"https://chat.google.com/room/AAA"_s, true);
+    const auto lead = b.taskAt(u"분기 계획 검토"_s, 20);
+    const auto member = b.taskAt(u"분기 예산표 확인"_s, 30);
+    const QUuid group = QUuid::createUuid();
+    lead->setManualGroupId(group);
+    member->setManualGroupId(group);
+    b.taskAt(u"아주 긴 제목이 두 줄을 넘으면 잘리는지 확인하기 위한 예시 작업의 제목입니다 더 길게 계속 이어지는 글"_s,
+             40);
+    b.session(at(14, 9), 2400, active->id());
+    b.session(at(14, 10), 600, member->id());
+    b.commit();
+    b.state.setActiveTask(active->id());
+    b.today->flush();
+    RunTask::run(b.panel->groupChatsIntoTasks()); // no chat to group: the status line reads done
+    b.panel->groupRows().at(1)->setExpanded(true);
+    auto window = windowOf(b, 560);
+    QVERIFY(Screenshots::shoot(*window, m_dir, u"today-todo-full"_s));
+    // Busy: the first AI button turns into a spinner.
+    b.context.insert(ChatConversationModel::make(std::nullopt, u"새 방"_s, {u"나"_s}, at(14, 13), at(14, 14)));
+    b.save();
+    b.fakeAI.enqueue({.body = AiTest::answer(u"{\"results\": []}"_s), .delayMs = 3000});
+    b.panel->scanButton()->click();
+    QVERIFY(b.state.isAIBusy());
+    QVERIFY(Screenshots::shoot(*window, m_dir, u"today-todo-busy"_s, {u"light"_s}));
+    QTRY_VERIFY_WITH_TIMEOUT(!b.state.isAIBusy(), 10000);
+    b.state.setActiveTask(std::nullopt);
 }
 
 QTEST_MAIN(TestTodayPanelScreens)

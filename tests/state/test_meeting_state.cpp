@@ -1,67 +1,20 @@
 // The central state's meeting work that needs no microphone: the title of a
-// recording, action items, the re-runs of a stored meeting, the calendar
-// meeting marks, and a second record context working beside them.
-#include "support/AudioFixtures.h"
-#include "support/LogLines.h"
-#include "support/MeetingBench.h"
-#include "support/RunTask.h"
+// recording, action items, the re-runs of a stored meeting and a second
+// record context working beside them. The calendar meeting marks are
+// test_meeting_marks.
+#include "MeetingStateFixture.h"
 
-#include "TavikApp/Models/AttendedMeetingModel.h"
-#include "TavikApp/Models/HiddenMeetingModel.h"
-#include "TavikApp/Models/MeetingRecordingModel.h"
-#include "TavikApp/Models/SettingsModel.h"
-#include "TavikApp/Models/TaskModel.h"
-#include "TavikApp/Services/AudioRecorder.h"
-#include "TavikApp/Services/MicrophoneAccess.h"
-#include "TavikApp/Utils/LocaleFormat.h"
-#include "TavikAppCore/Support/UuidText.h"
-
-#include <QSignalSpy>
-
-using namespace Qt::StringLiterals;
+using namespace MeetingStateTests;
 using Phase = AppState::RecordingPhase;
 
-namespace {
-
-class DeniedMicrophone : public MicrophoneAccess
-{
-public:
-    Status authorizationStatus() override { return Status::denied; }
-    QCoro::Task<bool> requestAccess() override { co_return false; }
-};
-
-// Every phase the state passes through while it lives.
-class PhaseLog
-{
-public:
-    explicit PhaseLog(AppState& state)
-    {
-        QObject::connect(&state, &AppState::recordingPhaseChanged, &m_guard,
-                         [this, &state] { phases.append(MeetingBench::phaseText(state.recordingPhase())); });
-    }
-    QStringList phases;
-
-private:
-    QObject m_guard;
-};
-
-QString sentPrompt(const TestBackend::Request& request)
-{
-    return request.json()["contents"_L1][0]["parts"_L1][0]["text"_L1].toString();
-}
-
-const QDateTime kNow(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC);
-
-} // namespace
-
-class TestMeetingState : public QObject
+class TestMeetingState : public QObject, public MeetingStateFixture
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { m_logIntake = MeetingBench::refusingLogIntake(); }
-    void init() { m_bench = std::make_unique<MeetingBench>(kNow); }
-    void cleanup() { m_bench.reset(); }
+    void initTestCase() { startSuite(); }
+    void init() { startTest(); }
+    void cleanup() { endTest(); }
 
     void phaseEquality();
     void titles_data();
@@ -77,58 +30,7 @@ private Q_SLOTS:
     void rerunsWithoutContext();
     void secondContextDuringRerun_data();
     void secondContextDuringRerun();
-    void marks_data();
-    void marks();
-    void attendedTask_data();
-    void attendedTask();
-    void marksWithoutContextOrId();
-
-private:
-    std::shared_ptr<MeetingRecordingModel> storedMeeting(const std::optional<QString>& title,
-                                                         const std::optional<QString>& transcript,
-                                                         const std::optional<QString>& minutes, bool withTask,
-                                                         bool withAudio);
-    std::shared_ptr<TaskModel> taskWithId(const std::optional<QUuid>& id);
-    QList<std::shared_ptr<TaskModel>> tasksWithNotesContaining(const QString& text);
-
-    std::unique_ptr<TestBackend> m_logIntake;
-    std::unique_ptr<MeetingBench> m_bench;
 };
-
-std::shared_ptr<MeetingRecordingModel> TestMeetingState::storedMeeting(const std::optional<QString>& title,
-                                                                       const std::optional<QString>& transcript,
-                                                                       const std::optional<QString>& minutes,
-                                                                       bool withTask, bool withAudio)
-{
-    const QString audio = withAudio ? AudioFixtures::tone(m_bench->home.path() + u"/meeting.m4a"_s, 4) : QString();
-    auto record = MeetingRecordingModel::make(audio, 4, kNow.addSecs(-60), kNow, title);
-    record->setTranscript(transcript);
-    record->setMinutes(minutes);
-    m_bench->window->insert(record);
-    if (withTask) {
-        auto task = TaskModel::make(u"회의: 주간"_s, u"옛 메모"_s, true);
-        m_bench->window->insert(task);
-        record->setLinkedTaskId(task->id());
-    }
-    [&] { QVERIFY(m_bench->window->save()); }();
-    return record;
-}
-
-std::shared_ptr<TaskModel> TestMeetingState::taskWithId(const std::optional<QUuid>& id)
-{
-    RecordContext fresh(*m_bench->store);
-    return id ? fresh.fetchFirst<TaskModel>(Where::eq(u"id"_s, *id)) : nullptr;
-}
-
-QList<std::shared_ptr<TaskModel>> TestMeetingState::tasksWithNotesContaining(const QString& text)
-{
-    RecordContext fresh(*m_bench->store);
-    QList<std::shared_ptr<TaskModel>> out;
-    for (const auto& task : fresh.fetch<TaskModel>())
-        if (task->notes().value_or(QString()).contains(text))
-            out.append(task);
-    return out;
-}
 
 void TestMeetingState::phaseEquality()
 {
@@ -522,149 +424,6 @@ void TestMeetingState::secondContextDuringRerun()
                  u"새 이름|새 전사|새 회의록"_s);
     }
     Q_UNUSED(id);
-}
-
-void TestMeetingState::marks_data()
-{
-    QTest::addColumn<QStringList>("calls");  // hide, delete, unhide, attend, unmark
-    QTest::addColumn<QString>("hiddenMark"); // kind or "-"
-    QTest::addColumn<int>("attended");       // marks (tasks alike)
-    QTest::addColumn<QStringList>("lines");
-    QTest::addColumn<int>("posts");
-
-    QTest::newRow("hide then delete: upgraded")
-        << QStringList{u"hide"_s, u"delete"_s} << u"deleted"_s << 0
-        << QStringList{u"meeting hide id=m1"_s, u"meeting upgraded hide→deleted id=m1"_s} << 0;
-    QTest::newRow("delete then hide: stays deleted")
-        << QStringList{u"delete"_s, u"hide"_s} << u"deleted"_s << 0 << QStringList{u"meeting deleted id=m1"_s} << 0;
-    QTest::newRow("hide twice") << QStringList{u"hide"_s, u"hide"_s} << u"hide"_s << 0
-                                << QStringList{u"meeting hide id=m1"_s} << 0;
-    QTest::newRow("unhide") << QStringList{u"hide"_s, u"unhide"_s} << u"-"_s << 0
-                            << QStringList{u"meeting hide id=m1"_s} << 0;
-    QTest::newRow("delete an attended meeting")
-        << QStringList{u"attend"_s, u"delete"_s} << u"deleted"_s << 0
-        << QStringList{u"meeting marked attended id=m1"_s, u"meeting deleted id=m1"_s,
-                       u"meeting attend mark removed id=m1"_s}
-        << 1;
-    QTest::newRow("attend twice") << QStringList{u"attend"_s, u"attend"_s} << u"-"_s << 1
-                                  << QStringList{u"meeting marked attended id=m1"_s} << 1;
-    QTest::newRow("unmark") << QStringList{u"attend"_s, u"unmark"_s} << u"-"_s << 0
-                            << QStringList{u"meeting marked attended id=m1"_s, u"meeting attend mark removed id=m1"_s}
-                            << 1;
-    QTest::newRow("unmark without a mark") << QStringList{u"unmark"_s} << u"-"_s << 0 << QStringList() << 0;
-    QTest::newRow("unmark after the task was deleted")
-        << QStringList{u"attend"_s, u"delete task"_s, u"unmark"_s} << u"-"_s << 0
-        << QStringList{u"meeting marked attended id=m1"_s, u"meeting attend mark removed id=m1"_s} << 1;
-}
-
-void TestMeetingState::marks()
-{
-    QFETCH(QStringList, calls);
-    QFETCH(QString, hiddenMark);
-    QFETCH(int, attended);
-    QFETCH(QStringList, lines);
-    QFETCH(int, posts);
-    AppState& state = *m_bench->state;
-    for (const QString& call : calls) {
-        if (call == u"hide")
-            state.hideMeeting(u"m1"_s, u"주간"_s);
-        else if (call == u"delete")
-            state.deleteMeeting(u"m1"_s, u"주간"_s);
-        else if (call == u"unhide")
-            state.unhideMeeting(u"m1"_s);
-        else if (call == u"attend")
-            state.markAttended(u"m1"_s, u"주간"_s, kNow, kNow.addSecs(3600));
-        else if (call == u"unmark")
-            state.unmarkAttended(u"m1"_s);
-        else if (call == u"delete task") {
-            const auto task = m_bench->window->fetchFirst<TaskModel>();
-            m_bench->window->remove(task);
-            QVERIFY(m_bench->window->save());
-        }
-    }
-    QCOMPARE(m_bench->sql(u"SELECT coalesce(max(kindRaw), '-') FROM HiddenMeetingModel"_s), hiddenMark);
-    QCOMPARE(m_bench->sql(u"SELECT count(*) FROM HiddenMeetingModel"_s), hiddenMark == u"-" ? u"0"_s : u"1"_s);
-    QCOMPARE(m_bench->sql(u"SELECT count(*) FROM AttendedMeetingModel"_s).toInt(), attended);
-    QCOMPARE(m_bench->sql(u"SELECT count(*) FROM TaskModel"_s).toInt(), attended);
-    QCOMPARE(LogLines::messages(u"meeting"_s), lines);
-    m_bench->settlePushes();
-    // Only the attended task goes out; never a mark, a deletion or an unmark.
-    QCOMPARE(m_bench->taskPosts(), posts);
-    QCOMPARE(m_bench->backend.requestCount(), posts);
-}
-
-void TestMeetingState::attendedTask_data()
-{
-    QTest::addColumn<std::optional<QString>>("title");
-    QTest::addColumn<int>("endMinutes"); // after a 10:00 start; 0: no start and end
-    QTest::addColumn<QString>("taskTitle");
-    QTest::addColumn<std::optional<double>>("duration");
-
-    const QString now = LocaleFormat::shortTime(kNow);
-    QTest::newRow("an hour") << std::optional(u"주간"_s) << 60 << u"회의: 주간"_s << std::optional(3600.0);
-    QTest::newRow("end before start") << std::optional(u"주간"_s) << -5 << u"회의: 주간"_s << std::optional<double>();
-    QTest::newRow("no start or end") << std::optional(u"주간"_s) << 0 << u"회의: 주간"_s << std::optional<double>();
-    QTest::newRow("empty title") << std::optional(QString()) << 60 << u"회의: "_s << std::optional(3600.0);
-    // The time of marking, not the meeting's start.
-    QTest::newRow("no title") << std::optional<QString>() << 60 << u"회의 "_s + now << std::optional(3600.0);
-}
-
-void TestMeetingState::attendedTask()
-{
-    QFETCH(std::optional<QString>, title);
-    QFETCH(int, endMinutes);
-    QFETCH(QString, taskTitle);
-    QFETCH(std::optional<double>, duration);
-    const QDateTime start = kNow.addSecs(-7200);
-    std::optional<QDateTime> s, e;
-    if (endMinutes != 0) {
-        s = start;
-        e = start.addSecs(endMinutes * 60);
-    }
-    m_bench->state->markAttended(u"cal-1"_s, title, s, e);
-
-    RecordContext fresh(*m_bench->store);
-    const auto mark = fresh.fetchFirst<AttendedMeetingModel>();
-    QVERIFY(mark);
-    QCOMPARE(mark->meetingId(), u"cal-1"_s);
-    QCOMPARE(mark->title(), title);
-    QCOMPARE(mark->attendedAt(), kNow);
-    QCOMPARE(mark->meetingStart(), s);
-    QCOMPARE(mark->meetingEnd(), e);
-    const auto task = taskWithId(mark->taskId());
-    QVERIFY(task);
-    QCOMPARE(task->title(), taskTitle);
-    QCOMPARE(task->notes(), std::optional(u"📅 캘린더 회의 참석 완료\n(녹음 없음)"_s));
-    QVERIFY(task->isCompleted());
-    QCOMPARE(task->completedAt(), std::optional(kNow));
-    QCOMPARE(task->dueDate(), std::nullopt);
-    QCOMPARE(task->planningBucketRaw(), std::optional(u"today"_s));
-    QCOMPARE(task->priorityRaw(), 0);
-    QCOMPARE(task->estimatedDuration(), duration);
-    QCOMPARE(task->keywords(), QStringList());
-    QVERIFY(!task->project());
-    m_bench->settlePushes();
-    QCOMPARE(m_bench->taskPosts(), 1);
-    QCOMPARE(m_bench->backend.requests().first().json().value(u"title"_s).toString(), taskTitle);
-}
-
-void TestMeetingState::marksWithoutContextOrId()
-{
-    AppState detached;
-    detached.hideMeeting(u"m1"_s, std::nullopt);
-    detached.markAttended(u"m1"_s, std::nullopt, std::nullopt, std::nullopt);
-    AppState& state = *m_bench->state;
-    state.hideMeeting(QString(), u"주간"_s);
-    state.deleteMeeting(QString(), u"주간"_s);
-    state.markAttended(QString(), u"주간"_s, std::nullopt, std::nullopt);
-    state.unmarkAttended(QString());
-    state.unhideMeeting(QString());
-    QCOMPARE(m_bench->sql(u"SELECT (SELECT count(*) FROM HiddenMeetingModel) + (SELECT count(*) FROM "
-                          u"AttendedMeetingModel) + (SELECT count(*) FROM TaskModel)"_s),
-             u"0"_s);
-    QCOMPARE(LogLines::messages(u"meeting"_s), QStringList());
-    m_bench->settlePushes();
-    QCOMPARE(m_bench->backend.requestCount(), 0);
 }
 
 QTEST_MAIN(TestMeetingState)

@@ -9,6 +9,7 @@
 #include "TavikApp/UI/Components/TavikIconButton.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikSymbolView.h"
+#include "TavikApp/UI/Components/TavikSymbols.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Dashboard/MeetingRow.h"
 
@@ -140,6 +141,8 @@ void TestTodayMeetingRow::states()
     QTEST(row->iconView()->name(), "icon");
     QTEST(row->iconView()->color(), "tint");
     QTEST(row->attendanceButton()->systemImage(), "button");
+    // Marked and unmarked buttons draw different glyphs, not one in two greens.
+    QVERIFY(TavikSymbols::find(u"checkmark.seal"_s) != TavikSymbols::find(u"checkmark.seal.fill"_s));
     QTEST(row->attendanceButton()->tint(), "buttonTint");
     QTEST(row->attendanceButton()->isEnabled(), "enabled");
     QCOMPARE(row->attendanceButton()->toolTip(), help);

@@ -119,6 +119,7 @@ private Q_SLOTS:
     void toggleAddsAndRemovesTheMark();
     void hideAndDeleteLeaveAtOnce();
     void refusedRequestStillRefreshes();
+    void failedRequestTextIsPlain();
     void pageGoneBeforeAnswers();
 };
 
@@ -322,6 +323,18 @@ void TestTodayMeetingsPanel::refusedRequestStillRefreshes()
     QVERIFY(b.calendar->lastError().has_value());
     // Each press asks again; the button never waits.
     QVERIFY(b.meetings->requestButton()->isEnabled());
+}
+
+void TestTodayMeetingsPanel::failedRequestTextIsPlain()
+{
+    MeetingsBench b(CalendarAuthorizationStatus::notDetermined);
+    const QString failure = u"<b>캘린더</b> 서비스에 & 연결하지 못했습니다"_s;
+    b.calendarStore->answer = CalendarAccessAnswer{false, failure};
+    b.refresh();
+    b.meetings->requestButton()->click();
+    QTRY_COMPARE(b.meetings->hintText()->text(), failure);
+    QCOMPARE(b.meetings->hintText()->textFormat(), Qt::PlainText);
+    QVERIFY(!b.meetings->requestButton()->isHidden());
 }
 
 // The permission request and the Workspace read outlive the page: they end

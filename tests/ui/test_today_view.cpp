@@ -1,79 +1,19 @@
-#include "today/TodayFixture.h"
+#include "ui/TodayViewBench.h"
 
 #include "ai/AiTestSupport.h"
 
-#include "support/BackendFixtures.h"
 #include "support/SqliteShell.h"
-#include "support/TestBackend.h"
 
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/Today/TodayState.h"
-#include "TavikApp/State/AppState.h"
-#include "TavikApp/UI/Components/TavikLabel.h"
-#include "TavikApp/UI/Components/TavikMetricPill.h"
 #include "TavikApp/UI/Components/TavikPanel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Dashboard/TodayTaskDetailSheet.h"
-#include "TavikApp/UI/Dashboard/TodayView.h"
 #include "TavikApp/UI/Tasks/NaturalTaskAddSheet.h"
 #include "TavikApp/Utils/UserDefaults.h"
 
-#include <QApplication>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
 
 using namespace TodayTest;
-
-struct ViewBench : Bench
-{
-    TestBackend backend;
-    QNetworkAccessManager network;
-    ApiService api{&network, backend.baseUrl(), ApiService::TokenSource{}};
-    AppState state;
-    std::unique_ptr<TodayView> view;
-    ViewBench()
-    {
-        backend.setDefaultAnswer({.body = "{}"});
-        backend.setAnswer("POST", u"/api/work-punches"_s, {.body = BackendFixtures::bytes(u"WorkPunchPayload"_s)});
-        state.attach(*store);
-        state.setBackendClient(&api);
-        view = std::make_unique<TodayView>(state, *state.recordContext(), nullptr, &api);
-    }
-    ~ViewBench()
-    {
-        view.reset();
-        QTest::qWait(20);
-        (void)QTest::qWaitFor([this] { return backend.inFlight() == 0; }, 5000);
-        (void)QTest::qWaitFor([] { return !AppLogService::Testing::busy(); }, 5000);
-    }
-    void commit()
-    {
-        QVERIFY(context.save());
-        view->todayState().flush();
-    }
-    void show(int width)
-    {
-        view->resize(width, 1400);
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-        QApplication::processEvents();
-    }
-    QRect frameOf(TodayView::Slot slot) const
-    {
-        QWidget* p = view->panel(slot);
-        return QRect(p->mapTo(view.get(), QPoint(0, 0)), p->size());
-    }
-};
-
-QStringList values(const QList<TavikMetricPill*>& pills)
-{
-    QStringList out;
-    for (auto* p : pills)
-        out.append(p->valueLabel()->text());
-    return out;
-}
 
 class TestTodayView : public QObject
 {
@@ -119,6 +59,12 @@ void TestTodayView::layout()
     // No active task: no gap between the punch card and the first pair.
     QVERIFY(!b.view->activeBanner()->isVisible());
     const int punchBottom = b.view->punchPanel()->mapTo(b.view.get(), QPoint(0, b.view->punchPanel()->height())).y();
+    QCOMPARE(b.frameOf(S::done).top() - punchBottom, 16);
+    // An active id of no stored task: still none.
+    b.state.setActiveTask(QUuid::createUuid());
+    b.view->todayState().flush();
+    QApplication::processEvents();
+    QVERIFY(!b.view->activeBanner()->isVisible());
     QCOMPARE(b.frameOf(S::done).top() - punchBottom, 16);
 }
 

@@ -45,8 +45,7 @@ TodayState::TodayState(AppState& state, RecordContext& context, CalendarService*
     connect(&m_state, &AppState::activeTaskIdChanged, this, &TodayState::markStale);
     connect(&m_state, &AppState::activeTaskStartedAtChanged, this, &TodayState::markStale);
     connect(&m_state, &AppState::activeTaskPriorSecondsTodayChanged, this, &TodayState::markStale);
-    if (calendar)
-        connect(calendar, &CalendarService::changed, this, &TodayState::markStale);
+    connect(this->calendar(), &CalendarService::changed, this, &TodayState::markStale);
     rebuild();
 }
 

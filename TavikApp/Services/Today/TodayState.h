@@ -76,6 +76,8 @@ public:
     // Asks the calendar reader for today's meetings and keeps those not
     // hidden once it answers; an answer overtaken by a later refresh is dropped.
     QCoro::Task<void> refreshMeetings();
+    // The calendar reader followed: its `authorized` and `lastError` redraw the page.
+    CalendarService& calendarReader() const { return *calendar(); }
     // Runs on each appearance of the page: access state, then the meetings.
     void appear();
     QSet<QString> attendedIds() const;
@@ -122,8 +124,4 @@ private:
     quint64 m_meetingsGeneration = 0;
     int m_rebuilds = 0;
     QTimer m_rebuildTimer;
-    // ---- Meetings panel: the calendar reader the page's meetings come from.
-public:
-    CalendarService& calendarReader() const { return *calendar(); }
-    // ---- end meetings panel
 };

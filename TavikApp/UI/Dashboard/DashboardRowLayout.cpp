@@ -1,5 +1,6 @@
 #include "DashboardRowLayout.h"
 
+#include "TavikApp/UI/Components/TavikIconButton.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikSymbolView.h"
 #include "TavikApp/UI/Components/Theme.h"
@@ -28,5 +29,7 @@ DashboardRowLayout DashboardRowLayout::build(QWidget* owner)
     parts.detail->setSpacing(int(Theme::Space::md));
     column->addLayout(parts.detail);
     parts.row->addLayout(column, 1);
+    // As tall as its buttons, shown or not: rows without one stay in step.
+    parts.row->addStrut(int(Theme::Layout::iconButton + 2 * TavikIconButton::outerSpacing));
     return parts;
 }

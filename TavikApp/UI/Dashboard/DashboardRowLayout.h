@@ -6,8 +6,9 @@ class TavikLabel;
 class TavikSymbolView;
 
 // The frame of a dashboard list row, set on its owner: a leading symbol, then
-// a column of a semibold one-line title over a detail line (spacing md). The
-// row adds its detail segments and its trailing buttons.
+// a column of a semibold one-line title over a detail line (spacing md), at
+// least as tall as an icon button. The row adds its detail segments and its
+// trailing buttons.
 struct DashboardRowLayout
 {
     QHBoxLayout* row;

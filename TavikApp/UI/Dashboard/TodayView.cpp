@@ -14,6 +14,8 @@
 #include "TavikApp/UI/Dashboard/TodayDocsPanel.h"
 #include "TavikApp/UI/Dashboard/TodayMeetingsPanel.h"
 #include "TavikApp/UI/Dashboard/TodayTaskDetailSheet.h"
+#include "TavikApp/UI/Dashboard/TodayDonePanel.h"
+#include "TavikApp/UI/Dashboard/TodayTodoPanel.h"
 #include "TavikApp/UI/Tasks/NaturalTaskAddSheet.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 #include "TavikAppCore/Support/Clock.h"
@@ -48,8 +50,9 @@ QHBoxLayout* row(QWidget* holder, qreal spacing)
     return layout;
 }
 
-// What the detail sheet gives way to once its task no longer exists.
-QDialog* presentMissingTask(QWidget* parent)
+// What the detail sheet gives way to once its task no longer exists; in
+// the place and size of the sheet it replaces, if any.
+QDialog* presentMissingTask(QWidget* parent, const QDialog* replaced)
 {
     auto* sheet = new QDialog(parent);
     sheet->setObjectName(u"TodayTaskMissingSheet"_s);
@@ -59,10 +62,14 @@ QDialog* presentMissingTask(QWidget* parent)
     auto* column = new QVBoxLayout(inner);
     const int pad = int(Theme::Layout::roomyScreenPadding);
     column->setContentsMargins(pad, pad, pad, pad);
-    column->addWidget(new TavikLabel(TodayView::missingTaskText, Theme::body(), Theme::textMuted));
+    column->addWidget(new TavikLabel(TodayView::missingTaskText, Theme::body(), Theme::textMuted), 0, Qt::AlignCenter);
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tavikWallpaper(inner, TavikWallpaper::Density::quiet));
+    if (replaced) {
+        sheet->resize(replaced->size());
+        sheet->move(replaced->pos());
+    }
     sheet->open();
     return sheet;
 }
@@ -193,6 +200,11 @@ TodayView::TodayView(AppState& state, RecordContext& context, CalendarService* c
     new TodayDocsPanel(*m_today, panel(Slot::documents));
     new TodayMeetingsPanel(*m_today, panel(Slot::meetings));
     // ---- end documents and meetings panels
+
+    // ---- Done and to-do panels: their bodies fill these frames (TodayDonePanel, TodayTodoPanel).
+    new TodayDonePanel(*m_today, m_panels[int(Slot::done)]);
+    new TodayTodoPanel(*m_today, m_panels[int(Slot::todo)]);
+    // ---- end done and to-do panels
 
     m_summaryHolder = new QWidget;
 
@@ -374,7 +386,7 @@ void TodayView::syncDetailSheet()
         return; // the not-found text is up already
     m_detailSheet = task
         ? TodayTaskDetailSheet::present(m_today->context(), task, m_today->sessionsOf(*id), window(), m_today->api())
-        : presentMissingTask(window());
+        : presentMissingTask(window(), shown);
     // Replaced, not closed by the user: the id stays.
     if (shown)
         shown->close();

@@ -18,7 +18,7 @@
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPanel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
-#include "TavikApp/UI/Components/TavikScreenContent.h"
+#include "TavikApp/UI/Components/TavikScrollingScreen.h"
 #include "TavikApp/UI/Components/TavikSymbolView.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Manual/ManualRows.h"
@@ -125,23 +125,11 @@ MeetingsView::MeetingsView(AppState& appState, RecordContext& context, CalendarS
     }
 
     m_historyCount = tavikBadge(QString(), Theme::lagoon);
-    auto* stack = new QVBoxLayout;
-    stack->setSpacing(int(Theme::Layout::sectionSpacing));
-    stack->addWidget(hero);
-    stack->addWidget(new TavikPanel(u"지금 녹음"_s, u"mic.circle.fill"_s, m_phaseBadge, body));
-    stack->addWidget(new TavikPanel(u"지난 회의록"_s, u"clock.arrow.circlepath"_s, m_historyCount, buildHistory()));
-    stack->addStretch(1);
+    QVBoxLayout* stack = tavikSectionStack(
+        {hero, new TavikPanel(u"지금 녹음"_s, u"mic.circle.fill"_s, m_phaseBadge, body),
+         new TavikPanel(u"지난 회의록"_s, u"clock.arrow.circlepath"_s, m_historyCount, buildHistory())});
 
-    TavikScreenContent* content = tavikScreenContent(stack, Theme::Layout::roomyScreenPadding, std::nullopt);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(content);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scroll);
+    tavikScrollingScreen(this, m_scroll, stack, Theme::Layout::roomyScreenPadding);
 
     connect(&m_state, &AppState::recordingPhaseChanged, this, &MeetingsView::applyPhase);
     connect(&m_state, &AppState::recordingElapsedChanged, this, &MeetingsView::applyLevels);

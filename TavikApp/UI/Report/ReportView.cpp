@@ -11,7 +11,7 @@
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPanel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
-#include "TavikApp/UI/Components/TavikScreenContent.h"
+#include "TavikApp/UI/Components/TavikScrollingScreen.h"
 #include "TavikApp/UI/Components/TavikSymbolView.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Manual/ManualRows.h"
@@ -194,24 +194,12 @@ ReportView::ReportView(AppState& state, QWidget* parent)
     resultColumn->addWidget(m_reportSurface);
     resultColumn->addWidget(m_empty);
 
-    auto* stack = new QVBoxLayout;
-    stack->setSpacing(int(Theme::Layout::sectionSpacing));
-    stack->addWidget(m_hero);
-    stack->addWidget(new TavikPanel(u"생성"_s, u"doc.text.magnifyingglass"_s, nullptr, controls));
-    stack->addWidget(new TavikPanel(u"자동 일정"_s, u"clock.badge.checkmark.fill"_s, nullptr, hint));
-    stack->addWidget(new TavikPanel(u"결과"_s, u"text.alignleft"_s, nullptr, result));
-    stack->addStretch(1);
+    QVBoxLayout* stack =
+        tavikSectionStack({m_hero, new TavikPanel(u"생성"_s, u"doc.text.magnifyingglass"_s, nullptr, controls),
+                           new TavikPanel(u"자동 일정"_s, u"clock.badge.checkmark.fill"_s, nullptr, hint),
+                           new TavikPanel(u"결과"_s, u"text.alignleft"_s, nullptr, result)});
 
-    TavikScreenContent* content = tavikScreenContent(stack, Theme::Layout::roomyScreenPadding, std::nullopt);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(content);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scroll);
+    tavikScrollingScreen(this, m_scroll, stack, Theme::Layout::roomyScreenPadding);
 
     connect(&m_state, &AppState::isAIBusyChanged, this, &ReportView::refresh);
     connect(&m_state, &AppState::lastSummaryMarkdownChanged, this, &ReportView::refresh);

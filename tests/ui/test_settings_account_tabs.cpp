@@ -1,0 +1,240 @@
+// The settings screen's account and about tabs on a real store file with a
+// live central state and the test backend; nothing here touches the Secret
+// Service (tests/desktop does).
+#include "SettingsScreenFixture.h"
+
+using namespace SettingsScreens;
+
+class TestSettingsAccountTabs : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { startSettingsSuite(); }
+    void init() { startSettingsTest(); }
+
+    void displayName_data();
+    void displayName();
+    void nicknameLoad_data();
+    void nicknameLoad();
+    void nicknameSave();
+    void withdrawalFailureClearsNothing();
+    void withdrawalRunsOnce();
+    void about();
+};
+
+void TestSettingsAccountTabs::displayName_data()
+{
+    QTest::addColumn<QString>("loginMode");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("nickname");        // the account tab's field afterwards
+    QTest::addColumn<QVariant>("storedNickname"); // "communityNickname"
+    QTest::addColumn<QVariant>("storedProfile");  // "communityProfileId"
+    QTest::addColumn<QVariant>("storedName");     // "communityDisplayName"
+    QTest::newRow("local") << u"local"_s << u" 김하나 "_s << u" 김하나 "_s << QVariant(u"김하나"_s) << QVariant()
+                           << QVariant(u"김하나"_s);
+    QTest::newRow("local, blanks only") << u""_s << u"   "_s << u"   "_s << QVariant() << QVariant() << QVariant();
+    QTest::newRow("google") << u"google"_s << u"김하나"_s << u"서버닉"_s << QVariant(u"서버닉"_s) << QVariant(profileId)
+                            << QVariant(u"김하나"_s);
+}
+
+void TestSettingsAccountTabs::displayName()
+{
+    QFETCH(QString, loginMode);
+    QFETCH(QString, typed);
+    QFETCH(QString, nickname);
+    QFETCH(QVariant, storedNickname);
+    QFETCH(QVariant, storedProfile);
+    QFETCH(QVariant, storedName);
+    Fixture f;
+    UserDefaults::setString(u"loginMode"_s, loginMode);
+    CommunityIdentity::setProfile(QUuid::fromString(profileId), u"서버닉"_s, std::nullopt);
+    auto view = f.view();
+    view->state().setNickname(u"서버닉"_s);
+    keyIn(view->generalTab()->displayNameField(), typed);
+    QCOMPARE(f.stored()->userDisplayName(), typed);
+    QCOMPARE(view->accountTab()->nicknameField()->text(), nickname);
+    const auto asVariant = [](const std::optional<QString>& text) { return text ? QVariant(*text) : QVariant(); };
+    QCOMPARE(asVariant(UserDefaults::string(u"communityNickname"_s)), storedNickname);
+    QCOMPARE(asVariant(UserDefaults::string(u"communityProfileId"_s)), storedProfile);
+    QCOMPARE(asVariant(UserDefaults::string(CommunityIdentity::displayNameKey)), storedName);
+}
+
+void TestSettingsAccountTabs::nicknameLoad_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("profile");
+    QTest::newRow("profile") << 200 << u"서버닉"_s << profileId;
+    // A failed load falls back to the display name and keeps the stored id.
+    QTest::newRow("failed") << 500 << u"표시이름"_s << u"6F9619FF-8B86-D011-B42D-00C04FC96401"_s;
+}
+
+void TestSettingsAccountTabs::nicknameLoad()
+{
+    QFETCH(int, status);
+    QFETCH(QString, field);
+    QFETCH(QString, profile);
+    Fixture f;
+    UserDefaults::setString(u"loginMode"_s, u"google"_s);
+    CommunityIdentity::setProfile(QUuid::fromString(u"6F9619FF-8B86-D011-B42D-00C04FC96401"_s), std::nullopt,
+                                  std::nullopt);
+    f.backend.enqueue(
+        "GET", u"/api/profile"_s,
+        {.status = status,
+         .body = json({{u"id"_s, profileId}, {u"email"_s, u"me@example.com"_s}, {u"nickname"_s, u"서버닉"_s}}),
+         .delayMs = 100});
+    auto view = f.view();
+    view->state().edit([](SettingsModel& s) { s.setUserDisplayName(u"표시이름"_s); });
+    view->state().loadNickname();
+    QVERIFY(!view->accountTab()->nicknameField()->isEnabled());
+    QTRY_VERIFY(!view->state().nicknameLoading());
+    QVERIFY(view->accountTab()->nicknameField()->isEnabled());
+    QCOMPARE(view->accountTab()->nicknameField()->text(), field);
+    QCOMPARE(UserDefaults::string(u"communityProfileId"_s), profile);
+    QVERIFY(!view->state().nicknameMessage());
+}
+
+void TestSettingsAccountTabs::nicknameSave()
+{
+    Fixture f;
+    UserDefaults::setString(u"loginMode"_s, u"google"_s);
+    f.backend.enqueue(
+        "PUT", u"/api/profile"_s,
+        {.body = json({{u"id"_s, profileId}, {u"email"_s, u"me@example.com"_s}, {u"nickname"_s, u"<b>abc</b>"_s}})});
+    auto view = f.view();
+    AccountSettingsTab* tab = view->accountTab();
+    QLineEdit* field = tab->nicknameField();
+    keyIn(field, u"   "_s);
+    QVERIFY(!tab->nicknameSaveButton()->isEnabled());
+    field->clear();
+    keyIn(field, u"  abc "_s);
+    QVERIFY(tab->nicknameSaveButton()->isEnabled());
+    tab->nicknameSaveButton()->click();
+    QCOMPARE(tab->nicknameSaveButton()->text(), u"저장 중…"_s);
+    QTRY_VERIFY(!view->state().nicknameSaving());
+    const QList<TestBackend::Request> puts = f.backend.requests(u"/api/profile"_s);
+    QCOMPARE(puts.size(), 1);
+    QCOMPARE(puts.first().body, QByteArray(R"({"nickname":"abc"})"));
+    // The answer's nickname, shown as plain text.
+    QCOMPARE(field->text(), u"<b>abc</b>"_s);
+    QCOMPARE(tab->nicknameMessage()->text(), u"닉네임을 저장했습니다."_s);
+    QCOMPARE(tab->nicknameMessage()->textFormat(), Qt::PlainText);
+    QVERIFY(tab->nicknameMessage()->color() == Theme::success);
+    QCOMPARE(UserDefaults::string(u"communityProfileId"_s), profileId);
+}
+
+void TestSettingsAccountTabs::withdrawalFailureClearsNothing()
+{
+    Fixture f;
+    UserDefaults::setString(u"loginMode"_s, u"google"_s);
+    UserDefaults::setBoolean(u"hasCompletedLogin"_s, true);
+    CommunityIdentity::setProfile(QUuid::fromString(profileId), u"닉"_s, u"me@example.com"_s);
+    f.backend.enqueue("DELETE", u"/api/auth/withdraw/"_s + profileId, {.status = 500});
+    auto view = f.view();
+    view->accountTab()->withdrawButton()->click();
+    QTRY_VERIFY(!view->state().withdrawing());
+    const QList<TestBackend::Request> requests = f.backend.requests(u"/api/auth/withdraw/"_s + profileId);
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().method, QByteArray("DELETE"));
+    QCOMPARE(view->accountTab()->accountMessage()->text(),
+             u"계정 연결 해제에 실패했습니다: API request failed with HTTP 500."_s);
+    QCOMPARE(UserDefaults::string(u"loginMode"_s), u"google"_s);
+    QCOMPARE(UserDefaults::boolean(u"hasCompletedLogin"_s), true);
+    QCOMPARE(UserDefaults::string(u"communityProfileId"_s), profileId);
+    QCOMPARE(UserDefaults::string(u"loggedInEmail"_s), u"me@example.com"_s);
+}
+
+void TestSettingsAccountTabs::withdrawalRunsOnce()
+{
+    Fixture f;
+    UserDefaults::setString(u"loginMode"_s, u"google"_s);
+    CommunityIdentity::setProfile(QUuid::fromString(profileId), std::nullopt, std::nullopt);
+    f.backend.enqueue("DELETE", u"/api/auth/withdraw/"_s + profileId, {.status = 500, .delayMs = 200});
+    auto view = f.view();
+    view->accountTab()->withdrawButton()->click();
+    view->accountTab()->withdrawButton()->click();
+    QTRY_VERIFY(!view->state().withdrawing());
+    QTest::qWait(50);
+    QCOMPARE(f.backend.requests(u"/api/auth/withdraw/"_s + profileId).size(), 1);
+}
+
+void TestSettingsAccountTabs::about()
+{
+    Fixture f;
+    FakeScheduler scheduler(&f.clock);
+    QTemporaryDir tmp;
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    TlsUpdateServer server;
+    UpdateService::Options options;
+    options.host = u"localhost"_s;
+    options.port = server.port();
+    options.locateInstallation = [] { return std::nullopt; };
+    options.openFile = [](const QString&) { return true; };
+    options.revealFile = [](const QString&) { return false; };
+    auto view = f.view(options);
+    AboutSettingsTab* tab = view->aboutTab();
+
+    // Before the first check.
+    QCOMPARE(tab->statusLine()->text(), u"업데이트를 확인하지 않았습니다."_s);
+    QVERIFY(tab->checkButton()->isEnabled());
+    QVERIFY(!tab->availableRows()->isVisibleTo(tab));
+    QVERIFY(!tab->autoUpdateSwitch()->isEnabled());
+    QVERIFY(tab->autoUpdateSwitch()->isChecked());
+
+    // Nothing newer.
+    server.setAnswer(u"/version-linux.json"_s,
+                     {.body = json({{u"version"_s, u"1.0.0"_s}, {u"url"_s, server.url(u"/a.zip"_s).toString()}})});
+    tab->checkButton()->click();
+    QCOMPARE(tab->checkButton()->text(), u"확인 중…"_s);
+    QTRY_VERIFY(view->state().updater().lastCheckedAt().has_value());
+    QTRY_VERIFY(tab->statusLine()->text().startsWith(u"마지막 확인: "_s));
+    QVERIFY(tab->statusLine()->text().endsWith(u" · 현재 최신 버전입니다."_s));
+    QVERIFY(!tab->availableRows()->isVisibleTo(tab));
+
+    // A bad digest: the rows stay, the install button offers another try, nothing quits.
+    const qint64 size = 300'000;
+    server.setAnswer(u"/pkg.zip"_s, {.generatedBytes = size});
+    const auto manifest = [&](const QByteArray& digest) {
+        return json({{u"version"_s, u"2.0.0"_s},
+                     {u"url"_s, server.url(u"/pkg.zip"_s).toString()},
+                     {u"notes"_s, u"<b>고침</b>"_s},
+                     {u"sha256"_s, QString::fromLatin1(digest)}});
+    };
+    server.setAnswer(u"/version-linux.json"_s, {.body = manifest(QByteArray(64, 'a'))});
+    tab->checkButton()->click();
+    QTRY_VERIFY(tab->availableRows()->isVisibleTo(tab));
+    QTRY_COMPARE(tab->statusLine()->text(), u"무결성 검증에 실패하여 설치를 중단했습니다."_s);
+    QCOMPARE(tab->installButton()->text(), u"지금 설치"_s);
+    QVERIFY(tab->installButton()->isEnabled());
+    QCOMPARE(tab->releaseNotes()->text(), u"<b>고침</b>"_s);
+    QCOMPARE(tab->releaseNotes()->textFormat(), Qt::PlainText);
+    QCOMPARE(tab->availableVersion()->text(), u"새 버전 v2.0.0"_s);
+    QCOMPARE(scheduler.count(u"SettingsView.quitAfterInstall"_s), 0);
+
+    // A good one installs within the same action and quits 0.8 s later;
+    // while it downloads, both buttons are off.
+    server.setAnswer(u"/pkg.zip"_s, {.generatedBytes = size, .stallAt = 100'000});
+    server.setAnswer(u"/version-linux.json"_s, {.body = manifest(TlsUpdateServer::generatedSha256Hex(size))});
+    tab->checkButton()->click();
+    QTRY_VERIFY(server.stalled());
+    QTRY_VERIFY(tab->installButton()->text().startsWith(u"설치 중… "_s));
+    QVERIFY(tab->installButton()->text().endsWith(u'%'));
+    QVERIFY(!tab->installButton()->isEnabled());
+    QVERIFY(!tab->checkButton()->isEnabled());
+    server.resume();
+    QTRY_COMPARE(scheduler.count(u"SettingsView.quitAfterInstall"_s), 1);
+    QVERIFY(view->state().updater().statusMessage().has_value());
+    for (const FakeScheduler::Entry& job : scheduler.jobs()) {
+        if (job.name == u"SettingsView.quitAfterInstall"_s)
+            QCOMPARE(job.interval, std::chrono::milliseconds(800));
+    }
+    QVERIFY(f.quits.isEmpty());
+    scheduler.advance(std::chrono::milliseconds(799));
+    QVERIFY(f.quits.isEmpty());
+    scheduler.advance(std::chrono::milliseconds(1));
+    QCOMPARE(f.quits.size(), 1);
+}
+
+QTEST_MAIN(TestSettingsAccountTabs)
+#include "test_settings_account_tabs.moc"
