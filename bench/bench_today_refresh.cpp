@@ -5,6 +5,7 @@
 // The floor is the snapshot alone (TodayData::read on the page's own
 // record context) in the same run. Goal: at most 1.5x the floor.
 #include "bench/BenchStore.h"
+#include "bench/BenchWidgets.h"
 #include "bench/TodayBenchStore.h"
 
 #include "support/ScriptedCalendarStore.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 using namespace Qt::StringLiterals;
@@ -126,8 +128,9 @@ BENCHMARK(BM_CommittedSessionVersusSnapshot)->Unit(benchmark::kMillisecond)->Min
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The central state writes user defaults: a home of the run's own.
+    static QTemporaryDir home;
+    BenchWidgets::prepare(home.path());
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
