@@ -123,6 +123,7 @@ private Q_SLOTS:
     void memberDraggedOntoRepresentative();
     void representativeOntoItself();
     void memberRowsTakeNoDrop();
+    void escapeOverRepresentative();
     void rows();
 
 private:
@@ -196,6 +197,34 @@ void TestTodayTaskRowScreens::memberRowsTakeNoDrop()
     QTest::qWait(200);
     QCOMPARE(merged.size(), 0);
     QCOMPARE(mergedOnSource.size(), 0);
+}
+
+void TestTodayTaskRowScreens::escapeOverRepresentative()
+{
+    Board b;
+    const auto from = b.group(u"보낼 일"_s, {});
+    const auto onto = b.group(u"대표"_s, {});
+    b.f.save();
+    DoneGroupRow* source = b.addDone(from);
+    TodoGroupRow* target = b.addTodo(onto);
+    QVERIFY(b.show());
+    QSignalSpy merged(target, &TodayGroupRow::mergeRequested);
+    bool litDuring = false;
+    QWidget* handle = source->representativeRow()->textBlock();
+    dragFrom(handle, middle(handle), [&] {
+        QTest::mouseMove(target->dropTarget(), middle(target->dropTarget()) - QPoint(10, 0));
+        QTest::qWait(100);
+        QTest::mouseMove(target->dropTarget(), middle(target->dropTarget()));
+        QTest::qWait(150);
+        litDuring = target->dropTargeted();
+        QTest::keyClick(b.window.windowHandle(), Qt::Key_Escape);
+    });
+    QVERIFY(litDuring);
+    QTRY_VERIFY(!target->dropTargeted());
+    QTest::qWait(200);
+    QCOMPARE(merged.size(), 0);
+    b.f.settle();
+    QCOMPARE(b.f.taskRequests(), QStringList());
 }
 
 void TestTodayTaskRowScreens::rows()

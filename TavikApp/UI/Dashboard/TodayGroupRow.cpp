@@ -332,8 +332,11 @@ void TodayGroupRow::startDrag(TodayTaskRow* row)
     const QPixmap picture = chip.picture();
     drag->setPixmap(picture);
     drag->setHotSpot(QPoint(int(Theme::Space::md), picture.height() / 2) / picture.devicePixelRatio());
+    // A cancelled drag is deleted by the platform's drag itself.
+    const QPointer<QDrag> running(drag);
     drag->exec(Qt::CopyAction);
-    drag->deleteLater();
+    if (running)
+        running->deleteLater();
 }
 
 bool TodayGroupRow::eventFilter(QObject* watched, QEvent* event)
