@@ -4,6 +4,7 @@
 // buttons, the grouped rows' menus and toggle, and drops of real
 // QMimeData on the representative only.
 #include "TaskScreenFixture.h"
+#include "support/OpenedUrls.h"
 
 #include "TavikApp/Models/TimeEntryModel.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"
@@ -18,7 +19,6 @@
 #include "TavikAppCore/Support/IsoDate.h"
 
 #include <QAbstractButton>
-#include <QDesktopServices>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -30,28 +30,6 @@ using SourceKind = TodayData::TaskSourceLink::Kind;
 Q_DECLARE_METATYPE(SourceKind)
 
 namespace {
-
-// Records what would have been opened.
-struct OpenCatcher : QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-    OpenCatcher()
-    {
-        for (const char* scheme : {"http", "https", "file", "javascript", "ftp"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
-    }
-    ~OpenCatcher() override
-    {
-        for (const char* scheme : {"http", "https", "file", "javascript", "ftp"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-
-public Q_SLOTS:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 TodayData::TaskSourceLink link(const QString& url, SourceKind kind)
 {
@@ -289,14 +267,14 @@ void TestTodayTaskRows::todoSource()
     QFETCH(Text, chatUrl);
     QFETCH(bool, opens);
     Fixture f;
-    OpenCatcher catcher;
+    OpenedUrls catcher({u"http"_s, u"https"_s, u"file"_s, u"javascript"_s, u"ftp"_s});
     const auto task = f.add(u"일"_s);
     f.save();
     TodoRow row(*f.ops, task, 0, false, chatUrl, false);
     QCOMPARE(!row.sourceButton()->isHidden(), opens);
     QCOMPARE(row.sourceButton()->toolTip(), u"Chrome에서 채팅 열기"_s);
     row.sourceButton()->click();
-    QCOMPARE(catcher.opened, opens ? QList<QUrl>{QUrl(*chatUrl)} : QList<QUrl>());
+    QCOMPARE(catcher.urls, opens ? QList<QUrl>{QUrl(*chatUrl)} : QList<QUrl>());
 }
 
 void TestTodayTaskRows::todoTrack()
@@ -525,7 +503,7 @@ void TestTodayTaskRows::doneSource()
     QFETCH(QString, help);
     QFETCH(bool, opens);
     Fixture f;
-    OpenCatcher catcher;
+    OpenedUrls catcher({u"http"_s, u"https"_s, u"file"_s, u"javascript"_s, u"ftp"_s});
     const auto task = f.add(u"일"_s);
     f.save();
     DoneRow row(*f.ops, task, 0, link(url, kind));
@@ -535,7 +513,7 @@ void TestTodayTaskRows::doneSource()
         QCOMPARE(row.sourceButton()->toolTip(), help);
     }
     row.sourceButton()->click();
-    QCOMPARE(catcher.opened, opens ? QList<QUrl>{QUrl(url)} : QList<QUrl>());
+    QCOMPARE(catcher.urls, opens ? QList<QUrl>{QUrl(url)} : QList<QUrl>());
     row.setInputs(task, 0, std::nullopt);
     QVERIFY(row.sourceButton()->isHidden());
 }
