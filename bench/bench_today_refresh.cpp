@@ -5,6 +5,7 @@
 // The floor is the snapshot alone (TodayData::read on the page's own
 // record context) in the same run. Goal: at most 1.5x the floor.
 #include "bench/BenchStore.h"
+#include "bench/BenchWidgets.h"
 #include "bench/TodayBenchStore.h"
 
 #include "support/ScriptedCalendarStore.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 using namespace Qt::StringLiterals;
@@ -82,7 +84,7 @@ void BM_CommittedSessionVersusSnapshot(benchmark::State& state)
     RecordContext& ctx = *p.state.recordContext();
     TodayState& today = p.view->todayState();
     const QUuid task = today.snapshot().todoTasks.first()->id();
-    double floorNs = 0, refreshNs = 0;
+    double floorNs = 0, refreshNs = 0, saveNs = 0, flushNs = 0;
     int n = 0;
     for (auto _ : state) {
         QElapsedTimer t;
@@ -93,9 +95,13 @@ void BM_CommittedSessionVersusSnapshot(benchmark::State& state)
                                   u"페이지 제목 1"_s, start, start.addSecs(30), false, task)));
         if (!ctx.save())
             qFatal("save failed");
+        const qint64 saved = t.nsecsElapsed();
         today.flush();
+        const qint64 flushed = t.nsecsElapsed();
         benchmark::DoNotOptimize(p.view->grab());
         refreshNs += double(t.nsecsElapsed());
+        saveNs += double(saved);
+        flushNs += double(flushed - saved);
         t.restart();
         const TodayData d = TodayData::read(ctx, today.snapshot().active, today.snapshot().now);
         benchmark::DoNotOptimize(d.todoGroups.size());
@@ -105,6 +111,11 @@ void BM_CommittedSessionVersusSnapshot(benchmark::State& state)
     state.counters["floor_ms"] = floorNs / iterations / 1e6;
     state.counters["refresh_ms"] = refreshNs / iterations / 1e6;
     state.counters["ratio"] = refreshNs / floorNs;
+    // The committed session's parts: the save, the snapshot with every
+    // panel's refresh, and the paint.
+    state.counters["save_ms"] = saveNs / iterations / 1e6;
+    state.counters["flush_ms"] = flushNs / iterations / 1e6;
+    state.counters["paint_ms"] = (refreshNs - saveNs - flushNs) / iterations / 1e6;
     state.counters["todo_rows"] = double(p.view->findChild<TodayTodoPanel*>()->groupRows().size());
     state.counters["done_rows"] = double(p.view->findChild<TodayDonePanel*>()->groupRows().size());
     state.counters["page_rows"] = double(p.view->findChild<TodayDonePanel*>()->pageRows().size());
@@ -117,8 +128,9 @@ BENCHMARK(BM_CommittedSessionVersusSnapshot)->Unit(benchmark::kMillisecond)->Min
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The central state writes user defaults: a home of the run's own.
+    static QTemporaryDir home;
+    BenchWidgets::prepare(home.path());
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
