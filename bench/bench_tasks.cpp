@@ -4,6 +4,8 @@
 // layout, beside one plain SQL query reading the same 5,000 rows. The task
 // list over the same data: one completion toggle until the list is laid out
 // again, and one inserted session until its row is redrawn.
+#include "BenchWidgets.h"
+
 #include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TaskModel.h"
@@ -287,11 +289,7 @@ BENCHMARK(BM_ListSessionBesideQuery)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QString root = home().path();
-    qputenv("HOME", QFile::encodeName(root));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(root + u"/data"_s));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + u"/config"_s));
+    BenchWidgets::prepare(home().path());
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -2,6 +2,7 @@
 // 500 plain-text rows of the same height, in the same run: building, the
 // first paint and a repaint one page down, for the whole screen and for the
 // history alone; and how many rows a commit touching one record repaints.
+#include "BenchWidgets.h"
 #include "support/ScriptedCalendarStore.h"
 
 #include "TavikApp/Models/MeetingRecordingModel.h"
@@ -245,11 +246,7 @@ BENCHMARK(BM_OneRecordCommit)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QString root = home().path();
-    qputenv("HOME", QFile::encodeName(root));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(root + u"/data"_s));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + u"/config"_s));
+    BenchWidgets::prepare(home().path());
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -2,6 +2,8 @@
 // storing one file (copy, record, save, the list's reload) over 10,000
 // records beside the same over 60. The page fetches its 60 rows with a
 // limit and counts the rest, so the two should cost about the same.
+#include "BenchWidgets.h"
+
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TavikAppContainer.h"
 #include "TavikApp/Models/UploadedFileModel.h"
@@ -105,12 +107,7 @@ BENCHMARK(BM_OpenAndStore)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The support folder and the user defaults go to a folder of the run's own.
-    const QString root = home().path();
-    qputenv("HOME", QFile::encodeName(root));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(root + u"/data"_s));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + u"/config"_s));
+    BenchWidgets::prepare(home().path());
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -569,4 +569,9 @@ public:
     // autoAnalyzeEmailsForTasks with its outcome.
     QCoro::Task<EmailScanOutcome> analyzeEmailsForTasks(bool force);
     // ---- end settings screen
+    // ---- Today meetings panel: the Workspace connection it reads at each
+    // refresh of the meetings (none: no account is connected).
+public:
+    WorkspaceSyncSource* workspaceSyncSource() const { return m_workspaceSync; }
+    // ---- end today meetings panel
 };

@@ -14,4 +14,9 @@ QString shortDateTime(const QDateTime& moment)
     return QLocale().toString(moment.toLocalTime(), QLocale::ShortFormat);
 }
 
+QString shortDate(const QDateTime& moment)
+{
+    return QLocale().toString(moment.toLocalTime().date(), QLocale::ShortFormat);
+}
+
 } // namespace LocaleFormat

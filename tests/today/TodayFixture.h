@@ -1,10 +1,12 @@
 #pragma once
 
 #include "support/FakeClock.h"
+#include "support/ScriptedCalendarStore.h"
 #include "support/StoreFixtures.h"
 #include "support/TempHome.h"
 
 #include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/Services/CalendarService.h"
 #include "TavikApp/Services/Today/TodayData.h"
 #include "TavikAppCore/Services/WorkDay.h"
 
@@ -21,6 +23,15 @@ inline const QTimeZone seoul("Asia/Seoul");
 inline QDateTime at(int day, int hour, int minute = 0, int second = 0)
 {
     return QDateTime(QDate(2026, 12, day), QTime(hour, minute, second), seoul).toUTC();
+}
+
+// A calendar reader whose desktop calendar refuses access: only stored web
+// rows become meetings.
+inline std::unique_ptr<CalendarService> denyingCalendar()
+{
+    auto scripted = std::make_unique<ScriptedCalendarStore>();
+    scripted->status = CalendarAuthorizationStatus::denied;
+    return std::make_unique<CalendarService>(std::move(scripted));
 }
 
 struct Bench

@@ -20,11 +20,7 @@ using namespace TodayTest;
 // through another context reach it through the store's change alone.
 struct StateBench : Bench
 {
-    std::unique_ptr<CalendarService> calendar = [] {
-        auto scripted = std::make_unique<ScriptedCalendarStore>();
-        scripted->status = CalendarAuthorizationStatus::denied;
-        return std::make_unique<CalendarService>(std::move(scripted));
-    }();
+    std::unique_ptr<CalendarService> calendar = denyingCalendar();
     AppState state;
     std::unique_ptr<TodayState> today;
     StateBench()
@@ -102,6 +98,7 @@ private Q_SLOTS:
     void openPunchIsTheOnePunchOutCloses();
     void emptyDayTotals();
     void tenCommitsInOneTurnRebuildOnce();
+    void sharedCalendarReaderIsFollowed();
     void activeElapsed_data();
     void activeElapsed();
     void hiddenMarksApplyAtTheNextRefresh();
@@ -230,15 +227,30 @@ void TestTodayState::tenCommitsInOneTurnRebuildOnce()
 {
     StateBench b;
     const int before = b.today->rebuildCount();
+    QList<QUuid> ids;
     for (int i = 0; i < 10; ++i) {
-        b.task(u"할 일 %1"_s.arg(i));
+        ids.append(b.task(u"할 일 %1"_s.arg(i))->id());
         QVERIFY(b.context.save());
     }
+    // The active task and the calendar reader change in the same turn.
+    b.state.setActiveTask(ids.first());
+    b.calendar->refreshAuthorizationStatus();
     QCOMPARE(b.today->rebuildCount(), before);
     QTRY_COMPARE(b.today->rebuildCount(), before + 1);
     QCOMPARE(b.today->snapshot().todoTasks.size(), 10);
+    QCOMPARE(b.today->snapshot().active.id, std::optional(ids.first()));
     QTest::qWait(20);
     QCOMPARE(b.today->rebuildCount(), before + 1);
+}
+
+void TestTodayState::sharedCalendarReaderIsFollowed()
+{
+    StateBench b;
+    TodayState today(b.state, *b.state.recordContext());
+    QCOMPARE(&today.calendarReader(), &CalendarService::shared());
+    const int before = today.rebuildCount();
+    CalendarService::shared().refreshAuthorizationStatus();
+    QTRY_COMPARE(today.rebuildCount(), before + 1);
 }
 
 void TestTodayState::activeElapsed_data()

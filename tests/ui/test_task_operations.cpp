@@ -3,6 +3,8 @@
 // pushes that wait for a good save. Real store file, test backend, Seoul.
 #include "TaskScreenFixture.h"
 
+#include "support/DeleteQuestion.h"
+
 #include "TavikAppCore/Support/IsoDate.h"
 
 #include <QMessageBox>
@@ -271,22 +273,8 @@ void TestTaskOperations::confirmation()
     QCOMPARE(box->windowModality(), Qt::WindowModal);
     QCOMPARE(box->windowTitle(), u"삭제"_s);
     QCOMPARE(box->text(), QString());
-    QStringList buttons;
-    for (QAbstractButton* b : box->buttons())
-        buttons.append(b->text() + u':' + QString::number(box->buttonRole(b)));
-    buttons.sort();
-    QCOMPARE(buttons,
-             (QStringList{u"삭제:%1"_s.arg(QMessageBox::DestructiveRole), u"취소:%1"_s.arg(QMessageBox::RejectRole)}));
-    QTRY_VERIFY(box->isVisible());
-    const QPointer<QMessageBox> watch(box);
-    if (answer == u"Esc"_s) {
-        QTest::keyClick(box, Qt::Key_Escape);
-    } else {
-        for (QAbstractButton* b : box->buttons())
-            if (b->text() == answer)
-                QTest::mouseClick(b, Qt::LeftButton);
-    }
-    QTRY_VERIFY(!watch);
+    QCOMPARE(deleteQuestion::buttons(box), deleteQuestion::expectedButtons());
+    QVERIFY(deleteQuestion::answer(box, answer));
     QCOMPARE(f.ops->pendingDeletion(), nullptr);
     QCOMPARE(count(f.storePath, u"TaskModel"_s), deleted ? u"1"_s : u"2"_s);
     QCOMPARE(count(f.storePath, u"TaskCommentModel"_s), deleted ? u"0"_s : u"1"_s);

@@ -1,5 +1,6 @@
 // The document row: kind to icon and label, the tint bands, and the address
 // its button hands to the desktop's opener (caught by URL handlers).
+#include "support/OpenedUrls.h"
 #include "support/TempHome.h"
 
 #include "TavikApp/Models/GoogleDocActivityModel.h"
@@ -9,21 +10,11 @@
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Dashboard/GwsDocRow.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 namespace {
 
@@ -180,16 +171,12 @@ void TestTodayDocRow::officeFiles()
 
 void TestTodayDocRow::opens()
 {
-    UrlRecorder recorder;
-    for (const char* scheme : {"https", "http", "file"})
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
+    const OpenedUrls opened;
     GwsDocRow row(doc(u"sheet"_s), 100);
     row.openButton()->click();
-    QCOMPARE(recorder.opened, QList<QUrl>{QUrl(u"https://docs.google.com/spreadsheets/d/abc123/edit"_s)});
+    QCOMPARE(opened.urls, QList<QUrl>{QUrl(u"https://docs.google.com/spreadsheets/d/abc123/edit"_s)});
     row.setDoc(doc(u"word"_s, {}, u"office:/tmp/none.docx"_s), 0);
     QVERIFY(!row.openButton()->isVisibleTo(&row));
-    for (const char* scheme : {"https", "http", "file"})
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
 QTEST_MAIN(TestTodayDocRow)

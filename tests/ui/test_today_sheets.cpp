@@ -8,6 +8,7 @@
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
+#include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/Dashboard/DailySummarySheet.h"
 #include "TavikApp/UI/Dashboard/TodayTaskDetailSheet.h"
 
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void summaryContents();
     void summaryCopy();
     void summaryClosedMidRun();
+    void textAreasFollowAppearance();
 };
 
 void TestTodaySheets::openAndCloseSendNothing()
@@ -197,6 +199,13 @@ void TestTodaySheets::trackedTime()
 
     sheet.setSessions({session(task->id(), seoul(15, 10), 1800), session(task->id(), seoul(15, 10, 15), 1800)});
     QCOMPARE(sheet.totalLabel()->text(), u"45m"_s);
+
+    // Edits of the task leave the totals be: they follow the sessions only.
+    const QPointer<TavikLabel> shown = sheet.findChildren<TavikLabel*>(u"domainSeconds"_s).first();
+    QTest::keyClicks(sheet.titleField(), u"x"_s);
+    QCOMPARE(task->title(), u"tx"_s);
+    QVERIFY(shown);
+    QCOMPARE(sheet.findChildren<TavikLabel*>(u"domainSeconds"_s).first(), shown.data());
 }
 
 void TestTodaySheets::summaryContents_data()
@@ -282,6 +291,34 @@ void TestTodaySheets::summaryClosedMidRun()
     QTRY_VERIFY(sheet.isNull());
     QTRY_VERIFY_WITH_TIMEOUT(!world.state.isAIBusy(), 15000);
     QCOMPARE(world.state.lastSummaryMarkdown(), std::optional(u"새 보고"_s));
+}
+
+// Sheets made in light, then turned dark: the notes field and the report turn
+// with them (they kept a light field before).
+void TestTodaySheets::textAreasFollowAppearance()
+{
+    ThemeController::shared().setThemeMode(u"light"_s);
+    Fixture f;
+    const auto task = f.add(u"t"_s);
+    task->setNotes(u"메모"_s);
+    f.save();
+    TodayTaskDetailSheet taskSheet(f.context(), task, {}, f.api);
+    reportWorld::ReportWorld world;
+    world.state.generateDailySummary();
+    QTRY_VERIFY_WITH_TIMEOUT(!world.state.isAIBusy(), 15000);
+    DailySummarySheet summarySheet(world.state);
+    summarySheet.resize(560, 480);
+    ThemeController::shared().setThemeMode(u"dark"_s);
+    QList<QPair<QColor, QColor>> looks;
+    for (QPlainTextEdit* area : {taskSheet.notesField(), summarySheet.reportView()}) {
+        const QImage shot = area->grab().toImage();
+        looks.append({shot.pixelColor(shot.width() / 2, shot.height() / 2), area->palette().color(QPalette::Text)});
+    }
+    ThemeController::shared().setThemeMode(u"light"_s);
+    for (const auto& [field, text] : looks) {
+        QVERIFY2(field.lightness() < 110, qPrintable(field.name()));
+        QVERIFY2(text.lightness() > 150, qPrintable(text.name()));
+    }
 }
 
 QTEST_MAIN(TestTodaySheets)

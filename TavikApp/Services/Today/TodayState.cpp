@@ -4,6 +4,7 @@
 #include "TavikApp/Models/HiddenMeetingModel.h"
 #include "TavikApp/Models/MeetingRecordingModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/Services/ApiService.h"
 #include "TavikApp/Services/CalendarService.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikAppCore/Support/Clock.h"
@@ -29,11 +30,13 @@ bool shownClass(const RecordClass* cls)
 
 } // namespace
 
-TodayState::TodayState(AppState& state, RecordContext& context, CalendarService* calendar, QObject* parent)
+TodayState::TodayState(AppState& state, RecordContext& context, CalendarService* calendar, ApiService* api,
+                       QObject* parent)
     : QObject(parent)
     , m_state(state)
     , m_context(context)
     , m_calendar(calendar)
+    , m_api(api)
 {
     m_rebuildTimer.setSingleShot(true);
     m_rebuildTimer.setInterval(0);
@@ -42,8 +45,7 @@ TodayState::TodayState(AppState& state, RecordContext& context, CalendarService*
     connect(&m_state, &AppState::activeTaskIdChanged, this, &TodayState::markStale);
     connect(&m_state, &AppState::activeTaskStartedAtChanged, this, &TodayState::markStale);
     connect(&m_state, &AppState::activeTaskPriorSecondsTodayChanged, this, &TodayState::markStale);
-    if (calendar)
-        connect(calendar, &CalendarService::changed, this, &TodayState::markStale);
+    connect(this->calendar(), &CalendarService::changed, this, &TodayState::markStale);
     rebuild();
 }
 
@@ -185,6 +187,48 @@ QString TodayState::completedPunchLine() const
         parts.append(p->punchInAt().toLocalTime().toString(u"HH:mm"_s) + u"\u2192"_s
                      + p->punchOutAt()->toLocalTime().toString(u"HH:mm"_s));
     return parts.join(u" \u00B7 "_s);
+}
+
+void TodayState::openTaskDetail(const QUuid& task)
+{
+    if (m_detailTaskId == task)
+        return;
+    m_detailTaskId = task;
+    Q_EMIT detailTaskIdChanged();
+}
+
+void TodayState::closeTaskDetail()
+{
+    if (!m_detailTaskId)
+        return;
+    m_detailTaskId.reset();
+    Q_EMIT detailTaskIdChanged();
+}
+
+std::shared_ptr<TaskModel> TodayState::detailTask() const
+{
+    if (!m_detailTaskId)
+        return nullptr;
+    return m_context.fetchFirst<TaskModel>(Where::eq(u"id"_s, QVariant::fromValue(*m_detailTaskId)));
+}
+
+QList<std::shared_ptr<ActivitySessionModel>> TodayState::sessionsOf(const QUuid& task) const
+{
+    return m_context.fetch<ActivitySessionModel>(
+        FetchDescriptor{Where::eq(u"taskId"_s, QVariant::fromValue(task)), {}});
+}
+
+void TodayState::setShowManualAdd(bool shown)
+{
+    if (m_showManualAdd == shown)
+        return;
+    m_showManualAdd = shown;
+    Q_EMIT showManualAddChanged();
+}
+
+ApiService& TodayState::api() const
+{
+    return m_api ? *m_api : ApiService::shared();
 }
 
 CalendarService* TodayState::calendar() const

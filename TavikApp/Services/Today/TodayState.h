@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class ApiService;
 class AppState;
 class CalendarService;
 class RecordContext;
@@ -27,11 +28,16 @@ class TodayState : public QObject
     Q_OBJECT
 
 public:
-    TodayState(AppState& state, RecordContext& context, CalendarService* calendar = nullptr, QObject* parent = nullptr);
+    // Without a calendar reader the shared one; without a backend client
+    // ApiService::shared().
+    TodayState(AppState& state, RecordContext& context, CalendarService* calendar = nullptr, ApiService* api = nullptr,
+               QObject* parent = nullptr);
     ~TodayState() override;
 
     AppState& appState() const { return m_state; }
     RecordContext& context() const { return m_context; }
+    // Where the page's edits of a task are pushed.
+    ApiService& api() const;
     const TodayData& snapshot() const { return m_snapshot; }
     // How often the snapshot was built: once at start, once per turn with changes.
     int rebuildCount() const { return m_rebuilds; }
@@ -40,9 +46,22 @@ public:
 
     // --- View state ---
     bool isCompact = false;
-    bool showManualAdd = false;
-    std::optional<QUuid> detailTaskId;
     std::optional<QString> chatGroupStatus;
+
+    // --- Sheets (the page presents them) ---
+    // The task whose detail sheet is open; none while it is closed. Rows open
+    // it with openTaskDetail(); closing the sheet clears it.
+    const std::optional<QUuid>& detailTaskId() const { return m_detailTaskId; }
+    void openTaskDetail(const QUuid& task);
+    void closeTaskDetail();
+    // The stored task of detailTaskId; none once it is deleted.
+    std::shared_ptr<TaskModel> detailTask() const;
+    // Every session linked to `task`: all days, filtered ones too.
+    QList<std::shared_ptr<ActivitySessionModel>> sessionsOf(const QUuid& task) const;
+    // The quick-add sheet is shown; the to-do panel's add button sets it,
+    // closing the sheet clears it.
+    bool showManualAdd() const { return m_showManualAdd; }
+    void setShowManualAdd(bool shown);
 
     // --- Header ---
     static QString heroGreeting(const QDateTime& now);
@@ -57,6 +76,8 @@ public:
     // Asks the calendar reader for today's meetings and keeps those not
     // hidden once it answers; an answer overtaken by a later refresh is dropped.
     QCoro::Task<void> refreshMeetings();
+    // The calendar reader followed: its `authorized` and `lastError` redraw the page.
+    CalendarService& calendarReader() const { return *calendar(); }
     // Runs on each appearance of the page: access state, then the meetings.
     void appear();
     QSet<QString> attendedIds() const;
@@ -80,6 +101,8 @@ Q_SIGNALS:
     void snapshotChanged();
     // After `meetings` was assigned.
     void meetingsChanged();
+    void detailTaskIdChanged();
+    void showManualAddChanged();
 
 private:
     void onStoreChanged(const StoreChange& change);
@@ -90,12 +113,19 @@ private:
     RecordContext& m_context;
     CalendarService* calendar() const;
     QPointer<CalendarService> m_calendar;
+    QPointer<ApiService> m_api;
     TodayData m_snapshot;
     QList<std::shared_ptr<WorkPunchModel>> m_punches; // those begun in the window
     QList<Meeting> m_meetings;
+    std::optional<QUuid> m_detailTaskId;
+    bool m_showManualAdd = false;
     QList<std::shared_ptr<AttendedMeetingModel>> m_attended;
     QList<std::shared_ptr<MeetingRecordingModel>> m_recordings;
     quint64 m_meetingsGeneration = 0;
     int m_rebuilds = 0;
     QTimer m_rebuildTimer;
+    // ---- Meetings panel: the calendar reader the page's meetings come from.
+public:
+    CalendarService& calendarReader() const { return *calendar(); }
+    // ---- end meetings panel
 };

@@ -64,6 +64,8 @@ void TavikIconButton::paint(QPainter& p, const QRectF& shape, const QString& sys
                             bool pressed)
 {
     TavikPaint::roundedSurface(p, shape, Theme::Radius::icon, fill(tint, pressed).current(), outline(tint).current());
+    if (systemImage.isEmpty())
+        return; // a busy button draws its spinner in place of the symbol
     const qreal box = TavikSymbols::font(symbolTextSize).pixelSize();
     TavikSymbols::paint(p, QRectF(shape.center() - QPointF(box / 2, box / 2), QSizeF(box, box)), systemImage,
                         tint.current());

@@ -23,6 +23,7 @@ public:
     TavikIconButton(const QString& systemImage, const AdaptiveColor& tint, QWidget* parent = nullptr);
 
     QString systemImage() const { return m_systemImage; }
+    // An empty name draws the square alone.
     void setSystemImage(const QString& name);
     AdaptiveColor tint() const { return m_tint; }
     void setTint(const AdaptiveColor& tint);

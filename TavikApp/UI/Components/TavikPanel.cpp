@@ -14,9 +14,10 @@ TavikPanel::TavikPanel(const QString& title, const QString& systemImage, QWidget
     , m_title(new TavikLabel(title, Theme::heading(), Theme::text))
     , m_accessory(accessory)
     , m_content(content)
+    , m_header(new QHBoxLayout)
 {
     setAccessibleName(title);
-    auto* header = new QHBoxLayout;
+    QHBoxLayout* header = m_header;
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(int(headerSpacing));
     header->addWidget(m_icon, 0, Qt::AlignVCenter);
@@ -33,4 +34,14 @@ TavikPanel::TavikPanel(const QString& title, const QString& systemImage, QWidget
     m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     if (content)
         column->addWidget(content, 1);
+}
+
+void TavikPanel::setAccessory(QWidget* accessory)
+{
+    if (accessory == m_accessory)
+        return;
+    delete m_accessory;
+    m_accessory = accessory;
+    if (accessory)
+        m_header->addWidget(accessory, 0, Qt::AlignVCenter);
 }

@@ -2,6 +2,7 @@
 
 #include "TavikApp/UI/Components/TavikCard.h"
 
+class QHBoxLayout;
 class TavikIcon;
 class TavikLabel;
 
@@ -23,6 +24,8 @@ public:
     TavikIcon* icon() const { return m_icon; }
     TavikLabel* titleLabel() const { return m_title; }
     QWidget* accessory() const { return m_accessory; }
+    // Puts `accessory` (may be null) in the header in place of the present one, which is deleted.
+    void setAccessory(QWidget* accessory);
     QWidget* content() const { return m_content; }
 
 private:
@@ -30,4 +33,5 @@ private:
     TavikLabel* m_title;
     QWidget* m_accessory;
     QWidget* m_content;
+    QHBoxLayout* m_header;
 };

@@ -42,7 +42,7 @@ constexpr Entry kTable[] = {
     {"checkmark", "check", 0xe5ca},
     {"checkmark.circle", "check_circle_outline", 0xe92d},
     {"checkmark.circle.fill", "check_circle", 0xe86c},
-    {"checkmark.seal", "verified", 0xef76},
+    {"checkmark.seal", "task_alt", 0xe2e6},
     {"checkmark.seal.fill", "verified", 0xef76},
     {"checkmark.shield.fill", "verified_user", 0xe8e8},
     {"chevron.down", "expand_more", 0xe5cf},

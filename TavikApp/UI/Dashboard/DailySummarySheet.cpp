@@ -5,6 +5,7 @@
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/TavikSymbolView.h"
+#include "TavikApp/UI/Components/TavikTextAreaLook.h"
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Report/ReportView.h"
@@ -65,6 +66,8 @@ DailySummarySheet::DailySummarySheet(AppState& state, QWidget* parent) : QDialog
     m_report->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_report->setFont(Theme::body());
     m_report->setFrameShape(QFrame::NoFrame);
+    // The inset surface shows beneath the text.
+    tavikTextAreaLook(m_report, std::nullopt);
     m_report->setMinimumHeight(280);
     m_report->setAccessibleName(u"오늘 업무 보고"_s);
     reportColumn->addWidget(tavikInsetSurface(m_report, Theme::Space::xl), 1);
@@ -81,6 +84,7 @@ DailySummarySheet::DailySummarySheet(AppState& state, QWidget* parent) : QDialog
 
     m_nothing = new TavikLabel(u"요약을 가져오지 못했습니다."_s, Theme::body(), Theme::textMuted);
     m_nothing->setMinimumHeight(240);
+    m_nothing->setAlignment(Qt::AlignCenter);
     column->addWidget(m_nothing, 1);
 
     auto* layout = new QVBoxLayout(this);

@@ -1,5 +1,7 @@
 #include "GwsDocRow.h"
 
+#include "DashboardRowLayout.h"
+
 #include "TavikApp/Models/GoogleDocActivityModel.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
@@ -10,7 +12,6 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QFontInfo>
 #include <QHBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -34,20 +35,11 @@ GwsDocRow::GwsDocRow(std::shared_ptr<GoogleDocActivityModel> doc, double activeS
     : QWidget(parent)
 {
     setObjectName(u"GwsDocRow"_s);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, int(Theme::Space::xxs), 0, int(Theme::Space::xxs));
-    row->setSpacing(int(Theme::Space::md));
-    m_icon = new TavikSymbolView(u"doc.text"_s, QFontInfo(Theme::body()).pixelSize(), Theme::textMuted);
-    row->addWidget(m_icon);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(int(Theme::Space::xxs));
-    QFont titleFont = Theme::body();
-    titleFont.setWeight(QFont::DemiBold);
-    m_title = new TavikLabel(QString(), titleFont, Theme::text);
-    m_title->setElideMode(Qt::ElideRight);
-    column->addWidget(m_title);
-    auto* caption = new QHBoxLayout;
-    caption->setSpacing(int(Theme::Space::md));
+    const DashboardRowLayout parts = DashboardRowLayout::build(this);
+    QHBoxLayout* row = parts.row;
+    QHBoxLayout* caption = parts.detail;
+    m_icon = parts.icon;
+    m_title = parts.title;
     m_kind = new TavikLabel(QString(), Theme::caption(), Theme::textMuted);
     m_time = new TavikLabel(QString(), Theme::caption(), Theme::textMuted);
     m_edit = new TavikLabel(QString(), Theme::caption(), Theme::textMuted);
@@ -55,8 +47,6 @@ GwsDocRow::GwsDocRow(std::shared_ptr<GoogleDocActivityModel> doc, double activeS
     caption->addWidget(m_time);
     caption->addWidget(m_edit);
     caption->addStretch(1);
-    column->addLayout(caption);
-    row->addLayout(column, 1);
     m_open = new TavikIconButton(u"arrow.up.right.square"_s, Theme::link);
     m_open->setToolTip(u"바로가기"_s);
     m_open->setAccessibleName(u"바로가기"_s);

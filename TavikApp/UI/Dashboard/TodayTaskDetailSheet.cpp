@@ -10,6 +10,7 @@
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/TavikSymbolView.h"
+#include "TavikApp/UI/Components/TavikTextAreaLook.h"
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Tasks/TaskDetailView.h"
@@ -121,9 +122,7 @@ TodayTaskDetailSheet::TodayTaskDetailSheet(RecordContext& context, std::shared_p
     m_notes->setAccessibleName(u"메모"_s);
     m_notes->setFont(Theme::body());
     m_notes->setMinimumHeight(120);
-    m_notes->setStyleSheet(u"QPlainTextEdit { background: %1; border: none; border-radius: %2px; }"_s
-                               .arg(Theme::surfaceSoft.current().name(QColor::HexArgb))
-                               .arg(int(Theme::Radius::card)));
+    tavikTextAreaLook(m_notes, Theme::surfaceSoft);
     stack->addWidget(m_notes);
     stack->addStretch(1);
 
@@ -168,6 +167,8 @@ TodayTaskDetailSheet::TodayTaskDetailSheet(RecordContext& context, std::shared_p
     connect(m_close, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(&m_context, &RecordContext::fieldChanged, this, &TodayTaskDetailSheet::fieldChanged);
     fill();
+    // Totals follow the sessions only: an edit of the task leaves them be.
+    refreshTracked();
 }
 
 TodayTaskDetailSheet* TodayTaskDetailSheet::present(RecordContext& context, std::shared_ptr<TaskModel> task,
@@ -232,28 +233,36 @@ void TodayTaskDetailSheet::pickDate(QDate date)
 
 void TodayTaskDetailSheet::fieldChanged(Record* record, int field)
 {
-    if (record != m_task.get())
-        return;
-    if (field == F::title || field == F::dueDate || field == F::notes || field == F::isCompleted)
-        fill();
+    if (record == m_task.get())
+        fill(field);
 }
 
-void TodayTaskDetailSheet::fill()
+void TodayTaskDetailSheet::fill(int field)
 {
-    const QSignalBlocker b1(m_title), b2(m_date), b3(m_notes), b4(m_date->calendarWidget());
     if (!m_task)
         return;
     const TaskModel& t = *m_task;
-    if (m_title->text() != t.title())
-        m_title->setText(t.title());
-    m_done->setVisible(t.isCompleted());
-    const auto due = t.dueDate();
-    m_date->setDate(due.value_or(Clock::now()).toLocalTime().date());
-    m_clear->setVisible(bool(due));
-    const QString notes = t.notes().value_or(QString());
-    if (m_notes->toPlainText() != notes)
-        m_notes->setPlainText(notes);
-    refreshTracked();
+    const bool all = field < 0;
+    // Each keystroke in the title comes back here: it touches the title only.
+    if (all || field == F::title) {
+        const QSignalBlocker blocker(m_title);
+        if (m_title->text() != t.title())
+            m_title->setText(t.title());
+    }
+    if (all || field == F::isCompleted)
+        m_done->setVisible(t.isCompleted());
+    if (all || field == F::dueDate) {
+        const QSignalBlocker b1(m_date), b2(m_date->calendarWidget());
+        const auto due = t.dueDate();
+        m_date->setDate(due.value_or(Clock::now()).toLocalTime().date());
+        m_clear->setVisible(bool(due));
+    }
+    if (all || field == F::notes) {
+        const QSignalBlocker blocker(m_notes);
+        const QString notes = t.notes().value_or(QString());
+        if (m_notes->toPlainText() != notes)
+            m_notes->setPlainText(notes);
+    }
 }
 
 void TodayTaskDetailSheet::refreshTracked()

@@ -63,7 +63,8 @@ private:
     bool live() const;
     void pickDate(QDate date);
     void fieldChanged(Record* record, int field);
-    void fill();
+    // The fields shown from the record, under blockers: one (a field index) or all (-1).
+    void fill(int field = -1);
     void refreshTracked();
 
     RecordContext& m_context;

@@ -11,9 +11,16 @@
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/TavikScreenContent.h"
 #include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/UI/Dashboard/TodayDocsPanel.h"
+#include "TavikApp/UI/Dashboard/TodayMeetingsPanel.h"
+#include "TavikApp/UI/Dashboard/TodayTaskDetailSheet.h"
+#include "TavikApp/UI/Dashboard/TodayDonePanel.h"
+#include "TavikApp/UI/Dashboard/TodayTodoPanel.h"
+#include "TavikApp/UI/Tasks/NaturalTaskAddSheet.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 #include "TavikAppCore/Support/Clock.h"
 
+#include <QDialog>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -41,6 +48,30 @@ QHBoxLayout* row(QWidget* holder, qreal spacing)
     while (QLayoutItem* item = layout->takeAt(0))
         delete item;
     return layout;
+}
+
+// What the detail sheet gives way to once its task no longer exists; in
+// the place and size of the sheet it replaces, if any.
+QDialog* presentMissingTask(QWidget* parent, const QDialog* replaced)
+{
+    auto* sheet = new QDialog(parent);
+    sheet->setObjectName(u"TodayTaskMissingSheet"_s);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    const int pad = int(Theme::Layout::roomyScreenPadding);
+    column->setContentsMargins(pad, pad, pad, pad);
+    column->addWidget(new TavikLabel(TodayView::missingTaskText, Theme::body(), Theme::textMuted), 0, Qt::AlignCenter);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tavikWallpaper(inner, TavikWallpaper::Density::quiet));
+    if (replaced) {
+        sheet->resize(replaced->size());
+        sheet->move(replaced->pos());
+    }
+    sheet->open();
+    return sheet;
 }
 
 } // namespace
@@ -76,9 +107,10 @@ void TodayTintedStrip::paintEvent(QPaintEvent*)
     }
 }
 
-TodayView::TodayView(AppState& state, RecordContext& context, CalendarService* calendar, QWidget* parent)
+TodayView::TodayView(AppState& state, RecordContext& context, CalendarService* calendar, ApiService* api,
+                     QWidget* parent)
     : TavikWallpaper(Density::playful, parent)
-    , m_today(std::make_unique<TodayState>(state, context, calendar))
+    , m_today(std::make_unique<TodayState>(state, context, calendar, api))
     , m_scroll(new QScrollArea)
 {
     setObjectName(u"TodayView"_s);
@@ -164,6 +196,15 @@ TodayView::TodayView(AppState& state, RecordContext& context, CalendarService* c
     };
     m_firstPair = makePair(m_panels[0], m_panels[1]);
     m_secondPair = makePair(m_panels[2], m_panels[3]);
+    // ---- Documents and meetings panels: their bodies fill the two frames.
+    new TodayDocsPanel(*m_today, panel(Slot::documents));
+    new TodayMeetingsPanel(*m_today, panel(Slot::meetings));
+    // ---- end documents and meetings panels
+
+    // ---- Done and to-do panels: their bodies fill these frames (TodayDonePanel, TodayTodoPanel).
+    new TodayDonePanel(*m_today, m_panels[int(Slot::done)]);
+    new TodayTodoPanel(*m_today, m_panels[int(Slot::todo)]);
+    // ---- end done and to-do panels
 
     m_summaryHolder = new QWidget;
 
@@ -190,14 +231,31 @@ TodayView::TodayView(AppState& state, RecordContext& context, CalendarService* c
 
     connect(m_today.get(), &TodayState::snapshotChanged, this, &TodayView::refresh);
     connect(m_today.get(), &TodayState::meetingsChanged, this, &TodayView::refresh);
+    connect(m_today.get(), &TodayState::snapshotChanged, this, &TodayView::syncDetailSheet);
+    connect(m_today.get(), &TodayState::detailTaskIdChanged, this, &TodayView::syncDetailSheet);
+    connect(m_today.get(), &TodayState::showManualAddChanged, this, &TodayView::syncManualAdd);
     refresh();
 }
 
-TodayView::~TodayView() = default;
+TodayView::~TodayView()
+{
+    delete m_detailSheet.data();
+    delete m_addSheet.data();
+}
 
 TavikPanel* TodayView::panel(Slot slot) const
 {
     return m_panels[int(slot)];
+}
+
+QDialog* TodayView::detailSheet() const
+{
+    return m_detailSheet;
+}
+
+NaturalTaskAddSheet* TodayView::manualAddSheet() const
+{
+    return m_addSheet;
 }
 
 QList<TavikMetricPill*> TodayView::briefingPills() const
@@ -306,4 +364,55 @@ void TodayView::refreshSummary()
     for (const auto& [label, value] : stats)
         cells->addWidget(new TavikMetricPill(label, value, label == u"미연결"_s ? Theme::berry : Theme::leafDeep));
     cells->addStretch(1);
+}
+
+void TodayView::syncDetailSheet()
+{
+    const auto id = m_today->detailTaskId();
+    QPointer<QDialog> shown = m_detailSheet;
+    if (!id) {
+        m_detailSheet = nullptr;
+        if (shown)
+            shown->close();
+        return;
+    }
+    const auto task = m_today->detailTask();
+    auto* taskSheet = qobject_cast<TodayTaskDetailSheet*>(shown.data());
+    if (task && taskSheet && taskSheet->task() == task) {
+        taskSheet->setSessions(m_today->sessionsOf(*id));
+        return;
+    }
+    if (!task && shown && !taskSheet)
+        return; // the not-found text is up already
+    m_detailSheet = task
+        ? TodayTaskDetailSheet::present(m_today->context(), task, m_today->sessionsOf(*id), window(), m_today->api())
+        : presentMissingTask(window(), shown);
+    // Replaced, not closed by the user: the id stays.
+    if (shown)
+        shown->close();
+    connect(m_detailSheet, &QDialog::finished, this, [this, sheet = m_detailSheet] {
+        if (sheet != m_detailSheet)
+            return;
+        m_detailSheet = nullptr;
+        m_today->closeTaskDetail();
+    });
+}
+
+void TodayView::syncManualAdd()
+{
+    if (!m_today->showManualAdd()) {
+        if (QPointer<NaturalTaskAddSheet> shown = std::exchange(m_addSheet, nullptr))
+            shown->close();
+        return;
+    }
+    if (m_addSheet)
+        return;
+    // The new task reaches the to-do panel through the store change alone.
+    m_addSheet = NaturalTaskAddSheet::present(m_today->appState(), window());
+    connect(m_addSheet, &QDialog::finished, this, [this, sheet = m_addSheet] {
+        if (sheet != m_addSheet)
+            return;
+        m_addSheet = nullptr;
+        m_today->setShowManualAdd(false);
+    });
 }

@@ -4,10 +4,14 @@
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 
 #include <QBoxLayout>
+#include <QPointer>
 #include <memory>
 
+class ApiService;
 class AppState;
 class CalendarService;
+class NaturalTaskAddSheet;
+class QDialog;
 class QScrollArea;
 class RecordContext;
 class TavikBadge;
@@ -44,9 +48,11 @@ class TodayView : public TavikWallpaper
 
 public:
     static constexpr int compactWidth = 820;
+    static inline const QString missingTaskText = QStringLiteral("태스크를 찾을 수 없습니다.");
     enum class Slot { done, todo, documents, meetings };
 
-    TodayView(AppState& state, RecordContext& context, CalendarService* calendar = nullptr, QWidget* parent = nullptr);
+    TodayView(AppState& state, RecordContext& context, CalendarService* calendar = nullptr, ApiService* api = nullptr,
+              QWidget* parent = nullptr);
     ~TodayView() override;
 
     TodayState& todayState() const { return *m_today; }
@@ -66,6 +72,10 @@ public:
     TavikPillButton* stopButton() const { return m_stopButton; }
     QList<TavikMetricPill*> briefingPills() const;
     QList<TavikMetricPill*> summaryPills() const;
+    // The open detail sheet (a TodayTaskDetailSheet, or the not-found text
+    // once its task is gone) and the open quick-add sheet; null when closed.
+    QDialog* detailSheet() const;
+    NaturalTaskAddSheet* manualAddSheet() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -78,6 +88,8 @@ private:
     void refreshActiveBanner();
     void refreshSummary();
     void applyCompact();
+    void syncDetailSheet();
+    void syncManualAdd();
 
     std::unique_ptr<TodayState> m_today;
     QScrollArea* m_scroll;
@@ -96,4 +108,6 @@ private:
     QBoxLayout* m_firstPair;
     QBoxLayout* m_secondPair;
     TavikPanel* m_panels[4];
+    QPointer<QDialog> m_detailSheet;
+    QPointer<NaturalTaskAddSheet> m_addSheet;
 };

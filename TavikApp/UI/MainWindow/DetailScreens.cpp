@@ -67,7 +67,7 @@ QWidget* make(ContentView::SidebarItem item, AppState& state, RecordContext& con
     case Item::report: return new ReportView(state);
     case Item::meetings: return new MeetingsView(state, context);
     case Item::tasks: return new TaskListView(state, context, api);
-    case Item::today: return new TodayView(state, context);
+    case Item::today: return new TodayView(state, context, nullptr, api);
     default: return pendingPage(SidebarModel::label(item));
     }
 }

@@ -3,8 +3,7 @@
 #include "TavikApp/Services/GoogleWorkspaceSyncService.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Components/UserFacingError.h"
-
-#include <QLocale>
+#include "TavikApp/Utils/LocaleFormat.h"
 
 using namespace Qt::StringLiterals;
 
@@ -44,7 +43,7 @@ QString SettingsScreenState::googleWorkspaceLastSyncText() const
             continue;
         if (!account.lastSyncAt)
             break;
-        return u"마지막 동기화: "_s + QLocale().toString(account.lastSyncAt->toLocalTime(), QLocale::ShortFormat);
+        return u"마지막 동기화: "_s + LocaleFormat::shortDateTime(*account.lastSyncAt);
     }
     return u"동기화 기록 없음"_s;
 }

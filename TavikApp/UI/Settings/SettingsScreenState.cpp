@@ -12,6 +12,7 @@
 #include "TavikApp/Services/TranscriptionPreferences.h"
 #include "TavikApp/Services/ZadeAuthSession.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/Utils/LocaleFormat.h"
 #include "TavikApp/Utils/Scheduler.h"
 #include "TavikApp/Utils/ThemeMode.h"
 #include "TavikApp/Utils/UserDefaults.h"
@@ -19,7 +20,6 @@
 #include "TavikAppCore/Support/Clock.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 
 using namespace Qt::StringLiterals;
 
@@ -267,7 +267,7 @@ QString SettingsScreenState::updateStatusText() const
     const auto checked = m_updater->lastCheckedAt();
     if (!checked)
         return u"업데이트를 확인하지 않았습니다."_s;
-    const QString when = u"마지막 확인: "_s + QLocale().toString(checked->toLocalTime(), QLocale::ShortFormat);
+    const QString when = u"마지막 확인: "_s + LocaleFormat::shortDateTime(*checked);
     return m_updater->availableUpdate() ? when : when + u" · 현재 최신 버전입니다."_s;
 }
 

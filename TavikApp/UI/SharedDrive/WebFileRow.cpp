@@ -5,6 +5,7 @@
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikSymbolView.h"
 #include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/Utils/LocaleFormat.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -90,5 +91,5 @@ QString WebFileRow::sizeLabel(qint64 bytes)
 
 QString WebFileRow::dateLabel(const QDateTime& uploadedAt)
 {
-    return QLocale().toString(uploadedAt.toLocalTime().date(), QLocale::ShortFormat);
+    return LocaleFormat::shortDate(uploadedAt);
 }

@@ -10,9 +10,9 @@
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPanel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
+#include "TavikApp/UI/Components/TavikTextAreaLook.h"
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 #include "TavikApp/UI/Components/Theme.h"
-#include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 #include "TavikAppCore/Support/Clock.h"
 
@@ -139,16 +139,7 @@ TaskDetailView::TaskDetailView(TaskOperations& operations, SessionsOf sessions, 
     m_memo->setAccessibleName(u"메모"_s);
     m_memo->setFont(Theme::body());
     m_memo->setMinimumHeight(100);
-    // Styled again on each appearance change: a sheet keeps the colours it was given.
-    const auto styleMemo = [memo = m_memo] {
-        memo->setStyleSheet(
-            u"QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: %3px; color: %4; }"_s
-                .arg(Theme::surfaceSoft.current().name(QColor::HexArgb), Theme::border.current().name(QColor::HexArgb))
-                .arg(int(Theme::Radius::card))
-                .arg(Theme::text.current().name(QColor::HexArgb)));
-    };
-    styleMemo();
-    connect(&ThemeController::shared(), &ThemeController::appearanceChanged, m_memo, styleMemo);
+    tavikTextAreaLook(m_memo, Theme::surfaceSoft, Theme::border);
     column->addWidget(new TavikPanel(u"메모"_s, u"text.alignleft"_s, nullptr, m_memo));
     column->addStretch(1);
 

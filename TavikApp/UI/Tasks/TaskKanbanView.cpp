@@ -10,13 +10,13 @@
 #include "TavikApp/UI/Components/TavikSymbols.h"
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 #include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/Utils/LocaleFormat.h"
 #include "TavikApp/Utils/Scheduler.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 #include "TavikAppCore/Services/WorkDay.h"
 #include "TavikAppCore/Support/Clock.h"
 
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QMenu>
 #include <QScrollArea>
 
@@ -193,7 +193,7 @@ TaskCardDelegate::Card TaskKanbanView::cardOf(const TaskModel& task) const
     const std::optional<QUuid> active = m_ops.state().activeTaskId();
     card.active = active && *active == task.id();
     if (const auto due = task.dueDate())
-        card.dateText = QLocale().toString(due->toLocalTime().date(), QLocale::ShortFormat);
+        card.dateText = LocaleFormat::shortDate(*due);
     card.someday = task.planningBucket() == TaskPlanningBucket::someday;
     card.tracked = ReportBuilder::format(trackedSeconds(task.id()));
     if (task.priority() != VQTask::Priority::none)

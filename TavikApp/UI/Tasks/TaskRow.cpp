@@ -11,12 +11,12 @@
 #include "TavikApp/UI/Components/TavikIllustration.h"
 #include "TavikApp/UI/Components/TavikSymbols.h"
 #include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/Utils/LocaleFormat.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 
 #include <QAbstractItemView>
 #include <QDesktopServices>
 #include <QHelpEvent>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -175,7 +175,7 @@ QList<TaskRow::Item> TaskRow::layout(const QRectF& rect, const TaskModel& task, 
     QString metaSymbol, metaText;
     if (const auto due = task.dueDate()) {
         metaSymbol = u"calendar"_s;
-        metaText = QLocale().toString(due->toLocalTime().date(), QLocale::ShortFormat);
+        metaText = LocaleFormat::shortDate(*due);
     } else if (task.planningBucket() == TaskPlanningBucket::someday) {
         metaSymbol = u"tray"_s;
         metaText = u"언젠가"_s;

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "today/TodayFixture.h"
+
+#include "support/ScriptedCalendarStore.h"
+#include "support/TestBackend.h"
+
+#include "TavikApp/Models/WebCalendarEventModel.h"
+#include "TavikApp/Services/ApiService.h"
+#include "TavikApp/Services/AppLogService.h"
+#include "TavikApp/Services/CalendarService.h"
+#include "TavikApp/Services/Today/TodayState.h"
+#include "TavikApp/State/AppState.h"
+#include "TavikApp/UI/Components/TavikPanel.h"
+#include "TavikApp/UI/Dashboard/TodayView.h"
+
+#include <QNetworkAccessManager>
+
+// The dashboard over a real store file, a scripted calendar reader and a
+// loopback backend for the pushes of the central state's operations.
+struct TodayPanelBench : TodayTest::Bench
+{
+    TestBackend backend;
+    QNetworkAccessManager network;
+    ApiService api{&network, backend.baseUrl(), ApiService::TokenSource{}};
+    ScriptedCalendarStore* calendarStore;
+    std::unique_ptr<CalendarService> calendar;
+    AppState state;
+    std::unique_ptr<TodayView> view;
+
+    explicit TodayPanelBench(CalendarAuthorizationStatus status = CalendarAuthorizationStatus::denied)
+    {
+        auto scripted = std::make_unique<ScriptedCalendarStore>();
+        scripted->status = status;
+        calendarStore = scripted.get();
+        calendar = std::make_unique<CalendarService>(std::move(scripted));
+        calendar->refreshAuthorizationStatus();
+        backend.setDefaultAnswer({.body = "{}"});
+        state.attach(*store);
+        state.setBackendClient(&api);
+        state.setMeetingServices({.ai = nullptr, .api = &api, .calendar = calendar.get()});
+    }
+    ~TodayPanelBench()
+    {
+        view.reset();
+        QTest::qWait(20);
+        (void)QTest::qWaitFor([this] { return backend.inFlight() == 0; }, 5000);
+        (void)QTest::qWaitFor([] { return !AppLogService::Testing::busy(); }, 5000);
+    }
+    TodayView& open()
+    {
+        view = std::make_unique<TodayView>(state, *state.recordContext(), calendar.get(), &api);
+        return *view;
+    }
+    template <typename Panel>
+    Panel* panel(TodayView::Slot slot) const
+    {
+        return view->panel(slot)->content()->findChild<Panel*>();
+    }
+    // Saves this bench's records; the page's state sees them through the store.
+    void commit()
+    {
+        QVERIFY(context.save());
+        view->todayState().flush();
+    }
+    void webEvent(const QString& key, const QString& title, const QDateTime& start, const QDateTime& end)
+    {
+        context.insert(WebCalendarEventModel::make(key, title, start, end, std::nullopt, {}, std::nullopt, false,
+                                                   std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+    }
+};

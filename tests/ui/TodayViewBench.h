@@ -1,0 +1,74 @@
+#pragma once
+
+// The Today page over the central state on a real store file in Seoul
+// (TodayFixture's day), pushing to a test backend.
+#include "today/TodayFixture.h"
+
+#include "support/BackendFixtures.h"
+#include "support/TestBackend.h"
+
+#include "TavikApp/Services/ApiService.h"
+#include "TavikApp/Services/AppLogService.h"
+#include "TavikApp/Services/Today/TodayState.h"
+#include "TavikApp/State/AppState.h"
+#include "TavikApp/UI/Components/TavikLabel.h"
+#include "TavikApp/UI/Components/TavikMetricPill.h"
+#include "TavikApp/UI/Components/TavikPanel.h"
+#include "TavikApp/UI/Dashboard/TodayView.h"
+
+#include <QApplication>
+#include <QNetworkAccessManager>
+
+namespace TodayTest {
+
+struct ViewBench : Bench
+{
+    TestBackend backend;
+    QNetworkAccessManager network;
+    ApiService api{&network, backend.baseUrl(), ApiService::TokenSource{}};
+    std::unique_ptr<CalendarService> calendar = denyingCalendar();
+    AppState state;
+    std::unique_ptr<TodayView> view;
+    ViewBench()
+    {
+        backend.setDefaultAnswer({.body = "{}"});
+        backend.setAnswer("POST", u"/api/work-punches"_s, {.body = BackendFixtures::bytes(u"WorkPunchPayload"_s)});
+        state.attach(*store);
+        state.setBackendClient(&api);
+        view = std::make_unique<TodayView>(state, *state.recordContext(), calendar.get(), &api);
+    }
+    ~ViewBench()
+    {
+        view.reset();
+        QTest::qWait(20);
+        (void)QTest::qWaitFor([this] { return backend.inFlight() == 0; }, 5000);
+        (void)QTest::qWaitFor([] { return !AppLogService::Testing::busy(); }, 5000);
+    }
+    void commit()
+    {
+        QVERIFY(context.save());
+        view->todayState().flush();
+    }
+    void show(int width)
+    {
+        view->resize(width, 1400);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QApplication::processEvents();
+    }
+    QRect frameOf(TodayView::Slot slot) const
+    {
+        QWidget* p = view->panel(slot);
+        return QRect(p->mapTo(view.get(), QPoint(0, 0)), p->size());
+    }
+};
+
+inline QStringList values(const QList<TavikMetricPill*>& pills)
+{
+    QStringList out;
+    for (auto* p : pills)
+        out.append(p->valueLabel()->text());
+    return out;
+}
+
+} // namespace TodayTest

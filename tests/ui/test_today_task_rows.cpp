@@ -1,0 +1,741 @@
+// The dashboard's task rows and grouped rows on a real store file with the
+// test backend: completing, reopening and deleting (what is stored, what
+// is sent, the active task), the track button's states, the source
+// buttons, the grouped rows' menus and toggle, and drops of real
+// QMimeData on the representative only.
+#include "TaskScreenFixture.h"
+
+#include "TavikApp/Models/TimeEntryModel.h"
+#include "TavikApp/UI/Components/TavikIconButton.h"
+#include "TavikApp/UI/Components/TavikLabel.h"
+#include "TavikApp/UI/Components/TavikSymbolView.h"
+#include "TavikApp/UI/Dashboard/DoneGroupRow.h"
+#include "TavikApp/UI/Dashboard/DoneRow.h"
+#include "TavikApp/UI/Dashboard/DragChip.h"
+#include "TavikApp/UI/Dashboard/TodoGroupRow.h"
+#include "TavikApp/UI/Dashboard/TodoRow.h"
+#include "TavikApp/Models/ChatConversationModel.h"
+#include "TavikAppCore/Support/IsoDate.h"
+
+#include <QAbstractButton>
+#include <QDesktopServices>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+
+using namespace Qt::StringLiterals;
+using namespace TaskScreenTest;
+
+using SourceKind = TodayData::TaskSourceLink::Kind;
+Q_DECLARE_METATYPE(SourceKind)
+
+namespace {
+
+// Records what would have been opened.
+struct OpenCatcher : QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+    OpenCatcher()
+    {
+        for (const char* scheme : {"http", "https", "file", "javascript", "ftp"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~OpenCatcher() override
+    {
+        for (const char* scheme : {"http", "https", "file", "javascript", "ftp"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+
+public Q_SLOTS:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+TodayData::TaskSourceLink link(const QString& url, SourceKind kind)
+{
+    return {QUrl(url), kind};
+}
+
+// A saved group "대표" with one member per title, no source.
+TodayData::TaskGroup groupOf(Fixture& f, const QStringList& members)
+{
+    TodayData::TaskGroup group;
+    group.representative = f.add(u"대표"_s);
+    for (const QString& title : members)
+        group.extras.append(f.add(title));
+    f.save();
+    return group;
+}
+
+// A drag of `mime` entering `target` and dropped on it: whether each was accepted.
+std::pair<bool, bool> dropOn(QWidget* target, QMimeData* mime)
+{
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target, &drop);
+    return {enter.isAccepted(), drop.isAccepted()};
+}
+
+} // namespace
+
+class TestTodayTaskRows : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        refuseLogUploads();
+        QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
+    }
+    void cleanupTestCase() { QLocale::setDefault(QLocale::c()); }
+    void complete_data();
+    void complete();
+    void doneReopenKeepsActiveTask();
+    void deleteRow_data();
+    void deleteRow();
+    void todoLook();
+    void todoSource_data();
+    void todoSource();
+    void todoTrack();
+    void commentsPopover();
+    void todoGroupInputs();
+    void doneTrackButton_data();
+    void doneTrackButton();
+    void doneLook();
+    void doneSource_data();
+    void doneSource();
+    void groupMenusAndToggle_data();
+    void groupMenusAndToggle();
+    void groupTimesAndInPlace();
+    void drops_data();
+    void drops();
+    void dragChip();
+};
+
+void TestTodayTaskRows::doneReopenKeepsActiveTask()
+{
+    Fixture f;
+    const auto task = f.add(u"끝난 일"_s, {}, true);
+    const auto other = f.add(u"다른 일"_s);
+    f.save();
+    for (const auto& active : {task, other}) {
+        task->setIsCompleted(true);
+        task->setCompletedAt(f.now().addSecs(-60));
+        f.save();
+        f.backend.clearRequests();
+        f.state.setActiveTask(active->id());
+        DoneRow row(*f.ops, task, 0, std::nullopt);
+        row.completionButton()->click();
+        QCOMPARE(f.state.activeTaskId(), std::optional(active->id()));
+        QCOMPARE(f.stored(task->id(), u"isCompleted"_s), u"0"_s);
+        QCOMPARE(f.stored(task->id(), u"completedAt"_s), u"NULL"_s);
+        QCOMPARE(f.stored(task->id(), u"title"_s), u"끝난 일"_s);
+        f.settle();
+        QCOMPARE(f.taskRequests(), QStringList{u"PUT /api/tasks/"_s + UuidText::format(task->id())});
+        QVERIFY(!row.title()->struck());
+    }
+}
+
+void TestTodayTaskRows::deleteRow_data()
+{
+    QTest::addColumn<bool>("done");
+    QTest::newRow("done row") << true;
+    QTest::newRow("to-do row") << false;
+}
+
+void TestTodayTaskRows::deleteRow()
+{
+    QFETCH(bool, done);
+    Fixture f;
+    const auto task = f.add(u"지울 일"_s);
+    const auto other = f.add(u"남을 일"_s);
+    auto comment = TaskCommentModel::make(u"메모"_s);
+    comment->setTask(task);
+    f.context().insert(comment);
+    f.context().insert(TimeEntryModel::make(task, f.now().addSecs(-600), f.now(), std::nullopt));
+    f.save();
+    f.state.setActiveTask(task->id());
+    TodayTaskRow* row = done ? static_cast<TodayTaskRow*>(new DoneRow(*f.ops, task, 60, std::nullopt))
+                             : new TodoRow(*f.ops, task, 60, false, std::nullopt, true);
+    const QPointer<TodayTaskRow> watch(row);
+    QCOMPARE(row->deleteButton()->toolTip(), u"삭제"_s);
+    row->deleteButton()->click();
+    QCOMPARE(f.state.activeTaskId(), std::nullopt);
+    QCOMPARE(count(f.storePath, u"TaskModel"_s), u"1"_s);
+    QCOMPARE(count(f.storePath, u"TaskCommentModel"_s), u"0"_s);
+    QCOMPARE(count(f.storePath, u"TimeEntryModel"_s), u"0"_s);
+    f.settle();
+    QCOMPARE(f.taskRequests(), QStringList{u"DELETE /api/tasks/"_s + UuidText::format(task->id())});
+    QCOMPARE(f.stored(other->id(), u"title"_s), u"남을 일"_s);
+    // The row is the panel's to remove; pressing again sends nothing more.
+    QVERIFY(watch);
+    row->deleteButton()->click();
+    f.settle();
+    QCOMPARE(f.taskRequests().size(), 1);
+    delete row;
+}
+
+void TestTodayTaskRows::complete_data()
+{
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<bool>("active");
+    QTest::newRow("to-do row, the active task") << false << true;
+    QTest::newRow("to-do row, another task active") << false << false;
+    QTest::newRow("done row, the active task") << true << true;
+    QTest::newRow("done row, another task active") << true << false;
+}
+
+void TestTodayTaskRows::complete()
+{
+    QFETCH(bool, done);
+    QFETCH(bool, active);
+    Fixture f;
+    const auto task = f.add(u"할 일"_s);
+    const auto other = f.add(u"다른 일"_s);
+    f.save();
+    const auto activeTask = active ? task : other;
+    f.state.setActiveTask(activeTask->id());
+    std::unique_ptr<TodayTaskRow> row;
+    if (done)
+        row = std::make_unique<DoneRow>(*f.ops, task, 120, std::nullopt);
+    else
+        row = std::make_unique<TodoRow>(*f.ops, task, 0, false, std::nullopt, active);
+    QCOMPARE(row->completionButton()->systemImage(), u"circle"_s);
+    QCOMPARE(row->completionButton()->toolTip(), done ? u"완료"_s : u"완료 처리"_s);
+    QStringList seenAtStop;
+    connect(&f.state, &AppState::activeTaskIdChanged, row.get(), [&] {
+        seenAtStop = {f.stored(task->id(), u"isCompleted"_s), task->isCompleted() ? u"set"_s : u"unset"_s};
+    });
+    row->completionButton()->click();
+    const QStringList stoppedFirst{u"0"_s, u"unset"_s};
+    QCOMPARE(seenAtStop, active ? stoppedFirst : QStringList());
+    QCOMPARE(f.state.activeTaskId(), active ? std::nullopt : std::optional(other->id()));
+    QCOMPARE(f.stored(task->id(), u"isCompleted"_s), u"1"_s);
+    QCOMPARE(f.stored(task->id(), u"completedAt"_s), IsoDate::format(f.now()));
+    f.settle();
+    const QString put = u"PUT /api/tasks/"_s + UuidText::format(task->id());
+    QCOMPARE(f.taskRequests(), QStringList{put});
+    if (done) {
+        QCOMPARE(row->completionButton()->systemImage(), u"checkmark.circle.fill"_s);
+        QCOMPARE(row->completionButton()->toolTip(), u"완료 취소"_s);
+        QCOMPARE(row->completionButton()->accessibleName(), u"완료 취소"_s);
+        QVERIFY(row->title()->struck());
+        return;
+    }
+    // Pressed again before the panel drops it: it stays completed.
+    f.clock.advance(60);
+    row->completionButton()->click();
+    QCOMPARE(f.stored(task->id(), u"isCompleted"_s), u"1"_s);
+    QCOMPARE(f.stored(task->id(), u"completedAt"_s), IsoDate::format(f.now()));
+    f.settle();
+    QCOMPARE(f.taskRequests(), (QStringList{put, put}));
+}
+
+void TestTodayTaskRows::todoLook()
+{
+    Fixture f;
+    const auto task = f.add(u"<i>그대로</i>"_s);
+    f.save();
+    TodoRow row(*f.ops, task, 0, false, std::nullopt, false);
+    row.resize(600, 60);
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QCOMPARE(row.title()->text(), u"<i>그대로</i>"_s);
+    QVERIFY(row.autoMark()->isHidden());
+    QVERIFY(row.trackedText()->isHidden());
+    QVERIFY(row.dueLabel()->isHidden());
+    QVERIFY(row.commentCount()->isHidden());
+    QCOMPARE(row.dueText(), std::nullopt);
+    // Any positive time shows, under a minute as the zero-minute text.
+    row.setInputs(task, 45, true, std::nullopt, false);
+    QVERIFY(!row.autoMark()->isHidden());
+    QCOMPARE(row.autoMark()->toolTip(), u"AI가 채팅에서 자동 추출"_s);
+    QCOMPARE(row.trackedText()->text(), u"⏱ 0m"_s);
+    row.setInputs(task, 3900, false, std::nullopt, false);
+    QCOMPARE(row.trackedText()->text(), u"⏱ 1h 5m"_s);
+    // A past due date reads like any other: the short date, local day.
+    task->setDueDate(seoul(14, 1, 30)); // 13 Dec 16:30 UTC
+    QVERIFY(!row.dueLabel()->isHidden());
+    QCOMPARE(row.dueText(), std::optional(u"26. 12. 14."_s));
+    QCOMPARE(row.dueLabelText()->text(), u"26. 12. 14."_s);
+    task->setDueDate(seoul(31, 23, 59));
+    QCOMPARE(row.dueText(), std::optional(u"26. 12. 31."_s));
+    task->setDueDate(std::nullopt);
+    QVERIFY(row.dueLabel()->isHidden());
+}
+
+void TestTodayTaskRows::todoSource_data()
+{
+    QTest::addColumn<std::optional<QString>>("chatUrl");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("chat") << std::optional(u"https://chat.example.com/room/7"_s) << true;
+    QTest::newRow("jira") << std::optional(u"http://jira.example.com/browse/AB-1"_s) << true;
+    QTest::newRow("none") << std::optional<QString>() << false;
+    QTest::newRow("empty") << std::optional(QString()) << false;
+    QTest::newRow("abc") << std::optional(u"abc"_s) << false;
+    QTest::newRow("javascript") << std::optional(u"javascript:alert(1)"_s) << false;
+    QTest::newRow("file") << std::optional(u"file:///etc/passwd"_s) << false;
+    QTest::newRow("no host") << std::optional(u"https://"_s) << false;
+}
+
+void TestTodayTaskRows::todoSource()
+{
+    using Text = std::optional<QString>;
+    QFETCH(Text, chatUrl);
+    QFETCH(bool, opens);
+    Fixture f;
+    OpenCatcher catcher;
+    const auto task = f.add(u"일"_s);
+    f.save();
+    TodoRow row(*f.ops, task, 0, false, chatUrl, false);
+    QCOMPARE(!row.sourceButton()->isHidden(), opens);
+    QCOMPARE(row.sourceButton()->toolTip(), u"Chrome에서 채팅 열기"_s);
+    row.sourceButton()->click();
+    QCOMPARE(catcher.opened, opens ? QList<QUrl>{QUrl(*chatUrl)} : QList<QUrl>());
+}
+
+void TestTodayTaskRows::todoTrack()
+{
+    Fixture f;
+    const auto task = f.add(u"일"_s);
+    f.save();
+    TodoRow row(*f.ops, task, 0, false, std::nullopt, false);
+    QCOMPARE(row.trackButton()->systemImage(), u"play.circle"_s);
+    QCOMPARE(row.trackButton()->toolTip(), u"이 태스크로 추적 시작"_s);
+    QCOMPARE(row.trackButton()->tint(), Theme::link);
+    row.trackButton()->click();
+    QCOMPARE(f.state.activeTaskId(), std::optional(task->id()));
+    // The panel hands the new state in; the row is told, it does not look.
+    QCOMPARE(row.trackButton()->systemImage(), u"play.circle"_s);
+    row.setInputs(task, 0, false, std::nullopt, true);
+    QCOMPARE(row.trackButton()->systemImage(), u"stop.circle.fill"_s);
+    QCOMPARE(row.trackButton()->toolTip(), u"추적 중지"_s);
+    QCOMPARE(row.trackButton()->tint(), Theme::danger);
+    QVERIFY(row.trackButton()->isEnabled());
+    row.trackButton()->click();
+    QCOMPARE(f.state.activeTaskId(), std::nullopt);
+    f.settle();
+    QCOMPARE(f.taskRequests(), QStringList());
+}
+
+void TestTodayTaskRows::commentsPopover()
+{
+    Fixture f;
+    const auto task = f.add(u"일"_s);
+    f.save();
+    TodoRow row(*f.ops, task, 0, false, std::nullopt, false);
+    row.resize(600, 60);
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QVERIFY(!row.showComments());
+    row.commentsButton()->click();
+    QVERIFY(row.showComments());
+    const QPointer<TaskCommentsPopover> popover = row.commentsPopover();
+    QTRY_VERIFY(popover->isVisible());
+    // The button only opens: the same popover stays.
+    row.commentsButton()->click();
+    QCOMPARE(row.commentsPopover(), popover.data());
+    popover->editor()->setPlainText(u"막힌 점"_s);
+    popover->addComment();
+    QCOMPARE(row.commentCountText()->text(), u"1"_s);
+    QCOMPARE(row.commentsButton()->systemImage(), u"text.bubble.fill"_s);
+    popover->close();
+    QTRY_VERIFY(!row.showComments());
+    f.settle();
+    QCOMPARE(f.taskRequests(), QStringList()); // comments stay local
+}
+
+void TestTodayTaskRows::todoGroupInputs()
+{
+    Fixture f;
+    TodayData::TaskGroup group = groupOf(f, {u"채팅 멤버"_s, u"멤버"_s});
+    const auto withChat = group.extras.at(0);
+    const auto plain = group.extras.at(1);
+    group.source = link(u"https://jira.example.com/browse/AB-1"_s, SourceKind::jira);
+    const auto chatOf = [](const QString& url, bool made) {
+        auto chat = std::make_shared<ChatConversationModel>();
+        chat->setChatUrl(url);
+        chat->setTaskAutoGenerated(made);
+        return chat;
+    };
+    QHash<QUuid, std::shared_ptr<ChatConversationModel>> chats{
+        {group.representative->id(), chatOf(u"https://chat.example.com/rep"_s, true)},
+        {withChat->id(), chatOf(u"https://chat.example.com/member"_s, false)}};
+    int lookups = 0;
+    const auto lookup = [&](const QUuid& id) {
+        ++lookups;
+        return chats.value(id);
+    };
+    f.save();
+    TodoGroupRow row(*f.ops, group, {{plain->id(), 120}}, lookup, plain->id());
+    row.setExpanded(true);
+    TodoRow* rep = row.representativeTodoRow();
+    QCOMPARE(rep->chatUrl(), std::optional(u"https://jira.example.com/browse/AB-1"_s));
+    QVERIFY(rep->isAuto());
+    QVERIFY(!rep->isActive());
+    QCOMPARE(rep->tracked(), 120.0);
+    const auto members = row.extraRows();
+    QCOMPARE(members.size(), 2);
+    const auto* first = static_cast<TodoRow*>(members.at(0));
+    const auto* second = static_cast<TodoRow*>(members.at(1));
+    QCOMPARE(first->chatUrl(), std::optional(u"https://chat.example.com/member"_s));
+    QVERIFY(!first->isAuto());
+    QCOMPARE(first->tracked(), 0.0);
+    QCOMPARE(second->chatUrl(), std::nullopt); // not the group's source
+    QVERIFY(second->sourceButton()->isHidden());
+    QVERIFY(second->isActive());
+    QCOMPARE(second->tracked(), 120.0);
+    QCOMPARE(lookups, 3); // once per row
+
+    // Without a source the representative falls back to its own chat.
+    group.source.reset();
+    row.setGroup(group, {}, std::nullopt);
+    QCOMPARE(row.representativeTodoRow(), rep);
+    QCOMPARE(rep->chatUrl(), std::optional(u"https://chat.example.com/rep"_s));
+    QVERIFY(!second->isActive());
+    // Drops work as on the done twin.
+    QSignalSpy merged(&row, &TodayGroupRow::mergeRequested);
+    QMimeData mime;
+    mime.setText(UuidText::format(plain->id()).toLower());
+    QVERIFY(dropOn(row.dropTarget(), &mime).second);
+    QCOMPARE(merged.size(), 1);
+    QCOMPARE(merged.at(0).at(0).value<QUuid>(), plain->id());
+}
+
+void TestTodayTaskRows::doneTrackButton_data()
+{
+    QTest::addColumn<bool>("completed");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<QString>("help");
+    QTest::newRow("open") << false << false << true << u"play.circle"_s << u"이 태스크로 추적 시작"_s;
+    QTest::newRow("open, active") << false << true << true << u"stop.circle.fill"_s << u"추적 중지"_s;
+    QTest::newRow("completed") << true << false << false << u"play.circle"_s << u"이 태스크로 추적 시작"_s;
+    QTest::newRow("completed, active") << true << true << true << u"stop.circle.fill"_s << u"추적 중지"_s;
+}
+
+void TestTodayTaskRows::doneTrackButton()
+{
+    QFETCH(bool, completed);
+    QFETCH(bool, active);
+    QFETCH(bool, enabled);
+    QFETCH(QString, symbol);
+    QFETCH(QString, help);
+    Fixture f;
+    const auto task = f.add(u"일"_s, {}, completed);
+    const auto other = f.add(u"다른 일"_s);
+    f.save();
+    f.state.setActiveTask(active ? task->id() : other->id());
+    DoneRow row(*f.ops, task, 90, std::nullopt);
+    TavikIconButton* track = row.trackButton();
+    QCOMPARE(track->isEnabled(), enabled);
+    QCOMPARE(track->systemImage(), symbol);
+    QCOMPARE(track->toolTip(), help);
+    QCOMPARE(track->tint().lightAlpha, enabled ? 1.0 : 0.35);
+    track->click();
+    // Stop, start, or nothing for a completed task that is not active.
+    const std::optional<QUuid> expected = active ? std::nullopt : enabled ? std::optional(task->id()) : other->id();
+    QCOMPARE(f.state.activeTaskId(), expected);
+    // The row follows the central state.
+    QCOMPARE(track->systemImage(), expected == task->id() ? u"stop.circle.fill"_s : u"play.circle"_s);
+    f.settle();
+    QCOMPARE(f.taskRequests(), QStringList());
+}
+
+void TestTodayTaskRows::doneLook()
+{
+    Fixture f;
+    const auto task = f.add(u"<b>x</b> 긴 제목"_s);
+    f.save();
+    DoneRow row(*f.ops, task, 0, std::nullopt);
+    row.resize(600, 60);
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QCOMPARE(row.title()->text(), u"<b>x</b> 긴 제목"_s);
+    QCOMPARE(row.title()->color(), Theme::text);
+    QVERIFY(row.trackedText()->isHidden());
+    QVERIFY(row.commentCount()->isHidden());
+    QVERIFY(row.sourceButton()->isHidden());
+    QCOMPARE(row.commentsButton()->systemImage(), u"text.bubble"_s);
+    QCOMPARE(row.commentsButton()->tint(), Theme::textMuted);
+    // Under a minute shows the zero-minute text, alone.
+    row.setInputs(task, 45, std::nullopt);
+    QVERIFY(!row.trackedText()->isHidden());
+    QCOMPARE(row.trackedText()->text(), u"0m"_s);
+    // A comment added elsewhere shows at once.
+    auto comment = TaskCommentModel::make(u"메모"_s);
+    comment->setTask(task);
+    f.context().insert(comment);
+    f.save();
+    QVERIFY(!row.commentCount()->isHidden());
+    QCOMPARE(row.commentCountText()->text(), u"1"_s);
+    QCOMPARE(row.commentsButton()->systemImage(), u"text.bubble.fill"_s);
+    QCOMPARE(row.commentsButton()->tint(), Theme::lagoon);
+    // A completed task: muted and struck through.
+    task->setIsCompleted(true);
+    QVERIFY(row.title()->struck());
+    QCOMPARE(row.title()->color(), Theme::textMuted);
+    // The tap opens; a press that moves like a drag does not.
+    QSignalSpy opened(&row, &TodayTaskRow::openRequested);
+    QTest::mouseClick(row.textBlock(), Qt::LeftButton);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.at(0).at(0).value<QUuid>(), task->id());
+    QTest::mousePress(row.textBlock(), Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseRelease(row.textBlock(), Qt::LeftButton, {}, QPoint(40, 2));
+    QCOMPARE(opened.size(), 1);
+    // A long title is cut after its second line.
+    task->setTitle(QString(u"아주 긴 제목 "_s).repeated(30));
+    const QStringList lines = row.title()->lines(200);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.last().endsWith(u"…"_s));
+}
+
+void TestTodayTaskRows::doneSource_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<SourceKind>("kind");
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<QString>("help");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("chat") << u"https://chat.example.com/room/1"_s << SourceKind::chat
+                          << u"bubble.left.and.bubble.right.fill"_s << u"Chrome에서 채팅 열기"_s << true;
+    QTest::newRow("jira") << u"https://jira.example.com/browse/AB-1"_s << SourceKind::jira << u"ladybug.fill"_s
+                          << u"Jira 이슈 열기"_s << true;
+    QTest::newRow("email") << u"https://mail.example.com/m/1"_s << SourceKind::email << u"envelope.fill"_s
+                           << u"메일 열기"_s << true;
+    QTest::newRow("generic") << u"http://example.com/x"_s << SourceKind::generic << u"arrow.up.right.square"_s
+                             << u"출처 열기"_s << true;
+    // Only web addresses with a host reach the desktop's opener.
+    QTest::newRow("javascript") << u"javascript:alert(1)"_s << SourceKind::generic << QString() << QString() << false;
+    QTest::newRow("file") << u"file:///etc/passwd"_s << SourceKind::chat << QString() << QString() << false;
+    QTest::newRow("no host") << u"abc"_s << SourceKind::jira << QString() << QString() << false;
+}
+
+void TestTodayTaskRows::doneSource()
+{
+    QFETCH(QString, url);
+    QFETCH(SourceKind, kind);
+    QFETCH(QString, symbol);
+    QFETCH(QString, help);
+    QFETCH(bool, opens);
+    Fixture f;
+    OpenCatcher catcher;
+    const auto task = f.add(u"일"_s);
+    f.save();
+    DoneRow row(*f.ops, task, 0, link(url, kind));
+    QCOMPARE(!row.sourceButton()->isHidden(), opens);
+    if (opens) {
+        QCOMPARE(row.sourceButton()->systemImage(), symbol);
+        QCOMPARE(row.sourceButton()->toolTip(), help);
+    }
+    row.sourceButton()->click();
+    QCOMPARE(catcher.opened, opens ? QList<QUrl>{QUrl(url)} : QList<QUrl>());
+    row.setInputs(task, 0, std::nullopt);
+    QVERIFY(row.sourceButton()->isHidden());
+}
+
+void TestTodayTaskRows::groupMenusAndToggle_data()
+{
+    QTest::addColumn<int>("extras");
+    QTest::addColumn<bool>("manualGroup");
+    QTest::addColumn<bool>("source");
+    QTest::addColumn<QStringList>("menu");
+    QTest::newRow("one") << 0 << false << false << QStringList();
+    QTest::newRow("one, manual group") << 0 << true << false << QStringList{u"이 항목 그룹에서 분리"_s};
+    QTest::newRow("one, source") << 0 << false << true << QStringList();
+    QTest::newRow("extras") << 2 << false << false << QStringList{u"이 그룹 해제"_s};
+    QTest::newRow("extras, source") << 2 << false << true << QStringList{u"이 그룹 해제"_s, u"이 항목 그룹에서 분리"_s};
+    QTest::newRow("extras, manual group")
+        << 1 << true << false << QStringList{u"이 그룹 해제"_s, u"이 항목 그룹에서 분리"_s};
+}
+
+void TestTodayTaskRows::groupMenusAndToggle()
+{
+    QFETCH(int, extras);
+    QFETCH(bool, manualGroup);
+    QFETCH(bool, source);
+    QFETCH(QStringList, menu);
+    Fixture f;
+    TodayData::TaskGroup group;
+    group.representative = f.add(u"대표"_s);
+    if (manualGroup)
+        group.representative->setManualGroupId(QUuid::createUuid());
+    for (int i = 0; i < extras; ++i)
+        group.extras.append(f.add(u"멤버 %1"_s.arg(i)));
+    if (source)
+        group.source = link(u"https://jira.example.com/browse/AB-1"_s, SourceKind::jira);
+    f.save();
+    DoneGroupRow row(*f.ops, group, {});
+    row.resize(600, 200);
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QCOMPARE(row.menuItems(row.representativeRow()), menu);
+    QCOMPARE(!row.toggleLine()->isHidden(), extras > 0);
+    QCOMPARE(row.extraRows().size(), 0);
+
+    // The menu as the user opens it, and what its items report.
+    QSignalSpy split(&row, &TodayGroupRow::splitRequested);
+    QSignalSpy dissolve(&row, &TodayGroupRow::dissolveRequested);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), row.representativeRow()->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(row.representativeRow()->textBlock(), &event);
+    QCOMPARE(row.openMenu() != nullptr, !menu.isEmpty());
+    if (row.openMenu()) {
+        QStringList shown;
+        for (QAction* a : row.openMenu()->actions())
+            shown.append(a->text());
+        QCOMPARE(shown, menu);
+        for (QAction* a : row.openMenu()->actions())
+            a->trigger();
+        QCOMPARE(dissolve.size(), extras > 0 ? 1 : 0);
+        QCOMPARE(split.size(), menu.contains(u"이 항목 그룹에서 분리"_s) ? 1 : 0);
+        if (!split.isEmpty())
+            QCOMPARE(split.at(0).at(0).value<QUuid>(), group.representative->id());
+        row.openMenu()->close();
+    }
+    if (extras == 0)
+        return;
+
+    QCOMPARE(row.toggleButton()->text(), u"%1개 더 ⋅ 같은 출처"_s.arg(extras));
+    QTest::mouseClick(row.toggleButton(), Qt::LeftButton);
+    QVERIFY(row.expanded());
+    QCOMPARE(row.extraRows().size(), extras);
+    // A member's menu: split only, with its own id.
+    split.clear();
+    TodayTaskRow* member = row.extraRows().last();
+    QCOMPARE(member->taskId(), group.extras.last()->id());
+    QCOMPARE(row.menuItems(member), QStringList{u"이 항목 그룹에서 분리"_s});
+    QContextMenuEvent onMember(QContextMenuEvent::Mouse, QPoint(5, 5), member->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(member, &onMember);
+    QVERIFY(row.openMenu());
+    row.openMenu()->actions().first()->trigger();
+    QCOMPARE(split.size(), 1);
+    QCOMPARE(split.at(0).at(0).value<QUuid>(), member->taskId());
+    row.openMenu()->close();
+    QTest::mouseClick(row.toggleButton(), Qt::LeftButton);
+    QVERIFY(!row.expanded());
+    QTRY_COMPARE(row.findChildren<TodayTaskRow*>().size(), 1);
+}
+
+void TestTodayTaskRows::groupTimesAndInPlace()
+{
+    Fixture f;
+    TodayData::TaskGroup group = groupOf(f, {u"멤버 A"_s, u"멤버 B"_s});
+    const auto a = group.extras.at(0);
+    const auto b = group.extras.at(1);
+    const QHash<QUuid, double> seconds{{group.representative->id(), 600}, {a->id(), 1200}};
+    DoneGroupRow row(*f.ops, group, seconds);
+    row.resize(600, 200);
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QCOMPARE(row.groupSeconds(), 1800.0);
+    QCOMPARE(row.representativeRow()->tracked(), 1800.0);
+    QCOMPARE(row.representativeRow()->trackedText()->text(), u"30m"_s);
+    row.setExpanded(true);
+    QCOMPARE(row.extraRows().at(0)->tracked(), 1200.0);
+    QCOMPARE(row.extraRows().at(1)->tracked(), 0.0); // absent: 0
+    QVERIFY(row.extraRows().at(1)->trackedText()->isHidden());
+    QVERIFY(row.representativeDoneRow()->source() == std::nullopt);
+
+    // New inputs keep the rows and the fold; a member gone is removed later.
+    QSignalSpy opened(&row, &TodayGroupRow::openRequested);
+    const QPointer<TodayTaskRow> rep = row.representativeRow();
+    const QPointer<TodayTaskRow> kept = row.extraRows().at(1);
+    const QPointer<TodayTaskRow> gone = row.extraRows().at(0);
+    group.extras = {b};
+    group.source = link(u"https://chat.example.com/1"_s, SourceKind::chat);
+    row.setGroup(group, {{b->id(), 90}});
+    QVERIFY(row.expanded());
+    QCOMPARE(row.representativeRow(), rep.data());
+    QCOMPARE(row.extraRows(), QList<TodayTaskRow*>{kept.data()});
+    QCOMPARE(kept->tracked(), 90.0);
+    QCOMPARE(row.representativeRow()->tracked(), 90.0);
+    QVERIFY(row.representativeDoneRow()->source().has_value());
+    QVERIFY(kept->sourceButton()->isHidden()); // a member shows no source
+    QVERIFY(gone);
+    QTRY_VERIFY(!gone);
+    QCOMPARE(row.toggleButton()->text(), u"1개 더 ⋅ 같은 출처"_s);
+    QTest::mouseClick(kept->textBlock(), Qt::LeftButton);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.at(0).at(0).value<QUuid>(), b->id());
+}
+
+void TestTodayTaskRows::drops_data()
+{
+    const QUuid id = QUuid::createUuid();
+    const QString upper = UuidText::format(id);
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("upper case") << upper << true;
+    QTest::newRow("lower case") << upper.toLower() << true;
+    QTest::newRow("braced") << u'{' + upper + u'}' << false;
+    QTest::newRow("hello") << u"hello"_s << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("two lines") << upper + u'\n' + UuidText::format(QUuid::createUuid()) << true;
+    QTest::newRow("two lines, first not an id") << u"hello\n"_s + upper << false;
+    QTest::newRow("padded") << u' ' + upper << false;
+}
+
+void TestTodayTaskRows::drops()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    Fixture f;
+    const TodayData::TaskGroup group = groupOf(f, {u"멤버"_s});
+    DoneGroupRow row(*f.ops, group, {});
+    row.setExpanded(true);
+    row.resize(600, 200);
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QSignalSpy merged(&row, &TodayGroupRow::mergeRequested);
+
+    QMimeData mime;
+    mime.setText(text);
+    const auto [entered, dropped] = dropOn(row.dropTarget(), &mime);
+    QVERIFY(entered); // any text lights the row up
+    QCOMPARE(dropped, accepted);
+    QVERIFY(!row.dropTargeted());
+    QCOMPARE(merged.size(), accepted ? 1 : 0);
+    if (accepted)
+        QCOMPARE(merged.at(0).at(0).value<QUuid>(), UuidText::parse(text.left(36)).value());
+
+    // A member row takes no drop at all.
+    TodayTaskRow* member = row.extraRows().first();
+    QVERIFY(!member->acceptDrops());
+    QMimeData again;
+    again.setText(text);
+    const auto [memberEntered, memberDropped] = dropOn(member, &again);
+    Q_UNUSED(memberEntered);
+    QVERIFY(!memberDropped);
+    QCOMPARE(merged.size(), accepted ? 1 : 0);
+
+    // What a drag carries: the id in upper case, nothing else.
+    std::unique_ptr<QMimeData> payload(TodayGroupRow::dragPayload(group.representative->id()));
+    QCOMPARE(payload->formats(), QStringList{u"text/plain"_s});
+    QCOMPARE(payload->text(), UuidText::format(group.representative->id()));
+}
+
+void TestTodayTaskRows::dragChip()
+{
+    // The title verbatim, on one line, cut when long; an empty one leaves the symbol.
+    DragChip chip(u"<b>두 줄</b>\n제목"_s);
+    QCOMPARE(chip.titleLabel()->text(), u"<b>두 줄</b>\n제목"_s);
+    QCOMPARE(chip.titleLabel()->textFormat(), Qt::PlainText);
+    QVERIFY(!chip.picture().isNull());
+    QVERIFY(!chip.titleLabel()->shownText().contains(u'\n'));
+    DragChip longer(QString(u"아주 긴 제목 "_s).repeated(40));
+    QVERIFY(!longer.picture().isNull());
+    QVERIFY(longer.titleLabel()->width() <= DragChip::maxTitleWidth);
+    QVERIFY(longer.titleLabel()->shownText().endsWith(u"…"_s));
+    DragChip empty{QString()};
+    QVERIFY(empty.titleLabel()->isHidden());
+    QVERIFY(empty.picture().width() < chip.picture().width());
+}
+
+QTEST_MAIN(TestTodayTaskRows)
+#include "test_today_task_rows.moc"
