@@ -12,13 +12,13 @@
 //     BM_BareFieldSave: a bare line edit in the same font whose edit saves.
 // Goal: a keystroke at most 1.5x the bare save (the totals are recomputed
 // only when the sessions change).
+#include "BenchStore.h"
 #include "BenchWidgets.h"
 #include "support/TestBackend.h"
 
 #include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TaskModel.h"
-#include "TavikApp/Models/TavikAppContainer.h"
 #include "TavikApp/Services/ApiService.h"
 #include "TavikApp/Services/ApiTaskRecords.h"
 #include "TavikApp/Services/CloudDataSyncConversions.h"
@@ -68,41 +68,35 @@ Fixture& fixture()
 {
     static Fixture f = [] {
         Fixture made;
-        QList<QUuid> taskIds;
-        QString error;
-        made.store = RecordStore::openFile(home().filePath(u"today.store"_s), TavikAppContainer::schema(), &error);
-        if (!made.store)
-            qFatal("store: %s", qPrintable(error));
-        {
-            RecordContext seed(*made.store);
-            QRandomGenerator rng(33);
-            const QDateTime now = QDateTime::currentDateTimeUtc();
-            QList<QUuid>& ids = taskIds;
-            for (int i = 0; i < kTasks; ++i) {
-                auto t = TaskModel::make(u"작업 %1 검토"_s.arg(i));
-                t->setCreatedAt(now.addSecs(-qint64(i) * 600));
-                seed.insert(t);
-                ids.append(t->id());
-            }
-            for (int i = 0; i < kSessions; ++i) {
-                const QDateTime start = now.addSecs(-qint64(rng.bounded(30 * 24 * 3600)));
-                // Session i of every 400th is the shown task's (500 in all);
-                // half of the rest belong to other tasks.
-                std::optional<QUuid> task;
-                if (i % (kSessions / kLinked) == 0)
-                    task = ids.first();
-                else if (i % 2)
-                    task = ids.at(1 + int(rng.bounded(kTasks - 1)));
-                seed.insert(ActivitySessionModel::make(ActivitySession::make(
-                    u"Google Chrome"_s, u"https://d%1.example.com/p"_s.arg(i % 60), u"d%1.example.com"_s.arg(i % 60),
-                    u"페이지 %1"_s.arg(i % 300), start, start.addSecs(20 + i % 600), i % 97 == 0, task)));
-            }
-            if (!seed.save(&error))
-                qFatal("save: %s", qPrintable(error));
-        }
+        QList<QUuid> ids;
+        made.store = BenchStore::seeded(
+            [&ids](RecordContext& seed) {
+                QRandomGenerator rng(33);
+                for (int i = 0; i < kTasks; ++i) {
+                    auto t = TaskModel::make(u"작업 %1 검토"_s.arg(i));
+                    t->setCreatedAt(BenchStore::earlier(i, kTasks));
+                    seed.insert(t);
+                    ids.append(t->id());
+                }
+                for (int i = 0; i < kSessions; ++i) {
+                    const QDateTime start = BenchStore::earlier(int(rng.bounded(kSessions)), kSessions);
+                    // Every 400th session is the shown task's (500 in all);
+                    // half of the rest belong to other tasks.
+                    std::optional<QUuid> task;
+                    if (i % (kSessions / kLinked) == 0)
+                        task = ids.first();
+                    else if (i % 2)
+                        task = ids.at(1 + int(rng.bounded(kTasks - 1)));
+                    seed.insert(ActivitySessionModel::make(ActivitySession::make(
+                        u"Google Chrome"_s, u"https://d%1.example.com/p"_s.arg(i % 60),
+                        u"d%1.example.com"_s.arg(i % 60), u"페이지 %1"_s.arg(i % 300), start,
+                        start.addSecs(20 + i % 600), i % 97 == 0, task)));
+                }
+            },
+            u"today-detail.store"_s);
         made.context = std::make_unique<RecordContext>(*made.store);
         made.sessions = made.context->fetch<ActivitySessionModel>();
-        made.task = made.context->fetchFirst<TaskModel>(Where::eq(u"id"_s, taskIds.first()));
+        made.task = made.context->fetchFirst<TaskModel>(Where::eq(u"id"_s, ids.first()));
         if (made.sessions.size() != kSessions || !made.task)
             qFatal("seeded store reads back wrong");
         made.backend = std::make_unique<TestBackend>();

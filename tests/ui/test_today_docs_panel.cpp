@@ -42,6 +42,11 @@ struct DocsBench : TodayPanelBench
     }
 };
 
+int shown(const QList<GwsDocRow*>& rows)
+{
+    return int(std::count_if(rows.cbegin(), rows.cend(), [](GwsDocRow* row) { return !row->isHidden(); }));
+}
+
 } // namespace
 
 class TestTodayDocsPanel : public QObject
@@ -147,8 +152,9 @@ void TestTodayDocsPanel::rowsKeptAcrossRefresh()
     b.commit();
     QCOMPARE(b.docs->rows().size(), 12);
     QCOMPARE(b.docs->rows().at(1), top.data());
-    QVERIFY(!last);
-    QCOMPARE(b.docs->findChildren<GwsDocRow*>().size(), 12);
+    QVERIFY(!b.docs->rows().contains(last.data()));
+    QVERIFY(!last || last->isHidden()); // deleted once the event loop is back
+    QCOMPARE(shown(b.docs->findChildren<GwsDocRow*>()), 12);
 }
 
 QTEST_MAIN(TestTodayDocsPanel)

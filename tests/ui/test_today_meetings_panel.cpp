@@ -4,6 +4,7 @@
 // Workspace connection read once per refresh of the meetings.
 #include "TodayPanelBench.h"
 
+#include "support/DeleteQuestion.h"
 #include "support/SqliteShell.h"
 
 #include "TavikApp/Models/HiddenMeetingModel.h"
@@ -19,7 +20,6 @@
 
 #include <QCoro/QCoroTimer>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
@@ -119,6 +119,7 @@ private Q_SLOTS:
     void toggleAddsAndRemovesTheMark();
     void hideAndDeleteLeaveAtOnce();
     void refusedRequestStillRefreshes();
+    void failedRequestTextIsPlain();
     void pageGoneBeforeAnswers();
 };
 
@@ -294,14 +295,8 @@ void TestTodayMeetingsPanel::hideAndDeleteLeaveAtOnce()
 
     MeetingRow* doomed = b.row(u"b"_s);
     doomed->askToDelete();
-    QMessageBox* box = doomed->deleteDialog();
-    QVERIFY(box);
-    QAbstractButton* remove = nullptr;
-    for (QAbstractButton* button : box->buttons())
-        if (button->text() == u"삭제"_s)
-            remove = button;
-    QVERIFY(remove);
-    remove->click();
+    QVERIFY(doomed->deleteDialog());
+    QVERIFY(deleteQuestion::answer(doomed->deleteDialog(), u"삭제"_s));
     QTRY_COMPARE(b.rowIds(), QStringList{u"c"_s});
     QCOMPARE(b.count(u"SELECT kindRaw FROM HiddenMeetingModel WHERE meetingId = 'b'"_s), u"deleted"_s);
     QCOMPARE(b.count(u"SELECT COUNT(*) FROM AttendedMeetingModel"_s), u"0"_s);
@@ -328,6 +323,18 @@ void TestTodayMeetingsPanel::refusedRequestStillRefreshes()
     QVERIFY(b.calendar->lastError().has_value());
     // Each press asks again; the button never waits.
     QVERIFY(b.meetings->requestButton()->isEnabled());
+}
+
+void TestTodayMeetingsPanel::failedRequestTextIsPlain()
+{
+    MeetingsBench b(CalendarAuthorizationStatus::notDetermined);
+    const QString failure = u"<b>캘린더</b> 서비스에 & 연결하지 못했습니다"_s;
+    b.calendarStore->answer = CalendarAccessAnswer{false, failure};
+    b.refresh();
+    b.meetings->requestButton()->click();
+    QTRY_COMPARE(b.meetings->hintText()->text(), failure);
+    QCOMPARE(b.meetings->hintText()->textFormat(), Qt::PlainText);
+    QVERIFY(!b.meetings->requestButton()->isHidden());
 }
 
 // The permission request and the Workspace read outlive the page: they end

@@ -124,8 +124,4 @@ private:
     quint64 m_meetingsGeneration = 0;
     int m_rebuilds = 0;
     QTimer m_rebuildTimer;
-    // ---- Meetings panel: the calendar reader the page's meetings come from.
-public:
-    CalendarService& calendarReader() const { return *calendar(); }
-    // ---- end meetings panel
 };

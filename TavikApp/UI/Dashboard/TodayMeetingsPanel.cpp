@@ -87,7 +87,6 @@ TodayMeetingsPanel::TodayMeetingsPanel(TodayState& today, TavikPanel* frame)
     connect(&m_today, &TodayState::snapshotChanged, this, &TodayMeetingsPanel::refresh);
     connect(&m_today, &TodayState::meetingsChanged, this, &TodayMeetingsPanel::readWorkspace);
     connect(&m_today, &TodayState::meetingsChanged, this, &TodayMeetingsPanel::refresh);
-    connect(&m_today.calendarReader(), &CalendarService::changed, this, &TodayMeetingsPanel::refresh);
     refresh();
 }
 
