@@ -125,7 +125,8 @@ void TestAiScans::chatAnswerApplied()
                              chatResult(key(QUuid::createUuid()), u"x"_s),
                              chatResult(key(b->id()).toLower(), u"lower"_s),
                              chatResult(key(c->id()), u"c"_s)};
-    f.fakeAI.enqueue({.body = aiAnswer({{u"results"_s, results}}), .delayMs = 800});
+    // The answer is held until the changes below are made.
+    f.fakeAI.enqueue({.hang = true});
 
     const auto scan = RunTask::start(f.state.autoAnalyzeChatsForTasks(false));
     QTRY_COMPARE(f.fakeAI.requestCount(), 1);
@@ -142,6 +143,7 @@ void TestAiScans::chatAnswerApplied()
         QVERIFY(elsewhere.save());
     }
     QVERIFY(e->isDeleted());
+    f.fakeAI.answerHanging({.body = aiAnswer({{u"results"_s, results}})});
     QVERIFY(RunTask::wait(scan));
     QVERIFY(!f.state.isAIBusy());
 
@@ -332,15 +334,17 @@ void TestAiScans::guards()
 
     std::shared_ptr<RunTask::Outcome<void>> holder;
     if (setup == u"in flight") {
-        f.fakeAI.enqueue({.body = aiAnswer({{u"results"_s, QJsonArray()}}), .delayMs = 800});
+        f.fakeAI.enqueue({.hang = true}); // answered once the second scan has returned
         holder = RunTask::start(chats ? state.autoAnalyzeEmailsForTasks(false) : state.autoAnalyzeChatsForTasks(false));
         QTRY_COMPARE(f.fakeAI.requestCount(), 1);
     }
     const bool force = setup == u"forced";
     const auto scan =
         RunTask::start(chats ? state.autoAnalyzeChatsForTasks(force) : state.autoAnalyzeEmailsForTasks(force));
-    if (setup == u"in flight")
+    if (setup == u"in flight") {
         QVERIFY(scan->finished); // at once, before the other's answer
+        f.fakeAI.answerHanging({.body = aiAnswer({{u"results"_s, QJsonArray()}})});
+    }
     QVERIFY(RunTask::wait(scan));
     if (holder)
         QVERIFY(RunTask::wait(holder));
@@ -355,7 +359,7 @@ void TestAiScans::busyWhileAnyJobRuns()
     f.addChat(u"c"_s, {}, f.now().addSecs(-60), 2);
     f.save();
     QSignalSpy changes(&f.state, &AppState::isAIBusyChanged);
-    f.fakeAI.enqueue({.body = aiAnswer({{u"results"_s, QJsonArray()}}), .delayMs = 1000});
+    f.fakeAI.enqueue({.hang = true}); // the scan's answer, held until the pasted task is made
     f.fakeAI.enqueue({.body = aiAnswer({{u"title"_s, u"T"_s}, {u"summary"_s, u""_s}, {u"details"_s, u""_s}})});
     const auto scan = RunTask::start(f.state.autoAnalyzeChatsForTasks(true));
     QTRY_COMPARE(f.fakeAI.requestCount(), 1);
@@ -363,6 +367,7 @@ void TestAiScans::busyWhileAnyJobRuns()
     QVERIFY(pasted.finished && pasted.value && pasted.value->has_value());
     QVERIFY(!scan->finished);
     QVERIFY(f.state.isAIBusy());
+    f.fakeAI.answerHanging({.body = aiAnswer({{u"results"_s, QJsonArray()}})});
     QVERIFY(RunTask::wait(scan));
     QVERIFY(!f.state.isAIBusy());
     QCOMPARE(changes.size(), 2);

@@ -394,9 +394,10 @@ void TestDailyReport::failedRunRetries()
     QVERIFY(!state->lastAutoReportAt());
 
     // The day is given back, but tried again only 10 minutes after the last try.
+    // A run is busy from its first step: no wait shows that none began.
     m_clock->set(at(14, 17, 39, 59));
     state->checkAndFireAutoReport();
-    QTest::qWait(50);
+    QVERIFY(!state->isAIBusy());
     QCOMPARE(m_ai->requests().size(), 1);
     m_clock->set(at(14, 17, 40));
     state->checkAndFireAutoReport();
@@ -404,7 +405,7 @@ void TestDailyReport::failedRunRetries()
     QCOMPARE(m_ai->requests().size(), 2);
     m_clock->set(at(14, 17, 55));
     state->checkAndFireAutoReport();
-    QTest::qWait(50);
+    QVERIFY(!state->isAIBusy());
     QCOMPARE(m_ai->requests().size(), 2);
 }
 

@@ -7,6 +7,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -75,6 +82,7 @@ TestBackend::~TestBackend()
 {
     m_hanging.clear();
     m_server.reset();
+    releasePort();
 }
 
 QUrl TestBackend::baseUrl() const
@@ -113,10 +121,45 @@ void TestBackend::setRefusing(bool refusing)
         m_tcp->close();
         for (QTcpSocket* socket : m_tcp->findChildren<QTcpSocket*>())
             socket->abort();
+        holdPort();
     } else if (!m_tcp->isListening()) {
+        releasePort();
         if (!m_tcp->listen(QHostAddress::LocalHost, m_port))
             qFatal("TestBackend: cannot listen again on port %d", int(m_port));
     }
+}
+
+// Bound and never listening: connections to the port are refused, and a port
+// number asked for as 0 is never this one.
+void TestBackend::holdPort()
+{
+    if (m_portHold >= 0)
+        return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(m_port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // Without SO_REUSEADDR first, so that nothing else binds the port at all;
+    // with it when a connection of the last listener is still in TIME_WAIT.
+    for (const int reuse : {0, 1}) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            break;
+        if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) == 0
+            && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            m_portHold = fd;
+            return;
+        }
+        ::close(fd);
+    }
+    // The port stays refused, only not held.
+    qWarning("TestBackend: cannot hold port %d while refusing: %s", int(m_port), strerror(errno));
+}
+
+void TestBackend::releasePort()
+{
+    if (m_portHold >= 0)
+        ::close(std::exchange(m_portHold, -1));
 }
 
 QList<TestBackend::Request> TestBackend::requests(const QString& path) const
@@ -158,7 +201,7 @@ void TestBackend::handle(const QHttpServerRequest& request, QHttpServerResponder
     auto shared = std::make_shared<QHttpServerResponder>(std::move(responder));
     const QPointer<QTcpSocket> socket(shared->socket());
     if (answer.hang) {
-        m_hanging.append(shared);
+        m_hanging.append({shared, socket});
         return;
     }
     if (answer.delayMs > 0) {
@@ -166,6 +209,13 @@ void TestBackend::handle(const QHttpServerRequest& request, QHttpServerResponder
         return;
     }
     respond(shared, socket, answer);
+}
+
+void TestBackend::answerHanging(const Answer& answer)
+{
+    const auto hanging = std::exchange(m_hanging, {});
+    for (const auto& [responder, socket] : hanging)
+        respond(responder, socket, answer);
 }
 
 void TestBackend::respond(const std::shared_ptr<QHttpServerResponder>& responder,

@@ -28,6 +28,7 @@ class QTcpSocket;
 //   backend.setDefaultAnswer({.delayMs = 2000});      // every other request
 //   backend.enqueue({.status = 302, .headers = {{"Location", "http://..."}}});
 //   backend.enqueue({.body = json, .cutBodyAt = 10}); // the connection drops mid-body
+//   backend.enqueue({.hang = true}); ... backend.answerHanging({.body = ...}); // held until released
 //   backend.setRefusing(true);      // not listening: connections are refused
 //   QTRY_COMPARE(backend.requestCount(), 1);
 //   backend.requests().first().json();
@@ -82,13 +83,19 @@ public:
     void setAnswer(const QByteArray& method, const QString& path, const Answer& answer);
 
     // Refusing: the port is closed and open connections are cut, so clients
-    // see "connection refused". Back to listening on the same port when false.
+    // see "connection refused"; the port stays held, so no other server of
+    // the process is given it. Back to listening on the same port when false.
     void setRefusing(bool refusing);
 
     QList<Request> requests() const { return m_requests; }
     QList<Request> requests(const QString& path) const;
     qsizetype requestCount() const { return m_requests.size(); }
     void clearRequests() { m_requests.clear(); }
+
+    // Answers the hanging requests, oldest first, with `answer` (its own
+    // `hang` and `delayMs` are ignored): a test holds an answer for as long
+    // as it needs, whatever the machine's load.
+    void answerHanging(const Answer& answer);
 
     // Requests received and not yet answered (hanging ones stay), and the most seen at once.
     int inFlight() const { return m_inFlight; }
@@ -100,6 +107,8 @@ private:
     Answer nextAnswer(const Request& request);
     void respond(const std::shared_ptr<QHttpServerResponder>& responder, const QPointer<QTcpSocket>& socket,
                  const Answer& answer);
+    void holdPort();
+    void releasePort();
 
     std::unique_ptr<QHttpServer> m_server;
     QPointer<QTcpServer> m_tcp;
@@ -109,7 +118,11 @@ private:
     QHash<QString, Answer> m_routeAnswers;
     Answer m_default;
     QList<Request> m_requests;
-    QList<std::shared_ptr<QHttpServerResponder>> m_hanging;
+    QList<std::pair<std::shared_ptr<QHttpServerResponder>, QPointer<QTcpSocket>>> m_hanging;
     int m_inFlight = 0;
     int m_maxInFlight = 0;
+    // While refusing, a socket bound to the port and not listening holds it:
+    // another server of the process would otherwise be given the freed port
+    // and answer what was meant to be refused.
+    int m_portHold = -1;
 };
