@@ -219,3 +219,8 @@ void MeetingRow::run(Action action)
     if (action)
         action();
 }
+
+QMessageBox* MeetingRow::deleteDialog() const
+{
+    return m_dialog;
+}

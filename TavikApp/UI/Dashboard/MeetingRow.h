@@ -60,7 +60,7 @@ public:
     // Shows the delete confirmation (the menu's delete item).
     void askToDelete();
     // The open delete confirmation, while it is shown.
-    QMessageBox* deleteDialog() const { return m_dialog; }
+    QMessageBox* deleteDialog() const;
     bool confirmDelete() const { return m_dialog != nullptr; }
 
     TavikSymbolView* iconView() const { return m_icon; }
