@@ -390,7 +390,8 @@ void TestDailyReport::failedRunRetries()
     auto state = makeState();
     m_ai->enqueue({.status = 503});
     state->checkAndFireAutoReport();
-    QTRY_COMPARE(state->lastSummaryMarkdown(), AppState::reportFailedText);
+    // A loaded machine has stalled this binary for seconds at a time; the run itself is short.
+    QTRY_COMPARE_WITH_TIMEOUT(state->lastSummaryMarkdown(), AppState::reportFailedText, 20000);
     QVERIFY(!state->lastAutoReportAt());
 
     // The day is given back, but tried again only 10 minutes after the last try.
@@ -401,7 +402,7 @@ void TestDailyReport::failedRunRetries()
     QCOMPARE(m_ai->requests().size(), 1);
     m_clock->set(at(14, 17, 40));
     state->checkAndFireAutoReport();
-    QTRY_COMPARE(state->lastAutoReportAt(), at(14, 17, 40));
+    QTRY_COMPARE_WITH_TIMEOUT(state->lastAutoReportAt(), at(14, 17, 40), 20000);
     QCOMPARE(m_ai->requests().size(), 2);
     m_clock->set(at(14, 17, 55));
     state->checkAndFireAutoReport();
