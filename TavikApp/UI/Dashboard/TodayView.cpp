@@ -10,6 +10,7 @@
 #include "TavikApp/UI/Components/TavikPanel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/TavikScreenContent.h"
+#include "TavikApp/UI/Components/TavikScrollingScreen.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Dashboard/TodayDocsPanel.h"
 #include "TavikApp/UI/Dashboard/TodayMeetingsPanel.h"
@@ -218,16 +219,7 @@ TodayView::TodayView(AppState& state, RecordContext& context, CalendarService* c
     stack->addWidget(m_summaryHolder);
     stack->addStretch(1);
 
-    TavikScreenContent* content = tavikScreenContent(stack, TavikScreenContent::defaultPadding, std::nullopt);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(content);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scroll);
+    tavikScrollingScreen(this, m_scroll, stack, TavikScreenContent::defaultPadding);
 
     connect(m_today.get(), &TodayState::snapshotChanged, this, &TodayView::refresh);
     connect(m_today.get(), &TodayState::meetingsChanged, this, &TodayView::refresh);
