@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void cardGeometry();
     void cardSurfaceFollowsTheCard();
     void cardOrnamentsShowPastItsEdges();
+    void cardSurfaceIsReusedOnlyWhereItFits();
     void listRowHoverTint();
     void divider();
     void insetSurface();
@@ -179,6 +181,29 @@ void TestSurfaces::cardOrnamentsShowPastItsEdges()
     QVERIFY(circle != background);
     QVERIFY(image.pixelColor(c.center().x(), c.bottom() + 3) != background);
     QCOMPARE(image.pixelColor(c.right() + 20, c.bottom() + 20), background);
+}
+
+void TestSurfaces::cardSurfaceIsReusedOnlyWhereItFits()
+{
+    // One picture per size and appearance: drawn again elsewhere it is the
+    // same pixels moved, and a new appearance makes a new one.
+    const auto draw = [](QPoint at) {
+        QImage image(420, 260, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.translate(at);
+        TavikCard::paintSurface(painter, QRectF(20, 20, 300, 140));
+        return image;
+    };
+    const QImage first = draw(QPoint(0, 0));
+    const QImage moved = draw(QPoint(37, 21));
+    QCOMPARE(moved.copy(37, 21, 383, 239), first.copy(0, 0, 383, 239));
+    QVERIFY(close(first.pixelColor(170, 90), over(Theme::surface.current(), over(Theme::Shadow::smColor, Qt::white))));
+
+    ThemeController::shared().setThemeMode(u"dark"_s);
+    const QColor darkSurface = Theme::surface.current();
+    QVERIFY(darkSurface != Theme::surface.resolve(Appearance::light));
+    QVERIFY(close(draw(QPoint(0, 0)).pixelColor(170, 90), over(darkSurface, over(Theme::Shadow::smColor, Qt::white))));
 }
 
 void TestSurfaces::listRowHoverTint()

@@ -6,9 +6,12 @@
 #include "TavikApp/UI/Components/TavikPaint.h"
 #include "TavikApp/UI/Components/Theme.h"
 
+#include <QCache>
 #include <QPainter>
+#include <QPixmap>
 #include <QVBoxLayout>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -59,7 +62,79 @@ QRectF TavikCard::reach(QSizeF size)
     return QRectF(QPointF(), size).united(shadowRect(size)).united(o.topBranch).united(o.blushCircle).united(o.bottomBranch);
 }
 
+namespace {
+
+// A card's whole surface for one size, scale and set of colours.
+struct SurfaceKey
+{
+    int width;
+    int height;
+    int scale; // device pixel ratio × 100
+    QRgb colours[6];
+
+    friend bool operator==(const SurfaceKey& a, const SurfaceKey& b)
+    {
+        return std::tie(a.width, a.height, a.scale) == std::tie(b.width, b.height, b.scale) &&
+               std::equal(std::begin(a.colours), std::end(a.colours), std::begin(b.colours));
+    }
+    friend size_t qHash(const SurfaceKey& k, size_t seed = 0)
+    {
+        seed = qHashMulti(seed, k.width, k.height, k.scale);
+        return qHashRange(std::begin(k.colours), std::end(k.colours), seed);
+    }
+};
+
+QCache<SurfaceKey, QPixmap>& surfaces()
+{
+    static QCache<SurfaceKey, QPixmap> cache(48 * 1024 * 1024);
+    return cache;
+}
+
+} // namespace
+
 void TavikCard::paintSurface(QPainter& painter, const QRectF& rect)
+{
+    // Blurred shadow, antialiased outlines and leaves cost far more than one
+    // blit: the surface is drawn once per size and appearance and reused.
+    const QTransform& t = painter.worldTransform();
+    const bool plainOffset = t.type() <= QTransform::TxTranslate && painter.device() != nullptr;
+    const QPointF at = rect.topLeft() + QPointF(t.dx(), t.dy());
+    if (!plainOffset || at != at.toPoint() || rect.size() != rect.size().toSize()) {
+        paintSurfaceDirect(painter, rect);
+        return;
+    }
+    const qreal dpr = painter.device()->devicePixelRatio();
+    const QRectF area = reach(rect.size()).toAlignedRect();
+    const SurfaceKey key{int(rect.width()),
+                         int(rect.height()),
+                         qRound(dpr * 100),
+                         {Theme::surface.current().rgba(), Theme::border.current().rgba(),
+                          Theme::blush.current().rgba(), Theme::leaf.current().rgba(),
+                          Theme::leafDeep.current().rgba(), Theme::tavikDark.current().rgba()}};
+    const QPixmap* cached = surfaces().object(key);
+    if (!cached) {
+        const QSize pixels = (area.size() * dpr).toSize();
+        const qsizetype cost = qMax<qsizetype>(1, qsizetype(pixels.width()) * pixels.height() * 4);
+        // A card as tall as a long list would crowd out every other one.
+        if (cost > surfaces().maxCost() / 4) {
+            paintSurfaceDirect(painter, rect);
+            return;
+        }
+        auto* made = new QPixmap(pixels);
+        made->setDevicePixelRatio(dpr);
+        made->fill(Qt::transparent);
+        {
+            QPainter p(made);
+            p.translate(-area.topLeft());
+            paintSurfaceDirect(p, QRectF(QPointF(), rect.size()));
+        }
+        surfaces().insert(key, made, cost);
+        cached = made;
+    }
+    painter.drawPixmap(rect.topLeft() + area.topLeft(), *cached);
+}
+
+void TavikCard::paintSurfaceDirect(QPainter& painter, const QRectF& rect)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

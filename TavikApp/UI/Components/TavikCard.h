@@ -44,6 +44,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static void paintSurfaceDirect(QPainter& painter, const QRectF& rect);
+
     bool m_narrow;
     QPointer<TavikOverhang> m_overhang;
 };
