@@ -130,6 +130,15 @@ bool fileExists(const QString& path)
 
 } // namespace
 
+void AppState::recordingStepFailed(const QPointer<AppState>& self, const QString& failedText, const QString& step)
+{
+    const QString why = describe(std::current_exception());
+    if (!self)
+        return;
+    self->setRecordingPhase(RecordingPhase::failed(failedText));
+    VQLog::write(step + u" failed: "_s + why);
+}
+
 AudioRecorder* AppState::newAudioRecorder(QObject* parent, std::shared_ptr<MicrophoneAccess> access)
 {
     auto* recorder = access ? new AudioRecorder(std::move(access)) : new AudioRecorder();
@@ -355,11 +364,7 @@ QCoro::Task<> AppState::stopMeetingRecording()
                     co_return;
             }
         } catch (...) {
-            const QString why = describe(std::current_exception());
-            if (!self)
-                co_return;
-            setRecordingPhase(RecordingPhase::failed(kPipelineFailedText));
-            VQLog::write(u"recording pipeline failed: "_s + why);
+            recordingStepFailed(self, kPipelineFailedText, u"recording pipeline"_s);
             co_return;
         }
 
@@ -377,11 +382,7 @@ QCoro::Task<> AppState::stopMeetingRecording()
         }
         setRecordingPhase(RecordingPhase::done(recordId));
     } catch (...) {
-        const QString why = describe(std::current_exception());
-        if (!self)
-            co_return;
-        setRecordingPhase(RecordingPhase::failed(kPipelineFailedText));
-        VQLog::write(u"recording pipeline failed: "_s + why);
+        recordingStepFailed(self, kPipelineFailedText, u"recording pipeline"_s);
     }
 }
 
@@ -494,11 +495,7 @@ QCoro::Task<> AppState::retranscribe(QUuid recordingId)
         setMeetingTaskNotes(m_context.get(), *record, taskNotes(minutesWritten, *record));
         setRecordingPhase(RecordingPhase::done(record->id()));
     } catch (...) {
-        const QString why = describe(std::current_exception());
-        if (!self)
-            co_return;
-        setRecordingPhase(RecordingPhase::failed(kRetranscribeFailedText));
-        VQLog::write(u"retranscribe failed: "_s + why);
+        recordingStepFailed(self, kRetranscribeFailedText, u"retranscribe"_s);
     }
 }
 
@@ -534,11 +531,7 @@ QCoro::Task<> AppState::regenerateMinutes(QUuid recordingId)
         setMeetingTaskNotes(m_context.get(), *record, minutes);
         setRecordingPhase(RecordingPhase::done(record->id()));
     } catch (...) {
-        const QString why = describe(std::current_exception());
-        if (!self)
-            co_return;
-        setRecordingPhase(RecordingPhase::failed(kMinutesAgainFailedText));
-        VQLog::write(u"regenerateMinutes failed: "_s + why);
+        recordingStepFailed(self, kMinutesAgainFailedText, u"regenerateMinutes"_s);
     }
 }
 

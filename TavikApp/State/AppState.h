@@ -574,4 +574,10 @@ public:
 public:
     WorkspaceSyncSource* workspaceSyncSource() const { return m_workspaceSync; }
     // ---- end today meetings panel
+    // ---- Meeting pipeline failures (AppState+Meetings.cpp)
+private:
+    // From inside a catch block of a pipeline step: the phase `failedText`
+    // and the log line "<step> failed: <why>", unless `self` went meanwhile.
+    static void recordingStepFailed(const QPointer<AppState>& self, const QString& failedText, const QString& step);
+    // ---- end meeting pipeline failures
 };

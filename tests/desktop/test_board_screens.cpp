@@ -1,6 +1,7 @@
 // The community board and its sheets against a TestBackend, shot under the
 // headless session. Set TAVIK_SCREENSHOT_DIR to keep the shots (default: a
 // folder under /tmp).
+#include "desktop/ScreenshotDir.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
@@ -10,7 +11,6 @@
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/ThemeController.h"
 
-#include <QCursor>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -71,9 +71,7 @@ private:
 void TestBoardScreens::initTestCase()
 {
     m_home = std::make_unique<TempHome>("Asia/Seoul");
-    m_dir.setPath(qEnvironmentVariable("TAVIK_SCREENSHOT_DIR", QDir::tempPath() + u"/tavik-board-screens"_s));
-    QVERIFY(m_dir.mkpath(u"."_s));
-    QCursor::setPos(1599, 999);
+    QVERIFY(ScreenshotDir::open(m_dir, u"tavik-board-screens"_s));
     ThemeController::shared().setThemeMode(u"light"_s);
 }
 

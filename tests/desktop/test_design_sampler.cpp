@@ -16,9 +16,9 @@
 #include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/Components/UserFacingError.h"
 #include "TavikApp/UI/Illustrations/IllustrationGalleryView.h"
+#include "desktop/ScreenshotDir.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QDir>
 #include <QFontInfo>
 #include <QGridLayout>
@@ -257,10 +257,7 @@ private:
 
 void TestDesignSampler::initTestCase()
 {
-    m_dir.setPath(qEnvironmentVariable("TAVIK_SCREENSHOT_DIR", QDir::tempPath() + u"/tavik-design-sampler"_s));
-    QVERIFY(m_dir.mkpath(u"."_s));
-    // The pointer stays clear of the windows, so no hover comes from it.
-    QCursor::setPos(1599, 999);
+    QVERIFY(ScreenshotDir::open(m_dir, u"tavik-design-sampler"_s));
 }
 
 void TestDesignSampler::shoot(QWidget& window, const QString& name)

@@ -9,6 +9,7 @@
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/Settings/ExtensionSettingsTab.h"
+#include "desktop/ScreenshotDir.h"
 #include "support/FakeFileManager.h"
 #include "support/InstallerFixtures.h"
 #include "support/TempHome.h"
@@ -41,9 +42,7 @@ class TestExtensionTabScreens : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_dir.setPath(qEnvironmentVariable("TAVIK_SCREENSHOT_DIR", QDir::tempPath() + u"/tavik-extension-tab"_s));
-        QVERIFY(m_dir.mkpath(u"."_s));
-        QCursor::setPos(1599, 999);
+        QVERIFY(ScreenshotDir::open(m_dir, u"tavik-extension-tab"_s));
         ThemeController::shared().setThemeMode(u"light"_s);
     }
     void cleanup() { Install::setPlaces(std::nullopt); }

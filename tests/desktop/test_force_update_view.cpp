@@ -1,6 +1,7 @@
 // The forced-update screen over a real update service and the loopback TLS
 // server, in the headless session. Set TAVIK_SCREENSHOT_DIR to keep the shots
 // (default: a folder under /tmp).
+#include "desktop/ScreenshotDir.h"
 #include "support/FakeScheduler.h"
 #include "support/TempHome.h"
 #include "support/TlsUpdateServer.h"
@@ -57,9 +58,7 @@ void TestForceUpdateView::initTestCase()
 {
     QVERIFY(TlsUpdateServer::trustTestAuthority());
     QCoreApplication::setApplicationVersion(u"1.4.2"_s);
-    m_dir.setPath(qEnvironmentVariable("TAVIK_SCREENSHOT_DIR", QDir::tempPath() + u"/tavik-update-screens"_s));
-    QVERIFY(m_dir.mkpath(u"."_s));
-    QCursor::setPos(1599, 999);
+    QVERIFY(ScreenshotDir::open(m_dir, u"tavik-update-screens"_s));
 }
 
 void TestForceUpdateView::init()

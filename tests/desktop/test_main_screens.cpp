@@ -2,6 +2,7 @@
 // the window light and dark, the search overlay with hits, the manual narrow
 // and wide. Set TAVIK_SCREENSHOT_DIR to keep the shots (default: a folder
 // under /tmp).
+#include "ScreenshotDir.h"
 #include "Screenshots.h"
 #include "ui/MainWindowSeeds.h"
 #include "ui/WindowCalls.h"
@@ -13,7 +14,6 @@
 #include "TavikApp/UI/Search/GlobalSearchView.h"
 #include "TavikApp/Utils/AppNotifications.h"
 
-#include <QCursor>
 #include <QDir>
 #include <QScreen>
 #include <QTest>
@@ -37,9 +37,7 @@ private:
 
 void TestMainScreens::initTestCase()
 {
-    m_dir.setPath(qEnvironmentVariable("TAVIK_SCREENSHOT_DIR", QDir::tempPath() + u"/tavik-main-window"_s));
-    QVERIFY(m_dir.mkpath(u"."_s));
-    QCursor::setPos(1599, 999);
+    QVERIFY(ScreenshotDir::open(m_dir, u"tavik-main-window"_s));
 }
 
 void TestMainScreens::shoot(QWidget& window, const QString& name, bool bothModes)

@@ -1,6 +1,7 @@
 // The meetings screen and the meeting detail sheet in the headless session,
 // light and dark, for people to look at. Set TAVIK_SCREENSHOT_DIR to keep the
 // shots (default /tmp/tavik-meeting-screens).
+#include "ScreenshotDir.h"
 #include "Screenshots.h"
 #include "support/MeetingBench.h"
 
@@ -12,7 +13,6 @@
 #include "TavikAppCore/Support/UuidText.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -35,9 +35,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_logIntake = MeetingBench::refusingLogIntake();
-        m_dir.setPath(qEnvironmentVariable("TAVIK_SCREENSHOT_DIR", QDir::tempPath() + u"/tavik-meeting-screens"_s));
-        QVERIFY(m_dir.mkpath(u"."_s));
-        QCursor::setPos(1599, 999);
+        QVERIFY(ScreenshotDir::open(m_dir, u"tavik-meeting-screens"_s));
     }
     void init() { m_bench = std::make_unique<MeetingBench>(kNow); }
     void cleanup() { m_bench.reset(); }

@@ -1,6 +1,7 @@
 // The report screen on the headless desktop, light and dark: empty, busy,
 // and a Korean report with a table from the automatic run. Set
 // TAVIK_SCREENSHOT_DIR to keep the shots (default: a folder under /tmp).
+#include "ScreenshotDir.h"
 #include "Screenshots.h"
 #include "ui/ReportWorld.h"
 
@@ -11,7 +12,6 @@
 #include "TavikApp/UI/Report/ReportTextView.h"
 #include "TavikApp/UI/Report/ReportView.h"
 
-#include <QCursor>
 #include <QDir>
 #include <QTest>
 
@@ -54,19 +54,17 @@ private:
 
 void TestReportScreens::initTestCase()
 {
-    m_dir.setPath(qEnvironmentVariable("TAVIK_SCREENSHOT_DIR", QDir::tempPath() + u"/tavik-report-screens"_s));
-    QVERIFY(m_dir.mkpath(u"."_s));
-    QCursor::setPos(1599, 999);
+    QVERIFY(ScreenshotDir::open(m_dir, u"tavik-report-screens"_s));
     m_logBackend = std::make_unique<TestBackend>();
     m_logBackend->setRefusing(true);
     qputenv("TAVIK_APP_API_BASE_URL", m_logBackend->baseUrl().toEncoded());
-    QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
+    ScreenshotDir::useKoreanLocale();
     ThemeController::shared().setThemeMode(u"light"_s);
 }
 
 void TestReportScreens::cleanupTestCase()
 {
-    QLocale::setDefault(QLocale::c());
+    ScreenshotDir::resetLocale();
     ThemeController::shared().setThemeMode(u"light"_s);
 }
 

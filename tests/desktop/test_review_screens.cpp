@@ -1,6 +1,7 @@
 // The two review screens over a seeded store, shot in light and dark under
 // the headless session. Set TAVIK_SCREENSHOT_DIR to keep the shots (default:
 // a folder under /tmp).
+#include "ScreenshotDir.h"
 #include "Screenshots.h"
 #include "ui/ReviewSeeds.h"
 #include "TavikApp/UI/Activity/ActivityView.h"
@@ -10,7 +11,6 @@
 #include "TavikApp/UI/Components/ThemeController.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QDir>
 #include <QListView>
 #include <QScreen>
@@ -98,15 +98,13 @@ private:
 
 void TestReviewScreens::initTestCase()
 {
-    m_dir.setPath(qEnvironmentVariable("TAVIK_SCREENSHOT_DIR", QDir::tempPath() + u"/tavik-review-screens"_s));
-    QVERIFY(m_dir.mkpath(u"."_s));
-    QCursor::setPos(1599, 999);
-    QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
+    QVERIFY(ScreenshotDir::open(m_dir, u"tavik-review-screens"_s));
+    ScreenshotDir::useKoreanLocale();
 }
 
 void TestReviewScreens::cleanupTestCase()
 {
-    QLocale::setDefault(QLocale::c());
+    ScreenshotDir::resetLocale();
 }
 
 void TestReviewScreens::shoot(QWidget& window, const QString& name)

@@ -2,6 +2,7 @@
 // session bus's file manager, and screenshots of the screen, light and dark,
 // wide and narrow. Set TAVIK_SCREENSHOT_DIR to keep the shots (default:
 // /tmp/tavik-shared-drive).
+#include "desktop/ScreenshotDir.h"
 #include "support/FakeClock.h"
 #include "support/StoreFixtures.h"
 #include "support/TempHome.h"
@@ -100,15 +101,13 @@ private:
 
 void TestSharedDriveScreen::initTestCase()
 {
-    m_dir.setPath(qEnvironmentVariable("TAVIK_SCREENSHOT_DIR", QDir::tempPath() + u"/tavik-shared-drive"_s));
-    QVERIFY(m_dir.mkpath(u"."_s));
-    QCursor::setPos(1599, 999);
-    QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
+    QVERIFY(ScreenshotDir::open(m_dir, u"tavik-shared-drive"_s));
+    ScreenshotDir::useKoreanLocale();
 }
 
 void TestSharedDriveScreen::cleanupTestCase()
 {
-    QLocale::setDefault(QLocale::c());
+    ScreenshotDir::resetLocale();
     ThemeController::shared().setThemeMode(u"light"_s);
 }
 

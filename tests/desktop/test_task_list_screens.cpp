@@ -1,13 +1,13 @@
 // Screenshots of the task list (rows and the detail pane) and the comments
 // popover, light and dark, for people to look at. Set TAVIK_SCREENSHOT_DIR
 // to keep them (default: /tmp/tavik-task-list-screens).
+#include "desktop/ScreenshotDir.h"
 #include "desktop/Screenshots.h"
 #include "ui/TaskListFixture.h"
 
 #include "TavikApp/Models/TaskCommentModel.h"
 #include "TavikApp/UI/Components/TaskCommentsPopover.h"
 
-#include <QCursor>
 #include <QPlainTextEdit>
 
 using namespace Qt::StringLiterals;
@@ -22,12 +22,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         refuseLogUploads();
-        m_dir.setPath(qEnvironmentVariable("TAVIK_SCREENSHOT_DIR", QDir::tempPath() + u"/tavik-task-list-screens"_s));
-        QVERIFY(m_dir.mkpath(u"."_s));
-        QCursor::setPos(1599, 999);
-        QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
+        QVERIFY(ScreenshotDir::open(m_dir, u"tavik-task-list-screens"_s));
+        ScreenshotDir::useKoreanLocale();
     }
-    void cleanupTestCase() { QLocale::setDefault(QLocale::c()); }
+    void cleanupTestCase() { ScreenshotDir::resetLocale(); }
     void listAndPane();
     void popover();
 

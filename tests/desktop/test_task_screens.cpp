@@ -1,6 +1,7 @@
 // Screenshots of the board and the quick-add sheet, light and dark, for
 // people to look at. Set TAVIK_SCREENSHOT_DIR to keep them (default:
 // /tmp/tavik-task-screens).
+#include "desktop/ScreenshotDir.h"
 #include "desktop/Screenshots.h"
 #include "ui/TaskScreenFixture.h"
 
@@ -9,7 +10,6 @@
 #include "TavikApp/UI/Tasks/NaturalTaskAddSheet.h"
 #include "TavikApp/UI/Tasks/TaskKanbanView.h"
 
-#include <QCursor>
 
 using namespace Qt::StringLiterals;
 using namespace TaskScreenTest;
@@ -22,12 +22,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         refuseLogUploads();
-        m_dir.setPath(qEnvironmentVariable("TAVIK_SCREENSHOT_DIR", QDir::tempPath() + u"/tavik-task-screens"_s));
-        QVERIFY(m_dir.mkpath(u"."_s));
-        QCursor::setPos(1599, 999);
-        QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
+        QVERIFY(ScreenshotDir::open(m_dir, u"tavik-task-screens"_s));
+        ScreenshotDir::useKoreanLocale();
     }
-    void cleanupTestCase() { QLocale::setDefault(QLocale::c()); }
+    void cleanupTestCase() { ScreenshotDir::resetLocale(); }
     void board();
     void sheet();
 

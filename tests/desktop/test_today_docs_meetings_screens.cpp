@@ -3,6 +3,7 @@
 // the Workspace text, and screenshots of both panels, full and empty, light
 // and dark, for people to look at. Set TAVIK_SCREENSHOT_DIR to keep them
 // (default: /tmp/tavik-today-docs-meetings-screens).
+#include "desktop/ScreenshotDir.h"
 #include "desktop/Screenshots.h"
 #include "state/StateFixture.h"
 #include "support/SecretTool.h"
@@ -20,7 +21,6 @@
 #include "TavikApp/UI/Dashboard/TodayDocsPanel.h"
 #include "TavikApp/UI/Dashboard/TodayMeetingsPanel.h"
 
-#include <QCursor>
 #include <QMessageBox> // MeetingRow::deleteDialog() converts its QPointer inline
 #include <QPainter>
 #include <QSignalSpy>
@@ -89,15 +89,13 @@ private Q_SLOTS:
     {
         StateTest::refuseLogUploads();
         keyring.clear();
-        m_dir.setPath(qEnvironmentVariable("TAVIK_SCREENSHOT_DIR", QDir::tempPath() + u"/tavik-today-docs-meetings-screens"_s));
-        QVERIFY(m_dir.mkpath(u"."_s));
-        QCursor::setPos(1599, 999);
-        QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
+        QVERIFY(ScreenshotDir::open(m_dir, u"tavik-today-docs-meetings-screens"_s));
+        ScreenshotDir::useKoreanLocale();
     }
     void cleanupTestCase()
     {
         keyring.clear();
-        QLocale::setDefault(QLocale::c());
+        ScreenshotDir::resetLocale();
     }
     void workspaceAccountInTheKeyring();
     void full();

@@ -1,6 +1,7 @@
 // Screenshots of the Today dashboard's done and to-do panels, full and
 // empty, light and dark, for people to look at. Set TAVIK_SCREENSHOT_DIR to
 // keep them (default: /tmp/tavik-today-panel-screens).
+#include "desktop/ScreenshotDir.h"
 #include "desktop/Screenshots.h"
 #include "ui/TodayPanelFixture.h"
 
@@ -19,7 +20,6 @@
 
 #include "TavikAppCore/Services/ReportBuilder.h"
 
-#include <QCursor>
 
 using namespace TodayPanelTest;
 
@@ -53,9 +53,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         StateTest::refuseLogUploads();
-        m_dir.setPath(qEnvironmentVariable("TAVIK_SCREENSHOT_DIR", QDir::tempPath() + u"/tavik-today-panel-screens"_s));
-        QVERIFY(m_dir.mkpath(u"."_s));
-        QCursor::setPos(1599, 999);
+        QVERIFY(ScreenshotDir::open(m_dir, u"tavik-today-panel-screens"_s));
     }
     void done();
     void todo();

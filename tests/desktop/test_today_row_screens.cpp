@@ -3,6 +3,7 @@
 // sheet and the daily summary sheet (nothing, busy, report, busy and a failure
 // over a kept report), light and dark, for people to look at. Set
 // TAVIK_SCREENSHOT_DIR to keep them (default: /tmp/tavik-today-rows).
+#include "desktop/ScreenshotDir.h"
 #include "desktop/Screenshots.h"
 #include "ui/ReportWorld.h"
 #include "ui/TaskListFixture.h"
@@ -15,7 +16,6 @@
 #include "TavikApp/UI/Dashboard/MeetingRow.h"
 #include "TavikApp/UI/Dashboard/TodayTaskDetailSheet.h"
 
-#include <QCursor>
 #include <QMessageBox>
 #include <QVBoxLayout>
 
@@ -69,13 +69,11 @@ private Q_SLOTS:
     void initTestCase()
     {
         refuseLogUploads();
-        m_dir.setPath(qEnvironmentVariable("TAVIK_SCREENSHOT_DIR", QDir::tempPath() + u"/tavik-today-rows"_s));
-        QVERIFY(m_dir.mkpath(u"."_s));
-        QCursor::setPos(1599, 999);
-        QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
+        QVERIFY(ScreenshotDir::open(m_dir, u"tavik-today-rows"_s));
+        ScreenshotDir::useKoreanLocale();
         ThemeController::shared().setThemeMode(u"light"_s);
     }
-    void cleanupTestCase() { QLocale::setDefault(QLocale::c()); }
+    void cleanupTestCase() { ScreenshotDir::resetLocale(); }
     void meetingRows();
     void documentRows();
     void taskSheet();

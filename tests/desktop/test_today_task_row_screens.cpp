@@ -3,6 +3,7 @@
 // which takes none), and screenshots of every row state light and dark.
 // Set TAVIK_SCREENSHOT_DIR to keep them (default: /tmp/tavik-today-rows).
 #include "desktop/RealDrag.h"
+#include "desktop/ScreenshotDir.h"
 #include "desktop/Screenshots.h"
 #include "ui/TaskScreenFixture.h"
 
@@ -16,7 +17,6 @@
 #include "TavikApp/UI/Dashboard/TodoGroupRow.h"
 #include "TavikApp/UI/Dashboard/TodoRow.h"
 
-#include <QCursor>
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -114,12 +114,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         refuseLogUploads();
-        m_dir.setPath(qEnvironmentVariable("TAVIK_SCREENSHOT_DIR", QDir::tempPath() + u"/tavik-today-rows"_s));
-        QVERIFY(m_dir.mkpath(u"."_s));
-        QCursor::setPos(1599, 999);
-        QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
+        QVERIFY(ScreenshotDir::open(m_dir, u"tavik-today-rows"_s));
+        ScreenshotDir::useKoreanLocale();
     }
-    void cleanupTestCase() { QLocale::setDefault(QLocale::c()); }
+    void cleanupTestCase() { ScreenshotDir::resetLocale(); }
     void memberDraggedOntoRepresentative();
     void representativeOntoItself();
     void memberRowsTakeNoDrop();

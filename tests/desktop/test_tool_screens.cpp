@@ -1,6 +1,7 @@
 // The chat page, the memo pad with its editor and the notification centre,
 // shot light and dark under the headless session. Set TAVIK_SCREENSHOT_DIR to
 // keep the shots (default: a folder under /tmp).
+#include "ScreenshotDir.h"
 #include "Screenshots.h"
 #include "support/StoreFixtures.h"
 #include "support/TempHome.h"
@@ -21,7 +22,6 @@
 #include "TavikAppCore/Support/Clock.h"
 
 #include <QCheckBox>
-#include <QCursor>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -70,9 +70,7 @@ private:
 void TestToolScreens::initTestCase()
 {
     m_home = std::make_unique<TempHome>("Asia/Seoul");
-    m_dir.setPath(qEnvironmentVariable("TAVIK_SCREENSHOT_DIR", QDir::tempPath() + u"/tavik-tool-screens"_s));
-    QVERIFY(m_dir.mkpath(u"."_s));
-    QCursor::setPos(1599, 999);
+    QVERIFY(ScreenshotDir::open(m_dir, u"tavik-tool-screens"_s));
 }
 
 void TestToolScreens::shoot(QWidget& window, const QString& name)

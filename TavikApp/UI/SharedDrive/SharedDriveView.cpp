@@ -15,6 +15,7 @@
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPanel.h"
 #include "TavikApp/UI/Components/TavikScreenContent.h"
+#include "TavikApp/UI/Components/TavikScrollingScreen.h"
 #include "TavikApp/UI/Components/TavikSymbolView.h"
 #include "TavikApp/UI/Components/Theme.h"
 
@@ -61,18 +62,8 @@ SharedDriveView::SharedDriveView(RecordContext& context, SharedDriveArea::Option
     m_error->setWordWrap(true);
     blocks->addStretch(1);
 
-    auto* content = new TavikScreenContent(blocks, TavikScreenContent::defaultPadding, std::nullopt);
     m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(content);
-    // The wallpaper shows through (setWidget turns the content's fill on).
-    m_scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(m_scroll);
+    tavikScrollingScreen(this, m_scroll, blocks, TavikScreenContent::defaultPadding);
 
     connect(m_dropZone, &DriveDropZone::dropped, m_area, &SharedDriveArea::handleDrop);
     connect(m_dropZone, &DriveDropZone::pickRequested, this, &SharedDriveView::openPicker);
