@@ -4,6 +4,7 @@
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Services/CloudDataSyncService.h"
 #include "TavikApp/UI/Community/BoardWidgets.h"
+#include "TavikApp/UI/Components/RowChanges.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikEmptyState.h"
 #include "TavikApp/UI/Components/TavikHeroBanner.h"
@@ -170,11 +171,7 @@ MemoListView::MemoListView(RecordContext& context, ApiService& api, QWidget* par
         m_rebuildQueued = true;
         QTimer::singleShot(0, this, [this] { rebuild(); });
     };
-    connect(m_model.get(), &QAbstractItemModel::rowsInserted, this, queue);
-    connect(m_model.get(), &QAbstractItemModel::rowsRemoved, this, queue);
-    connect(m_model.get(), &QAbstractItemModel::rowsMoved, this, queue);
-    connect(m_model.get(), &QAbstractItemModel::dataChanged, this, queue);
-    connect(m_model.get(), &QAbstractItemModel::modelReset, this, queue);
+    onRowChanges(m_model.get(), this, queue);
     rebuild();
 }
 

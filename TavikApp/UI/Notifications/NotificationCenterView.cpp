@@ -2,6 +2,7 @@
 
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Community/BoardWidgets.h"
+#include "TavikApp/UI/Components/RowChanges.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikEmptyState.h"
 #include "TavikApp/UI/Components/TavikHeroBanner.h"
@@ -148,11 +149,7 @@ NotificationCenterView::NotificationCenterView(AppState& appState, RecordContext
         m_rebuildQueued = true;
         QTimer::singleShot(0, this, [this] { rebuild(); });
     };
-    connect(m_model.get(), &QAbstractItemModel::rowsInserted, this, queue);
-    connect(m_model.get(), &QAbstractItemModel::rowsRemoved, this, queue);
-    connect(m_model.get(), &QAbstractItemModel::rowsMoved, this, queue);
-    connect(m_model.get(), &QAbstractItemModel::dataChanged, this, queue);
-    connect(m_model.get(), &QAbstractItemModel::modelReset, this, queue);
+    onRowChanges(m_model.get(), this, queue);
     rebuild();
 }
 

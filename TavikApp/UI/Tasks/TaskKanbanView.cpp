@@ -7,6 +7,7 @@
 #include "TavikApp/Models/Store/RecordListModel.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/UI/Components/RowChanges.h"
 #include "TavikApp/UI/Components/TavikSymbols.h"
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 #include "TavikApp/UI/Components/Theme.h"
@@ -33,14 +34,8 @@ TaskKanbanView::TaskKanbanView(TaskOperations& operations, TaskSelection& select
         context, FetchDescriptor{Where::all(), {{u"createdAt"_s, false}}});
     m_sessions = std::make_unique<TypedRecordListModel<ActivitySessionModel>>(context, FetchDescriptor{});
 
-    for (QAbstractItemModel* model : {static_cast<QAbstractItemModel*>(m_tasks.get())}) {
-        connect(model, &QAbstractItemModel::rowsInserted, this, &TaskKanbanView::queueRederive);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &TaskKanbanView::queueRederive);
-        connect(model, &QAbstractItemModel::rowsMoved, this, &TaskKanbanView::queueRederive);
-        connect(model, &QAbstractItemModel::dataChanged, this, &TaskKanbanView::queueRederive);
-        connect(model, &QAbstractItemModel::modelReset, this, &TaskKanbanView::queueRederive);
-        connect(model, &QAbstractItemModel::layoutChanged, this, &TaskKanbanView::queueRederive);
-    }
+    onRowChanges(m_tasks.get(), this, &TaskKanbanView::queueRederive);
+    connect(m_tasks.get(), &QAbstractItemModel::layoutChanged, this, &TaskKanbanView::queueRederive);
     const auto sessionsChanged = [this] {
         m_trackedDirty = true;
         for (TaskBoardColumn* c : std::as_const(m_columns))
