@@ -239,4 +239,9 @@ void createPunchOut(const WorkPunchModel& punch, ApiService& api)
          [row = *row](ApiService& a) { return discard(a.createWorkPunch(row)); });
 }
 
+bool pushesPending()
+{
+    return !chains().isEmpty();
+}
+
 } // namespace CloudDataSyncService

@@ -51,4 +51,7 @@ void createPunchIn(const WorkPunchModel& punch, ApiService& api = ApiService::sh
 // Nothing while the punch is open.
 void createPunchOut(const WorkPunchModel& punch, ApiService& api = ApiService::shared());
 
+// True while a push waits for its turn or for its answer.
+bool pushesPending();
+
 } // namespace CloudDataSyncService

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestWait.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -87,13 +89,13 @@ std::shared_ptr<Outcome<T>> start(QCoro::Task<T> task)
 }
 
 template <typename T>
-bool wait(const std::shared_ptr<Outcome<T>>& outcome, int timeoutMs = 10000)
+bool wait(const std::shared_ptr<Outcome<T>>& outcome, int timeoutMs = TestWait::eventuallyMs)
 {
     return QTest::qWaitFor([&] { return outcome->finished; }, timeoutMs);
 }
 
 template <typename T>
-Outcome<T> run(QCoro::Task<T> task, int timeoutMs = 10000)
+Outcome<T> run(QCoro::Task<T> task, int timeoutMs = TestWait::eventuallyMs)
 {
     auto outcome = start(std::move(task));
     wait(outcome, timeoutMs);

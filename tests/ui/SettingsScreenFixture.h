@@ -7,6 +7,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeScheduler.h"
 #include "support/FakeWhisper.h"
+#include "support/Settle.h"
 #include "support/StoreFixtures.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
@@ -93,18 +94,9 @@ struct Fixture
     }
     ~Fixture()
     {
-        // The pushes of one record go out one after another, each from the
-        // event loop: they have all ended once nothing is in flight and no
-        // new request came for a while. A chain cut off by its client going
-        // would hold the next test's pushes.
-        qsizetype seen = -1;
-        for (int round = 0; round < 100; ++round) {
-            QTest::qWait(40);
-            const qsizetype now = backend.requestCount() + fakeAI.requestCount();
-            if (now == seen && backend.inFlight() == 0 && fakeAI.inFlight() == 0)
-                break;
-            seen = now;
-        }
+        // A chain cut off by its client going would hold the next test's pushes.
+        if (!Settle::pushes({&backend, &fakeAI}))
+            qWarning("pushes still under way");
         AiTest::setKey({});
         WorkDay::resetConfiguration();
     }

@@ -3,6 +3,7 @@
 // repeated answers may still change.
 #include "MainWindowSeeds.h"
 #include "WindowCalls.h"
+#include "support/Settle.h"
 
 
 #include "TavikApp/Services/CommunityIdentity.h"
@@ -74,6 +75,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<ContentView> makeView();
     void settle();
+    std::unique_ptr<Settle::Replies> m_replies;
 
     std::unique_ptr<seeds::Store> m_s;
     std::unique_ptr<AppState> m_state;
@@ -85,11 +87,13 @@ void TestCommunityGate::init()
     m_s = std::make_unique<seeds::Store>();
     m_state = std::make_unique<AppState>();
     m_net = std::make_unique<windowcalls::Backend>();
+    m_replies = std::make_unique<Settle::Replies>(m_net->network);
     UserDefaults::setBoolean(ContentView::extensionInstallPromptShownKey, true);
 }
 
 void TestCommunityGate::cleanup()
 {
+    m_replies.reset();
     m_net.reset();
     m_state.reset();
     m_s.reset();
@@ -104,11 +108,10 @@ std::unique_ptr<ContentView> TestCommunityGate::makeView()
     return view;
 }
 
-// Until every request is answered and its result applied.
+// Until every request that reached the backend is answered and its answer applied.
 void TestCommunityGate::settle()
 {
-    QTRY_COMPARE(m_net->server.inFlight(), 0);
-    QTest::qWait(50);
+    QTRY_COMPARE_GE(m_replies->ended(), m_net->server.requestCount());
 }
 
 void TestCommunityGate::gate_data()
@@ -252,7 +255,10 @@ void TestCommunityGate::fromOneGatedPageToTheOther()
         m_net->server.setAnswer("GET", u"/api/profile"_s, {.status = 500});
     }
 
-    // The board screen asks for the profile itself; count only the gate's.
+    // The board screen, shown from the event loop, asks for the profile
+    // itself once the nickname is gone; count only the gate's.
+    if (!ready)
+        QTRY_COMPARE(m_net->server.requests(u"/api/profile"_s).size(), 1);
     settle();
     const qsizetype before = m_net->server.requests(u"/api/profile"_s).size();
     QSignalSpy changes(view.get(), &ContentView::selectionChanged);

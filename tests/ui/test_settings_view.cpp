@@ -105,9 +105,12 @@ void TestSettingsView::showingWritesNothing()
         view->accountTab()->refresh();
         view->aboutTab()->refresh();
     }
-    QTest::qWait(50);
-    QCOMPARE(commits, 0);
-    QVERIFY(f.settingsPuts().isEmpty());
+    // A change after them commits and pushes after anything they started.
+    a->privacyTab()->retentionStepper()->stepBy(1);
+    QTRY_COMPARE(f.settingsPuts().size(), 1);
+    QVERIFY(Settle::pushes({&f.backend}));
+    QCOMPARE(commits, 1);
+    QCOMPARE(f.settingsPuts().size(), 1);
     QVERIFY(!UserDefaults::string(u"themeMode"_s));
     QVERIFY(!UserDefaults::boolean(u"tavik-app.transcription.useWhisper"_s));
 }
@@ -203,7 +206,7 @@ void TestSettingsView::controls()
     // One PUT per change: a switch or a step once, a typed text per character.
     const int changes = control == Control::workDayStart ? 5 : control == Control::displayName ? 3 : 1;
     QTRY_COMPARE_WITH_TIMEOUT(f.settingsPuts().size(), changes, chainWaitMs);
-    QTest::qWait(30);
+    QVERIFY(Settle::pushes({&f.backend}));
     const QList<TestBackend::Request> puts = f.settingsPuts();
     QCOMPARE(puts.size(), changes);
     const QString wireKey = key == u"excludedDomainsBlob"_s ? u"excludedDomains"_s : key;
@@ -321,8 +324,21 @@ void TestSettingsView::stepperRanges()
                                        record->autoUnlinkAfterIdleMinutes(), record->retentionDays()}
                              .at(which);
     QCOMPARE(after, storedAfter);
-    QTest::qWait(30);
-    QCOMPARE(f.settingsPuts().size(), storedAfter == stored ? 0 : 1);
+    if (storedAfter != stored) {
+        QTRY_COMPARE(f.settingsPuts().size(), 1);
+        return;
+    }
+    // Nothing written, nothing pushed: a change of another stepper is pushed
+    // after anything this step would have pushed.
+    const bool markRetention = which != 3;
+    SettingsStepper* marker =
+        markRetention ? view->privacyTab()->retentionStepper() : view->tracingTab()->minSessionStepper();
+    const QString markerKey = markRetention ? u"retentionDays"_s : u"minSessionSeconds"_s;
+    const qint64 markerValue = marker->value() + 1;
+    marker->stepBy(1);
+    QTRY_VERIFY(!f.settingsPuts().isEmpty()
+                && f.settingsPuts().last().json().value(markerKey).toInteger() == markerValue);
+    QCOMPARE(f.settingsPuts().size(), 1);
 }
 
 void TestSettingsView::analyseNow_data()
