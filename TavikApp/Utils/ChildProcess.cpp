@@ -116,6 +116,11 @@ Outcome run(const Run& run)
             break;
         const QDateTime now = Clock::now();
         if (deadline && now > *deadline) {
+            // What it wrote before its time is counted, read or not.
+            if (out.read.isOpen())
+                drain(out.read, keptOutput, sink.get(), outcome.standardOutputBytes);
+            if (err.read.isOpen())
+                drain(err.read, &outcome.standardError, -1, errorBytes);
             ::kill(pid, SIGTERM);
             collectLater(pid, terminateGrace);
             outcome.timedOut = true;

@@ -192,7 +192,7 @@ void TestAiClient::refusedModelNames()
 
     QCOMPARE(AiTest::outcome(m_service->run(u"p"_s, 30, model)),
              u"AIError invalidResponse: Gemini API invalid response: bad URL"_s);
-    QTest::qWait(50);
+    // The call has ended: it awaits every request it makes, so none is under way.
     QCOMPARE(m_ai->requestCount(), 0);
 }
 
@@ -357,7 +357,6 @@ void TestAiClient::redirects()
     // To another origin (another port): not followed, so neither prompt nor key leaves.
     m_ai->enqueue({.status = 307, .headers = {{"Location", elsewhere.originUrl().toEncoded() + path + "?key=test-key"}}});
     QCOMPARE(AiTest::outcome(m_service->run(u"p"_s)), u"transport: The server redirected the request to another origin."_s);
-    QTest::qWait(50);
     QCOMPARE(elsewhere.requestCount(), 0);
 
     // Within the origin: followed, with the body.

@@ -8,7 +8,6 @@
 #include "TavikApp/Services/CommunityIdentity.h"
 #include "TavikAppCore/Support/UuidText.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -141,7 +140,7 @@ std::unique_ptr<ApiService> TestApiService::makeService(ApiService::TokenSource 
 
 QList<QJsonObject> TestApiService::logRecords()
 {
-    if (!QTest::qWaitFor([] { return !AppLogService::Testing::busy(); }, 5000))
+    if (!TestWait::until([] { return !AppLogService::Testing::busy(); }))
         qWarning("the log service is still busy");
     return AppLogService::Testing::pendingEntries();
 }
@@ -568,19 +567,19 @@ void TestApiService::origin()
 
 void TestApiService::requestsOverlap()
 {
-    m_backend->setDefaultAnswer({.body = fixtureList(u"TaskPayload"_s), .delayMs = 300});
-    QElapsedTimer elapsed;
-    elapsed.start();
+    // All five are held at the backend at once, then answered.
+    m_backend->setDefaultAnswer({.hang = true});
     QList<std::shared_ptr<RunTask::Outcome<QList<Api::TaskPayload>>>> calls;
     for (int i = 0; i < 5; ++i)
         calls.append(RunTask::start(m_api->getTasks()));
+    QTRY_COMPARE(m_backend->inFlight(), 5);
+    m_backend->answerHanging({.body = fixtureList(u"TaskPayload"_s)});
     for (const auto& call : calls) {
         QVERIFY(RunTask::wait(call));
         QVERIFY(call->value);
         QCOMPARE(call->value->size(), 1);
     }
     QCOMPARE(m_backend->maxInFlight(), 5);
-    QVERIFY2(elapsed.elapsed() < 5 * 300, qPrintable(QString::number(elapsed.elapsed())));
 }
 
 void TestApiService::redirects_data()

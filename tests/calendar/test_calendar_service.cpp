@@ -131,7 +131,7 @@ CalendarService& TestCalendarService::grantedService()
     finish(m_service->requestAccess());
     if (!m_service->authorized())
         qWarning("access not granted: %s", qPrintable(m_service->lastError().value_or(QString())));
-    if (!QTest::qWaitFor([] { return !AppLogService::Testing::busy(); }))
+    if (!TestWait::until([] { return !AppLogService::Testing::busy(); }))
         qWarning("log upload still busy");
     AppLogService::Testing::clear();
     return *m_service;

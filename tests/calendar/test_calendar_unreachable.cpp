@@ -67,7 +67,7 @@ QJsonObject TestCalendarUnreachable::read(const QString& busAddress, const QStri
         args.append(boundMs);
     child.start(QStringLiteral(TAVIK_TEST_PROGRAM_DIR "/calendar_reader"), args);
     // Far beyond any bound of the reader: the point is that it comes back.
-    if (!QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 60000)) {
+    if (!TestWait::until([&] { return child.state() == QProcess::NotRunning; }, 60000)) {
         child.kill();
         child.waitForFinished();
         qWarning("calendar_reader did not finish");

@@ -195,8 +195,9 @@ void TestChatHubConnection::handshake()
     connection->start();
     if (error.isEmpty()) {
         QTRY_COMPARE(m_reports, QList<bool>{true});
-        // Nothing more: true once.
-        QTest::qWait(50);
+        // Nothing more: true once, by the time a later record has come.
+        QVERIFY(m_hub->push(invocation(message(1))));
+        QTRY_COMPARE(m_messages.size(), 1);
         QCOMPARE(m_reports, QList<bool>{true});
     } else {
         QTRY_COMPARE(m_reports, QList<bool>{false});
@@ -252,7 +253,9 @@ void TestChatHubConnection::pingsAndClose()
     connectAndWait(*connection);
     const auto pings = [this] { return m_hub->sockets().first().received.count(ChatHubRecords::ping()); };
     m_scheduler->advance(14999ms);
-    QTest::qWait(50);
+    // A message sent now reaches the hub after any ping sent before it.
+    QVERIFY(RunTask::run(connection->send(u"marker"_s)).value);
+    QTRY_COMPARE(m_hub->sockets().first().received.size(), 2);
     QCOMPARE(pings(), 0);
     m_scheduler->advance(1ms);
     QTRY_COMPARE(pings(), 1);
@@ -267,7 +270,8 @@ void TestChatHubConnection::pingsAndClose()
     QCOMPARE(failures().size(), 1);
     QCOMPARE(m_scheduler->count(u"ChatHubConnection.ping"_s), 0);
     m_scheduler->advance(1999ms);
-    QTest::qWait(50);
+    // Only the retry negotiates again, and it has not fired.
+    QCOMPARE(m_scheduler->count(u"ChatHubConnection.retry"_s), 1);
     QCOMPARE(m_hub->negotiations().size(), 1);
     m_scheduler->advance(1ms);
     QTRY_COMPARE(m_reports, (QList<bool>{true, false, true}));

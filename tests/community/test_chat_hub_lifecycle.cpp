@@ -32,7 +32,8 @@ void TestChatHubLifecycle::timeouts()
     QTRY_COMPARE(m_hub->negotiations().size(), 1);
     QCOMPARE(m_scheduler->count(u"ChatHubConnection.negotiateTimeout"_s), 1);
     m_scheduler->advance(59999ms);
-    QTest::qWait(50);
+    // The time-out has not fired: its job is still there.
+    QCOMPARE(m_scheduler->count(u"ChatHubConnection.negotiateTimeout"_s), 1);
     QVERIFY(m_reports.isEmpty());
     m_scheduler->advance(1ms);
     const QString timedOut = ChatHubError(ChatHubError::Kind::timedOut).description();
@@ -90,7 +91,7 @@ void TestChatHubLifecycle::startAndStop()
     QTRY_COMPARE(m_reports, (QList<bool>{true, false, false}));
     QCOMPARE(failures().size(), 1);
     QTRY_COMPARE(m_hub->sockets().first().closeCode, std::optional<int>(1001));
-    QTest::qWait(50);
+    // The loop schedules a retry at once after its report, or never.
     QCOMPARE(m_scheduler->count(u"ChatHubConnection.retry"_s), 0);
 
     // Stopped while negotiating: the request is abandoned, no retry.
@@ -100,7 +101,6 @@ void TestChatHubLifecycle::startAndStop()
     QTRY_COMPARE(m_hub->negotiations().size(), 2);
     connection->stop();
     QTRY_COMPARE(m_reports, (QList<bool>{false, false}));
-    QTest::qWait(50);
     QCOMPARE(m_scheduler->count(u"ChatHubConnection.retry"_s), 0);
     QCOMPARE(m_hub->sockets().size(), 1);
 
@@ -110,7 +110,6 @@ void TestChatHubLifecycle::startAndStop()
     QTRY_COMPARE(m_scheduler->count(u"ChatHubConnection.retry"_s), 1);
     const qsizetype logged = failures().size();
     connection->stop();
-    QTest::qWait(50);
     QCOMPARE(failures().size(), logged);
     QCOMPARE(m_scheduler->count(u"ChatHubConnection.retry"_s), 0);
 }
@@ -126,8 +125,9 @@ void TestChatHubLifecycle::stopThenStartKeepsOneSocket()
     QTRY_COMPARE(m_reports, (QList<bool>{false, true}));
     QTRY_COMPARE(m_hub->openCount(), 1);
     QVERIFY(m_hub->sockets().last().open);
-    // The superseded generation reports nothing more, and the new one works.
-    QTest::qWait(100);
+    // The superseded generation reports nothing more once it has ended (its
+    // receive fails and is logged), and the new one works.
+    QTRY_COMPARE(failures().size(), 1);
     QCOMPARE(m_reports, (QList<bool>{false, true}));
     QVERIFY(RunTask::run(connection->send(u"still here"_s)).value);
     QTRY_COMPARE(m_hub->sockets().last().received.size(), 2);

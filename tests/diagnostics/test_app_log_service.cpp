@@ -58,8 +58,8 @@ private:
     // queued, and waits until every upload attempt has ended.
     bool fileOffline(const std::function<void()>& file);
     // One trigger: waits for its request and for its end.
-    bool uploadOnce(int timeoutMs = 5000);
-    bool drain(int timeoutMs = 5000);
+    bool uploadOnce(int timeoutMs = TestWait::eventuallyMs);
+    bool drain(int timeoutMs = TestWait::eventuallyMs);
 
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<FakeClock> m_clock;
@@ -97,19 +97,19 @@ bool TestAppLogService::fileOffline(const std::function<void()>& file)
 {
     m_backend->setRefusing(true);
     file();
-    const bool settled = QTest::qWaitFor([] { return !AppLogService::Testing::busy(); }, 5000);
+    const bool settled = TestWait::until([] { return !AppLogService::Testing::busy(); });
     m_backend->setRefusing(false);
     return settled;
 }
 
 bool TestAppLogService::uploadOnce(int timeoutMs)
 {
-    if (!QTest::qWaitFor([] { return !AppLogService::Testing::busy(); }, timeoutMs))
+    if (!TestWait::until([] { return !AppLogService::Testing::busy(); }, timeoutMs))
         return false;
     const qsizetype before = LogUploads::requests(*m_backend).size();
     AppLogService::flush();
-    return QTest::qWaitFor([&] { return LogUploads::requests(*m_backend).size() == before + 1; }, timeoutMs)
-        && QTest::qWaitFor([] { return !AppLogService::Testing::busy(); }, timeoutMs);
+    return TestWait::until([&] { return LogUploads::requests(*m_backend).size() == before + 1; }, timeoutMs)
+        && TestWait::until([] { return !AppLogService::Testing::busy(); }, timeoutMs);
 }
 
 bool TestAppLogService::drain(int timeoutMs)
@@ -341,7 +341,7 @@ void TestAppLogService::oneUploadAtATime()
     for (std::thread& thread : threads)
         thread.join();
 
-    QVERIFY(drain(10000));
+    QVERIFY(drain());
     QCOMPARE(m_backend->maxInFlight(), 1);
     const QList<QJsonObject> entries = LogUploads::entries(*m_backend);
     const QStringList messages = LogUploads::values(entries, u"message"_s);
@@ -470,7 +470,7 @@ void TestAppLogService::startBeforeApplication()
 {
     QProcess child;
     child.start(QStringLiteral(TAVIK_TEST_PROGRAM_DIR "/log_start_child"));
-    QVERIFY(child.waitForFinished(20000));
+    QVERIFY(child.waitForFinished(TestWait::eventuallyMs));
     QCOMPARE(child.exitCode(), 0);
     // Refused loudly, and not counted as started: the call with the
     // application object starts the service and files the start record.

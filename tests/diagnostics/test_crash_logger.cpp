@@ -7,7 +7,6 @@
 #include "TavikApp/Services/CommunityIdentity.h"
 #include "TavikApp/Services/CrashLogger.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
@@ -122,10 +121,10 @@ void TestCrashLogger::installOnce()
 bool TestCrashLogger::runChild(const QString& mode, QProcess& process)
 {
     process.start(QStringLiteral(TAVIK_TEST_PROGRAM_DIR "/crash_child"), {mode});
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(TestWait::eventuallyMs))
         return false;
     // The backend answers in this thread: wait by spinning the event loop.
-    return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000);
+    return TestWait::until([&] { return process.state() == QProcess::NotRunning; });
 }
 
 void TestCrashLogger::uncaughtExceptionReachesBackend_data()

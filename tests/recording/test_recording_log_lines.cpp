@@ -155,9 +155,18 @@ void TestRecordingLogLines::run(const QString& scenario, RecordingTest::Home& ho
             file, service ? TranscriptionLanguage::english : TranscriptionLanguage::korean, !service));
         FakeSpeechRecognizer::uninstall();
     } else if (scenario == u"timeout 1 s"_s) {
-        fake.setScript({{"runSeconds", 10}, {"stdoutBytes", 3}, {"stderrBytes", 5}});
+        // The clock, not the machine's speed, decides when the time is up:
+        // the child has written all it writes before the second passes.
+        FakeClock clock;
+        fake.setScript({{"waitForFile", fake.releaseFile()},
+                        {"wroteFile", fake.wroteFile()},
+                        {"stdoutBytes", 3},
+                        {"stderrBytes", 5}});
         auto running = runner(1.0);
-        QTRY_VERIFY_WITH_TIMEOUT(running->finished, 10000);
+        QTRY_VERIFY(QFileInfo::exists(fake.wroteFile()));
+        clock.advance(1500);
+        QTRY_VERIFY(running->finished);
+        fake.release();
     } else if (scenario == u"timeout 2.9 s"_s || scenario == u"progress"_s) {
         FakeClock clock;
         const bool progress = scenario == u"progress"_s;
@@ -169,7 +178,7 @@ void TestRecordingLogLines::run(const QString& scenario, RecordingTest::Home& ho
             // The child's output reaches the runner some time after it starts;
             // every 30 s of the clock logs what has come so far.
             const QString full = LogLines::asFiled(u"whisper running… stdout_bytes=6 stderr_bytes=10"_s);
-            QTRY_VERIFY_WITH_TIMEOUT((clock.advance(31000), LogLines::messages().contains(full)), 10000);
+            QTRY_VERIFY((clock.advance(31000), LogLines::messages().contains(full)));
         } else {
             clock.advance(3000);
             QTRY_VERIFY(running->finished);

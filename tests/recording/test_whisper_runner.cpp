@@ -4,7 +4,6 @@
 #include "support/FakeWhisper.h"
 #include "support/LogLines.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <csignal>
@@ -173,13 +172,16 @@ void TestWhisperRunner::launchFailures()
 
 void TestWhisperRunner::timeoutEndsTheCallAtOnce()
 {
-    m_fake->setScript({{"runSeconds", 10}});
-    QElapsedTimer timer;
-    timer.start();
-    const auto settled = RecordingTest::settle([this] { return WhisperService::runSyncCapturing(m_tool, {}, 1.0); });
-    const qint64 took = timer.elapsed();
-    QCOMPARE(failureText(settled.error), u"WhisperError timeout: Whisper 전사 타임아웃."_s);
-    QVERIFY2(took < 1500, qPrintable(u"%1 ms"_s.arg(took)));
+    // The clock decides: the child would run until released, the call ends
+    // when its time is up.
+    FakeClock clock;
+    m_fake->setScript({{"waitForFile", m_fake->releaseFile()}});
+    const QString tool = m_tool;
+    auto running = RecordingTest::startOnPool([tool] { return WhisperService::runSyncCapturing(tool, {}, 1.0); });
+    QTRY_COMPARE(m_fake->runs().size(), 1);
+    clock.advance(1500);
+    QTRY_VERIFY(running->finished);
+    QCOMPARE(failureText(running->error), u"WhisperError timeout: Whisper 전사 타임아웃."_s);
     // The child listens to SIGTERM and is collected.
     const qint64 pid = qint64(m_fake->runs().value(0).value("pid"_L1).toDouble());
     QTRY_VERIFY(!processExists(pid));
@@ -198,14 +200,12 @@ void TestWhisperRunner::childIgnoringSigtermIsKilledLater()
     QTRY_VERIFY(running->finished);
     QCOMPARE(failureText(running->error), u"WhisperError timeout: Whisper 전사 타임아웃."_s);
 
-    // It ignored SIGTERM and runs on, until SIGKILL 5 s after the time-out.
-    QTest::qWait(200);
+    // It ignored SIGTERM and runs on, until SIGKILL 5 s of the clock after the time-out.
     QVERIFY(processExists(pid));
     // Alive, sleeping or on a processor, not a zombie.
     const QString state = processState(pid);
     QVERIFY2(state == u"S"_s || state == u"R"_s, qPrintable(state));
     clock.advance(4800);
-    QTest::qWait(200);
     QVERIFY(processExists(pid));
     clock.advance(300);
     QTRY_VERIFY(!processExists(pid)); // killed and collected: no zombie left

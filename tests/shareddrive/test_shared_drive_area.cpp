@@ -535,11 +535,11 @@ void TestSharedDriveArea::deletionWithoutBackend()
     record->setRemoteFileId(remote);
     QVERIFY(m_context->save());
 
+    // Done at once: a deletion that asks the backend reports only after its answer.
     m_area->deleteUpload(record);
     QCOMPARE(m_area->lastUploadMessage(), u"a.pdf 파일을 삭제했습니다."_s);
     QCOMPARE(count(m_storePath, u"UploadedFileModel"_s), u"0"_s);
     QVERIFY(!QFileInfo::exists(folder(u"tavik-app"_s) + u"/a.pdf"_s));
-    QTest::qWait(50);
     QCOMPARE(m_backend->requestCount(), 0);
 }
 

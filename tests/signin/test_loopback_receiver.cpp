@@ -28,20 +28,22 @@ QByteArray exchange(quint16 port, const QList<QByteArray>& pieces)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(5000))
+    if (!socket.waitForConnected(TestWait::eventuallyMs))
         return "not connected";
     for (const QByteArray& piece : pieces) {
         socket.write(piece);
         socket.flush();
+        // A slow peer: the pieces go out apart, as far as the machine lets
+        // them; the answer is the same when they arrive together.
         QTest::qWait(30);
     }
     if (pieces.isEmpty()) // a pre-connect: closes without a word
         socket.disconnectFromHost();
     QByteArray answer;
-    (void)QTest::qWaitFor([&] {
+    (void)TestWait::until([&] {
         answer += socket.readAll();
         return socket.state() == QAbstractSocket::UnconnectedState;
-    }, 5000);
+    });
     return answer + socket.readAll();
 }
 
@@ -210,7 +212,7 @@ void TestLoopbackReceiver::strayConnectionsDoNotEndTheAttempt()
     QCOMPARE(exchange(port, {}).size(), 0);
     QTcpSocket idle; // stays open, silent, through the redirect
     idle.connectToHost(QHostAddress::LocalHost, port);
-    QVERIFY(idle.waitForConnected(5000));
+    QVERIFY(idle.waitForConnected(TestWait::eventuallyMs));
     QCOMPARE(exchange(port, {"GET /favicon.ico HTTP/1.1\r\n\r\n"}), page(false));
     QVERIFY(!attempt.outcome->finished);
     // The redirect in three packets, the request line split across two.
@@ -227,15 +229,15 @@ void TestLoopbackReceiver::answersAfterTheEnd()
     const quint16 port = attempt.receiver->port();
     QTcpSocket late; // accepted before the end, asks after it
     late.connectToHost(QHostAddress::LocalHost, port);
-    QVERIFY(late.waitForConnected(5000));
+    QVERIFY(late.waitForConnected(TestWait::eventuallyMs));
     QCOMPARE(exchange(port, {"GET /?state=st4te-_x&code=first HTTP/1.1\r\n\r\n"}), page(true));
     QVERIFY(RunTask::wait(attempt.outcome));
     late.write("GET /?state=nope HTTP/1.1\r\n\r\n");
     QByteArray answer;
-    QVERIFY(QTest::qWaitFor([&] {
+    QVERIFY(TestWait::until([&] {
         answer += late.readAll();
         return late.state() == QAbstractSocket::UnconnectedState;
-    }, 5000));
+    }));
     QCOMPARE(answer + late.readAll(), page(false));
     QCOMPARE(attempt.outcome->value->code, u"first"_s);
 }

@@ -400,7 +400,7 @@ void TestTokenEndpoint::nothingSentWithoutConfiguration()
         const auto exchanged = RunTask::run(service->exchangeCode(u"c"_s, u"http://127.0.0.1:1/"_s, u"v"_s, u"x"_s));
         QCOMPARE(kindOf(exchanged.error), GoogleSignInError::Kind::clientSecretMissing);
     }
-    QTest::qWait(50);
+    // Both calls have ended, and each awaits every request it makes.
     QCOMPARE(m_backend->requestCount(), 0);
 }
 

@@ -6,6 +6,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeScheduler.h"
 #include "support/LogLines.h"
+#include "support/Settle.h"
 #include "support/StoreFixtures.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
@@ -97,12 +98,9 @@ struct Fixture
 
     ~Fixture()
     {
-        // The pushes start from the event loop; they and the AI answers end
-        // before their clients and servers go.
-        QTest::qWait(50);
-        if (!QTest::qWaitFor([this] { return backend.inFlight() == 0 && fakeAI.inFlight() == 0; }, 5000))
-            qWarning("requests still in flight");
-        QTest::qWait(50);
+        // The pushes and the AI answers end before their clients and servers go.
+        if (!Settle::pushes({&backend, &fakeAI}))
+            qWarning("requests still under way");
         AiTest::setKey({});
         WorkDay::resetConfiguration();
     }

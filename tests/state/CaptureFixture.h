@@ -4,6 +4,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeScheduler.h"
 #include "support/LogLines.h"
+#include "support/Settle.h"
 #include "support/StoreFixtures.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
@@ -39,7 +40,7 @@ inline void refuseLogUploads()
 
 inline QStringList logLines(const QString& startingWith)
 {
-    if (!QTest::qWaitFor([] { return !AppLogService::Testing::busy(); }, 5000))
+    if (!TestWait::until([] { return !AppLogService::Testing::busy(); }))
         qWarning("the log service is still busy");
     return LogLines::messages(startingWith);
 }
@@ -89,10 +90,9 @@ struct Fixture
 
     ~Fixture()
     {
-        // The pushes start from the event loop; they end before their server goes.
-        QTest::qWait(20);
-        if (!QTest::qWaitFor([this] { return backend.inFlight() == 0; }, 5000))
-            qWarning("requests still in flight");
+        // The pushes end before their server goes.
+        if (!Settle::pushes({&backend}))
+            qWarning("pushes still under way");
         WorkDay::resetConfiguration();
     }
 

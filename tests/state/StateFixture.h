@@ -4,6 +4,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeScheduler.h"
 #include "support/LogLines.h"
+#include "support/Settle.h"
 #include "support/StoreFixtures.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
@@ -37,7 +38,7 @@ inline void refuseLogUploads()
 
 inline QStringList logLines(const QString& startingWith = {})
 {
-    if (!QTest::qWaitFor([] { return !AppLogService::Testing::busy(); }, 5000))
+    if (!TestWait::until([] { return !AppLogService::Testing::busy(); }))
         qWarning("the log service is still busy");
     return LogLines::messages(startingWith);
 }
@@ -87,10 +88,9 @@ struct Fixture
 
     ~Fixture()
     {
-        // The pushes start from the event loop and end before the backend goes.
-        QTest::qWait(20);
-        if (!QTest::qWaitFor([this] { return backend.inFlight() == 0; }, 5000))
-            qWarning("requests still in flight");
+        // The pushes end before the backend goes.
+        if (!Settle::pushes({&backend}))
+            qWarning("pushes still under way");
         WorkDay::resetConfiguration();
     }
 
@@ -100,11 +100,11 @@ struct Fixture
     QString rows(const QString& table, const QString& where = {}) const { return count(storePath, table, where); }
 
     // The bodies of the requests to `path` ("/api/activity-sessions"), once
-    // every push made so far has arrived.
+    // every push made so far has been answered.
     QList<QJsonObject> posted(const QString& path, qsizetype expected)
     {
-        (void)QTest::qWaitFor([&] { return backend.requests(path).size() >= expected; }, 5000);
-        QTest::qWait(20); // and nothing more comes
+        (void)TestWait::until([&] { return backend.requests(path).size() >= expected; });
+        (void)Settle::pushes({&backend});
         QList<QJsonObject> out;
         for (const TestBackend::Request& request : backend.requests(path))
             out.append(request.json());

@@ -217,7 +217,7 @@ void TestAiTasks::chatTitleAppliedOnce()
     QCOMPARE(only(f)->title(), u"윤팀장과 배포 일정 협의"_s);
     const QString path = u"/api/tasks/"_s + key(*id);
     QTRY_COMPARE(f.backend.requests(path).size(), 1);
-    QTest::qWait(100);
+    QVERIFY(Settle::pushes({&f.backend}));
     QCOMPARE(f.backend.requests(path).size(), 1);
     QCOMPARE(f.backend.requests(path).first().method, QByteArray("PUT"));
     QCOMPARE(f.fakeAI.requestCount(), 1);
@@ -228,13 +228,15 @@ void TestAiTasks::lateTitleKeepsUserEdit()
     Fixture f;
     const auto chat = f.addChat(u"배포"_s, {}, f.now());
     f.save();
-    f.fakeAI.enqueue({.body = AiTest::answer(u"AI 제목"_s), .delayMs = 800});
+    f.fakeAI.enqueue({.body = AiTest::answer(u"AI 제목"_s), .hang = true});
+    Settle::Replies replies(*f.ai.findChild<QNetworkAccessManager*>());
     const std::optional<QUuid> id = f.state.createTaskFromChat(chat);
     QTRY_COMPARE(f.fakeAI.requestCount(), 1);
     f.context().fetchFirst<TaskModel>(Where::eq(u"id"_s, *id))->setTitle(u"내가 고친 제목"_s);
     f.save();
-    QTRY_COMPARE(f.fakeAI.inFlight(), 0);
-    QTest::qWait(100);
+    f.fakeAI.answerHanging({.body = AiTest::answer(u"AI 제목"_s)});
+    QTRY_COMPARE(replies.ended(), 1);
+    QVERIFY(Settle::pushes({&f.backend}));
     QCOMPARE(only(f)->title(), u"내가 고친 제목"_s);
     QVERIFY(f.backend.requests(u"/api/tasks/"_s + key(*id)).isEmpty());
     QVERIFY(logLines(u"AI updated"_s).isEmpty());

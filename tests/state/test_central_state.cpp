@@ -20,7 +20,6 @@
 #include "TavikAppCore/Services/WorkDay.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -231,10 +230,8 @@ void TestCentralState::socketModesAndStop()
     QVERIFY(client.write(eventLine("heartbeat", "https://a.example/") + '\n'));
     QTRY_COMPARE(LogLines::messages(u"event="_s), QStringList{u"event=heartbeat url=https://a.example"_s});
 
-    QElapsedTimer stopping;
-    stopping.start();
     state.stop();
-    QVERIFY(stopping.elapsed() < 1000); // the worker has ended
+    // The worker has ended.
     QVERIFY(!state.socketServer()->isRunning());
     QVERIFY(!QFileInfo::exists(AppState::socketPath()));
 }

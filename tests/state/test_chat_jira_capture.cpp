@@ -362,7 +362,7 @@ void TestChatJiraCapture::jiraTask()
     if (taskTitle.isEmpty()) {
         QCOMPARE(tasks.size(), 0);
         QVERIFY(!stored->taskId());
-        QTest::qWait(50);
+        QVERIFY(Settle::pushes({&f.backend}));
         QCOMPARE(f.taskPosts(), 0);
         return;
     }
@@ -395,7 +395,7 @@ void TestChatJiraCapture::jiraIssueSeenAgainMakesNoSecondTask()
     QCOMPARE(f.query(u"SELECT title, isCompleted FROM TaskModel"_s), u"[OPS-2] Fix login|0"_s);
     QCOMPARE(f.query(u"SELECT title, status, assignee, firstSeenAt, lastSeenAt FROM JiraIssueModel"_s),
              u"Fix login|Reopened|Kim|2026-12-15T10:00:00.000Z|2026-12-15T11:00:00.000Z"_s);
-    QTest::qWait(50);
+    QVERIFY(Settle::pushes({&f.backend}));
     QCOMPARE(f.taskPosts(), 1);
 }
 
@@ -467,7 +467,7 @@ void TestChatJiraCapture::failedKeyedLookUpWritesNothing()
     QVERIFY(!f.context().hasChanges());
     QCOMPARE(f.stored(u"ChatSnippetModel"_s), u"1"_s);
     QCOMPARE(f.stored(u"TaskModel"_s), u"0"_s);
-    QTest::qWait(50);
+    QVERIFY(Settle::pushes({&f.backend}));
     QCOMPARE(f.taskPosts(), 0);
 }
 

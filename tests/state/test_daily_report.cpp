@@ -297,7 +297,8 @@ void TestDailyReport::mondaySchedule()
     auto state = makeState();
     state->installAutoReportTriggers();
     QVERIFY(m_scheduler->fire(u"AppState.autoReportNow"_s));
-    QTest::qWait(50);
+    // A run is busy from its first step: not busy now, none began.
+    QVERIFY(!state->isAIBusy());
     QCOMPARE(m_ai->requests().size(), 0);
 
     m_clock->set(at(14, 17, 30));
@@ -311,7 +312,7 @@ void TestDailyReport::mondaySchedule()
     m_scheduler->advance(30min);
     setSettings([](SettingsModel& s) { s.setAutoReportTime(u"18:30"_s); });
     m_scheduler->advance(61min);
-    QTest::qWait(50);
+    QVERIFY(!state->isAIBusy());
     QCOMPARE(m_ai->requests().size(), 1);
     QTRY_VERIFY(!AppLogService::Testing::busy());
     QCOMPARE(
@@ -322,7 +323,7 @@ void TestDailyReport::mondaySchedule()
     m_clock->set(at(19, 17, 40));
     auto saturday = makeState();
     saturday->checkAndFireAutoReport();
-    QTest::qWait(50);
+    QVERIFY(!saturday->isAIBusy());
     QCOMPARE(m_ai->requests().size(), 1);
 }
 
@@ -390,8 +391,7 @@ void TestDailyReport::failedRunRetries()
     auto state = makeState();
     m_ai->enqueue({.status = 503});
     state->checkAndFireAutoReport();
-    // A loaded machine has stalled this binary for seconds at a time; the run itself is short.
-    QTRY_COMPARE_WITH_TIMEOUT(state->lastSummaryMarkdown(), AppState::reportFailedText, 20000);
+    QTRY_COMPARE(state->lastSummaryMarkdown(), AppState::reportFailedText);
     QVERIFY(!state->lastAutoReportAt());
 
     // The day is given back, but tried again only 10 minutes after the last try.
@@ -402,7 +402,7 @@ void TestDailyReport::failedRunRetries()
     QCOMPARE(m_ai->requests().size(), 1);
     m_clock->set(at(14, 17, 40));
     state->checkAndFireAutoReport();
-    QTRY_COMPARE_WITH_TIMEOUT(state->lastAutoReportAt(), at(14, 17, 40), 20000);
+    QTRY_COMPARE(state->lastAutoReportAt(), at(14, 17, 40));
     QCOMPARE(m_ai->requests().size(), 2);
     m_clock->set(at(14, 17, 55));
     state->checkAndFireAutoReport();
@@ -419,7 +419,6 @@ void TestDailyReport::noKeyCountsAsDone()
     QCOMPARE(state->lastSummaryMarkdown(), AppState::reportNoKeyText);
     m_clock->set(at(14, 17, 45));
     state->checkAndFireAutoReport();
-    QTest::qWait(50);
     QVERIFY(!state->lastAutoReportAt());
     QTRY_VERIFY(!AppLogService::Testing::busy());
     QCOMPARE(reportLines(), QStringList{u"auto daily report firing for weekday=2 time=17:30"_s});

@@ -139,10 +139,10 @@ void TestOfficeScan::oneScan()
     // None listed: the program's own provider, which reports none on Linux.
     if (!running.isEmpty())
         runApplications(f, QSet<QString>(running.begin(), running.end()), nilIfEmpty(frontmost));
+    // A scan stores all it found at once; one that finds no application to
+    // read starts nothing.
     f.state.scanOfficeDocs();
-    QTRY_COMPARE(rows(f).size(), expected.size());
-    QTest::qWait(50);
-    QCOMPARE(rows(f), expected);
+    QTRY_COMPARE(rows(f), expected);
 }
 
 void TestOfficeScan::fiveScansInFront()
@@ -196,11 +196,9 @@ void TestOfficeScan::overlappingScansCountOnce()
     f.state.scanOfficeDocs();
     QVERIFY(feed(0));
     QTRY_COMPARE(rows(f).size(), 2);
-    // A second scan would now open the pipe for its own read.
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        QVERIFY2(!feed(O_NONBLOCK), "a second scan read the list");
-        QTest::qWait(10);
-    }
+    // The second call found the first running and started nothing: no one
+    // is left to open the pipe for a read.
+    QVERIFY2(!feed(O_NONBLOCK), "a second scan read the list");
     QCOMPARE(rows(f),
              (QStringList{row(u"A.docx"_s, false, 0, u"15 11:00"_s, u"15 11:00"_s),
                           row(u"B.docx"_s, true, 60, u"15 11:00"_s, u"15 11:00"_s)}));

@@ -61,14 +61,14 @@ void TestStoreWriters::saveWaitsForAnotherWriter()
                  "COMMIT;\n"_s.arg(locked)
                      .toUtf8());
     writer.closeWriteChannel();
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(locked), 10000);
+    QTRY_VERIFY(QFile::exists(locked));
     QCOMPARE(writer.state(), QProcess::Running);
 
     // A save that reads (the unique look-up) before it writes.
     ctx.insert(TaskModel::make(u"second"_s));
     QString error;
     QVERIFY2(ctx.save(&error), qPrintable(error));
-    QVERIFY(writer.waitForFinished(10000));
+    QVERIFY(writer.waitForFinished(TestWait::eventuallyMs));
     QCOMPARE(writer.exitCode(), 0);
     QCOMPARE(count(m_path, u"TaskModel"_s), u"3"_s);
     RecordContext fresh(*store);
@@ -91,7 +91,7 @@ void TestStoreWriters::concurrentOpenersAllGetTheFile()
     for (QProcess* p : std::as_const(children))
         p->write("go\n");
     for (QProcess* p : std::as_const(children))
-        QVERIFY(p->waitForBytesWritten(5000));
+        QVERIFY(p->waitForBytesWritten(TestWait::eventuallyMs));
     for (QProcess* p : std::as_const(children)) {
         QVERIFY(p->waitForFinished(60000));
         const QString out = QString::fromUtf8(p->readAllStandardOutput()).trimmed();

@@ -30,7 +30,7 @@ inline QStringList expectedButtons()
 // box is gone.
 [[nodiscard]] inline bool answer(QMessageBox* box, const QString& answer)
 {
-    if (!QTest::qWaitFor([box] { return box->isVisible(); }))
+    if (!TestWait::until([box] { return box->isVisible(); }))
         return false;
     const QPointer<QMessageBox> watch(box);
     if (answer == QLatin1String("Esc")) {
@@ -40,7 +40,7 @@ inline QStringList expectedButtons()
             if (b->text() == answer)
                 QTest::mouseClick(b, Qt::LeftButton);
     }
-    return QTest::qWaitFor([&watch] { return watch.isNull(); });
+    return TestWait::until([&watch] { return watch.isNull(); });
 }
 
 } // namespace deleteQuestion

@@ -27,6 +27,8 @@ public:
     // A file that a script's "waitForFile" may wait for.
     QString releaseFile() const { return m_dir.filePath(QStringLiteral("release")); }
     void release() const;
+    // A file that a script's "wroteFile" makes once its output is written.
+    QString wroteFile() const { return m_dir.filePath(QStringLiteral("wrote")); }
 
 private:
     QTemporaryDir m_dir;

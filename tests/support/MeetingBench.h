@@ -3,6 +3,7 @@
 #include "ai/AiTestSupport.h"
 #include "support/FakeClock.h"
 #include "support/FakeWhisper.h"
+#include "support/Settle.h"
 #include "support/ScriptedCalendarStore.h"
 #include "support/StoreFixtures.h"
 #include "support/TempHome.h"
@@ -140,14 +141,8 @@ public:
             n += request.method == "POST" && request.path.endsWith(QStringLiteral("/tasks"));
         return n;
     }
-    // Waits until every push has been answered.
-    void settlePushes()
-    {
-        QTest::qWait(50);
-        QTRY_COMPARE(backend.inFlight(), 0);
-        // The steps after the last answer run from the event loop.
-        QTest::qWait(50);
-    }
+    // Waits until every push made so far has been answered.
+    void settlePushes() { QVERIFY(Settle::pushes({&backend, &aiServer})); }
 
     QString sql(const QString& query) const { return SqliteShell::query(storePath, query); }
 

@@ -91,7 +91,7 @@ std::shared_ptr<Outcome<T>> start(QCoro::Task<T> task)
 template <typename T>
 bool wait(const std::shared_ptr<Outcome<T>>& outcome, int timeoutMs = TestWait::eventuallyMs)
 {
-    return QTest::qWaitFor([&] { return outcome->finished; }, timeoutMs);
+    return TestWait::until([&] { return outcome->finished; }, timeoutMs);
 }
 
 template <typename T>

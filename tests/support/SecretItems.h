@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestWait.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -15,7 +17,7 @@ inline QByteArray lookup(const QString& service, const QString& account)
     QProcess tool;
     tool.start(QStringLiteral("secret-tool"),
                {QStringLiteral("lookup"), QStringLiteral("server"), service, QStringLiteral("user"), account});
-    if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
+    if (!tool.waitForFinished(TestWait::eventuallyMs) || tool.exitCode() != 0)
         return {};
     return tool.readAllStandardOutput();
 }
@@ -28,7 +30,7 @@ inline bool store(const QString& service, const QString& account, const QByteArr
                 QStringLiteral("user"), account, QStringLiteral("type"), QStringLiteral("plaintext")});
     tool.write(secret);
     tool.closeWriteChannel();
-    return tool.waitForFinished(10000) && tool.exitCode() == 0;
+    return tool.waitForFinished(TestWait::eventuallyMs) && tool.exitCode() == 0;
 }
 
 inline bool clear(const QString& service, const QString& account)
@@ -36,7 +38,7 @@ inline bool clear(const QString& service, const QString& account)
     QProcess tool;
     tool.start(QStringLiteral("secret-tool"),
                {QStringLiteral("clear"), QStringLiteral("server"), service, QStringLiteral("user"), account});
-    return tool.waitForFinished(10000);
+    return tool.waitForFinished(TestWait::eventuallyMs);
 }
 
 } // namespace SecretItems

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestWait.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -20,7 +22,7 @@ public:
     {
         QProcess tool;
         tool.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("lookup")} + attributes());
-        if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
+        if (!tool.waitForFinished(TestWait::eventuallyMs) || tool.exitCode() != 0)
             return {};
         return tool.readAllStandardOutput();
     }
@@ -34,14 +36,14 @@ public:
                                      QStringLiteral("org.qt.keychain")});
         tool.write(text);
         tool.closeWriteChannel();
-        return tool.waitForFinished(10000) && tool.exitCode() == 0;
+        return tool.waitForFinished(TestWait::eventuallyMs) && tool.exitCode() == 0;
     }
 
     bool clear() const
     {
         QProcess tool;
         tool.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("clear")} + attributes());
-        return tool.waitForFinished(10000);
+        return tool.waitForFinished(TestWait::eventuallyMs);
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "support/BackendFixtures.h"
+#include "support/Settle.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
@@ -12,7 +13,6 @@
 #include "TavikAppCore/Support/IsoDate.h"
 #include "TavikAppCore/Support/UuidText.h"
 
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QTest>
 #include <functional>
@@ -122,15 +122,13 @@ void TestCloudPushes::cleanupTestCase()
 
 void TestCloudPushes::settle()
 {
-    QTRY_COMPARE(m_backend->inFlight(), 0);
-    // The steps after the last answer (a create after a 404, a line) run from the event loop.
-    QTest::qWait(50);
+    QVERIFY(Settle::pushes({m_backend.get()}));
 }
 
 QStringList TestCloudPushes::pushLines()
 {
     QStringList lines;
-    if (!QTest::qWaitFor([] { return !AppLogService::Testing::busy(); }, 5000))
+    if (!TestWait::until([] { return !AppLogService::Testing::busy(); }))
         qWarning("the log service is still busy");
     for (const QJsonObject& entry : AppLogService::Testing::pendingEntries()) {
         if (entry.value(u"source"_s).toString() == u"VQLog")
@@ -292,20 +290,16 @@ void TestCloudPushes::settingsCarryNewIdEachTime()
 
 void TestCloudPushes::returnsBeforeTheAnswer()
 {
-    m_backend->setDefaultAnswer({.status = 500, .delayMs = 2000});
-    QElapsedTimer timer;
-    timer.start();
+    // The answer is held until the test releases it: a push that waited for
+    // it would never return here.
+    m_backend->setDefaultAnswer({.hang = true});
     CloudDataSyncService::pushTask(*task(), *m_api);
-    const qint64 elapsed = timer.elapsed();
-    QVERIFY2(elapsed < 50, qPrintable(u"the push held its caller %1 ms"_s.arg(elapsed)));
     // Nothing is sent until the caller's work is done.
     QCOMPARE(m_backend->requestCount(), 0);
     QTRY_COMPARE(m_backend->inFlight(), 1);
     QCOMPARE(pushLines(), QStringList());
-    QTRY_COMPARE_WITH_TIMEOUT(pushLines(),
-                              QStringList{u"CloudDataSyncService.pushTask failed: API request failed "
-                                          "with HTTP 500."_s},
-                              10000);
+    m_backend->answerHanging({.status = 500});
+    QTRY_COMPARE(pushLines(), QStringList{u"CloudDataSyncService.pushTask failed: API request failed with HTTP 500."_s});
 }
 
 void TestCloudPushes::pushesOfOneRecordKeepTheirOrder_data()

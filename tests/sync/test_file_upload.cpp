@@ -220,7 +220,7 @@ void TestFileUpload::failures()
     QVERIFY(!outcome.value);
     QVERIFY(outcome.error);
     QTEST(QString::fromUtf8(outcome.what()), "description");
-    QVERIFY(QTest::qWaitFor([] { return !AppLogService::Testing::busy(); }, 5000));
+    QVERIFY(TestWait::until([] { return !AppLogService::Testing::busy(); }));
     QStringList levels;
     for (const QJsonObject& entry : AppLogService::Testing::pendingEntries())
         levels.append(entry.value(u"level"_s).toString());
@@ -241,7 +241,7 @@ void TestFileUpload::unreadableFileSendsNothing()
     const auto outcome = RunTask::run(m_api->uploadFile(url, std::nullopt));
     QVERIFY(outcome.finished);
     QVERIFY(outcome.failure<Api::FileError>());
-    QTest::qWait(50);
+    // The upload has ended, and it awaits every request it makes.
     QCOMPARE(m_backend->requestCount(), 0);
 }
 

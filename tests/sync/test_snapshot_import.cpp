@@ -123,7 +123,7 @@ void TestSnapshotImport::serveSnapshot(const Answers& answers)
 QStringList TestSnapshotImport::importLines()
 {
     QStringList lines;
-    if (!QTest::qWaitFor([] { return !AppLogService::Testing::busy(); }, 5000))
+    if (!TestWait::until([] { return !AppLogService::Testing::busy(); }))
         qWarning("the log service is still busy");
     for (const QJsonObject& entry : AppLogService::Testing::pendingEntries()) {
         if (entry.value(u"source"_s).toString() == u"VQLog")

@@ -3,6 +3,7 @@
 // indexed grouping against a literal all-pairs reference.
 #include "TodayFixture.h"
 
+#include "support/Settle.h"
 #include "support/TestBackend.h"
 
 #include "TavikApp/Services/Today/TodayGroupEdits.h"
@@ -323,7 +324,7 @@ void TestTodayGrouping::edits()
                                              "manualUngrouped=1"_s),
              u"4"_s);
     QCOMPARE(groupStored(b).size(), 5); // four singles and E+F
-    QTest::qWait(20);
+    QVERIFY(Settle::pushes({&backend}));
     QCOMPARE(backend.requestCount(), 0);
     qunsetenv("TAVIK_APP_API_BASE_URL");
 }

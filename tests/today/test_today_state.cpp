@@ -59,9 +59,11 @@ struct StateBench : Bench
 
 // A desktop calendar whose first answer comes late, after a later refresh
 // has already been answered.
+// A store whose first answer comes late, as a slow store's would.
 struct LateFirstAnswer : CalendarStore
 {
     int calls = 0;
+    int answered = 0; // the reader goes on from an answer before the next event
     CalendarAuthorizationStatus authorizationStatus() override { return CalendarAuthorizationStatus::fullAccess; }
     QCoro::Task<CalendarAccessAnswer> requestFullAccess() override { co_return CalendarAccessAnswer{}; }
     QCoro::Task<QList<CalendarInfo>> calendars() override
@@ -82,6 +84,7 @@ struct LateFirstAnswer : CalendarStore
         e.title = e.identifier;
         e.start = at(14, 10);
         e.end = at(14, 11);
+        ++answered;
         co_return QList<CalendarEvent>{e};
     }
 };
@@ -239,7 +242,8 @@ void TestTodayState::tenCommitsInOneTurnRebuildOnce()
     QTRY_COMPARE(b.today->rebuildCount(), before + 1);
     QCOMPARE(b.today->snapshot().todoTasks.size(), 10);
     QCOMPARE(b.today->snapshot().active.id, std::optional(ids.first()));
-    QTest::qWait(20);
+    // A second rebuild still waiting would run now.
+    b.today->flush();
     QCOMPARE(b.today->rebuildCount(), before + 1);
 }
 
@@ -352,14 +356,16 @@ void TestTodayState::attendedTimeAndCount()
 void TestTodayState::staleAnswerIsDropped()
 {
     StateBench b;
-    CalendarService late(std::make_unique<LateFirstAnswer>());
+    auto store = std::make_unique<LateFirstAnswer>();
+    const LateFirstAnswer* answers = store.get();
+    CalendarService late(std::move(store));
     late.refreshAuthorizationStatus();
     TodayState today(b.state, *b.state.recordContext(), &late);
     QSignalSpy assigned(&today, &TodayState::meetingsChanged);
     today.refreshMeetings();
     today.refreshMeetings();
     QTRY_COMPARE(assigned.size(), 1);
-    QTest::qWait(400); // the first answer has come by now
+    QTRY_COMPARE(answers->answered, 2);
     QCOMPARE(assigned.size(), 1);
     QCOMPARE(today.meetings().size(), 1);
     QCOMPARE(today.meetings().first().title, u"new"_s);

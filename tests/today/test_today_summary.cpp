@@ -63,7 +63,7 @@ struct Runs : Bench
     Runs() { AiTest::setKey("today-key"); }
     ~Runs()
     {
-        if (!QTest::qWaitFor([this] { return fakeAI.inFlight() == 0; }, 5000))
+        if (!TestWait::until([this] { return fakeAI.inFlight() == 0; }))
             qWarning("AI requests still in flight");
         AiTest::setKey({});
     }
@@ -157,8 +157,8 @@ void TestTodaySummary::emptyPayloadSendsNothing()
     r.session(at(14, 9), 119, {}, u"x"_s, std::nullopt, u"short.example"_s);
     r.save();
     TodayBrowserSummary summary(&r.ai);
+    // The run has ended, and it awaits every request it makes.
     RunTask::run(summary.run(r.snapshot().browserSummaryPayload));
-    QTest::qWait(20);
     QCOMPARE(r.fakeAI.requestCount(), 0);
     QCOMPARE(summary.error(), std::optional<QString>(TodayBrowserSummary::failureText));
     QVERIFY(!summary.summarizing());

@@ -99,6 +99,21 @@ QString readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// An installer script started under `folder` still runs.
+bool installerRunning(const QString& folder)
+{
+    const QByteArray under = QFile::encodeName(folder);
+    for (const QString& pid : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile cmdline(u"/proc/"_s + pid + u"/cmdline"_s);
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = cmdline.readAll();
+        if (line.contains(under) && line.contains("install-update.sh"))
+            return true;
+    }
+    return false;
+}
+
 QString markerVersion(const QString& folder)
 {
     QFile file(folder + u"/tavik-app.bundle.json"_s);
@@ -203,10 +218,10 @@ void TestUpdateInstall::replacesItselfAndRelaunches()
     // Nothing moves while the process runs.
     QCOMPARE(markerVersion(m_install), u"1"_s);
 
-    QTRY_COMPARE_WITH_TIMEOUT(readAll(m_apps + u"/launched.log"_s), u"v2\n"_s, 20000);
+    QTRY_COMPARE(readAll(m_apps + u"/launched.log"_s), u"v2\n"_s);
     QCOMPARE(markerVersion(m_install), u"2"_s);
     QVERIFY(QFileInfo(m_install + u"/run"_s).isSymLink());
-    QTRY_VERIFY_WITH_TIMEOUT(QDir(m_tmp->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty(), 10000);
+    QTRY_VERIFY(QDir(m_tmp->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     QVERIFY(!QFileInfo::exists(m_install + u".previous-update"_s));
     QVERIFY(!QFileInfo::exists(m_install + u".new-update"_s));
 }
@@ -216,7 +231,7 @@ void TestUpdateInstall::newVersionFailingBringsTheOldOneBack()
     makeInstallation(m_stage + u"/tavik app"_s, u"2"_s, u"com.tavik-app"_s, "v2-failed", 1);
     SleepingChild child("0.5");
     QVERIFY(install(zipOf(m_stage), child.pid()));
-    QTRY_COMPARE_WITH_TIMEOUT(readAll(m_apps + u"/launched.log"_s), u"v2-failed\nv1\n"_s, 20000);
+    QTRY_COMPARE(readAll(m_apps + u"/launched.log"_s), u"v2-failed\nv1\n"_s);
     QCOMPARE(markerVersion(m_install), u"1"_s);
     QVERIFY(!QFileInfo::exists(m_install + u".previous-update"_s));
 }
@@ -226,9 +241,10 @@ void TestUpdateInstall::processOutlivingTheBoundChangesNothing()
     makeInstallation(m_stage + u"/tavik app"_s, u"2"_s, u"com.tavik-app"_s, "v2", 0);
     SleepingChild child("30");
     QVERIFY(install(zipOf(m_stage), child.pid(), 1));
-    QTest::qWait(1000);
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(m_install + u".new-update"_s), 10000);
-    QTest::qWait(500);
+    // The script is running once the install has started it; all it does is
+    // done once it has ended.
+    QTRY_VERIFY(!installerRunning(m_tmp->path()));
+    QVERIFY(!QFileInfo::exists(m_install + u".new-update"_s));
     QCOMPARE(markerVersion(m_install), u"1"_s);
     QVERIFY(!QFileInfo::exists(m_apps + u"/launched.log"_s));
     QVERIFY(!QFileInfo::exists(m_install + u".previous-update"_s));

@@ -39,7 +39,11 @@ void TestScheduler::timersFireAndCancel()
     repeating->cancel();
     QVERIFY(!repeating->isActive());
     const int before = repeated;
-    QTest::qWait(30);
+    // A job of the same interval made after the cancel fires three times
+    // while the cancelled one would have fired too.
+    int marker = 0;
+    Scheduler::instance().repeating(u"marker"_s, 5ms, &owner, [&] { ++marker; });
+    QTRY_VERIFY(marker >= 3);
     QCOMPARE(repeated, before);
     QVERIFY(!repeating);
 }
@@ -53,7 +57,12 @@ void TestScheduler::deadOwnerNeverFires()
     owner.reset();
     QVERIFY(!single);
     QVERIFY(!repeating);
-    QTest::qWait(30);
+    // Jobs made after them with a longer delay have fired by the time theirs would have.
+    QObject marker;
+    int marks = 0;
+    Scheduler::instance().singleShot(u"marker"_s, 2ms, &marker, [&] { ++marks; });
+    Scheduler::instance().repeating(u"marker"_s, 2ms, &marker, [&] { ++marks; });
+    QTRY_VERIFY(marks >= 3);
     QCOMPARE(fired, 0);
 }
 

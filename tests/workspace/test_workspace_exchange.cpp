@@ -20,7 +20,7 @@ using Service = GoogleWorkspaceSyncService;
 
 QList<QJsonObject> logRecords()
 {
-    if (!QTest::qWaitFor([] { return !AppLogService::Testing::busy(); }, 5000))
+    if (!TestWait::until([] { return !AppLogService::Testing::busy(); }))
         qWarning("the log service is still busy");
     return AppLogService::Testing::pendingEntries();
 }

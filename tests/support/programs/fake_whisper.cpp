@@ -10,6 +10,7 @@
 //   "runSeconds"    sleep this long before finishing
 //   "waitForFile"   run until this file exists
 //   "stdoutBytes", "stderrBytes"   filler bytes for each stream
+//   "wroteFile"     made once the filler and the error text are written
 //   "stderrText"    text for standard error; "stderrHex": raw bytes, in hex
 //   "ignoreSigterm" true: SIGTERM does nothing
 //   "devNull"       true: the filler bytes go to /dev/null instead
@@ -144,6 +145,10 @@ int main(int argc, char** argv)
         ? QByteArray::fromHex(script.value(u"stderrHex"_s).toString().toLatin1())
         : script.value(u"stderrText"_s).toString().toUtf8();
     writeAll(STDERR_FILENO, errorText.constData(), errorText.size());
+    if (const QString wrote = script.value(u"wroteFile"_s).toString(); !wrote.isEmpty()) {
+        QFile mark(wrote);
+        (void)mark.open(QIODevice::WriteOnly);
+    }
 
     if (const double seconds = script.value(u"runSeconds"_s).toDouble(); seconds > 0)
         QThread::msleep(quint64(seconds * 1000));
