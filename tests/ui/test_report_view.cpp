@@ -137,10 +137,10 @@ void TestReportView::states()
             view.generateButton()->click();
             QVERIFY(state.isAIBusy());
             if (step != u"running")
-                QTRY_VERIFY_WITH_TIMEOUT(!state.isAIBusy(), 15000);
+                QTRY_VERIFY(!state.isAIBusy());
         } else if (step == u"automatic") {
             state.checkAndFireAutoReport();
-            QTRY_VERIFY_WITH_TIMEOUT(state.lastAutoReportAt().has_value(), 15000);
+            QTRY_VERIFY(state.lastAutoReportAt().has_value());
         }
     }
 
@@ -170,7 +170,7 @@ void TestReportView::states()
 
     if (running) {
         // When the run ends its report replaces what was shown.
-        QTRY_VERIFY_WITH_TIMEOUT(!state.isAIBusy(), 15000);
+        QTRY_VERIFY(!state.isAIBusy());
         QVERIFY(view.reportSurface()->isVisible());
         QVERIFY(!view.busyPanel()->isVisible());
         QCOMPARE(view.reportText()->report(), u"새 보고"_s);
@@ -206,7 +206,7 @@ void TestReportView::copyResets()
     auto view = std::make_unique<ReportView>(world.state);
     view->show();
     view->generateButton()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(view->copyButton()->isVisible(), 15000);
+    QTRY_VERIFY(view->copyButton()->isVisible());
     QGuiApplication::clipboard()->setText(u"before"_s);
 
     // The markdown exactly as the AI wrote it, its table and markup too.
