@@ -1,6 +1,7 @@
 #include "EventSink.h"
 
 #include "HostLog.h"
+#include "NativeMessaging.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,17 +47,17 @@ EventSink::~EventSink()
     closeSocket();
 }
 
-EventSink::Outcome EventSink::deliver(const QByteArray& message)
+void EventSink::deliver(const QByteArray& message)
 {
     if (message.isEmpty())
-        return Outcome::dropped;
+        return;
     if (message.size() > maxLineBytes) {
         hostLog("dropped a message of " + QByteArray::number(message.size()) + " bytes: longer than a line");
-        return Outcome::dropped;
+        return;
     }
     if (message.contains('\n')) {
         hostLog("dropped a message holding a line feed");
-        return Outcome::dropped;
+        return;
     }
     const QByteArray line = message + '\n';
     // A connection the program closed shows only when written to: then the
@@ -64,17 +65,14 @@ EventSink::Outcome EventSink::deliver(const QByteArray& message)
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (m_socket < 0 && !connectSocket())
             break;
-        if (sendLine(line)) {
+        if (NativeMessaging::writeAll(m_socket, line)) {
             finish();
-            return Outcome::socket;
+            return;
         }
         closeSocket();
     }
-    if (appendToJournal(line)) {
+    if (appendToJournal(line))
         finish();
-        return Outcome::journal;
-    }
-    return Outcome::dropped;
 }
 
 void EventSink::finish()
@@ -108,22 +106,6 @@ bool EventSink::connectSocket()
         return false;
     }
     m_socket = fd;
-    return true;
-}
-
-bool EventSink::sendLine(const QByteArray& line)
-{
-    const char* at = line.constData();
-    qsizetype left = line.size();
-    while (left > 0) {
-        const ssize_t sent = ::send(m_socket, at, size_t(left), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        at += sent;
-        left -= sent;
-    }
     return true;
 }
 

@@ -60,10 +60,13 @@ bool FrameReader::isInsideMessage() const
 bool writeFrame(int fd, const QByteArray& message)
 {
     const quint32 length = quint32(message.size());
-    QByteArray frame(reinterpret_cast<const char*>(&length), 4);
-    frame += message;
-    const char* at = frame.constData();
-    qsizetype left = frame.size();
+    return writeAll(fd, QByteArray(reinterpret_cast<const char*>(&length), 4) + message);
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* at = bytes.constData();
+    qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t written = ::write(fd, at, size_t(left));
         if (written < 0 && errno == EINTR)

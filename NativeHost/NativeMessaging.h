@@ -39,5 +39,8 @@ private:
 
 // Writes one framed message to `fd` whole; false when it cannot.
 bool writeFrame(int fd, const QByteArray& message);
+// Writes all of `bytes` to `fd`; false when it cannot. The host ignores
+// SIGPIPE, so a reader gone is an error here.
+bool writeAll(int fd, const QByteArray& bytes);
 
 } // namespace NativeMessaging
