@@ -20,8 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kWait = 30000;
-
 QByteArray frame(const QByteArray& message)
 {
     const quint32 length = quint32(message.size());
@@ -71,11 +69,11 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(kWait);
+            m_process.waitForFinished(TestWait::eventuallyMs);
         }
     }
 
-    bool started() { return m_process.waitForStarted(kWait); }
+    bool started() { return m_process.waitForStarted(TestWait::eventuallyMs); }
     void write(const QByteArray& bytes) { m_process.write(bytes); }
     void send(const QByteArray& message) { write(frame(message)); }
     void closeInput() { m_process.closeWriteChannel(); }
@@ -111,7 +109,7 @@ public:
     }
     bool listening()
     {
-        return QTest::qWaitFor([this] { return m_server.isListening(); }, kWait);
+        return TestWait::until([this] { return m_server.isListening(); });
     }
 
     QList<QByteArray> lines;
@@ -136,7 +134,7 @@ private Q_SLOTS:
         QVERIFY(program.listening());
         Host host;
         QVERIFY(host.started());
-        QTRY_COMPARE_WITH_TIMEOUT(host.messages(), QList<QByteArray>{R"({"type":"hostReady"})"}, kWait);
+        QTRY_COMPARE(host.messages(), QList<QByteArray>{R"({"type":"hostReady"})"});
 
         // Two messages in one write, then one cut across writes.
         host.write(frame(pageEvent(u"https://a.example/"_s)) + frame(pageEvent(u"https://b.example/"_s)));
@@ -144,13 +142,13 @@ private Q_SLOTS:
         host.write(third.left(2));
         host.write(third.mid(2, 7));
         host.write(third.mid(9));
-        QTRY_COMPARE_WITH_TIMEOUT(program.lines.size(), 3, kWait);
+        QTRY_COMPARE(program.lines.size(), 3);
         QCOMPARE(program.lines,
                  (QList<QByteArray>{pageEvent(u"https://a.example/"_s), pageEvent(u"https://b.example/"_s),
                                     pageEvent(u"https://c.example/페이지"_s)}));
 
         host.closeInput();
-        QTRY_VERIFY_WITH_TIMEOUT(host.hasEnded(), kWait);
+        QTRY_VERIFY(host.hasEnded());
         QCOMPARE(host.exitCode(), 0);
         QCOMPARE(host.messages().size(), 1);
         QCOMPARE(host.strayOutput(), QByteArray());
@@ -185,12 +183,12 @@ private Q_SLOTS:
         const QByteArray marker = pageEvent(u"https://after.example/"_s);
         host.send(big);
         host.send(marker);
-        QTRY_VERIFY_WITH_TIMEOUT(program.lines.contains(marker), kWait);
+        QTRY_VERIFY(program.lines.contains(marker));
         QCOMPARE(program.lines, delivered ? (QList<QByteArray>{big, marker}) : QList<QByteArray>{marker});
         if (!complaint.isEmpty())
             QVERIFY2(host.errors().contains(complaint), qPrintable(host.errors()));
         host.closeInput();
-        QTRY_VERIFY_WITH_TIMEOUT(host.hasEnded(), kWait);
+        QTRY_VERIFY(host.hasEnded());
         QCOMPARE(host.exitCode(), 0);
     }
 
@@ -209,7 +207,7 @@ private Q_SLOTS:
         const QByteArray whole = pageEvent(u"https://whole.example/"_s);
         host.write(frame(whole) + tail);
         host.closeInput();
-        QTRY_VERIFY_WITH_TIMEOUT(host.hasEnded(), kWait);
+        QTRY_VERIFY(host.hasEnded());
         QCOMPARE(host.exitCode(), 0);
         QCOMPARE(journal(), whole + '\n');
         QVERIFY2(host.errors().contains(u"standard input ended inside a message"_s), qPrintable(host.errors()));
@@ -221,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(host.started());
         const QByteArray a = pageEvent(u"https://a.example/"_s);
         host.send(a);
-        QTRY_COMPARE_WITH_TIMEOUT(journal(), a + '\n', kWait);
+        QTRY_COMPARE(journal(), a + '\n');
 
         const QByteArray b = pageEvent(u"https://b.example/"_s);
         const QByteArray c = pageEvent(u"https://c.example/"_s);
@@ -229,20 +227,20 @@ private Q_SLOTS:
             Program program;
             QVERIFY(program.listening());
             host.send(b);
-            QTRY_COMPARE_WITH_TIMEOUT(program.lines, QList<QByteArray>{b}, kWait);
+            QTRY_COMPARE(program.lines, QList<QByteArray>{b});
         }
         {
             // The program started again: the host's old connection is dead.
             Program program;
             QVERIFY(program.listening());
             host.send(c);
-            QTRY_COMPARE_WITH_TIMEOUT(program.lines, QList<QByteArray>{c}, kWait);
+            QTRY_COMPARE(program.lines, QList<QByteArray>{c});
         }
         const QByteArray d = pageEvent(u"https://d.example/"_s);
         host.send(d);
-        QTRY_COMPARE_WITH_TIMEOUT(journal(), a + '\n' + d + '\n', kWait);
+        QTRY_COMPARE(journal(), a + '\n' + d + '\n');
         host.closeInput();
-        QTRY_VERIFY_WITH_TIMEOUT(host.hasEnded(), kWait);
+        QTRY_VERIFY(host.hasEnded());
         QCOMPARE(host.errors(), QString());
     }
 
@@ -265,7 +263,7 @@ private Q_SLOTS:
         host.send(fits);
         host.send("1"); // the journal is full
         host.closeInput();
-        QTRY_VERIFY_WITH_TIMEOUT(host.hasEnded(), kWait);
+        QTRY_VERIFY(host.hasEnded());
         QCOMPARE(host.exitCode(), 0);
         const QByteArray kept = journal();
         QCOMPARE(kept.size(), limit);
@@ -291,28 +289,28 @@ private Q_SLOTS:
 
         Host host;
         QVERIFY(host.started());
-        QTRY_COMPARE_WITH_TIMEOUT(host.messages().size(), 1, kWait);
+        QTRY_COMPARE(host.messages().size(), 1);
         const QJsonObject reload{{"type"_L1, u"reload"_s}, {"requestedAt"_L1, u"2026-12-15T09:30:05Z"_s}};
         state.requestChromeExtensionReload();
-        QTRY_COMPARE_WITH_TIMEOUT(host.messages().size(), 2, kWait);
+        QTRY_COMPARE(host.messages().size(), 2);
         // A second request in the same second replaces the file again.
         state.requestChromeExtensionReload();
-        QTRY_COMPARE_WITH_TIMEOUT(host.messages().size(), 3, kWait);
+        QTRY_COMPARE(host.messages().size(), 3);
 
         // A command it does not know is not passed on.
         QFile command(supportFile(AppState::commandFileName));
         QVERIFY(command.open(QIODevice::WriteOnly));
         command.write(R"({"type":"uninstall","requestedAt":"2026-12-15T09:30:06Z"})");
         command.close();
-        QTRY_VERIFY_WITH_TIMEOUT(host.errors().contains(u"command.json holds no command this host knows"_s), kWait);
+        QTRY_VERIFY(host.errors().contains(u"command.json holds no command this host knows"_s));
         clock.advance(1000);
         state.requestChromeExtensionReload();
-        QTRY_COMPARE_WITH_TIMEOUT(host.messages().size(), 4, kWait);
+        QTRY_COMPARE(host.messages().size(), 4);
 
         const QJsonObject later{{"type"_L1, u"reload"_s}, {"requestedAt"_L1, u"2026-12-15T09:30:06Z"_s}};
         QCOMPARE(host.objects(), (QList<QJsonObject>{QJsonObject{{"type"_L1, u"hostReady"_s}}, reload, reload, later}));
         host.closeInput();
-        QTRY_VERIFY_WITH_TIMEOUT(host.hasEnded(), kWait);
+        QTRY_VERIFY(host.hasEnded());
         QCOMPARE(host.strayOutput(), QByteArray());
     }
 

@@ -33,8 +33,8 @@ namespace Install = ChromeExtensionInstallService;
 
 namespace {
 
-// Generous: Chromium and the program start slowly on a busy machine.
-constexpr int kWait = 60000;
+// Chromium and the program start slowly on a busy machine.
+constexpr int kWait = 2 * TestWait::eventuallyMs;
 
 QString page(const QString& title)
 {
@@ -74,13 +74,13 @@ public:
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     bool outputContains(const QString& text)
     {
-        return QTest::qWaitFor([&] { return m_output.contains(text); }, kWait);
+        return TestWait::until([&] { return m_output.contains(text); }, kWait);
     }
     // SIGTERM, as the session's end sends it; true once it has ended.
     bool stop()
     {
         ::kill(pid_t(m_process.processId()), SIGTERM);
-        return QTest::qWaitFor([this] { return !isRunning(); }, kWait);
+        return TestWait::until([this] { return !isRunning(); }, kWait);
     }
     int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
     QString tail() const { return m_name + u":\n"_s + m_output.right(4000); }
@@ -114,7 +114,7 @@ public:
     QJsonObject call(const QByteArray& verb, const QString& path)
     {
         QNetworkReply* reply = m_network.sendCustomRequest(QNetworkRequest(QUrl(m_base + path)), verb);
-        if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, kWait))
+        if (!TestWait::until([reply] { return reply->isFinished(); }, kWait))
             reply->abort();
         const QByteArray body = reply->readAll();
         reply->deleteLater();
@@ -146,7 +146,7 @@ public:
         });
         QObject::connect(&socket, &QWebSocket::disconnected, [&] { answered = true; });
         socket.open(QUrl(target.value("webSocketDebuggerUrl"_L1).toString()));
-        return QTest::qWaitFor([&] { return answered; }, kWait) ? result : QString();
+        return TestWait::until([&] { return answered; }, kWait) ? result : QString();
     }
 
 private:
