@@ -218,6 +218,8 @@ void RecordContext::finishSave(SaveAttempt& a)
     m_insertedSet.clear();
     m_changedSet.clear();
     m_removedSet.clear();
+    m_pending.clear();
+    m_filedKey.clear();
 
     QList<StoreChange> ordered;
     for (const RecordClass* cls : m_store.schema().classes()) {

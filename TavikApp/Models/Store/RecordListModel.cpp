@@ -6,8 +6,8 @@ RecordListModel::RecordListModel(RecordContext& context, const RecordClass& cls,
     , m_context(context)
     , m_class(cls)
     , m_fetch(std::move(fetch))
+    , m_tie(RecordQuery::tieBreak(cls, m_fetch.sort))
 {
-    m_fetch.limit = -1;
     m_rows = m_context.fetchRecords(m_class, m_fetch);
     connect(&m_context, &RecordContext::changed, this, &RecordListModel::onChanged);
     connect(&m_context, &RecordContext::fieldChanged, this, &RecordListModel::onFieldChanged);
@@ -38,7 +38,7 @@ void RecordListModel::setFetch(FetchDescriptor fetch)
 {
     beginResetModel();
     m_fetch = std::move(fetch);
-    m_fetch.limit = -1;
+    m_tie = RecordQuery::tieBreak(m_class, m_fetch.sort);
     m_rows = m_context.fetchRecords(m_class, m_fetch);
     endResetModel();
 }
@@ -52,7 +52,7 @@ int RecordListModel::sortedPosition(const Record& record, int skipRow, const QSe
         if (i == skipRow)
             continue;
         ++index;
-        if (!unsettled.contains(m_rows[i].get()) && RecordQuery::lessThan(m_fetch.sort, *m_rows[i], record))
+        if (!unsettled.contains(m_rows[i].get()) && RecordQuery::lessThan(m_fetch.sort, m_tie, *m_rows[i], record))
             position = index;
     }
     return position;
@@ -91,6 +91,17 @@ void RecordListModel::onChanged(const StoreChange& change)
 {
     if (change.recordClass != &m_class)
         return;
+    if (m_fetch.limit >= 0) {
+        // A row leaving the first ones lets a row from beyond them in, which
+        // only the store knows: the few rows are read again.
+        becomeRows(m_context.fetchRecords(m_class, m_fetch));
+        QSet<qint64> written(change.updated.cbegin(), change.updated.cend());
+        for (int row = 0; row < m_rows.size(); ++row) {
+            if (written.contains(m_rows[row]->persistentId()))
+                Q_EMIT dataChanged(index(row), index(row));
+        }
+        return;
+    }
     for (qint64 pk : change.deleted) {
         for (int row = 0; row < m_rows.size(); ++row) {
             if (m_rows[row]->persistentId() == pk) {
@@ -124,7 +135,7 @@ void RecordListModel::onChanged(const StoreChange& change)
         }
         m_rows.removeIf([&](const auto& r) { return unwanted.contains(r.get()); });
         std::stable_sort(m_rows.begin(), m_rows.end(),
-                         [&](const auto& a, const auto& b) { return RecordQuery::lessThan(m_fetch.sort, *a, *b); });
+                         [&](const auto& a, const auto& b) { return RecordQuery::lessThan(m_fetch.sort, m_tie, *a, *b); });
         endResetModel();
         return;
     }
@@ -147,5 +158,32 @@ void RecordListModel::onFieldChanged(Record* record, int)
     if (row >= 0) {
         const QModelIndex i = index(row);
         Q_EMIT dataChanged(i, i);
+    }
+}
+
+void RecordListModel::becomeRows(const QList<std::shared_ptr<Record>>& wanted)
+{
+    QSet<const Record*> kept;
+    for (const auto& r : wanted)
+        kept.insert(r.get());
+    for (int row = int(m_rows.size()) - 1; row >= 0; --row) {
+        if (!kept.contains(m_rows[row].get())) {
+            beginRemoveRows({}, row, row);
+            m_rows.removeAt(row);
+            endRemoveRows();
+        }
+    }
+    for (int i = 0; i < wanted.size(); ++i) {
+        if (i < m_rows.size() && m_rows[i] == wanted[i])
+            continue;
+        if (const int at = rowOf(wanted[i].get()); at > i) {
+            beginMoveRows({}, at, at, {}, i);
+            m_rows.move(at, i);
+            endMoveRows();
+        } else {
+            beginInsertRows({}, i, i);
+            m_rows.insert(i, wanted[i]);
+            endInsertRows();
+        }
     }
 }
