@@ -6,6 +6,7 @@
 // floor. The report as a whole (the central state's run, its AI on the
 // tests' loopback stand-in) is timed against the main loop: a 1 ms timer
 // records the longest gap between its ticks. Goal: no gap over 100 ms.
+#include "BenchFixture.h"
 #include "ai/AiTestSupport.h"
 #include "bench/BenchStore.h"
 #include "support/ScriptedCalendarStore.h"
@@ -57,7 +58,7 @@ using BenchStore::todayAt;
 
 RecordStore& sharedStore()
 {
-    static std::unique_ptr<RecordStore> store = BenchStore::seeded([](RecordContext& ctx) {
+    static auto& store = BenchFixture::keep(BenchStore::seeded([](RecordContext& ctx) {
         QList<std::shared_ptr<TaskModel>> tasks;
         for (int i = 0; i < kTasks; ++i) {
             auto t = TaskModel::make(u"작업 %1: 결제 API 연동과 리뷰"_s.arg(i), u"메모 %1\n세부 사항"_s.arg(i));
@@ -106,7 +107,7 @@ RecordStore& sharedStore()
                                         u"본문 미리보기 %1"_s.arg(i), u"sender%1@example.com"_s.arg(i % 50),
                                         {u"me@example.com"_s}, i % 10 == 0 ? todayAt(i, kEmails) : earlier(i, kEmails),
                                         i % 3 == 0 ? EmailDirection::outbound : EmailDirection::inbound, std::nullopt));
-    });
+    }));
     return *store;
 }
 
@@ -312,5 +313,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchFixture::releaseAll();
     return 0;
 }

@@ -2,6 +2,7 @@
 // 500 plain-text rows of the same height, in the same run: building, the
 // first paint and a repaint one page down, for the whole screen and for the
 // history alone; and how many rows a commit touching one record repaints.
+#include "BenchFixture.h"
 #include "BenchWidgets.h"
 #include "support/ScriptedCalendarStore.h"
 
@@ -49,7 +50,7 @@ struct Fixture
 
 Fixture& fixture()
 {
-    static Fixture f = [] {
+    static Fixture& f = BenchFixture::keep([] {
         Fixture made;
         made.store = TavikAppContainer::build(home().filePath(u"meetings.store"_s), [](const QString&) {});
         made.context = std::make_unique<RecordContext>(*made.store);
@@ -69,7 +70,7 @@ Fixture& fixture()
         denied->status = CalendarAuthorizationStatus::denied;
         made.calendar = std::make_unique<CalendarService>(std::move(denied));
         return made;
-    }();
+    }());
     return f;
 }
 
@@ -251,5 +252,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchFixture::releaseAll();
     return 0;
 }
