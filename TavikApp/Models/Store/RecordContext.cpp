@@ -240,20 +240,16 @@ QList<Record*> RecordContext::writeOrder() const
     return order;
 }
 
-QHash<QString, Record*> RecordContext::loadedByKey(const RecordClass& cls) const
+Record* RecordContext::changedHolding(const RecordClass& cls, const QString& key) const
 {
-    QHash<QString, Record*> out;
-    const auto byClass = m_registered.constFind(&cls);
-    if (cls.uniqueField() < 0 || byClass == m_registered.constEnd())
-        return out;
-    for (const auto& weak : *byClass) {
-        const auto r = weak.lock();
-        if (!r || m_removedSet.contains(r.get()))
-            continue;
-        if (const auto key = uniqueKey(*r))
-            out.insert(*key, r.get());
+    const PendingOfClass* pending = pendingOf(cls);
+    if (!pending)
+        return nullptr;
+    for (Record* r : pending->byKey.value(key)) {
+        if (m_changedSet.contains(r) && !m_removedSet.contains(r))
+            return r;
     }
-    return out;
+    return nullptr;
 }
 
 std::shared_ptr<Record> RecordContext::registered(const RecordClass& cls, qint64 pk) const
@@ -377,16 +373,13 @@ QList<std::shared_ptr<Record>> RecordContext::fetchPending(const RecordClass& cl
         const auto r = keys ? registered(cls, pk) : nullptr;
         return r && (m_changedSet.contains(r.get()) || m_removedSet.contains(r.get()));
     };
-    if (!groupOfKey.isEmpty()) {
-        if (const auto byClass = m_registered.constFind(&cls); byClass != m_registered.constEnd())
-            m_examined += quint64(byClass->size());
-        const QHash<QString, Record*> loaded = loadedByKey(cls);
-        for (Group& g : groups) {
-            if (Record* l = g.key ? loaded.value(*g.key) : nullptr) {
-                g.target = l->m_pk;
-                g.resolved = true;
-                hidden.insert(l->m_pk);
-            }
+    // As the save decides: a changed record holding the value is taken over;
+    // an unchanged one holds it in its row, which SQL gives or pkOfUnique finds.
+    for (Group& g : groups) {
+        if (Record* l = g.key ? changedHolding(cls, *g.key) : nullptr) {
+            g.target = l->m_pk;
+            g.resolved = true;
+            hidden.insert(l->m_pk);
         }
     }
 
@@ -442,7 +435,9 @@ QList<std::shared_ptr<Record>> RecordContext::fetchPending(const RecordClass& cl
                     *error = err;
                 return {};
             }
-            if (*pk > 0 && !registered(cls, *pk))
+            // A row no record here gives up (removed, or its value changed).
+            const auto holder = *pk > 0 ? registered(cls, *pk) : nullptr;
+            if (*pk > 0 && (!holder || (!m_changedSet.contains(holder.get()) && !m_removedSet.contains(holder.get()))))
                 g.target = *pk;
         }
         const qint64 position = g.target > 0 ? g.target : next++;

@@ -50,9 +50,8 @@ public:
     qint64 fetchCount(const RecordClass& cls, const Predicate& where = Where::all(), QString* error = nullptr);
     // The object of a stored record, loaded when this context has none yet.
     std::shared_ptr<Record> recordWithId(const RecordClass& cls, qint64 pk);
-    // How many unsaved records (and loaded ones, when an insert may take one
-    // over) fetches have looked at in memory so far: a look-up by unique
-    // value looks only at the records holding that value.
+    // How many unsaved records fetches have looked at in memory so far: a
+    // look-up by unique value looks only at the records holding that value.
     quint64 pendingRecordsExamined() const { return m_examined; }
 
     template <typename T>
@@ -112,8 +111,8 @@ private:
     // Pending inserts in the order a save writes them: the pending records
     // an insert refers to come before it.
     QList<Record*> writeOrder() const;
-    // Loaded records of `cls`, not removed, by their unique value in memory.
-    QHash<QString, Record*> loadedByKey(const RecordClass& cls) const;
+    // A changed record of `cls`, not removed, holding `key` in memory.
+    Record* changedHolding(const RecordClass& cls, const QString& key) const;
     bool writeInsert(Record& r, SaveAttempt& a);
     bool writeRemoval(Record& r, SaveAttempt& a);
     void finishSave(SaveAttempt& a);

@@ -43,8 +43,28 @@ void RecordListModel::setFetch(FetchDescriptor fetch)
     endResetModel();
 }
 
+void RecordListModel::setLimit(qsizetype limit)
+{
+    m_fetch.limit = limit;
+    becomeRows(m_context.fetchRecords(m_class, m_fetch));
+}
+
 int RecordListModel::sortedPosition(const Record& record, int skipRow, const QSet<const Record*>& unsettled) const
 {
+    if (unsettled.isEmpty()) {
+        // The other rows are in their order: a binary search finds the place.
+        const int others = int(m_rows.size()) - (skipRow >= 0 ? 1 : 0);
+        int low = 0, high = others;
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            const int row = skipRow >= 0 && middle >= skipRow ? middle + 1 : middle;
+            if (RecordQuery::lessThan(m_fetch.sort, m_tie, *m_rows[row], record))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low;
+    }
     // The place among the other rows, after the last settled row that sorts
     // before it; rows of the same commit not placed yet do not count.
     int position = 0, index = 0;
@@ -173,17 +193,29 @@ void RecordListModel::becomeRows(const QList<std::shared_ptr<Record>>& wanted)
             endRemoveRows();
         }
     }
+    QSet<const Record*> listed;
+    for (const auto& r : std::as_const(m_rows))
+        listed.insert(r.get());
     for (int i = 0; i < wanted.size(); ++i) {
         if (i < m_rows.size() && m_rows[i] == wanted[i])
             continue;
-        if (const int at = rowOf(wanted[i].get()); at > i) {
+        if (listed.contains(wanted[i].get())) {
+            const int at = rowOf(wanted[i].get());
             beginMoveRows({}, at, at, {}, i);
             m_rows.move(at, i);
             endMoveRows();
-        } else {
-            beginInsertRows({}, i, i);
-            m_rows.insert(i, wanted[i]);
-            endInsertRows();
+            continue;
         }
+        // New rows standing together come in together (a page more, say).
+        int last = i;
+        while (last + 1 < wanted.size() && !listed.contains(wanted[last + 1].get()))
+            ++last;
+        beginInsertRows({}, i, last);
+        for (int j = i; j <= last; ++j) {
+            m_rows.insert(j, wanted[j]);
+            listed.insert(wanted[j].get());
+        }
+        endInsertRows();
+        i = last;
     }
 }

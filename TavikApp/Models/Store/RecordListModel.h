@@ -24,6 +24,8 @@ public:
     int rowOf(const Record* record) const;
     // Fetches everything again (a new filter, say).
     void setFetch(FetchDescriptor fetch);
+    // Lists the first `limit` rows (-1: all), keeping the rows listed already.
+    void setLimit(qsizetype limit);
 
 private:
     void onChanged(const StoreChange& change);
