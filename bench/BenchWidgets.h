@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QString>
-#include <ctime>
 
 namespace BenchWidgets {
 
@@ -15,15 +14,6 @@ inline void prepare(const QString& root)
     qputenv("HOME", QFile::encodeName(root));
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
-}
-
-// The calling thread's CPU time in milliseconds: steadier than the wall
-// clock on a machine shared with other work.
-inline double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 } // namespace BenchWidgets

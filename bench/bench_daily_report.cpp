@@ -7,6 +7,7 @@
 // tests' loopback stand-in) is timed against the main loop: a 1 ms timer
 // records the longest gap between its ticks. Goal: no gap over 100 ms.
 #include "BenchFixture.h"
+#include "BenchTimes.h"
 #include "ai/AiTestSupport.h"
 #include "bench/BenchStore.h"
 #include "support/ScriptedCalendarStore.h"
@@ -251,20 +252,23 @@ void BM_ReportMainLoopGap(benchmark::State& state)
     auto calendarStore = std::make_unique<ScriptedCalendarStore>();
     calendarStore->status = CalendarAuthorizationStatus::denied;
     CalendarService calendar(std::move(calendarStore));
-    QList<double> gaps, runs;
+    QList<double> gaps, busy, runs;
     for (auto _ : state) {
         AppState report;
         report.attach(sharedStore());
         report.setAIService(&service);
         report.setCalendarService(&calendar);
         QElapsedTimer sinceTick, run;
-        double longest = 0;
+        double longest = 0, longestBusy = 0, cpuAtTick = BenchTimes::threadCpuMs();
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
         tick.setInterval(1);
         QObject::connect(&tick, &QTimer::timeout, [&] {
             longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
             sinceTick.restart();
+            const double cpu = BenchTimes::threadCpuMs();
+            longestBusy = std::max(longestBusy, cpu - cpuAtTick);
+            cpuAtTick = cpu;
         });
         bool done = false;
         AppState::ReportOutcome outcome = AppState::ReportOutcome::noContext;
@@ -280,12 +284,16 @@ void BM_ReportMainLoopGap(benchmark::State& state)
         runs.append(double(run.nsecsElapsed()) / 1e6);
         longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
         gaps.append(longest);
+        busy.append(std::max(longestBusy, BenchTimes::threadCpuMs() - cpuAtTick));
         if (outcome != AppState::ReportOutcome::report)
             state.SkipWithError("no report");
     }
     state.counters["run_ms"] = median(runs);
     state.counters["longest_gap_ms"] = *std::max_element(gaps.cbegin(), gaps.cend());
     state.counters["median_gap_ms"] = median(gaps);
+    // The same in the main thread's own CPU time: what a loaded machine's
+    // descheduling adds to the wall-clock gaps is left out.
+    state.counters["longest_busy_ms"] = *std::max_element(busy.cbegin(), busy.cend());
 }
 
 } // namespace

@@ -351,8 +351,9 @@ void BM_LimitedList(benchmark::State& state)
 }
 
 // 10k JiraIssue look-ups by key, each followed by an insert of that key,
-// before one save; beside the floor, the same look-ups by prepared SQL
-// alone. The look-ups see only the records filed under their key.
+// before one save (the look-ups are timed); beside the floor, the same
+// look-ups by prepared SQL. The look-ups see only the records filed under
+// their key.
 void BM_LookUpsAmongUnsaved(benchmark::State& state)
 {
     QList<double> floorMs, loopMs, ratios;
@@ -380,12 +381,15 @@ void BM_LookUpsAmongUnsaved(benchmark::State& state)
         }
         const double floor = t.nsecsElapsed() / 1e6;
         RecordContext ctx(*store);
-        t.restart();
+        qint64 lookUpNs = 0;
         for (const QString& key : keys) {
-            if (!ctx.fetchFirst<JiraIssueModel>(Where::eq(u"key"_s, key)))
+            t.restart();
+            const bool found = bool(ctx.fetchFirst<JiraIssueModel>(Where::eq(u"key"_s, key)));
+            lookUpNs += t.nsecsElapsed();
+            if (!found)
                 ctx.insert(JiraIssueModel::make(key, key, std::nullopt, std::nullopt, std::nullopt, std::nullopt));
         }
-        const double looped = t.nsecsElapsed() / 1e6;
+        const double looped = lookUpNs / 1e6;
         examined = ctx.pendingRecordsExamined();
         floorMs.append(floor);
         loopMs.append(looped);

@@ -3,7 +3,7 @@
 // and painted, and beside a bare QListView taking its 5,001st row. Ids are
 // kept in a set and the place found by binary search; row heights are
 // measured once and kept per row, so the longer list costs little more.
-#include "BenchWidgets.h"
+#include "BenchTimes.h"
 #include "TavikApp/UI/Community/ChatLayout.h"
 
 #include <QApplication>
@@ -40,12 +40,12 @@ Cost appendOnce(QListView& view, Append append)
 {
     QElapsedTimer t;
     t.start();
-    const double cpu = BenchWidgets::threadCpuMs();
+    const double cpu = BenchTimes::threadCpuMs();
     append();
     QCoreApplication::processEvents(); // the delayed layout
     view.scrollToBottom();
     view.repaint();
-    return {double(t.nsecsElapsed()) / 1e6, BenchWidgets::threadCpuMs() - cpu};
+    return {double(t.nsecsElapsed()) / 1e6, BenchTimes::threadCpuMs() - cpu};
 }
 
 void show(QListView& view)

@@ -12,6 +12,8 @@
 #include "TavikApp/Models/TavikAppContainer.h"
 #include "TavikApp/Services/CalendarService.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/UI/Components/TavikBadge.h"
+#include "TavikApp/UI/MeetingRecorder/MeetingsLayout.h"
 #include "TavikApp/UI/MeetingRecorder/MeetingsView.h"
 #include "TavikApp/UI/MeetingRecorder/RecordingRow.h"
 #include "TavikAppCore/Support/Clock.h"
@@ -93,8 +95,9 @@ struct Times
     }
 };
 
-// The history alone: its live list of the 500 records on a fresh context,
-// then the list's own paint of one window height at the top and one page down.
+// The history alone: its live list (the newest page of the 500 records) on
+// a fresh context, then the list's own paint of one window height at the
+// top and one page down.
 Times historyOnce()
 {
     Fixture& f = fixture();
@@ -106,10 +109,9 @@ Times historyOnce()
     t.start();
     {
         RecordContext fresh(*f.store);
-        TypedRecordListModel<MeetingRecordingModel> list(fresh,
-                                                         FetchDescriptor{Where::all(), {{u"startedAt"_s, false}}});
-        if (list.rowCount() != kRecords)
-            qFatal("the list did not hold its rows");
+        TypedRecordListModel<MeetingRecordingModel> list(fresh, MeetingsView::historyFetch(MeetingsLayout::historyPage));
+        if (list.rowCount() != MeetingsLayout::historyPage)
+            qFatal("the list did not hold its first rows");
         times.build = ms(t);
     }
     QListView* history = view.historyList();
@@ -139,8 +141,8 @@ Times screenOnce()
     t.restart();
     view.grab();
     times.scroll = ms(t);
-    if (view.historyList()->model()->rowCount() != kRecords)
-        qFatal("the history did not list its rows");
+    if (view.historyCount()->text() != QString::number(kRecords) + u"건"_s)
+        qFatal("the history did not count its rows");
     return times;
 }
 

@@ -231,7 +231,8 @@ Fixture& chatFixture()
 }
 
 // The 50 newest rows by plain SQL, prepared once as the store keeps its
-// statements; `tieBreak` adds the store's own last key (pk ascending).
+// statements; `tieBreak` adds the tie-break the store had before it followed
+// the sort (pk ascending), which the index read backwards cannot give.
 [[gnu::noinline]] int plainSqlNewest(const QSqlDatabase& db, qint64 conversation, bool tieBreak)
 {
     static auto& prepared = BenchFixture::keep(std::map<bool, QSqlQuery>());
