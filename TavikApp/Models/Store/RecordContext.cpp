@@ -112,7 +112,6 @@ void RecordContext::insert(const std::shared_ptr<Record>& record)
     m_inserted.append(record);
     m_insertedSet.insert(record.get());
     m_pending[&record->recordClass()].inserted.append(record.get());
-    file(record.get());
     for (const auto& target : record->m_refs) {
         if (target && !target->m_context)
             insert(target);
@@ -125,7 +124,10 @@ void RecordContext::remove(const std::shared_ptr<Record>& record)
         return;
     if (m_insertedSet.remove(record.get())) {
         m_inserted.removeOne(record);
-        m_pending[&record->recordClass()].inserted.removeOne(record.get());
+        PendingOfClass& pending = m_pending[&record->recordClass()];
+        if (pending.inserted.indexOf(record.get()) < pending.filedInserts)
+            --pending.filedInserts;
+        pending.inserted.removeOne(record.get());
         unfile(record.get());
         record->m_context = nullptr;
         return;
@@ -158,7 +160,9 @@ void RecordContext::recordWritten(Record* record, int field)
             file(record);
         }
     } else if (keyWritten && m_insertedSet.contains(record)) {
-        file(record);
+        const PendingOfClass& pending = m_pending[&record->recordClass()];
+        if (pending.inserted.indexOf(record) < pending.filedInserts)
+            file(record);
     }
     Q_EMIT fieldChanged(record, field);
 }
@@ -167,6 +171,18 @@ const RecordContext::PendingOfClass* RecordContext::pendingOf(const RecordClass&
 {
     const auto it = m_pending.constFind(&cls);
     return it == m_pending.constEnd() || it->isEmpty() ? nullptr : &*it;
+}
+
+RecordContext::PendingOfClass* RecordContext::pendingOf(const RecordClass& cls)
+{
+    const auto it = m_pending.find(&cls);
+    return it == m_pending.end() || it->isEmpty() ? nullptr : &*it;
+}
+
+void RecordContext::fileInserts(PendingOfClass& pending)
+{
+    for (; pending.filedInserts < pending.inserted.size(); ++pending.filedInserts)
+        file(pending.inserted[pending.filedInserts]);
 }
 
 void RecordContext::file(Record* record)
@@ -292,7 +308,7 @@ std::shared_ptr<Record> RecordContext::recordWithId(const RecordClass& cls, qint
 QList<std::shared_ptr<Record>> RecordContext::fetchRecords(const RecordClass& cls, const FetchDescriptor& fetch,
                                                            QString* error)
 {
-    if (const PendingOfClass* pending = pendingOf(cls))
+    if (PendingOfClass* pending = pendingOf(cls))
         return fetchPending(cls, *pending, fetch, error);
 
     QList<RecordStore::Row> rows;
@@ -310,7 +326,7 @@ QList<std::shared_ptr<Record>> RecordContext::fetchRecords(const RecordClass& cl
     return out;
 }
 
-QList<std::shared_ptr<Record>> RecordContext::fetchPending(const RecordClass& cls, const PendingOfClass& pending,
+QList<std::shared_ptr<Record>> RecordContext::fetchPending(const RecordClass& cls, PendingOfClass& pending,
                                                            const FetchDescriptor& fetch, QString* error)
 {
     // The records as the save will leave them, placed by the rules of
@@ -342,6 +358,7 @@ QList<std::shared_ptr<Record>> RecordContext::fetchPending(const RecordClass& cl
     const std::optional<QSet<QString>> keys = pinnedKeys(cls, fetch.where);
     QList<Record*> changed, inserts;
     if (keys) {
+        fileInserts(pending);
         for (const QString& key : *keys) {
             for (Record* r : pending.byKey.value(key)) {
                 ++m_examined;

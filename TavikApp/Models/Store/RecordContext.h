@@ -125,15 +125,20 @@ private:
     {
         QList<Record*> inserted, changed, removed;
         QHash<QString, QList<Record*>> byKey;
+        // Inserts are filed when a look-up first needs them: the first
+        // `filedInserts` of `inserted` are (a bulk insert and save files none).
+        qsizetype filedInserts = 0;
         bool isEmpty() const { return inserted.isEmpty() && changed.isEmpty() && removed.isEmpty(); }
     };
     const PendingOfClass* pendingOf(const RecordClass& cls) const;
+    PendingOfClass* pendingOf(const RecordClass& cls);
     // Files an inserted or changed record under its unique value as it is now.
     void file(Record* record);
     void unfile(Record* record);
+    void fileInserts(PendingOfClass& pending);
     void forgetChanged(Record* record);
     void forgetRemoved(Record* record);
-    QList<std::shared_ptr<Record>> fetchPending(const RecordClass& cls, const PendingOfClass& pending,
+    QList<std::shared_ptr<Record>> fetchPending(const RecordClass& cls, PendingOfClass& pending,
                                                 const FetchDescriptor& fetch, QString* error);
     void onCommitted(const QList<StoreChange>& changes, const RecordContext* origin);
 
