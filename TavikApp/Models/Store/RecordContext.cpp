@@ -125,9 +125,11 @@ void RecordContext::remove(const std::shared_ptr<Record>& record)
     if (m_insertedSet.remove(record.get())) {
         m_inserted.removeOne(record);
         PendingOfClass& pending = m_pending[&record->recordClass()];
-        if (pending.inserted.indexOf(record.get()) < pending.filedInserts)
-            --pending.filedInserts;
-        pending.inserted.removeOne(record.get());
+        if (const qsizetype at = pending.inserted.indexOf(record.get()); at >= 0) {
+            if (at < pending.filedInserts)
+                --pending.filedInserts;
+            pending.inserted.removeAt(at);
+        }
         unfile(record.get());
         record->m_context = nullptr;
         return;
