@@ -2,6 +2,7 @@
 
 #include "TavikApp/Services/CommunityIdentity.h"
 #include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/Utils/OutsideText.h"
 #include "TavikApp/Utils/UserDefaults.h"
 
 #include <QAbstractItemView>
@@ -58,7 +59,7 @@ Geometry layoutRow(const QModelIndex& index, qreal width)
     Geometry g;
     g.system = index.data(MessageModel::systemRole).toBool();
     const bool grouped = index.data(MessageModel::groupedRole).toBool();
-    const QString body = index.data(Qt::DisplayRole).toString();
+    const QString body = OutsideText::shown(index.data(Qt::DisplayRole).toString());
     const qreal inner = std::max<qreal>(1, width - 2 * sideInset);
     const int first = index.row() == 0 ? 0 : int(rowSpacing);
     if (g.system) {
@@ -270,7 +271,7 @@ void MessageModel::forgetHeights(int from, int to)
 void BubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const Geometry g = layoutRow(index, option.rect.width());
-    const QString body = index.data(Qt::DisplayRole).toString();
+    const QString body = OutsideText::shown(index.data(Qt::DisplayRole).toString());
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(option.rect.topLeft());
@@ -288,7 +289,7 @@ void BubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     if (g.nameLine) {
         painter->setFont(nameFont());
         painter->setPen(Theme::leafDeep.current());
-        const QString name = index.data(MessageModel::nicknameRole).toString();
+        const QString name = OutsideText::shown(index.data(MessageModel::nicknameRole).toString());
         painter->drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetricsF(nameFont()).elidedText(name, Qt::ElideRight, g.name.width()));
     }

@@ -24,6 +24,7 @@
 #include "TavikApp/UI/Manual/ManualRows.h"
 #include "TavikApp/UI/Report/ReportView.h"
 #include "TavikApp/Utils/LocaleFormat.h"
+#include "TavikApp/Utils/OutsideText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -436,7 +437,7 @@ void MeetingsView::rebuildMeetingPicker()
     m_meetingPicker->clear();
     m_pickerChoices.clear();
     const auto add = [this](const QString& text, const RecordingTitleChoice& choice) {
-        m_meetingPicker->addItem(text);
+        m_meetingPicker->addItem(OutsideText::shown(text));
         m_pickerChoices.append(choice);
     };
     const auto divider = [this] {
