@@ -151,7 +151,9 @@ void TestTodayTaskRowScreens::memberDraggedOntoRepresentative()
     QVERIFY(!target->dropTargeted());
     QCOMPARE(mergedOnSource.size(), 0);
     QCOMPARE(opened.size(), 0);
-    // A plain click on the same block still opens.
+    // A plain click on the same block still opens, once the drag's own
+    // leftovers have run.
+    QVERIFY(Settle::posted());
     QTest::mouseClick(handle, Qt::LeftButton, {}, middle(handle));
     QCOMPARE(opened.size(), 1);
 }

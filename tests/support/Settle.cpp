@@ -32,15 +32,21 @@ XReply<Reply> own(Reply* reply)
     return XReply<Reply>(reply, &std::free);
 }
 
+// Qt's own connection to the X server; none off X.
+xcb_connection_t* qtConnection()
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
 // The size the X server gives `window`; none off X. (Not its place: for a
 // dialog placed over its parent, Qt and the server differ by the title bar
 // for good.)
 std::optional<QSize> serverSize(const QWindow& window)
 {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11)
+    xcb_connection_t* c = qtConnection();
+    if (!c)
         return std::nullopt;
-    xcb_connection_t* c = x11->connection();
     const auto geometry = own(xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(window.winId())), nullptr));
     return geometry ? QSize(geometry->width, geometry->height) : QSize();
 }
@@ -186,11 +192,10 @@ bool framed(QWidget& widget)
 
 bool withdrawn(QWidget& widget)
 {
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = qtConnection();
     const QWindow* handle = widget.window()->windowHandle();
-    if (!x11 || !handle)
+    if (!c || !handle)
         return true;
-    xcb_connection_t* c = x11->connection();
     const xcb_atom_t state = atom(c, "WM_STATE");
     const auto id = xcb_window_t(handle->winId());
     return TestWait::until([&] { return values(c, id, state, state).value(0, 0) == 0; });
