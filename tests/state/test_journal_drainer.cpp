@@ -26,6 +26,7 @@ private Q_SLOTS:
     void sizeLimit();
     void linesAppendedWhileDrainingAreKept();
     void fileLeftAsideByAnEarlierDrainComesFirst();
+    void fileGoesOnlyWhenFinished();
     void missingJournal();
 
 private:
@@ -64,10 +65,16 @@ void TestJournalDrainer::writeJournal(const QByteArray& bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// Every file to its end, each finished as the intake does once its lines are stored.
 QList<QByteArray> TestJournalDrainer::drain()
 {
     QList<QByteArray> handled;
-    JournalDrainer::drain(m_path, [&](const QByteArray& line) { handled.append(line); });
+    JournalDrainer drainer(m_path);
+    for (bool open = drainer.open(); open; open = drainer.finishFile()) {
+        QByteArray line;
+        while (drainer.next(&line))
+            handled.append(line);
+    }
     return handled;
 }
 
@@ -137,12 +144,16 @@ void TestJournalDrainer::linesAppendedWhileDrainingAreKept()
     writeJournal("{\"n\":1}\n{\"n\":2}\n");
     // The host appends as it always does: to the journal's path.
     QList<QByteArray> handled;
-    JournalDrainer::drain(m_path, [&](const QByteArray& line) {
+    JournalDrainer drainer(m_path);
+    QVERIFY(drainer.open());
+    QByteArray line;
+    while (drainer.next(&line)) {
         handled.append(line);
         QFile journal(m_path);
         QVERIFY(journal.open(QIODevice::Append));
         journal.write("{\"late\":" + line + "}\n");
-    });
+    }
+    QVERIFY(!drainer.finishFile()); // the new journal waits for the next start
     QCOMPARE(handled, (QList<QByteArray>{"{\"n\":1}", "{\"n\":2}"}));
     QFile kept(m_path);
     QVERIFY(kept.open(QIODevice::ReadOnly));
@@ -168,6 +179,40 @@ void TestJournalDrainer::fileLeftAsideByAnEarlierDrainComesFirst()
         aside.write("{\"n\":4}");
     }
     QCOMPARE(drain(), QList<QByteArray>{"{\"n\":4}"});
+    QCOMPARE(QDir(m_home->path()).entryList(QDir::Files), QStringList{});
+}
+
+void TestJournalDrainer::fileGoesOnlyWhenFinished()
+{
+    writeJournal("{\"n\":1}\n{\"n\":2}\n");
+    {
+        // Read to its end, then the program ends before its lines are stored.
+        JournalDrainer drainer(m_path);
+        QVERIFY(drainer.open());
+        QVERIFY(!drainer.isResumed());
+        QByteArray line;
+        while (drainer.next(&line)) {
+        }
+    }
+    QVERIFY(!QFileInfo::exists(m_path));
+    QVERIFY(QFileInfo::exists(m_path + u".draining"_s));
+
+    // The next start reads it again, as a resumed file, then the new journal.
+    writeJournal("{\"n\":3}\n");
+    JournalDrainer drainer(m_path);
+    QVERIFY(drainer.open());
+    QVERIFY(drainer.isResumed());
+    QByteArray line;
+    QVERIFY(drainer.next(&line));
+    QCOMPARE(line, QByteArray("{\"n\":1}"));
+    while (drainer.next(&line)) {
+    }
+    QVERIFY(drainer.finishFile());
+    QVERIFY(!drainer.isResumed());
+    QVERIFY(drainer.next(&line));
+    QCOMPARE(line, QByteArray("{\"n\":3}"));
+    QVERIFY(!drainer.next(&line));
+    QVERIFY(!drainer.finishFile());
     QCOMPARE(QDir(m_home->path()).entryList(QDir::Files), QStringList{});
 }
 

@@ -1,7 +1,9 @@
 // The browser bridge's local socket: framing, limits, set-up and the peers it lets in.
+#include "support/FakeClock.h"
 #include "support/LogLines.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
+#include "support/TraceLines.h"
 #include "support/UnixSocketClient.h"
 
 #include "TavikApp/Services/AppLogService.h"
@@ -15,6 +17,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -72,6 +75,10 @@ private Q_SLOTS:
     void startTwiceRunsOneLoop();
     void otherUsersAreClosed();
     void failingAcceptBacksOff();
+    void clientsBeyondTheCapAreClosed();
+    void silentClientWithAPartialLineIsClosed();
+    void fullQueueStopsTheReads_data();
+    void fullQueueStopsTheReads();
 
 private:
     std::unique_ptr<SocketServer> makeServer(const QString& path);
@@ -136,6 +143,7 @@ void TestSocketServer::framing()
     QFETCH(QList<QByteArray>, delivered);
     QFETCH(bool, closedByServer);
 
+    TraceLines trace(u"tavik.bridge.socket"_s);
     auto server = makeServer(socketPath());
     server->start();
     QTRY_VERIFY(server->isListening());
@@ -161,10 +169,10 @@ void TestSocketServer::framing()
     QTRY_VERIFY(m_lines.contains(bystanderLine));
     m_lines.removeAll(bystanderLine);
     QTRY_COMPARE(m_lines, delivered);
-    qsizetype logged = 0;
+    qsizetype traced = 0;
     for (const QByteArray& line : delivered)
-        logged += LogLines::messages(u"socket got "_s + QString::number(line.size()) + u" bytes"_s).size();
-    QCOMPARE(logged, delivered.size());
+        traced += trace.lines(u"socket got "_s + QString::number(line.size()) + u" bytes"_s).size();
+    QCOMPARE(traced, delivered.size());
 }
 
 void TestSocketServer::staleSocketReplacedLiveOneKept()
@@ -338,6 +346,122 @@ void TestSocketServer::failingAcceptBacksOff()
 
     // Once descriptors are back, the waiting clients get in.
     QTRY_COMPARE(m_lines.size(), 3);
+}
+
+void TestSocketServer::clientsBeyondTheCapAreClosed()
+{
+    auto server = makeServer(socketPath());
+    server->start();
+    QTRY_VERIFY(server->isListening());
+    UnixSocketClient host(socketPath());
+    QTRY_COMPARE(server->clientCount(), 1);
+
+    // Silent clients, as many as a careless or hostile program opens.
+    std::vector<UnixSocketClient> silent(200);
+    for (UnixSocketClient& client : silent)
+        QVERIFY(client.connectTo(socketPath()));
+    const auto closed = [&] {
+        return std::count_if(silent.begin(), silent.end(), [](UnixSocketClient& c) { return c.closedByServer(0); });
+    };
+    QTRY_COMPARE(closed(), qsizetype(200 - 63));
+    QCOMPARE(server->clientCount(), server->limits().maxClients);
+    // One line for the burst.
+    QCOMPARE(LogLines::messages(u"SocketServer refused clients beyond"_s),
+             QStringList{u"SocketServer refused clients beyond 64 connected"_s});
+
+    // The host is still served, and a place that comes free is taken again.
+    QVERIFY(host.write("{\"n\":1}\n"));
+    QTRY_COMPARE(m_lines, QList<QByteArray>{"{\"n\":1}"});
+    for (UnixSocketClient& client : silent)
+        client.close();
+    QTRY_COMPARE(server->clientCount(), 1);
+    UnixSocketClient later(socketPath());
+    QVERIFY(later.write("{\"n\":2}\n"));
+    QTRY_COMPARE(m_lines.size(), 2);
+}
+
+void TestSocketServer::silentClientWithAPartialLineIsClosed()
+{
+    FakeClock clock(QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC));
+    auto server = makeServer(socketPath());
+    server->start();
+    QTRY_VERIFY(server->isListening());
+    // Its line is read with the partial one that follows in the same write.
+    UnixSocketClient partial(socketPath());
+    QVERIFY(partial.write("{\"a\":1}\n{\"type\":\"tab"));
+    UnixSocketClient idle(socketPath()); // nothing half-sent: not silent
+    UnixSocketClient marker(socketPath());
+    QTRY_COMPARE(m_lines, QList<QByteArray>{"{\"a\":1}"});
+
+    // A line read after the clock moved shows that the server looked at it.
+    const auto markAfter = [&](std::chrono::milliseconds step) {
+        clock.advance(step.count());
+        const qsizetype before = m_lines.size();
+        QVERIFY(marker.write("{}\n"));
+        QTRY_COMPARE(m_lines.size(), before + 1);
+    };
+    markAfter(std::chrono::seconds(59));
+    QVERIFY(!partial.closedByServer(0));
+    markAfter(std::chrono::seconds(1));
+    QTRY_VERIFY(partial.closedByServer(0));
+    QCOMPARE(LogLines::messages(u"SocketServer closed a client silent"_s),
+             QStringList{u"SocketServer closed a client silent with a partial line bytes=12"_s});
+    QVERIFY(!idle.closedByServer(0));
+    QVERIFY(!marker.closedByServer(0));
+}
+
+void TestSocketServer::fullQueueStopsTheReads_data()
+{
+    QTest::addColumn<qsizetype>("lineBytes");
+    QTest::addColumn<qsizetype>("lines");
+    QTest::addColumn<qsizetype>("queueHolds"); // when nobody takes
+    QTest::newRow("50k small lines: 10,000 lines") << qsizetype(40) << qsizetype(50'000) << qsizetype(10'000);
+    QTest::newRow("64 lines of 512 KiB: 16 MiB") << qsizetype(512 * 1024) << qsizetype(64) << qsizetype(32);
+}
+
+void TestSocketServer::fullQueueStopsTheReads()
+{
+    QFETCH(qsizetype, lineBytes);
+    QFETCH(qsizetype, lines);
+    QFETCH(qsizetype, queueHolds);
+    SocketServer server(
+        socketPath(), [] {}, SocketServer::Limits{});
+    server.start();
+    QTRY_VERIFY(server.isListening());
+
+    const auto lineNumber = [&](qsizetype i) {
+        QByteArray line = QByteArray::number(i);
+        return line + QByteArray(lineBytes - line.size(), ' ');
+    };
+    std::atomic<bool> written{false};
+    std::thread sender([&] {
+        UnixSocketClient client(socketPath());
+        QByteArray all;
+        for (qsizetype i = 0; i < lines; ++i)
+            all += lineNumber(i) + '\n';
+        written = client.write(all); // blocks while the server reads nobody
+    });
+    const auto stopSender = qScopeGuard([&] { sender.join(); });
+
+    QTRY_COMPARE_WITH_TIMEOUT(server.queuedLines(), queueHolds, 60'000);
+    QVERIFY(!written.load());
+    QCOMPARE(server.peakQueuedLines(), queueHolds);
+    QVERIFY(server.peakQueuedBytes() <= server.limits().maxQueuedBytes);
+
+    // Taking makes room; every line arrives, in order.
+    qsizetype taken = 0;
+    qsizetype misplaced = 0;
+    const auto takeWhatWaits = [&] {
+        QByteArray line;
+        while (server.takeLine(&line))
+            misplaced += line == lineNumber(taken++) ? 0 : 1;
+        return taken;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(takeWhatWaits(), lines, 60'000);
+    QCOMPARE(misplaced, 0);
+    QTRY_VERIFY(written.load());
+    QVERIFY(server.peakQueuedLines() <= server.limits().maxQueuedLines);
+    QVERIFY(server.peakQueuedBytes() <= server.limits().maxQueuedBytes);
 }
 
 QTEST_GUILESS_MAIN(TestSocketServer)
