@@ -214,7 +214,8 @@ void SingleInstance::tryConnect()
         if (*connected)
             return; // a connection that breaks ends with its disconnection
         socket->deleteLater();
-        Scheduler::instance().singleShot(u"SingleInstance.retry"_s, retryDelay, this, [this] { tryConnect(); });
+        m_retry =
+            Scheduler::instance().singleShot(u"SingleInstance.retry"_s, retryDelay, this, [this] { tryConnect(); });
     });
     socket->connectToServer(m_folder + u'/' + socketName);
 }
@@ -223,8 +224,10 @@ void SingleInstance::finish(bool answered)
 {
     if (std::exchange(m_finished, true))
         return;
-    if (m_deadline)
-        m_deadline->cancel();
+    for (ScheduledJob* job : {m_deadline.data(), m_retry.data()}) {
+        if (job)
+            job->cancel();
+    }
     if (m_asking) {
         m_asking->disconnect(this);
         m_asking->abort();

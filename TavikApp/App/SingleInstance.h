@@ -79,5 +79,6 @@ private:
 
     QPointer<QLocalSocket> m_asking;
     QPointer<ScheduledJob> m_deadline;
+    QPointer<ScheduledJob> m_retry;
     bool m_finished = false;
 };

@@ -3,7 +3,6 @@
 #include "TavikApp/Services/SecurityPolicy.h"
 #include "TavikApp/Services/VQLog.h"
 
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,48 +34,99 @@ JournalDrainer::JournalDrainer(QString journalPath) : m_journalPath(std::move(jo
 
 bool JournalDrainer::open()
 {
-    const QByteArray aside = QFile::encodeName(asidePath());
-    // Its lines came before the journal's, and renaming the journal onto it
-    // would lose them.
-    if (const qint64 size = regularFileSize(aside); size >= 0) {
+    // Their lines came before the journal's, the held one's first.
+    for (const Reading which : {Reading::held, Reading::aside}) {
+        const QByteArray path = QFile::encodeName(which == Reading::held ? heldPath() : asidePath());
+        const qint64 size = regularFileSize(path);
+        if (size < 0)
+            continue;
         if (size > SecurityPolicy::maxJournalBytes)
-            removeOversized(aside, size);
-        else if (openAside(true))
+            removeOversized(path, size);
+        else if (openFile(which, true))
             return true;
-        if (::access(aside.constData(), F_OK) == 0)
-            return false; // unreadable: both files stay
+        if (::access(path.constData(), F_OK) == 0)
+            return false; // unreadable: every file stays
     }
-    return openAside(false);
+    return setJournalAside();
 }
 
-bool JournalDrainer::openAside(bool resumed)
+bool JournalDrainer::setJournalAside()
 {
-    const QByteArray aside = QFile::encodeName(asidePath());
+    // Once per run: what the host appends while the socket listens waits for the next start.
+    if (std::exchange(m_journalTaken, true))
+        return false;
     const QByteArray journal = QFile::encodeName(m_journalPath);
-    if (!resumed) {
-        const qint64 size = regularFileSize(journal);
-        if (size < 0)
-            return false;
-        if (size > SecurityPolicy::maxJournalBytes) {
-            removeOversized(journal, size);
-            return false;
-        }
-        if (::rename(journal.constData(), aside.constData()) != 0)
-            return false;
-    }
-    m_file.setFileName(asidePath());
-    if (!m_file.open(QIODevice::ReadOnly)) {
-        if (!resumed) // as it was: the host may still append to it
-            ::rename(aside.constData(), journal.constData());
+    const qint64 size = regularFileSize(journal);
+    if (size < 0)
+        return false;
+    if (size > SecurityPolicy::maxJournalBytes) {
+        removeOversized(journal, size);
         return false;
     }
+    const QByteArray aside = QFile::encodeName(asidePath());
+    if (::rename(journal.constData(), aside.constData()) != 0)
+        return false;
+    if (openFile(Reading::aside, false))
+        return true;
+    ::rename(aside.constData(), journal.constData()); // as it was: the host may still append to it
+    return false;
+}
+
+bool JournalDrainer::openFile(Reading which, bool resumed)
+{
+    m_file.setFileName(which == Reading::held ? heldPath() : asidePath());
+    if (!m_file.open(QIODevice::ReadOnly))
+        return false;
+    m_reading = which;
     m_resumed = resumed;
     m_buffer.clear();
     m_at = 0;
     m_read = 0;
     m_atEnd = false;
+    m_ended = false;
     m_skipping = -1;
     return true;
+}
+
+bool JournalDrainer::finishFile(const std::optional<QDateTime>& openPage, bool openNext)
+{
+    if (!m_file.isOpen())
+        return false;
+    m_file.close();
+    m_buffer.clear();
+    const Reading finished = std::exchange(m_reading, Reading::none);
+    const QByteArray held = QFile::encodeName(heldPath());
+    const QByteArray aside = QFile::encodeName(asidePath());
+    if (!openPage) {
+        ::unlink(finished == Reading::held ? held.constData() : aside.constData());
+        release(openPage);
+    } else if (finished == Reading::held) {
+        m_heldPage = openPage;
+    } else if (m_heldPage == openPage) {
+        // The held file opened that page and replays it; this one only
+        // went on with it, and what it made is stored.
+        ::unlink(aside.constData());
+    } else {
+        release(std::nullopt);
+        if (::rename(aside.constData(), held.constData()) != 0)
+            return false; // the journal must not take its name
+        m_heldPage = openPage;
+    }
+    if (!openNext)
+        return false;
+    if (finished == Reading::held && regularFileSize(aside) >= 0)
+        return openFile(Reading::aside, true);
+    return setJournalAside();
+}
+
+void JournalDrainer::release(const std::optional<QDateTime>& openPage)
+{
+    if (!m_heldPage || m_heldPage == openPage)
+        return;
+    // A held file is read again from its start when a later run finds it.
+    if (m_reading != Reading::held)
+        ::unlink(QFile::encodeName(heldPath()).constData());
+    m_heldPage.reset();
 }
 
 bool JournalDrainer::fill()
@@ -101,8 +151,12 @@ bool JournalDrainer::fill()
 
 bool JournalDrainer::next(QByteArray* line)
 {
-    if (!m_file.isOpen())
+    if (!isReading())
         return false;
+    const auto ended = [this] {
+        m_ended = true;
+        return false;
+    };
     for (;;) {
         if (m_skipping >= 0) {
             const qsizetype feed = m_buffer.indexOf('\n', m_at);
@@ -117,7 +171,7 @@ bool JournalDrainer::next(QByteArray* line)
             if (!fill()) {
                 VQLog::write(u"journal dropped oversized final line bytes="_s + QString::number(m_skipping));
                 m_skipping = -1;
-                return false;
+                return ended();
             }
             continue;
         }
@@ -141,23 +195,10 @@ bool JournalDrainer::next(QByteArray* line)
         }
         if (!fill()) {
             if (rest == 0)
-                return false;
+                return ended();
             *line = m_buffer.mid(m_at, rest); // the last line needs no line feed
             m_at = m_buffer.size();
             return true;
         }
     }
-}
-
-bool JournalDrainer::finishFile()
-{
-    if (!m_file.isOpen())
-        return false;
-    m_file.close();
-    m_buffer.clear();
-    m_at = 0;
-    const QByteArray aside = QFile::encodeName(asidePath());
-    if (::unlink(aside.constData()) != 0 && errno != ENOENT)
-        return false; // drained again at the next start
-    return m_resumed && openAside(false);
 }

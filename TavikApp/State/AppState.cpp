@@ -149,12 +149,12 @@ void AppState::stop()
     // page, in one save: the socket's lines live nowhere else, and the
     // file goes once the save holds its last line.
     IntakeTally tally;
-    std::unique_ptr<JournalDrainer> endedJournal;
+    bool journalEnded = false;
     QByteArray line;
     bool fromJournal = false;
     for (NextLine next; (next = takeEventLine(&line, &fromJournal)) != NextLine::none;) {
         if (next == NextLine::journalEnded)
-            endedJournal = std::move(m_journal); // the next file waits for the next start
+            journalEnded = true; // the next file waits for the next start
         else
             intakeLine(line, fromJournal, tally);
     }
@@ -162,8 +162,12 @@ void AppState::stop()
     if (const std::optional<ActivitySession> open = m_tracker.flush(Clock::now()))
         persistSession(open.value());
     // Captures still waiting for their debounced save go with it.
-    if (saveCapturesNow() && endedJournal)
-        endedJournal->finishFile();
+    if (saveCapturesNow() && m_journal) {
+        if (journalEnded)
+            m_journal->finishFile(std::nullopt, false);
+        m_journal->release(std::nullopt);
+    }
+    m_journal.reset();
     m_started = false;
     qCDebug(lcState) << "stopped";
 }

@@ -178,8 +178,9 @@ public:
     static constexpr qint64 intakeSliceMs = 25;
     // Lines handed in and lines in the socket's queue; the journal's are not counted.
     qsizetype queuedEventLines() const;
-    // A journal file is being read; it goes once its last line is stored.
-    bool isDrainingJournal() const { return bool(m_journal); }
+    // A journal file is being read; it goes once what its lines made is
+    // stored, the page they left open too.
+    bool isDrainingJournal() const;
 
     // --- The extension's reload command ---
     // Writes the host command file "command.json" in the support folder:
@@ -241,9 +242,12 @@ private:
     void scheduleIntake();
     Q_INVOKABLE void processQueuedEventLines();
     NextLine takeEventLine(QByteArray* line, bool* fromJournal);
-    // The journal file open now has ended and its records are saved: it goes,
-    // and the next file is opened.
+    // The journal file open now has ended: saved, it goes (or is held for
+    // the page it left open), and the next file is opened.
     void finishJournalFile();
+    // After a save: a journal file held for a page that has closed goes.
+    void releaseJournal();
+    std::optional<QDateTime> openPageStart() const;
     // Everything of one line but the save.
     void intakeLine(const QByteArray& line, bool fromJournal, IntakeTally& tally);
     static void logIntake(const IntakeTally& tally);

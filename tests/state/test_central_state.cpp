@@ -219,11 +219,13 @@ void TestCentralState::startDrainsTheJournalInOrder()
                      u"event=userActive url=https://c.example"_s,
                      u"event=heartbeat url=https://d.example"_s,
                  }));
-    // Gone once the save holding its last line committed.
+    // Read, and kept only for the page its last line opened, which is still open.
     QVERIFY(!state.isDrainingJournal());
     QVERIFY(!QFileInfo::exists(AppState::journalPath() + u".draining"_s));
+    QVERIFY(QFileInfo::exists(AppState::journalPath() + u".held"_s));
     QVERIFY(LogLines::messages(u"AppState.start() begin."_s).first().endsWith(u" ctx=OK"_s));
     state.stop();
+    QVERIFY(!QFileInfo::exists(AppState::journalPath() + u".held"_s));
 }
 
 void TestCentralState::socketModesAndStop()

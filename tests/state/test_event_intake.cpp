@@ -11,9 +11,11 @@
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Services/SecurityPolicy.h"
 #include "TavikApp/Services/SocketServer.h"
+#include "TavikApp/Utils/SupportFolder.h"
 #include "TavikApp/Utils/UserDefaults.h"
 #include "TavikAppCore/Support/UuidText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -431,6 +433,7 @@ void TestEventIntake::journalLeftAsideIsDrainedAgainWithoutDoubles()
     QCOMPARE(f.posted(u"/api/activity-sessions"_s, 5).size(), 5); // none pushed twice
     f.state.stop();
     QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"6"_s);
+    QCOMPARE(QDir(SupportFolder::path()).entryList({u"pending.jsonl*"_s}), QStringList{});
 }
 
 QTEST_GUILESS_MAIN(TestEventIntake)

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void linesAppendedWhileDrainingAreKept();
     void fileLeftAsideByAnEarlierDrainComesFirst();
     void fileGoesOnlyWhenFinished();
+    void fileIsHeldForThePageItLeftOpen();
     void missingJournal();
 
 private:
@@ -70,7 +71,7 @@ QList<QByteArray> TestJournalDrainer::drain()
 {
     QList<QByteArray> handled;
     JournalDrainer drainer(m_path);
-    for (bool open = drainer.open(); open; open = drainer.finishFile()) {
+    for (bool open = drainer.open(); open; open = drainer.finishFile(std::nullopt)) {
         QByteArray line;
         while (drainer.next(&line))
             handled.append(line);
@@ -153,7 +154,7 @@ void TestJournalDrainer::linesAppendedWhileDrainingAreKept()
         QVERIFY(journal.open(QIODevice::Append));
         journal.write("{\"late\":" + line + "}\n");
     }
-    QVERIFY(!drainer.finishFile()); // the new journal waits for the next start
+    QVERIFY(!drainer.finishFile(std::nullopt)); // the new journal waits for the next start
     QCOMPARE(handled, (QList<QByteArray>{"{\"n\":1}", "{\"n\":2}"}));
     QFile kept(m_path);
     QVERIFY(kept.open(QIODevice::ReadOnly));
@@ -207,12 +208,50 @@ void TestJournalDrainer::fileGoesOnlyWhenFinished()
     QCOMPARE(line, QByteArray("{\"n\":1}"));
     while (drainer.next(&line)) {
     }
-    QVERIFY(drainer.finishFile());
+    QVERIFY(drainer.finishFile(std::nullopt));
     QVERIFY(!drainer.isResumed());
     QVERIFY(drainer.next(&line));
     QCOMPARE(line, QByteArray("{\"n\":3}"));
     QVERIFY(!drainer.next(&line));
-    QVERIFY(!drainer.finishFile());
+    QVERIFY(!drainer.finishFile(std::nullopt));
+    QCOMPARE(QDir(m_home->path()).entryList(QDir::Files), QStringList{});
+}
+
+void TestJournalDrainer::fileIsHeldForThePageItLeftOpen()
+{
+    const QDateTime page(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC);
+    const auto readAll = [](JournalDrainer& drainer) {
+        QList<QByteArray> out;
+        QByteArray line;
+        while (drainer.next(&line))
+            out.append(line);
+        return out;
+    };
+    writeJournal("{\"n\":1}\n");
+    {
+        JournalDrainer drainer(m_path);
+        QVERIFY(drainer.open());
+        readAll(drainer);
+        writeJournal("{\"n\":2}\n"); // the host, while the program starts
+        QVERIFY(!drainer.finishFile(page));
+        QVERIFY(drainer.isHolding());
+        drainer.release(page); // still open
+        QVERIFY(QFileInfo::exists(m_path + u".held"_s));
+        // The program is killed here.
+    }
+    JournalDrainer drainer(m_path);
+    QVERIFY(drainer.open());
+    QVERIFY(drainer.isResumed());
+    QCOMPARE(readAll(drainer), QList<QByteArray>{"{\"n\":1}"});
+    // The page is still open after the held file: it stays, and the journal comes next.
+    QVERIFY(drainer.finishFile(page));
+    QVERIFY(!drainer.isResumed());
+    QCOMPARE(readAll(drainer), QList<QByteArray>{"{\"n\":2}"});
+    QVERIFY(!drainer.finishFile(page.addSecs(60))); // the journal closed that page and opened another
+    QCOMPARE(QDir(m_home->path()).entryList(QDir::Files), QStringList{u"pending.jsonl.held"_s});
+    QVERIFY(drainer.isHolding());
+    drainer.release(std::nullopt);
+    QVERIFY(!drainer.isHolding());
     QCOMPARE(QDir(m_home->path()).entryList(QDir::Files), QStringList{});
 }
 
