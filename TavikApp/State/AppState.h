@@ -24,6 +24,7 @@ class ActivitySessionModel;
 class JournalDrainer;
 class SettingsModel;
 class SocketServer;
+class QTimer;
 class WorkPunchModel;
 
 // AI automation
@@ -171,7 +172,7 @@ public:
     const QList<PendingSuggestion>& pendingSuggestions() const { return m_pendingSuggestions; }
     static constexpr qsizetype maxPendingSuggestions = 1000;
     // The journal's lines, then those handed in, then the socket's are taken
-    // a slice of at most intakeSliceMs at a time, one save per slice, so a
+    // a slice of about intakeSliceMs at a time, its one save included, so a
     // full journal or a flood never holds the main loop up. The socket's
     // wait in its bounded queue (SocketServer::Limits), which stops reading
     // its clients while full.
@@ -240,7 +241,7 @@ private:
     };
     enum class NextLine { line, journalEnded, none };
     void scheduleIntake();
-    Q_INVOKABLE void processQueuedEventLines();
+    void processQueuedEventLines();
     NextLine takeEventLine(QByteArray* line, bool* fromJournal);
     // The journal file open now has ended: saved, it goes (or is held for
     // the page it left open), and the next file is opened.
@@ -287,8 +288,10 @@ private:
     bool m_hostConnected = false;
     QList<PendingSuggestion> m_pendingSuggestions;
     std::deque<std::pair<QByteArray, bool>> m_intakeQueue;
-    bool m_intakeScheduled = false;
+    QTimer* m_intakeTimer = nullptr;
     std::unique_ptr<JournalDrainer> m_journal;
+    // What saving a session has cost lately, for the length of a slice.
+    double m_saveMsPerSession = 0.03;
     // The open tasks as the linker sees them, until a commit touches tasks.
     std::optional<QList<VQTask>> m_openTasks;
 
