@@ -19,6 +19,7 @@
 #include "TavikAppCore/Services/ActivityTrackerLogic.h"
 #include "TavikAppCore/Support/IsoDate.h"
 #include "TavikAppCore/Support/UuidText.h"
+#include "support/UnixSocketClient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,8 +33,6 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <random>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -184,24 +183,12 @@ private:
 
 void writeLines(const QString& socketPath, const std::vector<QByteArray>& lines)
 {
-    const QByteArray path = QFile::encodeName(socketPath);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()) + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        qFatal("cannot connect to the socket");
+    UnixSocketClient host(socketPath);
     // As the host writes: a line at a time.
-    for (const QByteArray& each : lines) {
-        const QByteArray line = each + '\n';
-        for (qsizetype done = 0; done < line.size();) {
-            const ssize_t n = ::send(fd, line.constData() + done, size_t(line.size() - done), MSG_NOSIGNAL);
-            if (n <= 0)
-                qFatal("the socket went away");
-            done += n;
-        }
+    for (const QByteArray& line : lines) {
+        if (!host.write(line + '\n'))
+            qFatal("the socket went away");
     }
-    ::close(fd);
 }
 
 struct Home
@@ -213,6 +200,28 @@ struct Home
         qputenv("XDG_CONFIG_HOME", (dir.path() + u"/config"_s).toUtf8());
     }
     QString path() const { return dir.path(); }
+};
+
+// An attached state on a fresh store file, pushing to the stand-in.
+struct State
+{
+    std::unique_ptr<RecordStore> store;
+    QNetworkAccessManager network;
+    InstantBackend backend{&network};
+    AppState app;
+
+    explicit State(const Home& home)
+        : store(TavikAppContainer::build(home.path() + u"/bench.store"_s, [](const QString&) {}))
+    {
+        app.attach(*store);
+        app.setBackendClient(&backend);
+    }
+    void startListening()
+    {
+        app.start();
+        while (!app.socketServer()->isListening())
+            QThread::yieldCurrentThread();
+    }
 };
 
 struct Figures
@@ -228,16 +237,9 @@ void runSocket(Figures& f)
     const std::vector<QByteArray> lines = generateLines(std::numeric_limits<qint64>::max(), kSocketLines);
     Home home;
     f.socketFloorMs = floorMs(lines, home.path(), &f.socketSessions);
-    auto store = TavikAppContainer::build(home.path() + u"/bench.store"_s, [](const QString&) {});
-    QNetworkAccessManager network;
-    InstantBackend backend(&network);
-    AppState app;
-    app.attach(*store);
-    app.setBackendClient(&backend);
-    app.start();
-    while (!app.socketServer()->isListening())
-        QThread::yieldCurrentThread();
-    CommittedSessions committed(*store);
+    State state(home);
+    state.startListening();
+    CommittedSessions committed(*state.store);
     GapMeter gaps;
     QElapsedTimer timer;
     timer.start();
@@ -247,7 +249,7 @@ void runSocket(Figures& f)
     f.socketMs = msSince(timer);
     f.socketGapMs = gaps.longestMs();
     host.join();
-    app.stop();
+    state.app.stop();
 }
 
 void runJournal(Figures& f)
@@ -256,52 +258,40 @@ void runJournal(Figures& f)
     f.journalLines = qsizetype(lines.size());
     Home home;
     f.journalFloorMs = floorMs(lines, home.path(), &f.journalSessions);
-    auto store = TavikAppContainer::build(home.path() + u"/bench.store"_s, [](const QString&) {});
+    State state(home);
     QFile journal(AppState::journalPath());
     if (!journal.open(QIODevice::WriteOnly))
         qFatal("cannot write the journal");
     for (const QByteArray& line : lines)
         journal.write(line + '\n');
     journal.close();
-    QNetworkAccessManager network;
-    InstantBackend backend(&network);
-    AppState app;
-    app.attach(*store);
-    app.setBackendClient(&backend);
-    CommittedSessions committed(*store);
+    CommittedSessions committed(*state.store);
     GapMeter gaps;
     QElapsedTimer timer;
     timer.start();
-    app.start();
+    state.app.start();
     while (committed.count() < f.journalSessions)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     f.journalMs = msSince(timer);
     f.journalGapMs = gaps.longestMs();
-    app.stop();
+    state.app.stop();
 }
 
 void runStop(Figures& f)
 {
     const std::vector<QByteArray> lines = generateLines(std::numeric_limits<qint64>::max(), kStopLines);
     Home home;
-    auto store = TavikAppContainer::build(home.path() + u"/bench.store"_s, [](const QString&) {});
-    QNetworkAccessManager network;
-    InstantBackend backend(&network);
-    AppState app;
-    app.attach(*store);
-    app.setBackendClient(&backend);
-    app.start();
-    while (!app.socketServer()->isListening())
-        QThread::yieldCurrentThread();
+    State state(home);
+    state.startListening();
     // Queued while the main thread takes nothing, as when the program is
     // told to quit in the middle of a flood.
     std::thread host(writeLines, AppState::socketPath(), std::cref(lines));
-    while (app.socketServer()->queuedLines() < kStopLines)
+    while (state.app.socketServer()->queuedLines() < kStopLines)
         QThread::msleep(1);
     host.join();
     QElapsedTimer timer;
     timer.start();
-    app.stop();
+    state.app.stop();
     f.stopMs = msSince(timer);
 }
 

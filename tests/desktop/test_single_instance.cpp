@@ -2,6 +2,7 @@
 // a bounded time for one that does not answer, and only the user's own
 // processes are answered; out of descriptors, the running one keeps its socket.
 #include "support/FakeScheduler.h"
+#include "support/ForeignPeer.h"
 #include "support/TempHome.h"
 #include "support/UnixSocketClient.h"
 
@@ -16,7 +17,6 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -145,26 +145,12 @@ void TestSingleInstance::otherUsersAreNotAnswered()
         QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0755) == 0);
     QVERIFY(::chmod(QFile::encodeName(socketPath()).constData(), 0666) == 0);
 
-    const QByteArray path = QFile::encodeName(socketPath());
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // Only system calls between fork and _exit: other threads may hold the allocator's lock.
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(10);
-        UnixSocketClient stranger;
-        if (!stranger.connectToNative(path))
-            ::_exit(11);
-        stranger.write(SingleInstance::showRequest);
-        ::_exit(stranger.closedByServer(30'000) ? 0 : 12); // closed, and "ok" never said
-    }
+    const pid_t child = ForeignPeer::start(QFile::encodeName(socketPath()), SingleInstance::showRequest);
     QVERIFY(child > 0);
-    int status = 0;
-    bool reaped = false;
-    const auto exited = [&] { return reaped = reaped || ::waitpid(child, &status, WNOHANG) == child; };
+    ForeignPeer::Exit stranger(child);
     // The running program answers from this event loop.
-    QTRY_VERIFY(exited());
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
+    QTRY_VERIFY(stranger.ended());
+    QCOMPARE(stranger.code(), 0); // closed, and "ok" never said
     QCOMPARE(shown.size(), 0);
 
     // The user's own later start is still answered.

@@ -1,5 +1,6 @@
 // The browser bridge's local socket: framing, limits, set-up and the peers it lets in.
 #include "support/FakeClock.h"
+#include "support/ForeignPeer.h"
 #include "support/LogLines.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
@@ -16,7 +17,6 @@
 #include <QTest>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -288,27 +288,11 @@ void TestSocketServer::otherUsersAreClosed()
     QVERIFY(::chmod(QFile::encodeName(m_folder).constData(), 0755) == 0);
     QVERIFY(::chmod(QFile::encodeName(socketPath()).constData(), 0666) == 0);
 
-    const QByteArray path = QFile::encodeName(socketPath());
-    const QByteArray line = "{\"from\":\"stranger\"}\n";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // Only system calls between fork and _exit: other threads may hold the allocator's lock.
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(10);
-        UnixSocketClient stranger;
-        if (!stranger.connectToNative(path))
-            ::_exit(11);
-        stranger.write(line);
-        ::_exit(stranger.closedByServer(5000) ? 0 : 12);
-    }
+    const pid_t child = ForeignPeer::start(QFile::encodeName(socketPath()), "{\"from\":\"stranger\"}\n");
     QVERIFY(child > 0);
-    int status = 0;
-    pid_t waited = -1;
-    while ((waited = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
-    }
-    QCOMPARE(waited, child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
+    ForeignPeer::Exit stranger(child);
+    QTRY_VERIFY(stranger.ended());
+    QCOMPARE(stranger.code(), 0);
     QTRY_COMPARE(LogLines::messages(u"SocketServer refused client uid="_s),
                  QStringList{u"SocketServer refused client uid=65534"_s});
     QVERIFY(m_lines.isEmpty());
