@@ -290,6 +290,8 @@ private:
     std::deque<std::pair<QByteArray, bool>> m_intakeQueue;
     QTimer* m_intakeTimer = nullptr;
     std::unique_ptr<JournalDrainer> m_journal;
+    // The page that a journal file read again left open, until it closes.
+    std::optional<QDateTime> m_resumedOpenPage;
     // What saving a session has cost lately, for the length of a slice.
     double m_saveMsPerSession = 0.03;
     // The open tasks as the linker sees them, until a commit touches tasks.

@@ -96,6 +96,7 @@ private Q_SLOTS:
     void aFloodIsTakenInSlices();
     void fiftyThousandLinesAtOnceAreAllTaken();
     void journalLeftAsideIsDrainedAgainWithoutDoubles();
+    void pageLeftOpenByAFileReadAgainIsStoredOnce();
 };
 
 void TestEventIntake::socketLinesBecomeStoredAndPostedSessions_data()
@@ -434,6 +435,33 @@ void TestEventIntake::journalLeftAsideIsDrainedAgainWithoutDoubles()
     f.state.stop();
     QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"6"_s);
     QCOMPARE(QDir(SupportFolder::path()).entryList({u"pending.jsonl*"_s}), QStringList{});
+}
+
+void TestEventIntake::pageLeftOpenByAFileReadAgainIsStoredOnce()
+{
+    Fixture f;
+    const QList<QByteArray> lines = sixPages();
+    const QByteArray live = eventLine(u"tabActivated"_s, at(9, 57), u"https://live.example/"_s);
+    {
+        // An earlier run read the file, a live line closed the page it left
+        // open, and the run was killed before the held file went.
+        AppState earlier;
+        earlier.attach(*f.store);
+        earlier.setBackendClient(&f.api);
+        for (const QByteArray& line : lines + QList{live})
+            earlier.handleEventData(line);
+    }
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"6"_s);
+    writeJournal(lines, AppState::journalPath() + u".held"_s);
+
+    f.state.start();
+    QTRY_VERIFY(!f.state.isDrainingJournal());
+    f.state.receiveEventLine(eventLine(u"tabActivated"_s, at(9, 58), u"https://later.example/"_s), false);
+    QTRY_COMPARE(f.state.queuedEventLines(), 0);
+    QTRY_VERIFY(!QFileInfo::exists(AppState::journalPath() + u".held"_s));
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"6"_s);
+    f.state.stop();
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"7"_s);
 }
 
 QTEST_GUILESS_MAIN(TestEventIntake)
