@@ -176,7 +176,7 @@ public:
     // full journal or a flood never holds the main loop up. The socket's
     // wait in its bounded queue (SocketServer::Limits), which stops reading
     // its clients while full.
-    static constexpr qint64 intakeSliceMs = 25;
+    static constexpr qint64 intakeSliceMs = 15;
     // Lines handed in and lines in the socket's queue; the journal's are not counted.
     qsizetype queuedEventLines() const;
     // A journal file is being read; it goes once what its lines made is

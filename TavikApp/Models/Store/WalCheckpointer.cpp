@@ -8,6 +8,13 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcStore)
 
+namespace {
+
+// As the store's own connection waits for another writer.
+constexpr int busyTimeoutMs = 5000;
+
+} // namespace
+
 WalCheckpointer::WalCheckpointer(const QSqlDatabase& db, QString path) : m_path(std::move(path))
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
@@ -67,7 +74,12 @@ void WalCheckpointer::run()
                 break;
             m_due = false;
         }
-        if (!db && sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        // A connection knows the file is in WAL mode only once it has read
+        // it; until then a checkpoint does nothing.
+        if (!db
+            && (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
+                || sqlite3_busy_timeout(db, busyTimeoutMs) != SQLITE_OK
+                || sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)) {
             qCWarning(lcStore) << "the checkpoint connection does not open:" << sqlite3_errmsg(db);
             sqlite3_close(db);
             db = nullptr;
