@@ -2,9 +2,7 @@
 // decoded in-process. 100k lines from 4 concurrent clients reach the main
 // thread by the socket server, which decodes each as the central state does.
 // Goal: the socket path costs at most 2x the in-process decode.
-#include "TavikApp/Services/AppLogService.h"
 #include "TavikApp/Services/SocketServer.h"
-#include "TavikApp/Services/VQLog.h"
 #include "TavikAppCore/Models/BrowserEvent.h"
 
 #include <QCoreApplication>
@@ -139,23 +137,8 @@ void BM_SocketToMainThread(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 
-// The line the server logs for every line it reads, alone, on this thread:
-// the record, its queueing and the upload it triggers.
-void BM_SocketLogLine(benchmark::State& state)
-{
-    const auto& all = lines();
-    for (auto _ : state) {
-        for (const QByteArray& line : all)
-            VQLog::write(u"socket got "_s + QString::number(line.size()) + u" bytes"_s);
-        QCoreApplication::processEvents(); // the upload triggers, as the main thread would run them
-    }
-    state.SetItemsProcessed(state.iterations() * kLines);
-    AppLogService::Testing::clear();
-}
-
 BENCHMARK(BM_InProcessDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SocketToMainThread)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SocketLogLine)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,23 +1,85 @@
 #include "SingleInstance.h"
 
+#include "TavikApp/Utils/Scheduler.h"
+#include "TavikApp/Utils/UnixSocket.h"
+
 #include <QFile>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
-#include <QTimer>
+#include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 Q_LOGGING_CATEGORY(lcInstance, "tavik.app.instance", QtInfoMsg)
 
 namespace {
 
-constexpr qint64 maxRequestBytes = 64;
-constexpr int retryMs = 100;
+constexpr qsizetype maxRequestBytes = 64;
+constexpr int backlog = 16;
+constexpr auto retryDelay = 100ms;
+// Out of descriptors: accepting is tried again after this pause.
+constexpr auto acceptRetryDelay = 100ms;
+
+// One later start being served: its request read, the answer written.
+class InstanceClient : public QObject
+{
+public:
+    InstanceClient(int fd, SingleInstance* instance)
+        : QObject(instance)
+        , m_fd(fd)
+        , m_notifier(fd, QSocketNotifier::Read)
+    {
+        connect(&m_notifier, &QSocketNotifier::activated, this, [this, instance] { readRequest(instance); });
+    }
+    ~InstanceClient() override
+    {
+        m_notifier.setEnabled(false);
+        ::close(m_fd);
+    }
+
+private:
+    void readRequest(SingleInstance* instance)
+    {
+        char bytes[maxRequestBytes];
+        const ssize_t got = ::recv(m_fd, bytes, size_t(maxRequestBytes - m_request.size()), 0);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            return;
+        if (got <= 0)
+            return close();
+        m_request.append(bytes, got);
+        const qsizetype feed = m_request.indexOf('\n');
+        if (feed < 0) {
+            if (m_request.size() >= maxRequestBytes)
+                close();
+            return;
+        }
+        if (m_request.left(feed + 1) == SingleInstance::showRequest) {
+            qCDebug(lcInstance) << "a later start asked for the windows";
+            Q_EMIT instance->showRequested();
+            // A fresh socket's buffer takes three bytes at once.
+            [[maybe_unused]] const ssize_t sent = ::send(m_fd, SingleInstance::showAnswer.constData(),
+                                                         size_t(SingleInstance::showAnswer.size()), MSG_NOSIGNAL);
+        }
+        close();
+    }
+    void close()
+    {
+        m_notifier.setEnabled(false);
+        deleteLater();
+    }
+
+    int m_fd;
+    QSocketNotifier m_notifier;
+    QByteArray m_request;
+};
 
 } // namespace
 
@@ -25,8 +87,12 @@ SingleInstance::SingleInstance(QString folder, QObject* parent) : QObject(parent
 
 SingleInstance::~SingleInstance()
 {
-    if (m_server)
-        m_server->close(); // removes the socket file while we still hold the lock
+    if (m_listenFd >= 0) {
+        delete m_acceptNotifier;
+        ::close(m_listenFd);
+        // Removed while the lock is still ours.
+        ::unlink(QFile::encodeName(m_folder + u'/' + socketName).constData());
+    }
     if (m_lockFd >= 0)
         ::close(m_lockFd);
 }
@@ -57,70 +123,115 @@ SingleInstance::Role SingleInstance::claim()
 
 void SingleInstance::listen()
 {
-    const QString path = m_folder + u'/' + socketName;
+    const QByteArray path = QFile::encodeName(m_folder + u'/' + socketName);
     // Whatever is at the path was left by an instance that ended: the lock is ours.
-    QLocalServer::removeServer(path);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(path)) {
-        qCWarning(lcInstance) << "cannot listen for later starts:" << m_server->errorString();
+    ::unlink(path.constData());
+    const UnixSocket::Listener listener = UnixSocket::listen(path, backlog);
+    if (listener.fd < 0) {
+        qCWarning(lcInstance) << "cannot listen for later starts:" << strerror(listener.error);
+        ::unlink(path.constData());
         return;
     }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* client = m_server->nextPendingConnection()) {
-            connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-            connect(client, &QLocalSocket::readyRead, this, [this, client] {
-                if (!client->canReadLine()) {
-                    if (client->bytesAvailable() > maxRequestBytes)
-                        client->abort();
-                    return;
-                }
-                const QByteArray line = client->readLine(maxRequestBytes);
-                if (line == showRequest) {
-                    qCDebug(lcInstance) << "a later start asked for the windows";
-                    Q_EMIT showRequested();
-                    client->write(showAnswer);
-                }
-                client->disconnectFromServer();
+    m_listenFd = listener.fd;
+    m_acceptNotifier = new QSocketNotifier(m_listenFd, QSocketNotifier::Read, this);
+    connect(m_acceptNotifier, &QSocketNotifier::activated, this, &SingleInstance::acceptClients);
+}
+
+void SingleInstance::acceptClients()
+{
+    for (;;) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == EINTR || error == ECONNABORTED)
+                continue;
+            if (error == EAGAIN || error == EWOULDBLOCK)
+                return;
+            // Out of descriptors or memory: the later start waits in the
+            // backlog, and the socket stays, unlike QLocalServer's.
+            if (!std::exchange(m_acceptFailing, true))
+                qCWarning(lcInstance) << "cannot accept a later start:" << strerror(error);
+            m_acceptNotifier->setEnabled(false);
+            Scheduler::instance().singleShot(u"SingleInstance.acceptRetry"_s, acceptRetryDelay, this, [this] {
+                m_acceptNotifier->setEnabled(true);
+                acceptClients();
             });
+            return;
         }
-    });
+        m_acceptFailing = false;
+        const std::optional<uid_t> peer = UnixSocket::peerUid(fd);
+        if (peer != ::geteuid()) {
+            qCWarning(lcInstance) << "refused a later start of uid" << (peer ? qint64(*peer) : -1);
+            ::close(fd);
+            continue;
+        }
+        if (m_clients >= maxClients) {
+            ::close(fd);
+            continue;
+        }
+        serve(fd);
+    }
+}
+
+void SingleInstance::serve(int fd)
+{
+    auto* client = new InstanceClient(fd, this);
+    ++m_clients;
+    connect(client, &QObject::destroyed, this, [this] { --m_clients; });
+    Scheduler::instance().singleShot(u"SingleInstance.clientTimeout"_s, std::chrono::milliseconds(clientTimeoutMs),
+                                     client, [client] { client->deleteLater(); });
 }
 
 void SingleInstance::askRunningToShow(int timeoutMs)
 {
-    tryConnect(qMax(1, timeoutMs / retryMs));
+    m_finished = false;
+    m_deadline = Scheduler::instance().singleShot(
+        u"SingleInstance.answerDeadline"_s, std::chrono::milliseconds(timeoutMs), this, [this] { finish(false); });
+    tryConnect();
 }
 
-void SingleInstance::tryConnect(int attemptsLeft)
+void SingleInstance::tryConnect()
 {
-    struct Attempt
-    {
-        bool connected = false;
-        bool answered = false;
-    };
+    if (m_finished)
+        return;
     auto* socket = new QLocalSocket(this);
-    auto attempt = std::make_shared<Attempt>();
-    connect(socket, &QLocalSocket::connected, socket, [socket, attempt] {
-        attempt->connected = true;
+    m_asking = socket;
+    auto connected = std::make_shared<bool>(false);
+    connect(socket, &QLocalSocket::connected, socket, [socket, connected] {
+        *connected = true;
         socket->write(showRequest);
     });
-    connect(socket, &QLocalSocket::readyRead, socket, [socket, attempt] {
-        if (socket->canReadLine() && socket->readLine(maxRequestBytes) == showAnswer)
-            attempt->answered = true;
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        if (!socket->canReadLine()) {
+            if (socket->bytesAvailable() > maxRequestBytes)
+                finish(false);
+            return;
+        }
+        finish(socket->readLine(maxRequestBytes) == showAnswer);
     });
-    connect(socket, &QLocalSocket::disconnected, this, [this, socket, attempt] {
+    connect(socket, &QLocalSocket::disconnected, this, [this] { finish(false); });
+    connect(socket, &QLocalSocket::errorOccurred, this, [this, socket, connected] {
+        if (*connected)
+            return; // a connection that breaks ends with its disconnection
         socket->deleteLater();
-        Q_EMIT done(attempt->answered);
-    });
-    connect(socket, &QLocalSocket::errorOccurred, this, [this, socket, attempt, attemptsLeft] {
-        if (attempt->connected)
-            return; // the disconnection ends it
-        socket->deleteLater();
-        if (attemptsLeft > 1)
-            QTimer::singleShot(retryMs, this, [this, attemptsLeft] { tryConnect(attemptsLeft - 1); });
-        else
-            Q_EMIT done(false);
+        m_retry =
+            Scheduler::instance().singleShot(u"SingleInstance.retry"_s, retryDelay, this, [this] { tryConnect(); });
     });
     socket->connectToServer(m_folder + u'/' + socketName);
+}
+
+void SingleInstance::finish(bool answered)
+{
+    if (std::exchange(m_finished, true))
+        return;
+    for (ScheduledJob* job : {m_deadline.data(), m_retry.data()}) {
+        if (job)
+            job->cancel();
+    }
+    if (m_asking) {
+        m_asking->disconnect(this);
+        m_asking->abort();
+        m_asking->deleteLater();
+    }
+    Q_EMIT done(answered);
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
-class QLocalServer;
+class QLocalSocket;
+class QSocketNotifier;
+class ScheduledJob;
 
 // One running program per user: the first start holds a lock on
 // "instance.lock" in the support folder (flock, released by the kernel
@@ -11,6 +14,10 @@ class QLocalServer;
 // beside it; a later start finds the lock taken, asks the running program
 // over the socket to show its windows, and exits without opening the store
 // or any other file of the program.
+//
+// The running program answers only the user's own processes (SO_PEERCRED),
+// a few at a time, each for a few seconds; when it runs out of descriptors
+// it keeps listening and accepts again once it can.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -29,6 +36,10 @@ public:
     static inline const QString socketName = QStringLiteral("instance.sock");
     static inline const QByteArray showRequest = QByteArrayLiteral("show\n");
     static inline const QByteArray showAnswer = QByteArrayLiteral("ok\n");
+    // Later starts served at once; a further one is closed.
+    static constexpr int maxClients = 8;
+    // A later start that has not asked within this time is closed.
+    static constexpr int clientTimeoutMs = 3000;
 
     // `folder` is the support folder (empty: unguarded).
     explicit SingleInstance(QString folder, QObject* parent = nullptr);
@@ -37,10 +48,13 @@ public:
     // Takes the lock, and as primary starts listening.
     Role claim();
     Role role() const { return m_role; }
+    // Primary: "instance.sock" takes connections.
+    bool isListening() const { return m_listenFd >= 0; }
 
     // Secondary: asks the running program to show itself; `done(true)` once
-    // it answered, `done(false)` when it could not be reached within
-    // `timeoutMs` (it may be starting or ending: tried every 100 ms).
+    // it answered, `done(false)` when it did not within `timeoutMs` in all
+    // (connecting, asking and the answer). While nobody listens it tries
+    // again every 100 ms: the program may be starting or ending.
     void askRunningToShow(int timeoutMs);
 
 Q_SIGNALS:
@@ -50,10 +64,21 @@ Q_SIGNALS:
 
 private:
     void listen();
-    void tryConnect(int attemptsLeft);
+    void acceptClients();
+    void serve(int fd);
+    void tryConnect();
+    void finish(bool answered);
 
     QString m_folder;
     Role m_role = Role::unguarded;
     int m_lockFd = -1;
-    QLocalServer* m_server = nullptr;
+    int m_listenFd = -1;
+    QSocketNotifier* m_acceptNotifier = nullptr;
+    bool m_acceptFailing = false;
+    int m_clients = 0;
+
+    QPointer<QLocalSocket> m_asking;
+    QPointer<ScheduledJob> m_deadline;
+    QPointer<ScheduledJob> m_retry;
+    bool m_finished = false;
 };

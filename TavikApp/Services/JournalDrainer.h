@@ -1,20 +1,76 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QFile>
 #include <QString>
-#include <functional>
+#include <optional>
 
 // The journal "pending.jsonl" that the native host leaves while nobody
 // listens on the socket: the socket's lines, where an unterminated last line
-// still counts. Read once at start, then removed.
-namespace JournalDrainer {
+// still counts.
+//
+// A journal is first renamed aside ("pending.jsonl.draining"), so lines the
+// host appends meanwhile land in a new journal, and read a bounded buffer at
+// a time, so a full journal never holds the caller up. A file goes only
+// when what its lines made is stored: the caller says so (finishFile())
+// after the save that holds its last line. While the page its lines left
+// open is still open (the tracker's), it stays as "pending.jsonl.held",
+// until release() sees that page closed. Files found at open() were left by
+// a run that ended before (a kill, a crash): they are read again first, the
+// held one before the one aside, then the journal.
+//
+// A file over maxJournalBytes is deleted unread; a missing one is nothing,
+// an unreadable one stays.
+class JournalDrainer
+{
+public:
+    explicit JournalDrainer(QString journalPath);
 
-// Hands each non-empty line at most maxIPCMessageBytes long to `handler`, in
-// file order, on the calling thread, then deletes the journal. The journal is
-// first renamed aside (`path` + ".draining"), so lines the host appends
-// meanwhile land in a new journal for the next start; a file left aside by
-// a drain that was cut short is drained first. A journal over
-// maxJournalBytes is deleted unread; a missing or unreadable one is left alone.
-void drain(const QString& path, const std::function<void(const QByteArray& line)>& handler);
+    QString journalPath() const { return m_journalPath; }
+    QString asidePath() const { return m_journalPath + QStringLiteral(".draining"); }
+    QString heldPath() const { return m_journalPath + QStringLiteral(".held"); }
 
-} // namespace JournalDrainer
+    // Opens the first file to read. False when there is none.
+    bool open();
+    // The next non-empty line of at most maxIPCMessageBytes, in file order
+    // (longer ones are logged and skipped). False at the end of the file:
+    // then finishFile().
+    bool next(QByteArray* line);
+    // A file is open and not read to its end.
+    bool isReading() const { return m_file.isOpen() && !m_ended; }
+    // The file open now was left by an earlier run: some of what its lines
+    // make may be stored already.
+    bool isResumed() const { return m_resumed; }
+
+    // What the lines of the file read to its end made is stored. With
+    // `openPage` (the start of the page the tracker holds open) the file
+    // is kept until that page closes. Then, with `openNext`, opens the next
+    // file: false when none is left to read.
+    bool finishFile(const std::optional<QDateTime>& openPage, bool openNext = true);
+    // After a save: the held file goes once its page is no longer the open one.
+    void release(const std::optional<QDateTime>& openPage);
+    // A file is kept for a page still open.
+    bool isHolding() const { return m_heldPage.has_value(); }
+
+private:
+    enum class Reading { none, held, aside };
+
+    bool openFile(Reading which, bool resumed);
+    bool setJournalAside();
+    bool fill();
+
+    QString m_journalPath;
+    QFile m_file;
+    Reading m_reading = Reading::none;
+    bool m_resumed = false;
+    bool m_journalTaken = false;
+    std::optional<QDateTime> m_heldPage;
+    QByteArray m_buffer;
+    qsizetype m_at = 0;
+    qint64 m_read = 0;
+    bool m_atEnd = false;
+    bool m_ended = false;
+    // Bytes of an oversized line skipped so far, -1 when none is being skipped.
+    qint64 m_skipping = -1;
+};

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "TavikApp/Utils/UnixSocket.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 // The browser bridge's local socket: a Unix-domain stream socket that the
 // native host writes browser events to, one JSON line per event ended by a
@@ -16,10 +19,16 @@
 // A worker thread of its own sets the socket up and runs a poll() loop over
 // the listening socket and every client, reading without blocking, 4,096
 // bytes per client per turn, so no client holds up another. Each non-empty
-// line goes, in order, to `onEvent` on the thread of this object (the main
-// thread), by a queued call that takes the lines gathered meanwhile under a
-// lock. A connection whose unsplit bytes exceed maxIPCMessageBytes is
-// closed; an unterminated rest at the end of a connection is dropped.
+// line goes, in order, into a queue that this object's thread (the main
+// thread) takes from. A connection whose unsplit bytes exceed
+// maxIPCMessageBytes is closed; an unterminated rest at the end of a
+// connection is dropped.
+//
+// Bounded whoever the clients are: at most `maxClients` connections (a
+// further one is closed at once), and a client that holds a partial line
+// and sends nothing for `silenceTimeout` (Clock time) is closed. When the
+// queue is full no client is read until the main thread has taken half of
+// it, so senders wait in their writes instead of memory growing.
 //
 // Only the user's own processes get in: the folder is made 0700 and the
 // socket 0600 (bound under umask 0177), and a peer of another uid
@@ -31,22 +40,37 @@ class SocketServer : public QObject
 
 public:
     using EventHandler = std::function<void(const QByteArray& line)>;
+    using ReadyHandler = std::function<void()>;
 
-    // Linux's sun_path, with the terminating zero.
-    static constexpr qsizetype pathCapacity = 108;
+    static constexpr qsizetype pathCapacity = UnixSocket::pathCapacity;
 
+    struct Limits
+    {
+        qsizetype maxClients = 64;
+        qsizetype maxQueuedLines = 10'000;
+        qsizetype maxQueuedBytes = 16 * 1024 * 1024;
+        std::chrono::milliseconds silenceTimeout = std::chrono::seconds(60);
+    };
+
+    // Every line goes to `onEvent` as soon as this object's thread turns.
     SocketServer(QString socketPath, EventHandler onEvent, QObject* parent = nullptr);
+    // Lines wait for takeLine(); `onReady` runs on this object's thread
+    // when the queue stops being empty. Take until takeLine() says there is
+    // none: until then no further call comes.
+    SocketServer(QString socketPath, ReadyHandler onReady, Limits limits, QObject* parent = nullptr);
     // Stops the server.
     ~SocketServer() override;
 
     QString socketPath() const { return m_socketPath; }
+    const Limits& limits() const { return m_limits; }
 
     // Starts the worker, which sets the socket up and listens; returns at
     // once. Does nothing while running.
     void start();
-    // Ends the worker (it closes every connection) and waits for it, then
-    // removes the socket file when this server made it. Lines read before
-    // are still handed over, later, on this object's thread.
+    // Ends the worker and waits for it: complete lines still in the
+    // clients' buffers join the queue, then every connection is closed.
+    // Removes the socket file when this server made it. The queue stays
+    // for takeLine().
     void stop();
 
     // From start() until stop() or a failed set-up.
@@ -54,15 +78,33 @@ public:
     // The socket takes connections.
     bool isListening() const { return m_listening.load(); }
 
+    // The oldest queued line; false when none waits. This object's thread only.
+    bool takeLine(QByteArray* line);
+    qsizetype queuedLines() const;
+
+    // For tests: the most lines and bytes the queue has held at once, and
+    // the clients connected now.
+    qsizetype peakQueuedLines() const;
+    qsizetype peakQueuedBytes() const;
+    qsizetype clientCount() const { return m_clientCount.load(); }
+
 private:
+    struct Client;
+
     Q_INVOKABLE void deliverPending();
     void runLoop(int wakeFd);
     bool setUp();
     void cleanupSetupFailure(int fd);
-    void hand(std::vector<QByteArray>&& lines);
+    // Moves the complete lines at the front of the client's buffer to the
+    // queue while it has room (always when `ignoreLimits`); false when
+    // lines had to stay for lack of room.
+    bool cutLines(Client& client, bool ignoreLimits);
+    bool queueHasRoom() const;
 
     const QString m_socketPath;
     const EventHandler m_onEvent;
+    const ReadyHandler m_onReady;
+    const Limits m_limits;
     std::thread m_worker;
     int m_wakeFd = -1;
     std::atomic<int> m_listenFd{-1};
@@ -70,7 +112,15 @@ private:
     std::atomic<bool> m_listening{false};
     // This server bound the file at the path (so it may remove it).
     std::atomic<bool> m_bound{false};
+    std::atomic<qsizetype> m_clientCount{0};
 
-    std::mutex m_pendingLock;
-    std::vector<QByteArray> m_pending;
+    mutable std::mutex m_pendingLock;
+    std::deque<QByteArray> m_pending;
+    qsizetype m_pendingBytes = 0;
+    qsizetype m_peakLines = 0;
+    qsizetype m_peakBytes = 0;
+    // A call of deliverPending is queued or the taker has not emptied the queue yet.
+    bool m_notified = false;
+    // The worker reads no client until the taker has made room.
+    bool m_readPaused = false;
 };

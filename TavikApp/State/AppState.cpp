@@ -88,12 +88,13 @@ void AppState::start()
     if (socket.isEmpty()) {
         VQLog::write(u"AppState.start() no support folder: no socket server, journal drain skipped"_s);
     } else if (m_context) {
-        // Journal events reach the tracker before any live socket event.
-        // Queued before any socket line, and taken in slices like them.
-        JournalDrainer::drain(journalPath(), [self = QPointer<AppState>(this)](const QByteArray& line) {
-            if (self)
-                self->receiveEventLine(line, true);
-        });
+        // Set aside now and read in the intake's slices from the next turn
+        // on, ahead of every socket line.
+        m_journal = std::make_unique<JournalDrainer>(journalPath());
+        if (m_journal->open())
+            scheduleIntake();
+        else
+            m_journal.reset();
     } else {
         VQLog::write(u"AppState.start() journal drain skipped: modelContext=NIL (pending.jsonl preserved)"_s);
     }
@@ -102,8 +103,8 @@ void AppState::start()
 
     // The server hands its lines over on this thread; it goes with this object.
     if (!socket.isEmpty()) {
-        m_socket =
-            std::make_unique<SocketServer>(socket, [this](const QByteArray& line) { receiveEventLine(line, false); });
+        m_socket = std::make_unique<SocketServer>(
+            socket, [this] { scheduleIntake(); }, SocketServer::Limits{});
         m_socket->start();
         VQLog::write(u"AppState.start() socket server started"_s);
     }
@@ -144,15 +145,29 @@ void AppState::stop()
         if (*timer)
             (*timer)->cancel();
     }
-    // Lines still queued are handled now: the journal they came from is gone.
-    while (!m_intakeQueue.empty())
-        processQueuedEventLines();
-    if (const std::optional<ActivitySession> open = m_tracker.flush(Clock::now())) {
-        if (persistSession(open.value()))
-            m_context->save();
+    // What is queued, the rest of the journal file being read and the open
+    // page, in one save: the socket's lines live nowhere else, and the
+    // file goes once the save holds its last line.
+    IntakeTally tally;
+    bool journalEnded = false;
+    QByteArray line;
+    bool fromJournal = false;
+    for (NextLine next; (next = takeEventLine(&line, &fromJournal)) != NextLine::none;) {
+        if (next == NextLine::journalEnded)
+            journalEnded = true; // the next file waits for the next start
+        else
+            intakeLine(line, fromJournal, tally);
     }
-    // Captures still waiting for their debounced save.
-    flushBatchedSave();
+    logIntake(tally);
+    if (const std::optional<ActivitySession> open = m_tracker.flush(Clock::now()))
+        persistSession(open.value());
+    // Captures still waiting for their debounced save go with it.
+    if (saveCapturesNow() && m_journal) {
+        if (journalEnded)
+            m_journal->finishFile(std::nullopt, false);
+        m_journal->release(std::nullopt);
+    }
+    m_journal.reset();
     m_started = false;
     qCDebug(lcState) << "stopped";
 }

@@ -21,8 +21,10 @@ class RecordContext;
 class RecordStore;
 class ScheduledJob;
 class ActivitySessionModel;
+class JournalDrainer;
 class SettingsModel;
 class SocketServer;
+class QTimer;
 class WorkPunchModel;
 
 // AI automation
@@ -170,11 +172,17 @@ public:
     // The latest maxPendingSuggestions, oldest first.
     const QList<PendingSuggestion>& pendingSuggestions() const { return m_pendingSuggestions; }
     static constexpr qsizetype maxPendingSuggestions = 1000;
-    // Lines of the socket and the journal wait here, in order, and are taken
-    // a slice of at most intakeSliceMs at a time, one save per slice, so a
-    // flood never holds the main loop up.
-    static constexpr qint64 intakeSliceMs = 25;
-    qsizetype queuedEventLines() const { return qsizetype(m_intakeQueue.size()); }
+    // The journal's lines, then those handed in, then the socket's are taken
+    // a slice of about intakeSliceMs at a time, its one save included, so a
+    // full journal or a flood never holds the main loop up. The socket's
+    // wait in its bounded queue (SocketServer::Limits), which stops reading
+    // its clients while full.
+    static constexpr qint64 intakeSliceMs = 15;
+    // Lines handed in and lines in the socket's queue; the journal's are not counted.
+    qsizetype queuedEventLines() const;
+    // A journal file is being read; it goes once what its lines made is
+    // stored, the page they left open too.
+    bool isDrainingJournal() const;
 
     // --- The extension's reload command ---
     // Writes the host command file "command.json" in the support folder:
@@ -188,9 +196,10 @@ public:
     // One browser-event line, handled at once and saved: decoded, tracked,
     // linked, split, stored, pushed and captured.
     void handleEventData(const QByteArray& line);
-    // Queues a line of the socket (`fromJournal` false) or of the journal.
-    // Journal events happened while nobody listened: they register no user
-    // input and are never linked to the active task.
+    // Queues a line as if it came from the socket (`fromJournal` false) or
+    // the journal, for direct callers. Journal events happened while nobody
+    // listened: they register no user input and are never linked to the
+    // active task.
     void receiveEventLine(QByteArray line, bool fromJournal);
     // Restores the active task kept in the user defaults (start() calls it).
     void restoreActiveTaskIfNeeded();
@@ -224,11 +233,30 @@ private:
     void applyWorkDayConfiguration(const QString& startTime, const QString& endTime);
     void scheduleTimers();
     void consumePendingExtensionReload();
-    Q_INVOKABLE void processQueuedEventLines();
-    // Everything of one line but the save; true when it stored a session.
-    bool intakeLine(const QByteArray& line, bool fromJournal);
+    // What one slice (or the stop) did, for its summary line.
+    struct IntakeTally
+    {
+        qsizetype lines = 0;
+        qsizetype events = 0;
+        qsizetype sessions = 0;
+    };
+    enum class NextLine { line, journalEnded, none };
+    void scheduleIntake();
+    void processQueuedEventLines();
+    NextLine takeEventLine(QByteArray* line, bool* fromJournal);
+    // The journal file open now has ended: saved, it goes (or is held for
+    // the page it left open), and the next file is opened.
+    void finishJournalFile();
+    // After a save: a journal file held for a page that has closed goes.
+    void releaseJournal();
+    std::optional<QDateTime> openPageStart() const;
+    // Everything of one line but the save.
+    void intakeLine(const QByteArray& line, bool fromJournal, IntakeTally& tally);
+    static void logIntake(const IntakeTally& tally);
     static bool shouldRegisterUserInput(BrowserEventType type);
+    // True when it stored the session.
     bool handleEmittedSession(const ActivitySession& session, bool fromJournal);
+    bool storedAlready(const ActivitySession& session);
     const QList<VQTask>& loadIncompleteTasks();
     // Inserts the session's work-day parts and pushes them; the caller saves.
     bool persistSession(const ActivitySession& session);
@@ -261,7 +289,12 @@ private:
     bool m_hostConnected = false;
     QList<PendingSuggestion> m_pendingSuggestions;
     std::deque<std::pair<QByteArray, bool>> m_intakeQueue;
-    bool m_intakeScheduled = false;
+    QTimer* m_intakeTimer = nullptr;
+    std::unique_ptr<JournalDrainer> m_journal;
+    // The page that a journal file read again left open, until it closes.
+    std::optional<QDateTime> m_resumedOpenPage;
+    // What saving a session has cost lately, for the length of a slice.
+    double m_saveMsPerSession = 0.03;
     // The open tasks as the linker sees them, until a commit touches tasks.
     std::optional<QList<VQTask>> m_openTasks;
 

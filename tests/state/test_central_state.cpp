@@ -7,6 +7,7 @@
 #include "support/StoreFixtures.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
+#include "support/TraceLines.h"
 #include "support/UnixSocketClient.h"
 
 #include "TavikApp/Models/ReportTemplateDefaults.h"
@@ -179,6 +180,7 @@ void TestCentralState::timersAndJobs()
 void TestCentralState::startWithoutStoreKeepsTheJournal()
 {
     writeFile(AppState::journalPath(), eventLine("tabActivated", "https://a.example/") + '\n');
+    TraceLines trace(u"tavik.bridge.intake"_s);
     AppState state;
     state.start();
     const QStringList lines = LogLines::messages(u"AppState.start()"_s);
@@ -189,8 +191,10 @@ void TestCentralState::startWithoutStoreKeepsTheJournal()
                  u"AppState.start() socket server started"_s,
              }));
     QVERIFY(QFileInfo::exists(AppState::journalPath()));
-    QCOMPARE(LogLines::messages(u"event="_s), QStringList{});
+    QVERIFY(!state.isDrainingJournal());
     state.stop();
+    QCOMPARE(trace.lines(u"event="_s), QStringList{});
+    QVERIFY(QFileInfo::exists(AppState::journalPath()));
 }
 
 void TestCentralState::startDrainsTheJournalInOrder()
@@ -199,29 +203,37 @@ void TestCentralState::startDrainsTheJournalInOrder()
     writeFile(AppState::journalPath(),
               eventLine("tabActivated", "https://a.example/1") + '\n' + eventLine("tabUpdated", "https://b.example/2")
                   + "\n\n" + eventLine("userActive", "https://c.example/3"));
+    TraceLines trace(u"tavik.bridge.intake"_s);
     AppState state;
     state.attach(*store);
     state.start();
-    // Read inside start(), before the socket opened, and handled in slices
+    // Set aside inside start(), before the socket opened, and read in slices
     // from the next turn on, ahead of every socket line.
     QVERIFY(!QFileInfo::exists(AppState::journalPath()));
-    QCOMPARE(state.queuedEventLines(), 3);
+    QVERIFY(QFileInfo::exists(AppState::journalPath() + u".draining"_s));
+    QVERIFY(state.isDrainingJournal());
     QTRY_VERIFY(state.socketServer()->isListening());
     UnixSocketClient client(AppState::socketPath());
     QVERIFY(client.write(eventLine("heartbeat", "https://d.example/4") + '\n'));
-    QTRY_COMPARE(LogLines::messages(u"event="_s),
+    QTRY_COMPARE(trace.lines(u"event="_s),
                  (QStringList{
                      u"event=tabActivated url=https://a.example"_s,
                      u"event=tabUpdated url=https://b.example"_s,
                      u"event=userActive url=https://c.example"_s,
                      u"event=heartbeat url=https://d.example"_s,
                  }));
+    // Read, and kept only for the page its last line opened, which is still open.
+    QVERIFY(!state.isDrainingJournal());
+    QVERIFY(!QFileInfo::exists(AppState::journalPath() + u".draining"_s));
+    QVERIFY(QFileInfo::exists(AppState::journalPath() + u".held"_s));
     QVERIFY(LogLines::messages(u"AppState.start() begin."_s).first().endsWith(u" ctx=OK"_s));
     state.stop();
+    QVERIFY(!QFileInfo::exists(AppState::journalPath() + u".held"_s));
 }
 
 void TestCentralState::socketModesAndStop()
 {
+    TraceLines trace(u"tavik.bridge.intake"_s);
     AppState state;
     state.start();
     QVERIFY(state.socketServer());
@@ -232,7 +244,7 @@ void TestCentralState::socketModesAndStop()
     // A line reaches the state on this thread.
     UnixSocketClient client(AppState::socketPath());
     QVERIFY(client.write(eventLine("heartbeat", "https://a.example/") + '\n'));
-    QTRY_COMPARE(LogLines::messages(u"event="_s), QStringList{u"event=heartbeat url=https://a.example"_s});
+    QTRY_COMPARE(trace.lines(u"event="_s), QStringList{u"event=heartbeat url=https://a.example"_s});
 
     state.stop();
     // The worker has ended.
@@ -306,8 +318,8 @@ void TestCentralState::badClientsCostOnlyTheirConnection_data()
     QTest::newRow("JSON of another shape") << QByteArray("[1,2,3]\n{\"type\":42}\n") << 1 << u"DECODE FAIL: "_s;
     QTest::newRow("a flood of empty lines") << QByteArray(4 * 1024 * 1024, '\n') << 1 << QString();
     QTest::newRow("a client that never writes") << QByteArray() << 1 << QString();
-    QTest::newRow("64 clients at once") << eventLine("userActive", "https://many.example/") + '\n'
-                                        << 64 << u"event=userActive"_s;
+    QTest::newRow("63 clients at once, and the good one") << eventLine("userActive", "https://many.example/") + '\n'
+                                                          << 63 << u"event=userActive"_s;
 }
 
 void TestCentralState::badClientsCostOnlyTheirConnection()
@@ -315,6 +327,7 @@ void TestCentralState::badClientsCostOnlyTheirConnection()
     QFETCH(QByteArray, bad);
     QFETCH(int, clients);
     QFETCH(QString, logged);
+    TraceLines trace(u"tavik.bridge.intake"_s);
     AppState state;
     state.start();
     QTRY_VERIFY(state.socketServer()->isListening());
@@ -330,13 +343,12 @@ void TestCentralState::badClientsCostOnlyTheirConnection()
             QVERIFY(other.write(bad));
     }
     QVERIFY(good.write(eventLine("tabActivated", "https://good.example/") + '\n'));
-    QTRY_COMPARE(LogLines::messages(u"event=tabActivated"_s),
-                 QStringList{u"event=tabActivated url=https://good.example"_s});
+    QTRY_COMPARE(trace.lines(u"event=tabActivated"_s), QStringList{u"event=tabActivated url=https://good.example"_s});
     if (!logged.isEmpty())
-        QTRY_VERIFY(LogLines::messages(logged).size() >= qsizetype(clients));
+        QTRY_VERIFY(LogLines::messages(logged).size() + trace.lines(logged).size() >= qsizetype(clients));
     // The good client is still served after the others.
     QVERIFY(good.write(eventLine("tabUpdated", "https://good.example/") + '\n'));
-    QTRY_COMPARE(LogLines::messages(u"event=tabUpdated"_s).size(), 1);
+    QTRY_COMPARE(trace.lines(u"event=tabUpdated"_s).size(), 1);
     state.stop();
 }
 

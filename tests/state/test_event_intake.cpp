@@ -3,6 +3,7 @@
 // active task or suggested for an open one; what fails to decode or is too
 // big only leaves its log line.
 #include "state/StateFixture.h"
+#include "support/TraceLines.h"
 #include "support/UnixSocketClient.h"
 
 #include "TavikApp/Models/ActivitySessionModel.h"
@@ -10,11 +11,16 @@
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Services/SecurityPolicy.h"
 #include "TavikApp/Services/SocketServer.h"
+#include "TavikApp/Utils/SupportFolder.h"
 #include "TavikApp/Utils/UserDefaults.h"
 #include "TavikAppCore/Support/UuidText.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QThread>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace StateTest;
@@ -37,12 +43,32 @@ QStringList storedIds(const Fixture& f)
         .split(u'\n', Qt::SkipEmptyParts);
 }
 
-void writeJournal(const QList<QByteArray>& lines)
+void writeJournal(const QList<QByteArray>& lines, const QString& path = AppState::journalPath())
 {
-    QFile file(AppState::journalPath());
+    QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     for (const QByteArray& line : lines)
         QVERIFY(file.write(line + '\n') == line.size() + 1);
+}
+
+// Six pages a minute apart from 09:50: five sessions closed, the last page open.
+QList<QByteArray> sixPages()
+{
+    QList<QByteArray> lines;
+    for (int i = 0; i < 6; ++i)
+        lines.append(eventLine(u"tabActivated"_s, at(9, 50 + i), u"https://p%1.example/"_s.arg(i)));
+    return lines;
+}
+
+// Waits without turning the event loop, so nothing queued is taken meanwhile.
+bool waitUntil(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 60'000; ++i) {
+        if (condition())
+            return true;
+        QThread::msleep(1);
+    }
+    return false;
 }
 
 } // namespace
@@ -66,7 +92,11 @@ private Q_SLOTS:
     void withoutRecordContextNothingIsStored();
     void journalEventsAreNotLinkedToTheRestoredTask();
     void queuedLinesAreHandledAtStop();
+    void socketQueueIsStoredAtStopInOneSave();
     void aFloodIsTakenInSlices();
+    void fiftyThousandLinesAtOnceAreAllTaken();
+    void journalLeftAsideIsDrainedAgainWithoutDoubles();
+    void pageLeftOpenByAFileReadAgainIsStoredOnce();
 };
 
 void TestEventIntake::socketLinesBecomeStoredAndPostedSessions_data()
@@ -140,7 +170,9 @@ void TestEventIntake::undecodableLineOnlyLogs()
     QTRY_COMPARE(logLines(u"DECODE FAIL: "_s).size(), 1);
     // The server's own lines aside, nothing but the failure.
     QStringList lines = logLines();
-    lines.removeIf([](const QString& l) { return l.startsWith(u"SocketServer"_s) || l.startsWith(u"socket got"_s); });
+    lines.removeIf([](const QString& l) {
+        return l.startsWith(u"SocketServer"_s) || l.startsWith(u"browser events taken lines=1 events=0 "_s);
+    });
     QVERIFY2(lines.size() == 1, qPrintable(lines.join(u" | "_s)));
     QVERIFY2(lines.first().contains(errorHas), qPrintable(lines.first()));
     QVERIFY(lines.first().endsWith(u" bytes="_s + QString::number(line.size())));
@@ -153,6 +185,7 @@ void TestEventIntake::undecodableLineOnlyLogs()
 
 void TestEventIntake::sizeLimit()
 {
+    TraceLines trace(u"tavik.bridge.intake"_s);
     Fixture f;
     const auto padded = [](qsizetype size) {
         QByteArray line = eventLine(u"heartbeat"_s, at(10, 0), {}, {{u"title"_s, QString()}});
@@ -165,7 +198,7 @@ void TestEventIntake::sizeLimit()
     QCOMPARE(logLines(), QStringList{u"dropped oversized browser event bytes=1048577"_s});
     QVERIFY(!f.state.hostConnected());
     f.state.handleEventData(largest);
-    QCOMPARE(logLines(u"event="_s), QStringList{u"event=heartbeat url=-"_s});
+    QCOMPARE(trace.lines(u"event="_s), QStringList{u"event=heartbeat url=-"_s});
     QVERIFY(f.state.hostConnected());
 }
 
@@ -187,6 +220,7 @@ void TestEventIntake::lastEventAtMovesByMoreThanASecond()
 
 void TestEventIntake::trackingDisabledOnlyNotesTheHost()
 {
+    TraceLines trace(u"tavik.bridge.intake"_s);
     Fixture f;
     auto settings = f.state.currentSettingsModel(f.context());
     settings->setTrackingEnabled(false);
@@ -196,7 +230,8 @@ void TestEventIntake::trackingDisabledOnlyNotesTheHost()
     QVERIFY(f.state.hostConnected());
     QCOMPARE(f.state.lastEventAt(), at(10, 1));
     QVERIFY(!f.state.tracker().current());
-    QCOMPARE(logLines(u"emitted="_s), QStringList{});
+    QCOMPARE(trace.lines(u"event="_s).size(), 2);
+    QCOMPARE(trace.lines(u"  emitted="_s), QStringList{});
     QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"0"_s);
 }
 
@@ -258,10 +293,13 @@ void TestEventIntake::linkingAndSuggestions()
 
 void TestEventIntake::withoutRecordContextNothingIsStored()
 {
+    TraceLines trace(u"tavik.bridge.intake"_s);
     Fixture f(false);
     f.state.handleEventData(eventLine(u"tabActivated"_s, at(10, 0), u"https://a.example/"_s));
     f.state.handleEventData(eventLine(u"tabActivated"_s, at(10, 0, 10), u"https://b.example/"_s));
-    QCOMPARE(logLines(u"persist session"_s), QStringList{u"persist session domain=a.example dur=10s ctx=NIL"_s});
+    QCOMPARE(trace.lines(u"  "_s),
+             (QStringList{u"  emitted=0 sessions"_s, u"  emitted=1 sessions"_s,
+                          u"  persist session domain=a.example dur=10s ctx=NIL"_s}));
     QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"0"_s);
     QCOMPARE(f.posted(u"/api/activity-sessions"_s, 0).size(), 0);
 }
@@ -301,6 +339,32 @@ void TestEventIntake::queuedLinesAreHandledAtStop()
     QCOMPARE(f.posted(u"/api/activity-sessions"_s, 3).size(), 3);
 }
 
+void TestEventIntake::socketQueueIsStoredAtStopInOneSave()
+{
+    Fixture f;
+    f.backend.setRefusing(true); // thousands of pushes are not what this is about
+    f.state.start();
+    QTRY_VERIFY(f.state.socketServer()->isListening());
+    constexpr int lines = 10'000;
+    std::thread host([] {
+        QByteArray all;
+        for (int i = 0; i < lines; ++i)
+            all += eventLine(u"tabActivated"_s, at(7, 0).addSecs(i), u"https://p%1.example/"_s.arg(i)) + '\n';
+        UnixSocketClient(AppState::socketPath()).write(all);
+    });
+    // Read by the server while this thread takes nothing, as when the
+    // program is told to quit in the middle of a flood.
+    QVERIFY(waitUntil([&] { return f.state.socketServer()->queuedLines() == lines; }));
+    host.join();
+    int commits = 0;
+    QObject::connect(f.store.get(), &RecordStore::committed, [&commits] { ++commits; });
+    f.state.stop();
+    QCOMPARE(commits, 1);
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s), QString::number(lines)); // the last one closed by the stop
+    QCOMPARE(logLines(u"browser events taken"_s).last(),
+             u"browser events taken lines=10000 events=10000 sessions=9999"_s);
+}
+
 void TestEventIntake::aFloodIsTakenInSlices()
 {
     Fixture f;
@@ -313,6 +377,91 @@ void TestEventIntake::aFloodIsTakenInSlices()
     QVERIFY(f.state.queuedEventLines() < lines);
     QTRY_COMPARE_WITH_TIMEOUT(f.state.queuedEventLines(), 0, 120'000);
     QCOMPARE(f.state.lastEventAt(), at(8, 0).addSecs(2 * (lines - 1)));
+}
+
+void TestEventIntake::fiftyThousandLinesAtOnceAreAllTaken()
+{
+    Fixture f;
+    f.backend.setRefusing(true);
+    f.state.start();
+    QTRY_VERIFY(f.state.socketServer()->isListening());
+    // A new page every ten lines, heartbeats between, and the last line a
+    // page of its own: it closes the 5,000th session.
+    constexpr int lines = 50'000;
+    QByteArray all;
+    for (int i = 0; i < lines; ++i) {
+        const QDateTime when = at(7, 0).addMSecs(100 * qint64(i));
+        if (i == lines - 1)
+            all += eventLine(u"tabActivated"_s, when, u"https://last.example/"_s);
+        else if (i % 10 == 0)
+            all += eventLine(u"tabActivated"_s, when, u"https://p%1.example/"_s.arg(i / 10));
+        else
+            all += eventLine(u"heartbeat"_s, when);
+        all += '\n';
+    }
+    std::atomic<bool> written{false};
+    std::thread host([&] { written = UnixSocketClient(AppState::socketPath()).write(all); });
+    const auto joinHost = qScopeGuard([&] { host.join(); });
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.rows(u"ActivitySessionModel"_s), u"5000"_s, 300'000);
+    QVERIFY(written.load());
+    QVERIFY(f.state.socketServer()->peakQueuedLines() <= f.state.socketServer()->limits().maxQueuedLines);
+    f.state.stop();
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"5001"_s);
+}
+
+void TestEventIntake::journalLeftAsideIsDrainedAgainWithoutDoubles()
+{
+    Fixture f;
+    const QList<QByteArray> lines = sixPages();
+    {
+        // An earlier run stored what its first four lines closed, then was killed.
+        AppState earlier;
+        earlier.attach(*f.store);
+        earlier.setBackendClient(&f.api);
+        for (qsizetype i = 0; i < 4; ++i)
+            earlier.handleEventData(lines[i]);
+    }
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"3"_s);
+    writeJournal(lines, AppState::journalPath() + u".draining"_s);
+
+    f.state.start();
+    QTRY_VERIFY(!f.state.isDrainingJournal());
+    QVERIFY(!QFileInfo::exists(AppState::journalPath() + u".draining"_s));
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"5"_s);
+    QCOMPARE(SqliteShell::query(f.storePath, u"SELECT count(DISTINCT startTime) FROM ActivitySessionModel"_s).trimmed(),
+             u"5"_s);
+    QCOMPARE(f.posted(u"/api/activity-sessions"_s, 5).size(), 5); // none pushed twice
+    f.state.stop();
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"6"_s);
+    QCOMPARE(QDir(SupportFolder::path()).entryList({u"pending.jsonl*"_s}), QStringList{});
+}
+
+void TestEventIntake::pageLeftOpenByAFileReadAgainIsStoredOnce()
+{
+    Fixture f;
+    const QList<QByteArray> lines = sixPages();
+    const QByteArray live = eventLine(u"tabActivated"_s, at(9, 57), u"https://live.example/"_s);
+    {
+        // An earlier run read the file, a live line closed the page it left
+        // open, and the run was killed before the held file went.
+        AppState earlier;
+        earlier.attach(*f.store);
+        earlier.setBackendClient(&f.api);
+        for (const QByteArray& line : lines + QList{live})
+            earlier.handleEventData(line);
+    }
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"6"_s);
+    writeJournal(lines, AppState::journalPath() + u".held"_s);
+
+    f.state.start();
+    QTRY_VERIFY(!f.state.isDrainingJournal());
+    f.state.receiveEventLine(eventLine(u"tabActivated"_s, at(9, 58), u"https://later.example/"_s), false);
+    QTRY_COMPARE(f.state.queuedEventLines(), 0);
+    QTRY_VERIFY(!QFileInfo::exists(AppState::journalPath() + u".held"_s));
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"6"_s);
+    f.state.stop();
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"7"_s);
 }
 
 QTEST_GUILESS_MAIN(TestEventIntake)

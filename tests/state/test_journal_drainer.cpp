@@ -26,6 +26,8 @@ private Q_SLOTS:
     void sizeLimit();
     void linesAppendedWhileDrainingAreKept();
     void fileLeftAsideByAnEarlierDrainComesFirst();
+    void fileGoesOnlyWhenFinished();
+    void fileIsHeldForThePageItLeftOpen();
     void missingJournal();
 
 private:
@@ -64,10 +66,16 @@ void TestJournalDrainer::writeJournal(const QByteArray& bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// Every file to its end, each finished as the intake does once its lines are stored.
 QList<QByteArray> TestJournalDrainer::drain()
 {
     QList<QByteArray> handled;
-    JournalDrainer::drain(m_path, [&](const QByteArray& line) { handled.append(line); });
+    JournalDrainer drainer(m_path);
+    for (bool open = drainer.open(); open; open = drainer.finishFile(std::nullopt)) {
+        QByteArray line;
+        while (drainer.next(&line))
+            handled.append(line);
+    }
     return handled;
 }
 
@@ -137,12 +145,16 @@ void TestJournalDrainer::linesAppendedWhileDrainingAreKept()
     writeJournal("{\"n\":1}\n{\"n\":2}\n");
     // The host appends as it always does: to the journal's path.
     QList<QByteArray> handled;
-    JournalDrainer::drain(m_path, [&](const QByteArray& line) {
+    JournalDrainer drainer(m_path);
+    QVERIFY(drainer.open());
+    QByteArray line;
+    while (drainer.next(&line)) {
         handled.append(line);
         QFile journal(m_path);
         QVERIFY(journal.open(QIODevice::Append));
         journal.write("{\"late\":" + line + "}\n");
-    });
+    }
+    QVERIFY(!drainer.finishFile(std::nullopt)); // the new journal waits for the next start
     QCOMPARE(handled, (QList<QByteArray>{"{\"n\":1}", "{\"n\":2}"}));
     QFile kept(m_path);
     QVERIFY(kept.open(QIODevice::ReadOnly));
@@ -168,6 +180,78 @@ void TestJournalDrainer::fileLeftAsideByAnEarlierDrainComesFirst()
         aside.write("{\"n\":4}");
     }
     QCOMPARE(drain(), QList<QByteArray>{"{\"n\":4}"});
+    QCOMPARE(QDir(m_home->path()).entryList(QDir::Files), QStringList{});
+}
+
+void TestJournalDrainer::fileGoesOnlyWhenFinished()
+{
+    writeJournal("{\"n\":1}\n{\"n\":2}\n");
+    {
+        // Read to its end, then the program ends before its lines are stored.
+        JournalDrainer drainer(m_path);
+        QVERIFY(drainer.open());
+        QVERIFY(!drainer.isResumed());
+        QByteArray line;
+        while (drainer.next(&line)) {
+        }
+    }
+    QVERIFY(!QFileInfo::exists(m_path));
+    QVERIFY(QFileInfo::exists(m_path + u".draining"_s));
+
+    // The next start reads it again, as a resumed file, then the new journal.
+    writeJournal("{\"n\":3}\n");
+    JournalDrainer drainer(m_path);
+    QVERIFY(drainer.open());
+    QVERIFY(drainer.isResumed());
+    QByteArray line;
+    QVERIFY(drainer.next(&line));
+    QCOMPARE(line, QByteArray("{\"n\":1}"));
+    while (drainer.next(&line)) {
+    }
+    QVERIFY(drainer.finishFile(std::nullopt));
+    QVERIFY(!drainer.isResumed());
+    QVERIFY(drainer.next(&line));
+    QCOMPARE(line, QByteArray("{\"n\":3}"));
+    QVERIFY(!drainer.next(&line));
+    QVERIFY(!drainer.finishFile(std::nullopt));
+    QCOMPARE(QDir(m_home->path()).entryList(QDir::Files), QStringList{});
+}
+
+void TestJournalDrainer::fileIsHeldForThePageItLeftOpen()
+{
+    const QDateTime page(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC);
+    const auto readAll = [](JournalDrainer& drainer) {
+        QList<QByteArray> out;
+        QByteArray line;
+        while (drainer.next(&line))
+            out.append(line);
+        return out;
+    };
+    writeJournal("{\"n\":1}\n");
+    {
+        JournalDrainer drainer(m_path);
+        QVERIFY(drainer.open());
+        readAll(drainer);
+        writeJournal("{\"n\":2}\n"); // the host, while the program starts
+        QVERIFY(!drainer.finishFile(page));
+        QVERIFY(drainer.isHolding());
+        drainer.release(page); // still open
+        QVERIFY(QFileInfo::exists(m_path + u".held"_s));
+        // The program is killed here.
+    }
+    JournalDrainer drainer(m_path);
+    QVERIFY(drainer.open());
+    QVERIFY(drainer.isResumed());
+    QCOMPARE(readAll(drainer), QList<QByteArray>{"{\"n\":1}"});
+    // The page is still open after the held file: it stays, and the journal comes next.
+    QVERIFY(drainer.finishFile(page));
+    QVERIFY(!drainer.isResumed());
+    QCOMPARE(readAll(drainer), QList<QByteArray>{"{\"n\":2}"});
+    QVERIFY(!drainer.finishFile(page.addSecs(60))); // the journal closed that page and opened another
+    QCOMPARE(QDir(m_home->path()).entryList(QDir::Files), QStringList{u"pending.jsonl.held"_s});
+    QVERIFY(drainer.isHolding());
+    drainer.release(std::nullopt);
+    QVERIFY(!drainer.isHolding());
     QCOMPARE(QDir(m_home->path()).entryList(QDir::Files), QStringList{});
 }
 

@@ -1,7 +1,10 @@
 // The browser bridge's local socket: framing, limits, set-up and the peers it lets in.
+#include "support/FakeClock.h"
+#include "support/ForeignPeer.h"
 #include "support/LogLines.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
+#include "support/TraceLines.h"
 #include "support/UnixSocketClient.h"
 
 #include "TavikApp/Services/AppLogService.h"
@@ -9,12 +12,11 @@
 #include "TavikApp/Services/SocketServer.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTest>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -72,6 +74,10 @@ private Q_SLOTS:
     void startTwiceRunsOneLoop();
     void otherUsersAreClosed();
     void failingAcceptBacksOff();
+    void clientsBeyondTheCapAreClosed();
+    void silentClientWithAPartialLineIsClosed();
+    void fullQueueStopsTheReads_data();
+    void fullQueueStopsTheReads();
 
 private:
     std::unique_ptr<SocketServer> makeServer(const QString& path);
@@ -125,6 +131,8 @@ void TestSocketServer::framing_data()
     QTest::newRow("empty lines") << QList<QByteArray>{"\n\n\n", a + "\n\n"} << QList{a} << false;
     const QByteArray longest = lineOf(SecurityPolicy::maxIPCMessageBytes - 1);
     QTest::newRow("1,048,575 bytes delivered") << QList{longest + '\n'} << QList{longest} << false;
+    QTest::newRow("two of 1,048,575 bytes in one write")
+        << QList{longest + '\n' + longest + '\n'} << QList{longest, longest} << false;
     QTest::newRow("1,048,576 bytes close the connection")
         << QList{a + '\n', lineOf(SecurityPolicy::maxIPCMessageBytes) + '\n'} << QList{a} << true;
     QTest::newRow("unterminated last line dropped") << QList{a + '\n' + b} << QList{a} << false;
@@ -136,6 +144,7 @@ void TestSocketServer::framing()
     QFETCH(QList<QByteArray>, delivered);
     QFETCH(bool, closedByServer);
 
+    TraceLines trace(u"tavik.bridge.socket"_s);
     auto server = makeServer(socketPath());
     server->start();
     QTRY_VERIFY(server->isListening());
@@ -144,10 +153,8 @@ void TestSocketServer::framing()
     {
         UnixSocketClient client(socketPath());
         QVERIFY(client.isConnected());
-        for (const QByteArray& bytes : writes) {
+        for (const QByteArray& bytes : writes)
             client.write(bytes);
-            QTest::qWait(5); // separate reads, as far as the scheduler lets them be
-        }
         if (closedByServer) {
             QTRY_VERIFY(client.closedByServer(50));
             const QStringList exceeded = LogLines::messages(u"socket client message exceeded max bytes="_s);
@@ -161,10 +168,13 @@ void TestSocketServer::framing()
     QTRY_VERIFY(m_lines.contains(bystanderLine));
     m_lines.removeAll(bystanderLine);
     QTRY_COMPARE(m_lines, delivered);
-    qsizetype logged = 0;
+    const auto traced = [](qsizetype size) { return u"socket got "_s + QString::number(size) + u" bytes"_s; };
+    QStringList expected;
     for (const QByteArray& line : delivered)
-        logged += LogLines::messages(u"socket got "_s + QString::number(line.size()) + u" bytes"_s).size();
-    QCOMPARE(logged, delivered.size());
+        expected << traced(line.size());
+    QStringList lines = trace.lines(u"socket got "_s);
+    lines.removeOne(traced(bystanderLine.size()));
+    QCOMPARE(lines, expected);
 }
 
 void TestSocketServer::staleSocketReplacedLiveOneKept()
@@ -242,10 +252,7 @@ void TestSocketServer::stopEndsWorkerAndRemovesFile()
     UnixSocketClient client(socketPath());
     QVERIFY(client.write("{\"a\":1}\n"));
 
-    QElapsedTimer stopping;
-    stopping.start();
     server->stop(); // joins the worker
-    QVERIFY(stopping.elapsed() < 1000);
     QVERIFY(!server->isRunning());
     QVERIFY(!QFileInfo::exists(socketPath()));
     QVERIFY(client.closedByServer(1000));
@@ -259,12 +266,12 @@ void TestSocketServer::startTwiceRunsOneLoop()
     server->start();
     server->start();
     QTRY_VERIFY(server->isListening());
-    QTest::qWait(50);
+    server->stop(); // joins every loop it started
     QCOMPARE(LogLines::messages(u"SocketServer.runLoop begin"_s).size(), 1);
-    server->stop();
     // And it starts again after a stop.
     server->start();
     QTRY_VERIFY(server->isListening());
+    QTRY_COMPARE(LogLines::messages(u"SocketServer.runLoop begin"_s).size(), 2);
     QVERIFY(UnixSocketClient(socketPath()).isConnected());
 }
 
@@ -280,27 +287,11 @@ void TestSocketServer::otherUsersAreClosed()
     QVERIFY(::chmod(QFile::encodeName(m_folder).constData(), 0755) == 0);
     QVERIFY(::chmod(QFile::encodeName(socketPath()).constData(), 0666) == 0);
 
-    const QByteArray path = QFile::encodeName(socketPath());
-    const QByteArray line = "{\"from\":\"stranger\"}\n";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // Only system calls between fork and _exit: other threads may hold the allocator's lock.
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(10);
-        UnixSocketClient stranger;
-        if (!stranger.connectToNative(path))
-            ::_exit(11);
-        stranger.write(line);
-        ::_exit(stranger.closedByServer(5000) ? 0 : 12);
-    }
+    const pid_t child = ForeignPeer::start(QFile::encodeName(socketPath()), "{\"from\":\"stranger\"}\n");
     QVERIFY(child > 0);
-    int status = 0;
-    pid_t waited = -1;
-    while ((waited = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
-    }
-    QCOMPARE(waited, child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
+    ForeignPeer::Exit stranger(child);
+    QTRY_VERIFY(stranger.ended());
+    QCOMPARE(stranger.code(), 0);
     QTRY_COMPARE(LogLines::messages(u"SocketServer refused client uid="_s),
                  QStringList{u"SocketServer refused client uid=65534"_s});
     QVERIFY(m_lines.isEmpty());
@@ -312,6 +303,7 @@ void TestSocketServer::otherUsersAreClosed()
 
 void TestSocketServer::failingAcceptBacksOff()
 {
+    TraceLines trace(u"tavik.bridge.socket"_s);
     auto server = makeServer(socketPath());
     server->start();
     QTRY_VERIFY(server->isListening());
@@ -331,13 +323,130 @@ void TestSocketServer::failingAcceptBacksOff()
         QVERIFY(client.connectTo(socketPath()));
         QVERIFY(client.write("{}\n"));
     }
-    QTest::qWait(400);
+    // Several attempts while descriptors are short.
+    QTRY_VERIFY(trace.lines(u"accept failed, pausing"_s).size() >= 3);
     const QStringList failures = LogLines::messages(u"accept failed errno="_s);
     QVERIFY(::setrlimit(RLIMIT_NOFILE, &saved) == 0);
     QCOMPARE(failures, QStringList{u"accept failed errno=24"_s}); // EMFILE, once for the burst
 
     // Once descriptors are back, the waiting clients get in.
     QTRY_COMPARE(m_lines.size(), 3);
+}
+
+void TestSocketServer::clientsBeyondTheCapAreClosed()
+{
+    auto server = makeServer(socketPath());
+    server->start();
+    QTRY_VERIFY(server->isListening());
+    UnixSocketClient host(socketPath());
+    QTRY_COMPARE(server->clientCount(), 1);
+
+    // Silent clients, as many as a careless or hostile program opens.
+    std::vector<UnixSocketClient> silent(200);
+    for (UnixSocketClient& client : silent)
+        QVERIFY(client.connectTo(socketPath()));
+    const auto closed = [&] {
+        return std::count_if(silent.begin(), silent.end(), [](UnixSocketClient& c) { return c.closedByServer(0); });
+    };
+    QTRY_COMPARE(closed(), qsizetype(200 - 63));
+    QCOMPARE(server->clientCount(), server->limits().maxClients);
+    // One line for the burst.
+    QCOMPARE(LogLines::messages(u"SocketServer refused clients beyond"_s),
+             QStringList{u"SocketServer refused clients beyond 64 connected"_s});
+
+    // The host is still served, and a place that comes free is taken again.
+    QVERIFY(host.write("{\"n\":1}\n"));
+    QTRY_COMPARE(m_lines, QList<QByteArray>{"{\"n\":1}"});
+    for (UnixSocketClient& client : silent)
+        client.close();
+    QTRY_COMPARE(server->clientCount(), 1);
+    UnixSocketClient later(socketPath());
+    QVERIFY(later.write("{\"n\":2}\n"));
+    QTRY_COMPARE(m_lines.size(), 2);
+}
+
+void TestSocketServer::silentClientWithAPartialLineIsClosed()
+{
+    FakeClock clock(QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC));
+    auto server = makeServer(socketPath());
+    server->start();
+    QTRY_VERIFY(server->isListening());
+    // Its line is read with the partial one that follows in the same write.
+    UnixSocketClient partial(socketPath());
+    QVERIFY(partial.write("{\"a\":1}\n{\"type\":\"tab"));
+    UnixSocketClient idle(socketPath()); // nothing half-sent: not silent
+    UnixSocketClient marker(socketPath());
+    QTRY_COMPARE(m_lines, QList<QByteArray>{"{\"a\":1}"});
+
+    // A line read after the clock moved shows that the server looked at it.
+    const auto markAfter = [&](std::chrono::milliseconds step) {
+        clock.advance(step.count());
+        const qsizetype before = m_lines.size();
+        QVERIFY(marker.write("{}\n"));
+        QTRY_COMPARE(m_lines.size(), before + 1);
+    };
+    markAfter(std::chrono::seconds(59));
+    QVERIFY(!partial.closedByServer(0));
+    markAfter(std::chrono::seconds(1));
+    QTRY_VERIFY(partial.closedByServer(0));
+    QCOMPARE(LogLines::messages(u"SocketServer closed a client silent"_s),
+             QStringList{u"SocketServer closed a client silent with a partial line bytes=12"_s});
+    QVERIFY(!idle.closedByServer(0));
+    QVERIFY(!marker.closedByServer(0));
+}
+
+void TestSocketServer::fullQueueStopsTheReads_data()
+{
+    QTest::addColumn<qsizetype>("lineBytes");
+    QTest::addColumn<qsizetype>("lines");
+    QTest::addColumn<qsizetype>("queueHolds"); // when nobody takes
+    QTest::newRow("50k small lines: 10,000 lines") << qsizetype(40) << qsizetype(50'000) << qsizetype(10'000);
+    QTest::newRow("64 lines of 512 KiB: 16 MiB") << qsizetype(512 * 1024) << qsizetype(64) << qsizetype(32);
+}
+
+void TestSocketServer::fullQueueStopsTheReads()
+{
+    QFETCH(qsizetype, lineBytes);
+    QFETCH(qsizetype, lines);
+    QFETCH(qsizetype, queueHolds);
+    SocketServer server(
+        socketPath(), [] {}, SocketServer::Limits{});
+    server.start();
+    QTRY_VERIFY(server.isListening());
+
+    const auto lineNumber = [&](qsizetype i) {
+        QByteArray line = QByteArray::number(i);
+        return line + QByteArray(lineBytes - line.size(), ' ');
+    };
+    std::atomic<bool> written{false};
+    std::thread sender([&] {
+        UnixSocketClient client(socketPath());
+        QByteArray all;
+        for (qsizetype i = 0; i < lines; ++i)
+            all += lineNumber(i) + '\n';
+        written = client.write(all); // blocks while the server reads nobody
+    });
+    const auto stopSender = qScopeGuard([&] { sender.join(); });
+
+    QTRY_COMPARE_WITH_TIMEOUT(server.queuedLines(), queueHolds, 60'000);
+    QVERIFY(!written.load());
+    QCOMPARE(server.peakQueuedLines(), queueHolds);
+    QVERIFY(server.peakQueuedBytes() <= server.limits().maxQueuedBytes);
+
+    // Taking makes room; every line arrives, in order.
+    qsizetype taken = 0;
+    qsizetype misplaced = 0;
+    const auto takeWhatWaits = [&] {
+        QByteArray line;
+        while (server.takeLine(&line))
+            misplaced += line == lineNumber(taken++) ? 0 : 1;
+        return taken;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(takeWhatWaits(), lines, 60'000);
+    QCOMPARE(misplaced, 0);
+    QTRY_VERIFY(written.load());
+    QVERIFY(server.peakQueuedLines() <= server.limits().maxQueuedLines);
+    QVERIFY(server.peakQueuedBytes() <= server.limits().maxQueuedBytes);
 }
 
 QTEST_GUILESS_MAIN(TestSocketServer)

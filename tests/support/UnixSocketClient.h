@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 // A plain blocking client of a Unix-domain stream socket, as the native
-// host is one: connect, write bytes, see whether the server closed.
+// host is one: connect, write bytes, see whether the server closed or what it answered.
 class UnixSocketClient
 {
 public:
@@ -73,6 +73,17 @@ public:
         char byte;
         const ssize_t n = ::recv(m_fd, &byte, 1, MSG_DONTWAIT);
         return n == 0 || (n < 0 && errno == ECONNRESET);
+    }
+
+    // What the server wrote that has arrived by now; waits for nothing.
+    QByteArray readAvailable()
+    {
+        QByteArray out;
+        char bytes[4096];
+        ssize_t n;
+        while ((n = ::recv(m_fd, bytes, sizeof bytes, MSG_DONTWAIT)) > 0)
+            out.append(bytes, n);
+        return out;
     }
 
     void close()

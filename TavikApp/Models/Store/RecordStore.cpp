@@ -2,6 +2,7 @@
 
 #include "Record.h"
 #include "StoreMigration.h"
+#include "WalCheckpointer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -80,6 +81,8 @@ RecordStore::RecordStore(QString path, const StoreSchema& schema)
 
 RecordStore::~RecordStore()
 {
+    // Its connection closes first: the last one to close folds the log into the file.
+    m_checkpointer.reset();
     m_statements.clear();
     m_db.close();
     m_db = QSqlDatabase();
@@ -149,6 +152,8 @@ bool RecordStore::prepare(QString* error)
     // schema is known good: a file that fails to migrate stays as it was.
     if (!isInMemory() && !switchToWal(error))
         return false;
+    if (!isInMemory())
+        m_checkpointer = std::make_unique<WalCheckpointer>(m_db, m_path);
     return exec(u"PRAGMA foreign_keys = ON"_s, error);
 }
 

@@ -12,6 +12,7 @@
 
 class Record;
 class RecordContext;
+class WalCheckpointer;
 
 // What one commit did to the records of one class.
 struct StoreChange
@@ -110,4 +111,6 @@ private:
     };
     const ClassSql& sqlOf(const RecordClass& cls);
     QHash<const RecordClass*, ClassSql> m_sql;
+    // A file's checkpoints, off the committing thread.
+    std::unique_ptr<WalCheckpointer> m_checkpointer;
 };
