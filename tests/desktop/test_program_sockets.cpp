@@ -52,12 +52,12 @@ public:
     void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
     bool exited(int timeoutMs = 60'000)
     {
-        return QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+        return TestWait::until([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
     }
     int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
     bool traced(const QString& line, int timeoutMs = 60'000)
     {
-        return QTest::qWaitFor([&] { return m_trace.contains(line) || m_process.state() == QProcess::NotRunning; },
+        return TestWait::until([&] { return m_trace.contains(line) || m_process.state() == QProcess::NotRunning; },
                                timeoutMs)
             && m_trace.contains(line);
     }
