@@ -18,4 +18,9 @@ QString filePath(const QString& name, QString* why = nullptr);
 // Creates `name` (a sub-folder such as "recordings") with mode 0700; empty on failure.
 QString subfolder(const QString& name);
 
+// `name` in the program's cache folder, $XDG_CACHE_HOME/tavik-app
+// (~/.cache/tavik-app): what may be fetched again (downloaded update
+// packages). Both are made with mode 0700; empty, with `why`, on failure.
+QString cacheSubfolder(const QString& name, QString* why = nullptr);
+
 } // namespace SupportFolder

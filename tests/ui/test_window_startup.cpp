@@ -48,9 +48,9 @@ QCoro::Task<std::optional<UpdateInfo>> found(std::optional<UpdateInfo> info)
     co_return info;
 }
 
-QCoro::Task<bool> installs(bool result)
+QCoro::Task<UpdateService::InstallOutcome> installs(bool result)
 {
-    co_return result;
+    co_return result ? UpdateService::InstallOutcome::installerStarted : UpdateService::InstallOutcome::failed;
 }
 
 } // namespace
