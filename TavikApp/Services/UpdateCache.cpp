@@ -144,8 +144,8 @@ void markOffered(const UpdateInfo& info)
 
 void prune(const QString& running)
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-        + u"/tavik-app/updates"_s;
+    const QString base =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/tavik-app/updates"_s;
     const QDir dir(base);
     if (!dir.exists())
         return;

@@ -289,9 +289,7 @@ QCoro::Task<UpdateService::InstallOutcome> UpdateService::fetchAndHandOver(Updat
                                                  + QString::number(SecurityPolicy::maxUpdateDownloadBytes + 1));
             finish(kTooLargeText, false);
             co_return InstallOutcome::failed;
-        case Failure::thrown:
-            thrown(transfer->why);
-            co_return InstallOutcome::failed;
+        case Failure::thrown: thrown(transfer->why); co_return InstallOutcome::failed;
         }
         if (transfer->file.error() != QFileDevice::NoError) {
             thrown(u"close: "_s + transfer->file.errorString());

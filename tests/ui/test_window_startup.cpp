@@ -347,13 +347,14 @@ void TestWindowStartup::manualInstallOverTwoLaunches()
     TlsUpdateServer updates;
     const qint64 size = 200'000;
     updates.setAnswer(u"/tavik-app-1.1.0.zip"_s, {.generatedBytes = size});
-    updates.setAnswer(u"/version-linux.json"_s,
-                      {.body = QJsonDocument(QJsonObject{
-                                                 {"version", "1.1.0"},
-                                                 {"url", updates.url(u"/tavik-app-1.1.0.zip"_s).toString()},
-                                                 {"sha256", QString::fromLatin1(TlsUpdateServer::generatedSha256Hex(size))},
-                                             })
-                                   .toJson(QJsonDocument::Compact)});
+    updates.setAnswer(
+        u"/version-linux.json"_s,
+        {.body = QJsonDocument(QJsonObject{
+                                   {"version", "1.1.0"},
+                                   {"url", updates.url(u"/tavik-app-1.1.0.zip"_s).toString()},
+                                   {"sha256", QString::fromLatin1(TlsUpdateServer::generatedSha256Hex(size))},
+                               })
+                     .toJson(QJsonDocument::Compact)});
     m_net->server.setAnswer("GET", u"/api/version"_s, {.body = version(u"1.0.0"_s)});
     int opened = 0;
     UpdateService::Options options;

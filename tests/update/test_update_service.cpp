@@ -597,11 +597,15 @@ void TestUpdateService::keptPackageGoesOnceInstalled()
     }
     // Still older than the kept one: it stays.
     QCoreApplication::setApplicationVersion(u"2.0.0"_s);
-    { UpdateService running; }
+    {
+        UpdateService running;
+    }
     QCOMPARE(kept().size(), 2);
     // That version runs: it goes.
     QCoreApplication::setApplicationVersion(u"2.1.0"_s);
-    { UpdateService running; }
+    {
+        UpdateService running;
+    }
     QCoreApplication::setApplicationVersion(u"1.0.0"_s);
     QVERIFY(kept().isEmpty());
     QVERIFY(!UpdateService::wasOffered(newer));
