@@ -169,17 +169,19 @@ QCoro::Task<UpdateService::InstallOutcome> UpdateService::fetchAndHandOver(Updat
     QString partial;
     // A failed download leaves nothing behind; a package that could not be
     // installed goes too, a verified one that nothing could show stays.
-    const auto finish = [&](std::optional<QString> status, bool dropPackage) {
+    const auto cleanUp = [&](bool dropPackage) {
         if (!partial.isEmpty())
             QFile::remove(partial);
         if (entry && dropPackage)
             QFile::remove(entry->package);
         if (entry)
             UpdateCache::removeIfEmpty(*entry);
+    };
+    const auto finish = [&](const QString& status, bool dropPackage) {
+        cleanUp(dropPackage);
         if (!self)
             return;
-        if (status)
-            setStatusMessage(std::move(status));
+        setStatusMessage(status);
         setInstalling(false);
     };
     const auto thrown = [&](const QString& why) {
@@ -210,7 +212,7 @@ QCoro::Task<UpdateService::InstallOutcome> UpdateService::fetchAndHandOver(Updat
         if (!kept)
             QFile::remove(package);
         if (!self) {
-            finish(std::nullopt, false);
+            cleanUp(false);
             co_return InstallOutcome::failed;
         }
     }
@@ -251,7 +253,7 @@ QCoro::Task<UpdateService::InstallOutcome> UpdateService::fetchAndHandOver(Updat
             transfer->idle->cancel();
         if (!self) {
             transfer->file.close();
-            finish(std::nullopt, false);
+            cleanUp(false);
             co_return InstallOutcome::failed;
         }
 
@@ -327,7 +329,7 @@ QCoro::Task<UpdateService::InstallOutcome> UpdateService::fetchAndHandOver(Updat
             co_return InstallOutcome::installerStarted;
         }
         if (!self) {
-            finish(std::nullopt, false);
+            cleanUp(false);
             co_return InstallOutcome::failed;
         }
     }

@@ -180,7 +180,8 @@ void TestInstallUpdate::installStartAndUpdateInPlace()
     QTRY_COMPARE(running(executable).size(), 1);
     const pid_t first = running(executable).first();
     reapWhenItEnds(first);
-    QTRY_VERIFY2(readAll(trace).contains(u"tavik.app.launch: central state started"_s), qPrintable(readAll(trace)));
+    QTRY_VERIFY2_WITH_TIMEOUT(readAll(trace).contains(u"tavik.app.launch: central state started"_s),
+                              qPrintable(readAll(trace)), 90000);
     QVERIFY(readAll(trace).contains(u"tavik.app.window: gate: sign-in screen"_s));
     QVERIFY(answersAsTheRunningProgram(support));
     // The running program finds its installation as the update does: the
@@ -193,7 +194,9 @@ void TestInstallUpdate::installStartAndUpdateInPlace()
 
     // A newer version, packaged from the same tree and offered over HTTPS.
     const QString packages = home.path() + u"/dist"_s;
-    const ChildProcess::Outcome packaged = runScript(u"package"_s, {u"--built"_s, kBuildTree, packages});
+    // Stored with little compression: the sanitizer tree is large.
+    const ChildProcess::Outcome packaged =
+        runScript(u"package"_s, {u"--built"_s, kBuildTree, packages}, {u"ZIPOPT=-1"_s});
     QVERIFY2(packaged.status == 0, packaged.standardError.constData());
     const QStringList made = QDir(packages).entryList({u"tavik-app-*.zip"_s}, QDir::Files);
     QCOMPARE(made.size(), 1);
@@ -233,7 +236,7 @@ void TestInstallUpdate::installStartAndUpdateInPlace()
     const pid_t second = running(executable).first();
     m_started.append(second);
     QVERIFY(second != first);
-    QTRY_VERIFY(answersAsTheRunningProgram(support));
+    QTRY_VERIFY_WITH_TIMEOUT(answersAsTheRunningProgram(support), 90000);
     // Kept once it has run 10 s: no backup, no update folder left.
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(installation + u".previous-update"_s) && QDir(tmp.path()).isEmpty(),
                              60000);
