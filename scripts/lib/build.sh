@@ -33,7 +33,7 @@ configure_tree() {
 }
 
 # build_tree DIR JOBS FRESH_MINUTES [TARGET...]: FRESH_MINUTES is what a
-# fresh tree takes on a quiet 8-core machine without ccache.
+# fresh tree takes on a quiet 8-core machine without ccache ("": not measured).
 build_tree() {
   local dir=$1 jobs=$2 minutes=$3
   shift 3
@@ -41,6 +41,8 @@ build_tree() {
   for t in "$@"; do targets+=(--target "$t"); done
   if [ -f "$dir/.ninja_log" ]; then
     say "building $dir with $jobs jobs (only what changed)"
+  elif [ -z "$minutes" ]; then
+    say "building $dir with $jobs jobs"
   else
     say "building $dir with $jobs jobs: a fresh tree takes about $minutes min on a quiet 8-core machine, far less from ccache"
   fi
