@@ -245,6 +245,17 @@ void TestInstallUpdate::installStartAndUpdateInPlace()
 
     QCOMPARE(::kill(second, SIGTERM), 0);
     QTRY_VERIFY(isGone(second));
+
+    // Installed again over it: the folder is replaced, and the next start
+    // is asked to reload the browser extension.
+    const ino_t updatedInode = inodeOf(executable);
+    const ChildProcess::Outcome again = runScript(u"install"_s, {u"--built"_s, kBuildTree, prefix});
+    QVERIFY2(again.status == 0, again.standardError.constData());
+    QVERIFY(inodeOf(executable) != updatedInode);
+    QVERIFY(QFileInfo::exists(installation + u"/tavik-app.bundle.json"_s));
+    QVERIFY(QFileInfo::exists(support + u"/extension-reload-pending"_s));
+    QCOMPARE(QDir(prefix + u"/opt"_s).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{u"tavik-app"_s});
     qunsetenv("TMPDIR");
     qunsetenv("TAVIK_APP_API_BASE_URL");
 }
