@@ -167,18 +167,16 @@ QCoro::Task<UpdateService::InstallOutcome> UpdateService::fetchAndHandOver(Updat
     QPointer<UpdateService> self(this);
     std::optional<UpdateCache::Entry> entry;
     QString partial;
-    // A failed download leaves nothing behind; a package that could not be
-    // installed goes too, a verified one that nothing could show stays.
-    const auto cleanUp = [&](bool dropPackage) {
+    // A failed download leaves nothing behind. A verified package stays,
+    // whatever came after: fetched again it would be the same bytes.
+    const auto cleanUp = [&] {
         if (!partial.isEmpty())
             QFile::remove(partial);
-        if (entry && dropPackage)
-            QFile::remove(entry->package);
         if (entry)
             UpdateCache::removeIfEmpty(*entry);
     };
-    const auto finish = [&](const QString& status, bool dropPackage) {
-        cleanUp(dropPackage);
+    const auto finish = [&](const QString& status) {
+        cleanUp();
         if (!self)
             return;
         setStatusMessage(status);
@@ -186,7 +184,7 @@ QCoro::Task<UpdateService::InstallOutcome> UpdateService::fetchAndHandOver(Updat
     };
     const auto thrown = [&](const QString& why) {
         AppLogService::logClientError(kSource, u"macOS OTA install failed."_s, why);
-        finish(kErrorText, true);
+        finish(kErrorText);
     };
     const auto report = [self, onProgress](int percent) {
         if (!self)
@@ -212,7 +210,7 @@ QCoro::Task<UpdateService::InstallOutcome> UpdateService::fetchAndHandOver(Updat
         if (!kept)
             QFile::remove(package);
         if (!self) {
-            cleanUp(false);
+            cleanUp();
             co_return InstallOutcome::failed;
         }
     }
@@ -253,7 +251,7 @@ QCoro::Task<UpdateService::InstallOutcome> UpdateService::fetchAndHandOver(Updat
             transfer->idle->cancel();
         if (!self) {
             transfer->file.close();
-            cleanUp(false);
+            cleanUp();
             co_return InstallOutcome::failed;
         }
 
@@ -268,28 +266,28 @@ QCoro::Task<UpdateService::InstallOutcome> UpdateService::fetchAndHandOver(Updat
         case Failure::none: break;
         case Failure::notHTTP:
             AppLogService::logInterfaceError(kSource, u"macOS OTA download response was not HTTP."_s, std::nullopt);
-            finish(kFailedText, false);
+            finish(kFailedText);
             co_return InstallOutcome::failed;
         case Failure::httpStatus:
             AppLogService::logApiError(kSource, transfer->status, u"Failed to download macOS OTA package."_s,
                                        info.downloadURL);
-            finish(kFailedText, false);
+            finish(kFailedText);
             co_return InstallOutcome::failed;
         case Failure::announcedTooLarge:
             AppLogService::logInterfaceError(kSource, u"macOS OTA package exceeded maximum allowed size."_s,
                                              u"expectedContentLength="_s + QString::number(transfer->announced));
-            finish(kTooLargeText, false);
+            finish(kTooLargeText);
             co_return InstallOutcome::failed;
         case Failure::fileNotOpened:
             AppLogService::logClientError(kSource, u"Failed to open macOS OTA destination file."_s, partial);
-            finish(kErrorText, false);
+            finish(kErrorText);
             co_return InstallOutcome::failed;
         case Failure::receivedTooLarge:
             // The count at which a byte-wise transfer stops.
             AppLogService::logInterfaceError(kSource, u"macOS OTA download exceeded maximum allowed size."_s,
                                              u"downloaded="_s
                                                  + QString::number(SecurityPolicy::maxUpdateDownloadBytes + 1));
-            finish(kTooLargeText, false);
+            finish(kTooLargeText);
             co_return InstallOutcome::failed;
         case Failure::thrown: thrown(transfer->why); co_return InstallOutcome::failed;
         }
@@ -302,7 +300,7 @@ QCoro::Task<UpdateService::InstallOutcome> UpdateService::fetchAndHandOver(Updat
         if (QString::fromLatin1(transfer->hash.result().toHex()) != *info.sha256) {
             AppLogService::logInterfaceError(kSource, u"macOS OTA SHA256 verification failed."_s,
                                              u"version="_s + info.version + u"; file="_s + info.fileName);
-            finish(u"무결성 검증에 실패하여 설치를 중단했습니다."_s, false);
+            finish(u"무결성 검증에 실패하여 설치를 중단했습니다."_s);
             co_return InstallOutcome::failed;
         }
         // Only a verified package takes the kept name.
@@ -325,11 +323,11 @@ QCoro::Task<UpdateService::InstallOutcome> UpdateService::fetchAndHandOver(Updat
         if (started) {
             UpdateCache::markOffered(info);
             AppLogService::logEvent(kSource, u"macOS OTA self-replacement prepared."_s, u"version="_s + info.version);
-            finish(u"업데이트 설치를 준비했습니다. 앱이 잠시 후 자동으로 재시작됩니다."_s, false);
+            finish(u"업데이트 설치를 준비했습니다. 앱이 잠시 후 자동으로 재시작됩니다."_s);
             co_return InstallOutcome::installerStarted;
         }
         if (!self) {
-            cleanUp(false);
+            cleanUp();
             co_return InstallOutcome::failed;
         }
     }
@@ -340,14 +338,12 @@ QCoro::Task<UpdateService::InstallOutcome> UpdateService::fetchAndHandOver(Updat
                             u"version="_s + info.version + u"; opened="_s + (opened ? u"true"_s : u"false"_s)
                                 + u"; file="_s + info.fileName);
     if (!opened && !revealed) {
-        // Nothing on screen to install from: the caller must not quit. The
-        // verified package stays for the next attempt.
-        finish(kErrorText, false);
+        // Nothing on screen to install from: the caller must not quit.
+        finish(kErrorText);
         co_return InstallOutcome::failed;
     }
     UpdateCache::markOffered(info);
     finish(archive ? u"자동 교체 권한이 없어 설치 파일을 열었습니다. 안내에 따라 설치하세요."_s
-                   : u"다운로드를 완료했습니다. 설치 안내를 따라 진행하세요."_s,
-           false);
+                   : u"다운로드를 완료했습니다. 설치 안내를 따라 진행하세요."_s);
     co_return InstallOutcome::packageOpened;
 }

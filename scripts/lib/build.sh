@@ -18,7 +18,7 @@ fi
 # install_packages [--build]: the Debian packages that building (and, without
 # --build, testing) needs.
 install_packages() {
-  say "checking the Debian packages (scripts/install-deps $*)"
+  say "checking the Debian packages (scripts/install-deps${*:+ $*})"
   scripts/install-deps "$@"
 }
 
