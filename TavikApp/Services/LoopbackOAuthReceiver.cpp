@@ -1,9 +1,12 @@
 #include "LoopbackOAuthReceiver.h"
 
+#include "TavikApp/Utils/DesktopOpener.h"
+#include "TavikApp/Utils/Scheduler.h"
+
 #include <QCoro/QCoroSignal>
-#include <QDesktopServices>
 #include <QLoggingCategory>
 #include <QTcpSocket>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcReceiver, "tavik.signin.receiver", QtInfoMsg)
 
@@ -14,13 +17,9 @@ LoopbackOAuthReceiver::LoopbackOAuthReceiver(Options options, QObject* parent)
     , m_options(std::move(options))
 {
     if (!m_options.openBrowser)
-        m_options.openBrowser = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+        m_options.openBrowser = &DesktopOpener::open;
     m_server.setMaxPendingConnections(8);
     connect(&m_server, &QTcpServer::newConnection, this, &LoopbackOAuthReceiver::accept);
-    m_timeout.setSingleShot(true);
-    m_timeout.setTimerType(Qt::PreciseTimer);
-    connect(&m_timeout, &QTimer::timeout, this,
-            [this] { finish(std::make_exception_ptr(Error(Failure::timedOut))); });
 }
 
 LoopbackOAuthReceiver::~LoopbackOAuthReceiver()
@@ -51,7 +50,9 @@ LoopbackOAuthReceiver::receiveCode(QString expectedState, std::function<QUrl(con
     if (!m_server.listen(QHostAddress::LocalHost, 0) || m_server.serverPort() == 0) {
         finish(std::make_exception_ptr(Error(Failure::listenerFailed)));
     } else {
-        m_timeout.start(m_options.timeoutMs);
+        m_timeout = Scheduler::instance().singleShot(
+            u"LoopbackOAuthReceiver.timeout"_s, std::chrono::milliseconds(m_options.timeoutMs), this,
+            [this] { finish(std::make_exception_ptr(Error(Failure::timedOut))); });
         m_redirectUri = u"http://127.0.0.1:%1"_s.arg(m_server.serverPort()) + m_options.path;
         try {
             const QUrl url = authorizationURL(m_redirectUri);
@@ -109,6 +110,12 @@ void LoopbackOAuthReceiver::serve(QTcpSocket* socket, const std::shared_ptr<QByt
         finish(Received{.code = verdict.code, .redirectUri = m_redirectUri});
         break;
     case Verdict::Kind::failure:
+        // Any local program can reach the port: only the state of this
+        // attempt may end it, or one request could cancel every sign-in.
+        if (verdict.failure == Failure::stateMismatch) {
+            qCInfo(lcReceiver, "answered a request with another state; still waiting");
+            break;
+        }
         finish(std::make_exception_ptr(Error(verdict.failure, verdict.message)));
         break;
     }
@@ -119,7 +126,8 @@ void LoopbackOAuthReceiver::finish(std::variant<Received, std::exception_ptr> ou
     if (m_outcome)
         return;
     m_outcome = std::move(outcome);
-    m_timeout.stop();
+    if (m_timeout)
+        m_timeout->cancel();
     m_server.close();
     Q_EMIT finished();
 }

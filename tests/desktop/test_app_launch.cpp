@@ -5,6 +5,7 @@
 #include "support/FakeIdToken.h"
 #include "support/LogUploads.h"
 #include "support/SecretItems.h"
+#include "support/Settle.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
@@ -39,7 +40,7 @@ bool screenshot(const QString& name)
     QFile::remove(path);
     QProcess import;
     import.start(u"import"_s, {u"-window"_s, u"root"_s, path});
-    return import.waitForFinished(20000) && import.exitCode() == 0 && QFileInfo(path).size() > 0;
+    return import.waitForFinished(TestWait::eventuallyMs) && import.exitCode() == 0 && QFileInfo(path).size() > 0;
 }
 
 mode_t modeOf(const QString& path)
@@ -74,19 +75,19 @@ public:
     bool start()
     {
         m_process.start(QStringLiteral(TAVIK_APP_BINARY), {});
-        return m_process.waitForStarted(10000);
+        return m_process.waitForStarted(TestWait::eventuallyMs);
     }
+    qint64 pid() const { return m_process.processId(); }
     // Waits for a trace line, turning the event loop (the test servers
     // answer in this thread).
-    bool waitFor(const QString& line, int timeoutMs = 20000)
+    bool waitFor(const QString& line)
     {
-        return QTest::qWaitFor([&] { return lines().contains(line) || m_process.state() == QProcess::NotRunning; },
-                               timeoutMs)
+        return TestWait::until([&] { return lines().contains(line) || m_process.state() == QProcess::NotRunning; })
             && lines().contains(line);
     }
-    bool waitForExit(int timeoutMs = 15000)
+    bool waitForExit()
     {
-        return QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+        return TestWait::until([&] { return m_process.state() == QProcess::NotRunning; });
     }
     void terminate() { ::kill(pid_t(m_process.processId()), SIGTERM); }
     int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
@@ -184,10 +185,9 @@ void TestAppLaunch::firstRun()
     const QString support = m_home->dataHome() + u"/tavik-app"_s;
     QCOMPARE(modeOf(support), mode_t(0700));
     QCOMPARE(modeOf(support + u"/default.store"_s), mode_t(0600));
-    QTRY_VERIFY_WITH_TIMEOUT(LogUploads::values(LogUploads::entries(*m_backend), u"message"_s)
-                                 .contains(u"서버 진단 로그 수집이 시작되었습니다."_s),
-                             20000);
-    QTest::qWait(1500); // the window manager has drawn its frame
+    QTRY_VERIFY(LogUploads::values(LogUploads::entries(*m_backend), u"message"_s)
+                    .contains(u"서버 진단 로그 수집이 시작되었습니다."_s));
+    QVERIFY(Settle::managedWindowOf(app.pid()));
     QVERIFY(screenshot(u"first-run-sign-in"_s));
 
     app.terminate();
@@ -234,7 +234,7 @@ void TestAppLaunch::sessionInTheKeyring()
         QVERIFY2(app.waitFor(mainShown), qPrintable(app.trace()));
         QVERIFY(!app.lines().contains(signInShown));
         QVERIFY(app.waitFor(started));
-        QTest::qWait(1500);
+        QVERIFY(Settle::managedWindowOf(app.pid()));
         QVERIFY(screenshot(u"signed-in-main-window"_s));
         app.terminate();
         QVERIFY(app.waitForExit());
@@ -267,7 +267,7 @@ void TestAppLaunch::noNetwork()
     // Still answering: a later start is served at once.
     App second(environment);
     QVERIFY(second.start());
-    QVERIFY(second.waitForExit(5000));
+    QVERIFY(second.waitForExit());
     QCOMPARE(second.exitCode(), 0);
     app.terminate();
     QVERIFY(app.waitForExit());

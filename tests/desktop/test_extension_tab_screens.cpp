@@ -4,36 +4,28 @@
 // after the setup. Set TAVIK_SCREENSHOT_DIR to keep the shots (default:
 // $TMPDIR/tavik-extension-tab).
 #include "TavikApp/Services/ChromeExtensionInstallService.h"
+#include "support/OpenedUrls.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/Settings/ExtensionSettingsTab.h"
 #include "desktop/ScreenshotDir.h"
+#include "desktop/Screenshots.h"
 #include "support/FakeFileManager.h"
 #include "support/InstallerFixtures.h"
+#include "support/OpenedUrls.h"
 #include "support/TempHome.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDesktopServices>
 #include <QDir>
-#include <QScreen>
 #include <QTest>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
 using namespace InstallerFixtures;
 namespace Install = ChromeExtensionInstallService;
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 class TestExtensionTabScreens : public QObject
 {
@@ -53,16 +45,15 @@ private Q_SLOTS:
         writeExtensionFolder(home.dataHome() + u"/tavik-app/chrome_extension"_s);
         FakeFileManager manager;
         QVERIFY(manager.isRegistered());
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(u"file"_s, &catcher, "open");
+        const OpenedUrls catcher({u"file"_s});
         Install::openExtensionDirectory({});
         Install::openExtensionDirectory(home.path() + u"/missing"_s);
         Install::openExtensionDirectory(home.dataHome() + u"/tavik-app/chrome_extension"_s);
         QTRY_COMPARE(manager.shownItems(),
                      QStringList{QUrl::fromLocalFile(home.dataHome() + u"/tavik-app/chrome_extension"_s).toString()});
-        QTest::qWait(200);
+        // Its answer handled, the folder is not opened as well.
+        QVERIFY(FakeFileManager::answersHandled());
         QCOMPARE(catcher.urls, QList<QUrl>());
-        QDesktopServices::unsetUrlHandler(u"file"_s);
     }
 
     void opensTheFolderWithoutAFileManager()
@@ -73,11 +64,9 @@ private Q_SLOTS:
         TempHome home;
         const QString folder = home.dataHome() + u"/tavik-app/chrome_extension"_s;
         writeExtensionFolder(folder);
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(u"file"_s, &catcher, "open");
+        const OpenedUrls catcher({u"file"_s});
         Install::openExtensionDirectory(folder);
         QTRY_COMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(folder)});
-        QDesktopServices::unsetUrlHandler(u"file"_s);
     }
 
     void screenshots()
@@ -92,7 +81,7 @@ private Q_SLOTS:
         tab.resize(760, 1000);
         tab.move(0, 0);
         tab.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QVERIFY(QTest::qWaitForWindowExposed(&tab, TestWait::eventuallyMs));
         QCOMPARE(tab.installBadge()->text(), u"미설치"_s);
         QCOMPARE(tab.connectionBadge()->text(), u"미등록"_s);
         QVERIFY(!tab.registerButton()->isEnabled());
@@ -115,11 +104,7 @@ private Q_SLOTS:
 private:
     void shoot(QWidget& window, const QString& name)
     {
-        QTest::qWait(250);
-        const QPixmap screen = window.screen()->grabWindow(window.winId());
-        const QString path = m_dir.filePath(name + u".png"_s);
-        QVERIFY(screen.save(path));
-        qInfo("%s", qPrintable(path));
+        QVERIFY(Screenshots::save(window, m_dir.filePath(name + u".png"_s)));
     }
 
     QDir m_dir;
