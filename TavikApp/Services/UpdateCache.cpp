@@ -149,7 +149,8 @@ void prune(const QString& running)
     const QDir dir(base);
     if (!dir.exists())
         return;
-    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    // Links are left alone: removing one's folder would empty what it names.
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot)) {
         const QString folder = dir.filePath(name);
         const std::optional<State> state = readState(folder);
         if (state && !UpdateService::isNewer(state->version, running))

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -601,6 +603,15 @@ void TestUpdateService::keptPackageGoesOnceInstalled()
         UpdateService running;
     }
     QCOMPARE(kept().size(), 2);
+    // A link in the cache to a folder that looks like an old entry: what it
+    // names is not the cache's to empty.
+    const QString elsewhere = m_home->path() + u"/elsewhere"_s;
+    QVERIFY(QDir().mkpath(elsewhere));
+    QFile state(elsewhere + u"/package.json"_s);
+    QVERIFY(state.open(QIODevice::WriteOnly));
+    state.write(R"({"version":"0.1.0","offered":true})");
+    state.close();
+    QVERIFY(QFile::link(elsewhere, m_home->path() + u"/.cache/tavik-app/updates/link"_s));
     // That version runs: it goes.
     QCoreApplication::setApplicationVersion(u"2.1.0"_s);
     {
@@ -608,6 +619,7 @@ void TestUpdateService::keptPackageGoesOnceInstalled()
     }
     QCoreApplication::setApplicationVersion(u"1.0.0"_s);
     QVERIFY(kept().isEmpty());
+    QVERIFY(QFileInfo::exists(elsewhere + u"/package.json"_s));
     QVERIFY(!UpdateService::wasOffered(newer));
 }
 
