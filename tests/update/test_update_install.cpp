@@ -151,6 +151,7 @@ private:
     QString m_apps;    // with a space and a quote
     QString m_install; // the running installation
     QString m_stage;   // what the archive holds
+    UpdateInfo m_info; // what install() offered
 };
 
 void TestUpdateInstall::initTestCase()
@@ -193,14 +194,14 @@ bool TestUpdateInstall::install(const QByteArray& zip, qint64 pid, int quitWaitS
     o.pid = pid;
     o.quitWaitSeconds = quitWaitSeconds;
     m_service = std::make_unique<UpdateService>(o);
-    const UpdateInfo info{u"2"_s,
-                          m_server->url(u"/tavik-app.zip"_s).toString(),
-                          u"tavik-app.zip"_s,
-                          {},
-                          QString::fromLatin1(QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex()),
-                          false,
-                          std::nullopt};
-    const auto outcome = RunTask::run(m_service->downloadAndInstall(info));
+    m_info = UpdateInfo{u"2"_s,
+                        m_server->url(u"/tavik-app.zip"_s).toString(),
+                        u"tavik-app.zip"_s,
+                        {},
+                        QString::fromLatin1(QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex()),
+                        false,
+                        std::nullopt};
+    const auto outcome = RunTask::run(m_service->downloadAndInstall(m_info));
     return outcome.value.value_or(false);
 }
 
@@ -304,6 +305,9 @@ void TestUpdateInstall::unacceptableReplacements()
     QVERIFY(logged);
     QVERIFY(QDir(m_tmp->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     QCOMPARE(markerVersion(m_install), u"1"_s);
+    // Fetched again it would be the same bytes: another attempt takes the kept package.
+    QVERIFY(!RunTask::run(m_service->downloadAndInstall(m_info)).value.value());
+    QCOMPARE(m_server->requests(u"/tavik-app.zip"_s).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateInstall)
