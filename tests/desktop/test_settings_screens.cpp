@@ -22,6 +22,7 @@
 #include "TavikApp/Services/ApiService.h"
 #include "TavikApp/Services/CommunityIdentity.h"
 #include "TavikApp/Services/GoogleIdToken.h"
+#include "TavikApp/Services/GoogleWorkspaceError.h"
 #include "TavikApp/Services/GoogleWorkspaceSyncService.h"
 #include "TavikApp/Services/ZadeAuthSession.h"
 #include "TavikApp/State/AppState.h"
@@ -66,6 +67,24 @@ QByteArray accounts(const QStringList& emails, const QString& selected)
     return json({{"accounts", list}, {"selectedAccountEmail", selected}});
 }
 
+QString storedSelection()
+{
+    return QJsonDocument::fromJson(workspaceItem.lookup()).object().value("selectedAccountEmail"_L1).toString();
+}
+
+// A keyring that refuses to change the store: the disconnection fails as
+// tokenStoreFailed, reading stays real.
+class RefusingDisconnect : public Service
+{
+public:
+    using Service::Service;
+    QCoro::Task<void> disconnect(QString) override
+    {
+        throw GoogleWorkspaceError(GoogleWorkspaceError::Kind::tokenStoreFailed);
+        co_return;
+    }
+};
+
 } // namespace
 
 class TestSettingsScreens : public QObject
@@ -84,6 +103,8 @@ private Q_SLOTS:
     void oauthClientFile();
     void pickerAndSync();
     void connectAnAccount();
+    void selectionRuleOnEveryChange();
+    void refusedDisconnectSaysSo();
     void screenshots();
 
 private:
@@ -371,6 +392,69 @@ void TestSettingsScreens::connectAnAccount()
     QTRY_VERIFY_WITH_TIMEOUT(!view->state().googleWorkspaceBusy(), 20000);
     QVERIFY(tab->workspaceStatus()->text().startsWith(u"Google 계정 연결 실패: "_s));
     QCOMPARE(tab->accountPicker()->count(), 1);
+    qunsetenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_ID");
+    qunsetenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_SECRET");
+}
+
+void TestSettingsScreens::selectionRuleOnEveryChange()
+{
+    qputenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_ID", "1234-abc.apps.googleusercontent.com");
+    qputenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_SECRET", "GOCSPX-settings");
+    QVERIFY(workspaceItem.store(accounts({u"a@x"_s, u"b@x"_s, u"c@x"_s}, u"b@x"_s)));
+    auto view = makeView();
+    SettingsScreenState& state = view->state();
+    AccountSettingsTab* tab = view->accountTab();
+    state.refreshGoogleWorkspaceState();
+    QTRY_COMPARE(tab->accountPicker()->count(), 3);
+    QCOMPARE(tab->accountPicker()->currentText(), u"b@x"_s);
+    QCOMPARE(storedSelection(), u"b@x"_s); // coming into view chose nothing
+
+    // Disconnecting the chosen one moves the choice: it is stored and the
+    // state read again, whose text ends the status line.
+    tab->disconnectButton()->click();
+    QTRY_COMPARE(tab->accountPicker()->count(), 2);
+    QTRY_COMPARE(storedSelection(), tab->accountPicker()->currentText());
+    QVERIFY(storedSelection() != u"b@x"_s);
+    QTRY_COMPARE(tab->workspaceStatus()->text(), u"Google 계정 2개가 연결되어 있습니다."_s);
+
+    // The user's choice: stored at once, the state read again.
+    const int other = tab->accountPicker()->currentIndex() == 0 ? 1 : 0;
+    const QString chosen = tab->accountPicker()->itemText(other);
+    tab->accountPicker()->setCurrentIndex(other);
+    Q_EMIT tab->accountPicker()->activated(other);
+    QTRY_COMPARE(storedSelection(), chosen);
+    QCOMPARE(state.selectedGoogleWorkspaceAccountEmail(), chosen);
+
+    // Down to the last account, then none: the picker goes, the confirmation stays.
+    tab->disconnectButton()->click();
+    QTRY_COMPARE(tab->accountPicker()->count(), 1);
+    const QString last = tab->accountPicker()->currentText();
+    QTRY_COMPARE(storedSelection(), last);
+    tab->disconnectButton()->click();
+    QTRY_COMPARE(tab->workspaceStatus()->text(), last + u" 연결을 해제했습니다."_s);
+    QVERIFY(!tab->accountPicker()->isVisibleTo(tab));
+    QCOMPARE(tab->connectionBadge()->text(), u"연결 안 됨"_s);
+    QCOMPARE(workspaceItem.lookup(), QByteArray());
+    qunsetenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_ID");
+    qunsetenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_SECRET");
+}
+
+void TestSettingsScreens::refusedDisconnectSaysSo()
+{
+    qputenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_ID", "1234-abc.apps.googleusercontent.com");
+    qputenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_SECRET", "GOCSPX-settings");
+    QVERIFY(workspaceItem.store(accounts({u"a@x"_s, u"b@x"_s}, u"a@x"_s)));
+    m_workspace = std::make_unique<RefusingDisconnect>(&m_network, options(*m_google));
+    auto view = makeView();
+    AccountSettingsTab* tab = view->accountTab();
+    view->state().refreshGoogleWorkspaceState();
+    QTRY_COMPARE(tab->accountPicker()->count(), 2);
+    const QByteArray before = workspaceItem.lookup();
+    tab->disconnectButton()->click();
+    const QString failed = GoogleWorkspaceError(GoogleWorkspaceError::Kind::tokenStoreFailed).description();
+    QTRY_COMPARE(tab->workspaceStatus()->text(), u"Google 계정 연결 해제 실패: "_s + failed);
+    QCOMPARE(tab->accountPicker()->count(), 2);
+    QCOMPARE(workspaceItem.lookup(), before);
     qunsetenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_ID");
     qunsetenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_SECRET");
 }
