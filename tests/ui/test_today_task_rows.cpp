@@ -193,10 +193,10 @@ void TestTodayTaskRows::todoLook()
     // A past due date reads like any other: the short date, local day.
     task->setDueDate(seoul(14, 1, 30)); // 13 Dec 16:30 UTC
     QVERIFY(!row.dueLabel()->isHidden());
-    QCOMPARE(row.dueText(), std::optional(u"26. 12. 14."_s));
-    QCOMPARE(row.dueLabelText()->text(), u"26. 12. 14."_s);
+    QCOMPARE(row.dueText(), std::optional(u"2026년 12월 14일"_s));
+    QCOMPARE(row.dueLabelText()->text(), u"2026년 12월 14일"_s);
     task->setDueDate(seoul(31, 23, 59));
-    QCOMPARE(row.dueText(), std::optional(u"26. 12. 31."_s));
+    QCOMPARE(row.dueText(), std::optional(u"2026년 12월 31일"_s));
     task->setDueDate(std::nullopt);
     QVERIFY(row.dueLabel()->isHidden());
 }

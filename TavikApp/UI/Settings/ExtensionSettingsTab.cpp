@@ -10,6 +10,7 @@
 #include "TavikApp/UI/Components/TavikSymbolView.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/Utils/Scheduler.h"
+#include "TavikApp/Utils/LocaleFormat.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -224,7 +225,7 @@ bool ExtensionSettingsTab::isPositiveStatus(const QString& text)
 
 QString ExtensionSettingsTab::reloadTimeText(const QDateTime& moment)
 {
-    const QLocale locale;
+    const QLocale locale = LocaleFormat::korean();
     // The long style with its zone left out: hours, minutes and seconds.
     QString format = locale.timeFormat(QLocale::LongFormat);
     format.remove(QRegularExpression(u"\\s*\\bt+\\b\\s*"_s));
