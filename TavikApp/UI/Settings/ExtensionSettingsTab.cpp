@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -225,11 +224,12 @@ bool ExtensionSettingsTab::isPositiveStatus(const QString& text)
 
 QString ExtensionSettingsTab::reloadTimeText(const QDateTime& moment)
 {
+    // The short style with seconds ("오후 3:04:05").
     const QLocale locale = LocaleFormat::korean();
-    // The long style with its zone left out: hours, minutes and seconds.
-    QString format = locale.timeFormat(QLocale::LongFormat);
-    format.remove(QRegularExpression(u"\\s*\\bt+\\b\\s*"_s));
-    return locale.toString(moment.toLocalTime().time(), format.trimmed());
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    if (!format.contains(u's'))
+        format.replace(u"mm"_s, u"mm:ss"_s);
+    return locale.toString(moment.toLocalTime().time(), format);
 }
 
 void ExtensionSettingsTab::setLoadStepsShown(bool shown)
