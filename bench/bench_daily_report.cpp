@@ -6,6 +6,8 @@
 // floor. The report as a whole (the central state's run, its AI on the
 // tests' loopback stand-in) is timed against the main loop: a 1 ms timer
 // records the longest gap between its ticks. Goal: no gap over 100 ms.
+#include "BenchFixture.h"
+#include "BenchTimes.h"
 #include "ai/AiTestSupport.h"
 #include "bench/BenchStore.h"
 #include "support/ScriptedCalendarStore.h"
@@ -57,7 +59,7 @@ using BenchStore::todayAt;
 
 RecordStore& sharedStore()
 {
-    static std::unique_ptr<RecordStore> store = BenchStore::seeded([](RecordContext& ctx) {
+    static auto& store = BenchFixture::keep(BenchStore::seeded([](RecordContext& ctx) {
         QList<std::shared_ptr<TaskModel>> tasks;
         for (int i = 0; i < kTasks; ++i) {
             auto t = TaskModel::make(u"작업 %1: 결제 API 연동과 리뷰"_s.arg(i), u"메모 %1\n세부 사항"_s.arg(i));
@@ -106,7 +108,7 @@ RecordStore& sharedStore()
                                         u"본문 미리보기 %1"_s.arg(i), u"sender%1@example.com"_s.arg(i % 50),
                                         {u"me@example.com"_s}, i % 10 == 0 ? todayAt(i, kEmails) : earlier(i, kEmails),
                                         i % 3 == 0 ? EmailDirection::outbound : EmailDirection::inbound, std::nullopt));
-    });
+    }));
     return *store;
 }
 
@@ -250,20 +252,23 @@ void BM_ReportMainLoopGap(benchmark::State& state)
     auto calendarStore = std::make_unique<ScriptedCalendarStore>();
     calendarStore->status = CalendarAuthorizationStatus::denied;
     CalendarService calendar(std::move(calendarStore));
-    QList<double> gaps, runs;
+    QList<double> gaps, busy, runs;
     for (auto _ : state) {
         AppState report;
         report.attach(sharedStore());
         report.setAIService(&service);
         report.setCalendarService(&calendar);
         QElapsedTimer sinceTick, run;
-        double longest = 0;
+        double longest = 0, longestBusy = 0, cpuAtTick = BenchTimes::threadCpuMs();
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
         tick.setInterval(1);
         QObject::connect(&tick, &QTimer::timeout, [&] {
             longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
             sinceTick.restart();
+            const double cpu = BenchTimes::threadCpuMs();
+            longestBusy = std::max(longestBusy, cpu - cpuAtTick);
+            cpuAtTick = cpu;
         });
         bool done = false;
         AppState::ReportOutcome outcome = AppState::ReportOutcome::noContext;
@@ -279,12 +284,16 @@ void BM_ReportMainLoopGap(benchmark::State& state)
         runs.append(double(run.nsecsElapsed()) / 1e6);
         longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
         gaps.append(longest);
+        busy.append(std::max(longestBusy, BenchTimes::threadCpuMs() - cpuAtTick));
         if (outcome != AppState::ReportOutcome::report)
             state.SkipWithError("no report");
     }
     state.counters["run_ms"] = median(runs);
     state.counters["longest_gap_ms"] = *std::max_element(gaps.cbegin(), gaps.cend());
     state.counters["median_gap_ms"] = median(gaps);
+    // The same in the main thread's own CPU time: what a loaded machine's
+    // descheduling adds to the wall-clock gaps is left out.
+    state.counters["longest_busy_ms"] = *std::max_element(busy.cbegin(), busy.cend());
 }
 
 } // namespace
@@ -312,5 +321,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchFixture::releaseAll();
     return 0;
 }

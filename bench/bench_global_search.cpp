@@ -3,6 +3,7 @@
 // query that hits early and of one that misses everything, and the refresh
 // after one saved change, beside the floor (the same texts lower-cased once
 // in memory and scanned with QString::contains).
+#include "BenchFixture.h"
 #include "TavikApp/Models/AppNotificationModel.h"
 #include "TavikApp/Models/MeetingRecordingModel.h"
 #include "TavikApp/Models/MemoModel.h"
@@ -42,7 +43,7 @@ QString words(int i, int length)
 
 Fixture& fixture()
 {
-    static std::unique_ptr<Fixture> f = [] {
+    static auto& f = BenchFixture::keep([] {
         auto f = std::make_unique<Fixture>();
         f->store = TavikAppContainer::build(f->dir.filePath(u"default.store"_s), [](const QString&) {});
         f->context = std::make_unique<RecordContext>(*f->store);
@@ -80,7 +81,7 @@ Fixture& fixture()
         f->search = std::make_unique<GlobalSearch>(c);
         f->search->setQuery(u"prepare everything once"_s);
         return f;
-    }();
+    }());
     return *f;
 }
 
@@ -152,5 +153,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchFixture::releaseAll();
     return 0;
 }

@@ -2,6 +2,7 @@
 // aside): the titles already made under a meeting's marker, found in 10k
 // stored tasks, against a plain fetch of the same tasks in the same run,
 // each on a fresh record context. Goal: at most 1.3x the plain fetch.
+#include "BenchFixture.h"
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Models/TavikAppContainer.h"
@@ -22,7 +23,7 @@ constexpr int kTasks = 10000;
 RecordStore& sharedStore()
 {
     static QTemporaryDir dir;
-    static std::unique_ptr<RecordStore> store = [] {
+    static auto& store = BenchFixture::keep([] {
         QString error;
         auto made = RecordStore::openFile(dir.filePath(u"bench.store"_s), TavikAppContainer::schema(), &error);
         if (!made)
@@ -37,7 +38,7 @@ RecordStore& sharedStore()
         if (!context.save(&error))
             qFatal("save: %s", qPrintable(error));
         return made;
-    }();
+    }());
     return *store;
 }
 
@@ -81,5 +82,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchFixture::releaseAll();
     return 0;
 }

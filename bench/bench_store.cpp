@@ -2,8 +2,12 @@
 // by one prepared statement in one transaction, in this process, on a store
 // file with the same tables and settings; rows are built before the timing on
 // both sides. Goal: a one-transaction save of 10k tasks at most 1.5x the floor.
+#include "BenchFixture.h"
+#include "BenchStore.h"
 #include "TavikApp/Models/ActivitySessionModel.h"
+#include "TavikApp/Models/JiraIssueModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/Models/Store/RecordListModel.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Models/TavikAppContainer.h"
 #include "TavikAppCore/Support/IsoDate.h"
@@ -23,6 +27,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kTasks = 10000;
+constexpr int kSessions = 50000;
 
 std::shared_ptr<TaskModel> sampleTask(int i)
 {
@@ -193,7 +198,7 @@ void BM_FetchToCore(benchmark::State& state)
 void BM_OpenLargeStore(benchmark::State& state)
 {
     static QTemporaryDir dir;
-    const QString path = dir.filePath(u"sessions.store"_s);
+    const QString path = dir.filePath(u"large.store"_s);
     static bool filled = false;
     if (!filled) {
         QString error;
@@ -237,8 +242,170 @@ void BM_OpenLargeStore(benchmark::State& state)
     }
 }
 
+// 50k sessions over 30 days, shared by the fetch and list benchmarks.
+RecordStore& sessionStore()
+{
+    static RecordStore& store = *BenchFixture::keep(BenchStore::seeded(
+        [](RecordContext& ctx) {
+            for (int i = 0; i < kSessions; ++i) {
+                const QDateTime start = BenchStore::earlier(i, kSessions);
+                ActivitySession s = ActivitySession::make(u"Google Chrome"_s, u"https://example.com/p/%1"_s.arg(i),
+                                                          u"example.com"_s, u"A page title %1"_s.arg(i), start,
+                                                          start.addSecs(25));
+                ctx.insert(ActivitySessionModel::make(s));
+            }
+        },
+        u"sessions.store"_s));
+    return store;
+}
+
+[[gnu::noinline]] qsizetype plainNewestFirst(QSqlDatabase db, int limit)
+{
+    QSqlQuery q = BenchStore::select(db,
+                                     u"SELECT pk, id, appName, url, domain, title, startTime, endTime, duration, "
+                                     "isFiltered, taskId, linkSourceRaw FROM ActivitySessionModel "
+                                     "ORDER BY startTime DESC, pk DESC"_s
+                                         + (limit > 0 ? u" LIMIT %1"_s.arg(limit) : QString()),
+                                     {});
+    qsizetype rows = 0;
+    while (q.next()) {
+        for (int c = 0; c < 12; ++c)
+            benchmark::DoNotOptimize(q.value(c));
+        ++rows;
+    }
+    return rows;
+}
+
+const FetchDescriptor kNewestFirst{Where::all(), {{u"startTime"_s, false}}};
+
+// Every session latest first as records, beside the same SQL reading its
+// index backwards (every column into a QVariant). Goal: at most 1.2x.
+void BM_DescendingFetch(benchmark::State& state)
+{
+    RecordStore& store = sessionStore();
+    QList<double> floorMs, fetchMs, ratios;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        if (plainNewestFirst(store.database(), 0) != kSessions)
+            state.SkipWithError("floor missed rows");
+        const double floor = t.nsecsElapsed() / 1e6;
+        auto ctx = std::make_unique<RecordContext>(store);
+        t.restart();
+        auto records = ctx->fetch<ActivitySessionModel>(kNewestFirst);
+        const double fetched = t.nsecsElapsed() / 1e6;
+        if (records.size() != kSessions)
+            state.SkipWithError("fetch missed rows");
+        state.PauseTiming(); // freeing 50k records is not the fetch
+        records.clear();
+        ctx.reset();
+        state.ResumeTiming();
+        floorMs.append(floor);
+        fetchMs.append(fetched);
+        ratios.append(fetched / floor);
+    }
+    state.counters["floor_ms"] = median(floorMs);
+    state.counters["fetch_ms"] = median(fetchMs);
+    state.counters["ratio"] = median(ratios);
+}
+
+// A live list of the 50 latest sessions beside its SQL with LIMIT 50: made,
+// then one more session committed by another context.
+void BM_LimitedList(benchmark::State& state)
+{
+    RecordStore& store = sessionStore();
+    RecordContext writer(store);
+    QList<double> floorMs, buildMs, commitMs, ratios;
+    int i = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        if (plainNewestFirst(store.database(), 50) != 50)
+            state.SkipWithError("floor missed rows");
+        const double floor = t.nsecsElapsed() / 1e6;
+        RecordContext ctx(store);
+        t.restart();
+        TypedRecordListModel<ActivitySessionModel> list(ctx, {Where::all(), kNewestFirst.sort, 50});
+        const double built = t.nsecsElapsed() / 1e6;
+        state.PauseTiming();
+        auto added = ActivitySessionModel::make(ActivitySession::make(
+            u"Google Chrome"_s, u"https://example.com/new/%1"_s.arg(i), u"example.com"_s, u"new"_s,
+            QDateTime::currentDateTimeUtc().addSecs(i), QDateTime::currentDateTimeUtc().addSecs(i + 5)));
+        ++i;
+        writer.insert(added);
+        state.ResumeTiming();
+        t.restart();
+        if (!writer.save())
+            state.SkipWithError("save failed");
+        commitMs.append(t.nsecsElapsed() / 1e6);
+        if (list.rowCount() != 50 || list.recordAt(0)->persistentId() != added->persistentId())
+            state.SkipWithError("the list missed the new session");
+        floorMs.append(floor);
+        buildMs.append(built);
+        ratios.append(built / floor);
+    }
+    state.counters["floor_ms"] = median(floorMs);
+    state.counters["build_ms"] = median(buildMs);
+    state.counters["ratio"] = median(ratios);
+    state.counters["commit_ms"] = median(commitMs);
+}
+
+// 10k JiraIssue look-ups by key, each followed by an insert of that key,
+// before one save (the look-ups are timed); beside the floor, the same
+// look-ups by prepared SQL. The look-ups see only the records filed under
+// their key.
+void BM_LookUpsAmongUnsaved(benchmark::State& state)
+{
+    QList<double> floorMs, loopMs, ratios;
+    quint64 examined = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        auto store = freshStore(dir);
+        QList<QString> keys;
+        for (int k = 0; k < kTasks; ++k)
+            keys.append(u"PROJ-%1"_s.arg(k));
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        {
+            QSqlQuery q(store->database());
+            q.setForwardOnly(true);
+            q.prepare(u"SELECT pk FROM JiraIssueModel WHERE key = ? LIMIT 1"_s);
+            for (const QString& key : keys) {
+                q.addBindValue(key);
+                q.exec();
+                benchmark::DoNotOptimize(q.next());
+                q.finish();
+            }
+        }
+        const double floor = t.nsecsElapsed() / 1e6;
+        RecordContext ctx(*store);
+        qint64 lookUpNs = 0;
+        for (const QString& key : keys) {
+            t.restart();
+            const bool found = bool(ctx.fetchFirst<JiraIssueModel>(Where::eq(u"key"_s, key)));
+            lookUpNs += t.nsecsElapsed();
+            if (!found)
+                ctx.insert(JiraIssueModel::make(key, key, std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+        }
+        const double looped = lookUpNs / 1e6;
+        examined = ctx.pendingRecordsExamined();
+        floorMs.append(floor);
+        loopMs.append(looped);
+        ratios.append(looped / floor);
+    }
+    state.counters["floor_ms"] = median(floorMs);
+    state.counters["loop_ms"] = median(loopMs);
+    state.counters["ratio"] = median(ratios);
+    state.counters["examined_per_look_up"] = double(examined) / kTasks;
+}
+
 } // namespace
 
+BENCHMARK(BM_DescendingFetch)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_LimitedList)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_LookUpsAmongUnsaved)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SaveVersusFloor)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_OneSide)->ArgName("save")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SingleSaves)->Unit(benchmark::kMicrosecond)->Iterations(3000);
@@ -251,5 +418,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchFixture::releaseAll();
     return 0;
 }

@@ -4,6 +4,7 @@
 // and 30 done groups, 12 documents, 10 pages and 8 meetings, offscreen.
 // The floor is the snapshot alone (TodayData::read on the page's own
 // record context) in the same run. Goal: at most 1.5x the floor.
+#include "BenchFixture.h"
 #include "bench/BenchStore.h"
 #include "bench/BenchWidgets.h"
 #include "bench/TodayBenchStore.h"
@@ -44,7 +45,7 @@ struct Page
 
 Page& page()
 {
-    static Page* made = [] {
+    static Page* made = BenchFixture::keep(std::unique_ptr<Page>([] {
         auto* p = new Page;
         p->store = BenchStore::seeded(
             [](RecordContext& ctx) {
@@ -74,7 +75,7 @@ Page& page()
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         p->view->grab();
         return p;
-    }();
+    }())).get();
     return *made;
 }
 
@@ -135,5 +136,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchFixture::releaseAll();
     return 0;
 }

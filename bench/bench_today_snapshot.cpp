@@ -5,6 +5,7 @@
 // QVariant) on the same file in the same run; the snapshot runs on a fresh
 // record context each time. The grouping's share is reported as a counter.
 // Goal: at most 2x the floor.
+#include "BenchFixture.h"
 #include "bench/BenchStore.h"
 #include "bench/TodayBenchStore.h"
 
@@ -31,7 +32,7 @@ using BenchStore::today;
 
 RecordStore& sharedStore()
 {
-    static std::unique_ptr<RecordStore> store = BenchStore::seeded(TodayBenchStore::seed);
+    static auto& store = BenchFixture::keep(BenchStore::seeded(TodayBenchStore::seed));
     return *store;
 }
 
@@ -112,5 +113,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchFixture::releaseAll();
     return 0;
 }

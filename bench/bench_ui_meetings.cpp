@@ -2,6 +2,7 @@
 // 500 plain-text rows of the same height, in the same run: building, the
 // first paint and a repaint one page down, for the whole screen and for the
 // history alone; and how many rows a commit touching one record repaints.
+#include "BenchFixture.h"
 #include "BenchWidgets.h"
 #include "support/ScriptedCalendarStore.h"
 
@@ -11,6 +12,8 @@
 #include "TavikApp/Models/TavikAppContainer.h"
 #include "TavikApp/Services/CalendarService.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/UI/Components/TavikBadge.h"
+#include "TavikApp/UI/MeetingRecorder/MeetingsLayout.h"
 #include "TavikApp/UI/MeetingRecorder/MeetingsView.h"
 #include "TavikApp/UI/MeetingRecorder/RecordingRow.h"
 #include "TavikAppCore/Support/Clock.h"
@@ -49,7 +52,7 @@ struct Fixture
 
 Fixture& fixture()
 {
-    static Fixture f = [] {
+    static Fixture& f = BenchFixture::keep([] {
         Fixture made;
         made.store = TavikAppContainer::build(home().filePath(u"meetings.store"_s), [](const QString&) {});
         made.context = std::make_unique<RecordContext>(*made.store);
@@ -69,7 +72,7 @@ Fixture& fixture()
         denied->status = CalendarAuthorizationStatus::denied;
         made.calendar = std::make_unique<CalendarService>(std::move(denied));
         return made;
-    }();
+    }());
     return f;
 }
 
@@ -92,8 +95,9 @@ struct Times
     }
 };
 
-// The history alone: its live list of the 500 records on a fresh context,
-// then the list's own paint of one window height at the top and one page down.
+// The history alone: its live list (the newest page of the 500 records) on
+// a fresh context, then the list's own paint of one window height at the
+// top and one page down.
 Times historyOnce()
 {
     Fixture& f = fixture();
@@ -105,10 +109,9 @@ Times historyOnce()
     t.start();
     {
         RecordContext fresh(*f.store);
-        TypedRecordListModel<MeetingRecordingModel> list(fresh,
-                                                         FetchDescriptor{Where::all(), {{u"startedAt"_s, false}}});
-        if (list.rowCount() != kRecords)
-            qFatal("the list did not hold its rows");
+        TypedRecordListModel<MeetingRecordingModel> list(fresh, MeetingsView::historyFetch(MeetingsLayout::historyPage));
+        if (list.rowCount() != MeetingsLayout::historyPage)
+            qFatal("the list did not hold its first rows");
         times.build = ms(t);
     }
     QListView* history = view.historyList();
@@ -138,8 +141,8 @@ Times screenOnce()
     t.restart();
     view.grab();
     times.scroll = ms(t);
-    if (view.historyList()->model()->rowCount() != kRecords)
-        qFatal("the history did not list its rows");
+    if (view.historyCount()->text() != QString::number(kRecords) + u"건"_s)
+        qFatal("the history did not count its rows");
     return times;
 }
 
@@ -251,5 +254,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchFixture::releaseAll();
     return 0;
 }

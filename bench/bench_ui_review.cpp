@@ -2,6 +2,7 @@
 // each range beside the store's fetch of that range alone, a burst of
 // session commits, scrolling the unlinked list, and opening a conversation
 // beside its 50 newest snippets fetched by plain SQL.
+#include "BenchFixture.h"
 #include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/Models/ChatConversationModel.h"
 #include "TavikApp/Models/ChatSnippetModel.h"
@@ -74,7 +75,7 @@ std::shared_ptr<ActivitySessionModel> session(RecordContext& c, const QDateTime&
 // `count` sessions spread over the last 40 days, a tenth without a task, 1k tasks.
 Fixture& activityFixture(int count)
 {
-    static std::map<int, std::unique_ptr<Fixture>> fixtures;
+    static auto& fixtures = BenchFixture::keep(std::map<int, std::unique_ptr<Fixture>>());
     auto& f = fixtures[count];
     if (f)
         return *f;
@@ -172,7 +173,7 @@ BENCHMARK(BM_BurstOfCommits)->Unit(benchmark::kMillisecond)->Iterations(3);
 // A jump to another place in a list of 50k unlinked sessions, painted at once.
 void BM_ScrollUnlinked(benchmark::State& state)
 {
-    static std::unique_ptr<Fixture> f;
+    static auto& f = BenchFixture::keep(std::unique_ptr<Fixture>());
     if (!f) {
         f = openFixture();
         const QDateTime now = Clock::now();
@@ -203,7 +204,7 @@ BENCHMARK(BM_ScrollUnlinked)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 Fixture& chatFixture()
 {
-    static std::unique_ptr<Fixture> f;
+    static auto& f = BenchFixture::keep(std::unique_ptr<Fixture>());
     if (f)
         return *f;
     f = openFixture();
@@ -230,10 +231,11 @@ Fixture& chatFixture()
 }
 
 // The 50 newest rows by plain SQL, prepared once as the store keeps its
-// statements; `tieBreak` adds the store's own last key (pk ascending).
+// statements; `tieBreak` adds the tie-break the store had before it followed
+// the sort (pk ascending), which the index read backwards cannot give.
 [[gnu::noinline]] int plainSqlNewest(const QSqlDatabase& db, qint64 conversation, bool tieBreak)
 {
-    static std::map<bool, QSqlQuery> prepared;
+    static auto& prepared = BenchFixture::keep(std::map<bool, QSqlQuery>());
     auto it = prepared.find(tieBreak);
     if (it == prepared.end()) {
         QSqlQuery made(db);
@@ -306,5 +308,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchFixture::releaseAll();
     return 0;
 }

@@ -2,6 +2,7 @@
 // storing one file (copy, record, save, the list's reload) over 10,000
 // records beside the same over 60. The page fetches its 60 rows with a
 // limit and counts the rest, so the two should cost about the same.
+#include "BenchFixture.h"
 #include "BenchWidgets.h"
 
 #include "TavikApp/Models/Store/RecordContext.h"
@@ -81,8 +82,8 @@ double openAndStore(Fixture& f, const QString& source)
 
 void BM_OpenAndStore(benchmark::State& state)
 {
-    static auto large = makeFixture(10000);
-    static auto small = makeFixture(60);
+    static auto& large = BenchFixture::keep(makeFixture(10000));
+    static auto& small = BenchFixture::keep(makeFixture(60));
     const QString source = home().filePath(u"in/보고서.pdf"_s);
     QDir().mkpath(home().filePath(u"in"_s));
     QFile file(source);
@@ -112,5 +113,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchFixture::releaseAll();
     return 0;
 }

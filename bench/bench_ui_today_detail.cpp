@@ -12,6 +12,7 @@
 //     BM_BareFieldSave: a bare line edit in the same font whose edit saves.
 // Goal: a keystroke at most 1.5x the bare save (the totals are recomputed
 // only when the sessions change).
+#include "BenchFixture.h"
 #include "BenchStore.h"
 #include "BenchWidgets.h"
 #include "support/TestBackend.h"
@@ -66,7 +67,7 @@ struct Fixture
 
 Fixture& fixture()
 {
-    static Fixture f = [] {
+    static Fixture& f = BenchFixture::keep([] {
         Fixture made;
         QList<QUuid> ids;
         made.store = BenchStore::seeded(
@@ -105,7 +106,7 @@ Fixture& fixture()
         made.network = std::make_unique<QNetworkAccessManager>();
         made.api = std::make_unique<ApiService>(made.network.get(), made.backend->baseUrl(), ApiService::TokenSource{});
         return made;
-    }();
+    }());
     return f;
 }
 
@@ -301,5 +302,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchFixture::releaseAll();
     return 0;
 }

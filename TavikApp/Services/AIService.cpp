@@ -2,6 +2,7 @@
 
 #include "AIServiceReplies.h"
 #include "TavikApp/Services/SecurityPolicy.h"
+#include "TavikApp/Utils/ReplyTimeout.h"
 #include "TavikAppCore/Support/Graphemes.h"
 #include "TavikAppCore/Support/Json.h"
 
@@ -13,7 +14,6 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QThread>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -84,17 +84,6 @@ bool isNetworkFailure(QNetworkReply::NetworkError error)
     const int code = error;
     return code >= 1 && code <= 199;
 }
-
-// Deletes the reply once the call is over, unless its manager took it first.
-struct LaterDeletion
-{
-    QPointer<QNetworkReply> reply;
-    ~LaterDeletion()
-    {
-        if (reply)
-            reply->deleteLater();
-    }
-};
 
 } // namespace
 
@@ -178,22 +167,13 @@ QCoro::Task<QString> AIService::run(QString prompt, double timeout, std::optiona
     // A redirect elsewhere would carry the prompt (and a same-origin one is all Google needs).
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     const QPointer<QNetworkReply> reply = m_network->post(request, requestBody(prompt));
-    const LaterDeletion deletion{reply};
+    const ReplyTimeout::LaterDeletion deletion{reply};
 
     // Our own bound, so that a time-out is told apart from a cancellation
     // (Qt's transfer time-out reports both as "operation canceled").
     m_inFlight.insert(reply.data());
     connect(reply.data(), &QNetworkReply::finished, this, [this, r = reply.data()] { m_inFlight.remove(r); });
-    const auto timedOut = std::make_shared<bool>(false);
-    auto* timer = new QTimer(reply.data());
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer);
-    connect(timer, &QTimer::timeout, reply.data(), [r = reply.data(), timedOut] {
-        *timedOut = true;
-        r->abort();
-    });
-    connect(reply.data(), &QNetworkReply::finished, timer, &QTimer::stop);
-    timer->start(std::chrono::milliseconds(qint64(std::ceil(bound * 1000))));
+    const std::shared_ptr<bool> timedOut = ReplyTimeout::arm(reply.data(), int(std::ceil(bound * 1000)));
 
     // Nothing of `this` is used after the wait: the service may be going away.
     co_await reply.data();

@@ -7,6 +7,7 @@
 #include "ApiJson.h"
 #include "ApiMultipart.h"
 #include "AppLogService.h"
+#include "TavikApp/Utils/ReplyTimeout.h"
 #include "TavikAppCore/Support/TextCase.h"
 #include "TavikAppCore/Support/UuidText.h"
 
@@ -309,9 +310,10 @@ QCoro::Task<Api::UploadedFileDTO> ApiService::uploadFile(QUrl fileURL, std::opti
                                                  mimeType(Api::Multipart::pathExtension(path)), content, taskId);
 
     std::unique_ptr<QNetworkReply, LaterDeleter> reply(m_network->post(request, body));
+    const std::shared_ptr<bool> timedOut = ReplyTimeout::arm(reply.get(), uploadDeadlineMs);
     co_await reply.get();
     const QByteArray answer = reply->readAll();
-    validate(operation, *reply, answer);
+    validate(operation, *reply, answer, *timedOut);
     if (answer.isEmpty())
         throw Api::ApiError::emptyResponse();
     co_return co_await decodeAnswer<Api::UploadedFileDTO>(operation, answer);

@@ -5,6 +5,7 @@
 #include "CommunityIdentity.h"
 #include "SecurityPolicy.h"
 #include "ZadeAuthSession.h"
+#include "TavikApp/Utils/ReplyTimeout.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
@@ -20,6 +21,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The longest silence of a transfer.
 constexpr int requestTimeoutMs = 60'000;
 
 std::optional<QString> environmentValue(const char* name)
@@ -243,10 +245,11 @@ QCoro::Task<QByteArray> ApiService::sendRequest(QString operation, QString path,
         reply.reset(m_network->deleteResource(request));
     else
         reply.reset(m_network->sendCustomRequest(request, method, data));
+    const std::shared_ptr<bool> timedOut = ReplyTimeout::arm(reply.get(), requestDeadlineMs);
     co_await reply.get();
 
     const QByteArray answer = reply->readAll();
-    validate(operation, *reply, answer);
+    validate(operation, *reply, answer, *timedOut);
     if (decoded && answer.isEmpty())
         throw Api::ApiError::emptyResponse();
     co_return answer;
@@ -258,11 +261,13 @@ QCoro::Task<void> ApiService::sendNoResponse(QString operation, QString path, QB
     co_await sendRequest(std::move(operation), std::move(path), std::move(method), std::move(body), false);
 }
 
-void ApiService::validate(const QString& operation, const QNetworkReply& reply, const QByteArray& body) const
+void ApiService::validate(const QString& operation, const QNetworkReply& reply, const QByteArray& body,
+                          bool timedOut) const
 {
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (isTransportFailure(reply.error())) {
-        const Api::TransportError error(operation, reply.error());
+    const QNetworkReply::NetworkError failure = timedOut ? QNetworkReply::TimeoutError : reply.error();
+    if (isTransportFailure(failure)) {
+        const Api::TransportError error(operation, failure);
         if (status.isValid()) // the answer had begun and broke off
             AppLogService::logClientError(u"ApiService"_s, error.description(), std::nullopt);
         throw error;

@@ -145,6 +145,12 @@ public:
     // "application/octet-stream" for any other, the empty one included.
     static QString mimeType(const QString& pathExtension);
 
+    // The bound of one request from sending to its last byte, however slowly
+    // the bytes come; an upload's is longer. Beside it, 60 s of silence end
+    // a transfer.
+    static constexpr int requestDeadlineMs = 60'000;
+    static constexpr int uploadDeadlineMs = 600'000;
+
 protected:
     // One request: the path checked and joined, the identity headers, the
     // body written, "Accept" (and "Content-Type" with a body), the transfer
@@ -167,7 +173,8 @@ private:
     static QCoro::Task<T> decodeAnswer(QString operation, QByteArray answer);
 
     QCoro::Task<QNetworkRequest> makeRequest(QString path);
-    void validate(const QString& operation, const QNetworkReply& reply, const QByteArray& body) const;
+    // `timedOut`: the request's bound passed (ReplyTimeout) and ended it.
+    void validate(const QString& operation, const QNetworkReply& reply, const QByteArray& body, bool timedOut) const;
 
     QNetworkAccessManager* m_network;
     QUrl m_baseURL;

@@ -7,6 +7,7 @@
 #include "AppLogQueue.h"
 #include "ZadeAuthSession.h"
 #include "TavikApp/Utils/BlockingHttpPost.h"
+#include "TavikApp/Utils/ReplyTimeout.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -268,6 +269,8 @@ void UploadWorker::upload()
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
     QNetworkReply* reply = m_network->post(request, encodeRequest(*batch));
+    // However slowly the intake answers, the next upload is not held up for long.
+    ReplyTimeout::arm(reply, requestTimeoutMs);
     connect(reply, SIGNAL(finished()), this, SLOT(replyFinished()));
 }
 
@@ -278,7 +281,8 @@ void UploadWorker::replyFinished()
         return;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int code = status.isValid() ? status.toInt() : 0;
-    if (code >= 200 && code <= 299) {
+    // A 2xx answer cut off (by the bound, by the intake) may not have been taken.
+    if (code >= 200 && code <= 299 && reply->error() == QNetworkReply::NoError) {
         acknowledgeFlush(m_sent);
     } else if (isRefusedForGood(code)) {
         // Sent again it would be refused again, forever, while the cap drops

@@ -90,17 +90,13 @@ std::optional<QString> findInstalledHostBinary()
 
 QString findNativeHostDirectory()
 {
-    for (const QString& start : searchStartFolders()) {
-        QDir dir(QDir::cleanPath(start));
-        for (;;) {
-            for (const QString& package :
-                 {dir.filePath(u"TavikApp/"_s + hostPackageFolderName), dir.filePath(hostPackageFolderName)}) {
-                if (QFileInfo(package + u"/CMakeLists.txt"_s).isFile())
-                    return package;
-            }
-            if (!dir.cdUp())
-                break;
-        }
+    // Only the checkout the program was built from: building a package
+    // found anywhere else would run whatever it holds.
+    const QString checkout = checkoutFolder();
+    if (!checkout.isEmpty()) {
+        const QString package = checkout + u'/' + hostPackageFolderName;
+        if (QFileInfo(package + u"/CMakeLists.txt"_s).isFile())
+            return package;
     }
     throw ChromeExtensionInstallServiceError(u"NativeHost 폴더를 찾지 못했습니다."_s);
 }

@@ -1,12 +1,12 @@
 #include "ChromeExtensionInstallService.h"
 
 #include "TavikApp/Utils/ChildProcess.h"
+#include "TavikApp/Utils/DesktopOpener.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStandardPaths>
@@ -31,14 +31,14 @@ void revealFolder(const QString& path)
     call << QStringList{url.toString(QUrl::FullyEncoded)} << QString();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        QDesktopServices::openUrl(url);
+        DesktopOpener::open(url);
         return;
     }
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, url] {
         if (watcher->isError()) {
             qCInfo(lcInstall) << "file manager did not answer:" << watcher->error().name();
-            QDesktopServices::openUrl(url);
+            DesktopOpener::open(url);
         }
         watcher->deleteLater();
     });
@@ -60,7 +60,7 @@ void openChromeExtensionsPage()
             qCInfo(lcInstall) << "could not start" << program << error.description();
         }
     }
-    QDesktopServices::openUrl(QUrl(extensionsPageURL));
+    DesktopOpener::open(QUrl(extensionsPageURL));
 }
 
 void openInstallTargets(const ChromeExtensionInstallState& state)

@@ -151,18 +151,10 @@ QStringList chromeProfileRootPaths()
     return out;
 }
 
-QStringList searchStartFolders()
+QString checkoutFolder()
 {
     const Places p = places();
-    if (!p.developerBuild)
-        return {};
-    QStringList out;
-    if (!p.resourcesFolder.isEmpty())
-        out.append(p.resourcesFolder);
-    out.append(QDir::currentPath());
-    if (!p.sourceFolder.isEmpty())
-        out.append(p.sourceFolder);
-    return out;
+    return p.developerBuild ? p.sourceFolder : QString();
 }
 
 QString findExtensionDirectory()
@@ -176,15 +168,13 @@ QString findExtensionDirectory()
         if (holdsManifest(bundled))
             return bundled;
     }
-    for (const QString& start : searchStartFolders()) {
-        QDir dir(QDir::cleanPath(start));
-        for (;;) {
-            const QString candidate = dir.filePath(extensionDirectoryName);
-            if (holdsManifest(candidate))
-                return candidate;
-            if (!dir.cdUp())
-                break;
-        }
+    // Only the checkout itself: a folder of that name in the working folder
+    // or above it may be anyone's.
+    const QString checkout = checkoutFolder();
+    if (!checkout.isEmpty()) {
+        const QString own = checkout + u'/' + extensionDirectoryName;
+        if (holdsManifest(own))
+            return own;
     }
     return {};
 }
@@ -294,7 +284,7 @@ ChromeExtensionSetupState setupState()
     u.isFullyConnected = u.isExtensionInstalled && u.isNativeHostAuthorized;
     if (!u.hasExtensionDirectory) {
         u.statusSummary = u"설치 폴더 없음"_s;
-        u.nextStepMessage = u"scripts/install_app.sh 로 다시 설치하거나 앱을 재시작해 주세요."_s;
+        u.nextStepMessage = u"scripts/install 로 다시 설치하거나 앱을 재시작해 주세요."_s;
     } else if (!u.isExtensionInstalled) {
         u.statusSummary = u"Chrome 확장 미설치"_s;
         u.nextStepMessage = u"설치 도우미 시작하기를 누른 뒤 Chrome에서 설치 폴더를 선택해 주세요."_s;

@@ -77,8 +77,8 @@ struct Places
     QString applicationFolder; // the program's own folder
     QString resourcesFolder;   // <prefix>/share/tavik-app; empty when absent
     QString privateFolder;     // <prefix>/lib/tavik-app: the bundled host
-    // Developer builds also search upwards from the resources folder, the
-    // working folder and the checkout, and may build the host there.
+    // Developer builds also look in the checkout the program was built
+    // from (never elsewhere) and may build the host there.
     bool developerBuild = false;
     QString sourceFolder; // the checkout, developer builds only
     // An extension identifier fixed by the build (empty: none).
@@ -146,8 +146,8 @@ std::optional<QString> findInstalledHostBinary();
 QString findNativeHostDirectory();                                    // throws ChromeExtensionInstallServiceError
 QString resolveHostBinary();                                          // throws
 QString installHostBinaryToApplicationSupport(const QString& source); // throws
-// Folders searched upwards (developer builds): resources, working folder, checkout.
-QStringList searchStartFolders();
+// The checkout in developer builds, else empty.
+QString checkoutFolder();
 
 // Host manifests.
 QStringList nativeHostManifestDirectories();

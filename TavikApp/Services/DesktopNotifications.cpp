@@ -1,5 +1,7 @@
 #include "TavikApp/Services/DesktopNotifications.h"
 
+#include "TavikApp/Utils/OutsideText.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -30,12 +32,13 @@ QDBusMessage call(const QString& method)
 void notify(const DesktopNotifications::Notice& notice, const QStringList& capabilities, std::function<void()> accepted)
 {
     QDBusMessage message = call(u"Notify"_s);
-    const QString body = capabilities.contains(u"body-markup"_s) ? notice.body.toHtmlEscaped() : notice.body;
+    const QString shownBody = OutsideText::shown(notice.body);
+    const QString body = capabilities.contains(u"body-markup"_s) ? shownBody.toHtmlEscaped() : shownBody;
     QVariantMap hints;
     if (notice.sound && capabilities.contains(u"sound"_s))
         hints.insert(u"sound-name"_s, u"message-new-instant"_s);
-    message << u"tavik-app"_s << postedIds().value(notice.identifier, 0) << u"tavik-app"_s << notice.title << body
-            << QStringList() << hints << qint32(-1);
+    message << u"tavik-app"_s << postedIds().value(notice.identifier, 0) << u"tavik-app"_s
+            << OutsideText::shown(notice.title) << body << QStringList() << hints << qint32(-1);
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(message));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [identifier = notice.identifier, accepted = std::move(accepted)](QDBusPendingCallWatcher* done) {

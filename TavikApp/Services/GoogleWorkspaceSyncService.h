@@ -65,7 +65,7 @@ public:
     struct Options
     {
         GoogleEndpoints endpoints;
-        BrowserOpener openBrowser; // empty: the desktop's browser (QDesktopServices::openUrl)
+        BrowserOpener openBrowser; // empty: the desktop's browser (DesktopOpener::open)
         int receiverTimeoutMs = 180'000;
     };
 

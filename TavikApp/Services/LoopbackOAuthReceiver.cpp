@@ -1,7 +1,8 @@
 #include "LoopbackOAuthReceiver.h"
 
+#include "TavikApp/Utils/DesktopOpener.h"
+
 #include <QCoro/QCoroSignal>
-#include <QDesktopServices>
 #include <QLoggingCategory>
 #include <QTcpSocket>
 
@@ -14,7 +15,7 @@ LoopbackOAuthReceiver::LoopbackOAuthReceiver(Options options, QObject* parent)
     , m_options(std::move(options))
 {
     if (!m_options.openBrowser)
-        m_options.openBrowser = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+        m_options.openBrowser = &DesktopOpener::open;
     m_server.setMaxPendingConnections(8);
     connect(&m_server, &QTcpServer::newConnection, this, &LoopbackOAuthReceiver::accept);
     m_timeout.setSingleShot(true);
@@ -109,6 +110,12 @@ void LoopbackOAuthReceiver::serve(QTcpSocket* socket, const std::shared_ptr<QByt
         finish(Received{.code = verdict.code, .redirectUri = m_redirectUri});
         break;
     case Verdict::Kind::failure:
+        // Any local program can reach the port: only the state of this
+        // attempt may end it, or one request could cancel every sign-in.
+        if (verdict.failure == Failure::stateMismatch) {
+            qCInfo(lcReceiver, "answered a request with another state; still waiting");
+            break;
+        }
         finish(std::make_exception_ptr(Error(verdict.failure, verdict.message)));
         break;
     }

@@ -22,10 +22,11 @@ class QTcpSocket;
 // picks, has the authorization URL built from its redirect URI, opens it in
 // the browser and waits for the browser to come back with the code.
 //
-// Only a request that carries a "state" ends the attempt: a wrong state
-// (checked first, exactly), an "error", a missing code, or the code. Other
-// connections (an empty pre-connect, a favicon request) get the failure
-// page and change nothing. A request is read up to the end of its request
+// Only a request that carries this attempt's "state" (compared exactly)
+// ends it: with its "error", a missing code, or the code. Every other
+// request (another state, an empty pre-connect, a favicon request) gets
+// the failure page and changes nothing: the attempt waits for the right
+// one until its time-out. A request is read up to the end of its request
 // line, over as many packets as it takes (at most 16 KiB). Every request
 // gets a page; requests after the end are still answered while the
 // receiver exists. Lives on the thread that calls receiveCode (the main
@@ -42,7 +43,7 @@ public:
         QByteArray successPage; // HTML bodies, UTF-8
         QByteArray failurePage;
         int timeoutMs = 180'000;
-        BrowserOpener openBrowser; // empty: QDesktopServices::openUrl
+        BrowserOpener openBrowser; // empty: DesktopOpener::open
         QString path = QStringLiteral("/oauth2redirect/");
     };
 

@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -53,37 +52,14 @@ std::optional<QString> findHostBinary()
     if (isExecutableFile(copy))
         return copy;
     const Install::Places places = Install::places();
-    QSet<QString> visited;
-    // Release builds look only in the installation's own folders; developer
-    // builds walk up from them, the working folder and the checkout.
-    QStringList starts;
-    for (const QString& folder : {places.resourcesFolder, places.applicationFolder, places.privateFolder}) {
-        if (!folder.isEmpty())
-            starts.append(folder);
-    }
-    if (!places.developerBuild) {
-        for (const QString& folder : starts) {
-            if (const auto found = firstExecutableIn(QDir::cleanPath(folder)))
-                return found;
-        }
-        return std::nullopt;
-    }
-    starts.append(QDir::currentPath());
-    if (!places.sourceFolder.isEmpty())
-        starts.append(places.sourceFolder);
-    for (const QString& start : starts) {
-        QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(start));
-        for (;;) {
-            if (!visited.contains(folder)) {
-                visited.insert(folder);
-                if (const auto found = firstExecutableIn(folder))
-                    return found;
-            }
-            const QString up = QFileInfo(folder).path();
-            if (up == folder)
-                break;
-            folder = up;
-        }
+    // The installation's own folders, then (developer builds) the checkout
+    // itself: never the working folder or the folders above.
+    for (const QString& folder :
+         {places.resourcesFolder, places.applicationFolder, places.privateFolder, Install::checkoutFolder()}) {
+        if (folder.isEmpty())
+            continue;
+        if (const auto found = firstExecutableIn(QDir::cleanPath(folder)))
+            return found;
     }
     return std::nullopt;
 }

@@ -4,13 +4,13 @@
 #include "TavikApp/Models/RecordFiles.h"
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Utils/DescribedError.h"
+#include "TavikApp/Utils/DesktopOpener.h"
 #include "TavikAppCore/Support/UuidText.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
@@ -61,7 +61,7 @@ void SharedDriveArea::reveal(const QString& path, std::function<void(const QUrl&
         if (openUrl)
             openUrl(folder);
         else
-            QDesktopServices::openUrl(folder);
+            DesktopOpener::open(folder);
     };
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {

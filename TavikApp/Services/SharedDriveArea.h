@@ -35,7 +35,7 @@ struct SharedDriveAreaOptions
 {
     ApiService* api = nullptr;                // null: ApiService::shared()
     std::function<bool()> isAuthenticated;    // empty: the shared sign-in session's
-    std::function<void(const QUrl&)> openUrl; // the reveal's fallback; empty: QDesktopServices::openUrl
+    std::function<void(const QUrl&)> openUrl; // the reveal's fallback; empty: DesktopOpener::open
 };
 
 // The shared file area behind its screen: the selected folder, the two

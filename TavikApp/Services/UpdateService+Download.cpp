@@ -1,6 +1,7 @@
 #include "TavikApp/Services/AppLogService.h"
 #include "TavikApp/Services/UpdateService.h"
 #include "TavikApp/Utils/NetworkErrorText.h"
+#include "TavikApp/Utils/ReplyTimeout.h"
 #include "TavikApp/Utils/Scheduler.h"
 #include "TavikApp/Utils/Sha256.h"
 #include "TavikAppCore/Support/UuidText.h"
@@ -27,6 +28,9 @@ const QString kTooLargeText = u"다운로드 파일이 허용 크기를 초과�
 const QString kErrorText = u"업데이트 다운로드 중 오류가 발생했습니다."_s;
 constexpr qint64 kReadBuffer = 1'048'576;
 constexpr auto kIdleBound = std::chrono::seconds(300);
+// The whole download's bound, however its bytes trickle in: a package at
+// the size limit at about 150 KB/s.
+constexpr int kDownloadDeadlineMs = 3'600'000;
 
 enum class Failure { none, notHTTP, httpStatus, announcedTooLarge, fileNotOpened, receivedTooLarge, thrown };
 
@@ -205,8 +209,13 @@ QCoro::Task<bool> UpdateService::downloadAndInstall(UpdateInfo info, std::functi
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [transfer] { transfer->checkHead(); });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [transfer] { transfer->consume(); });
     transfer->rearmIdle();
+    const std::shared_ptr<bool> overDeadline = ReplyTimeout::arm(reply, kDownloadDeadlineMs);
 
     co_await qCoro(reply).waitForFinished();
+    if (*overDeadline) {
+        transfer->timedOut = true;
+        transfer->fail(Failure::thrown, NetworkErrorText::describe(QNetworkReply::TimeoutError));
+    }
     if (transfer->reply) {
         transfer->consume();
         transfer->reply->deleteLater();

@@ -1,12 +1,12 @@
 #include "TavikApp/Services/AppLogService.h"
 #include "TavikApp/Services/UpdateService.h"
 #include "TavikApp/Utils/ChildProcess.h"
+#include "TavikApp/Utils/DesktopOpener.h"
 #include "TavikApp/Utils/PoolTask.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -100,7 +100,7 @@ std::optional<UpdateService::Installation> UpdateService::runningInstallation()
 
 bool UpdateService::openWithDefaultApplication(const QString& path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return DesktopOpener::open(QUrl::fromLocalFile(path));
 }
 
 bool UpdateService::showInFileManager(const QString& path)

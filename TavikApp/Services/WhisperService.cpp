@@ -147,10 +147,31 @@ QStringList searchPathExtension()
     return out;
 }
 
+std::optional<QString> resolveOnPath(const QString& name)
+{
+    QStringList folders = qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts);
+    folders.append(u"/usr/bin"_s);
+    for (const QString& folder : std::as_const(folders)) {
+        // A relative entry would name whatever the working folder holds.
+        if (!QDir::isAbsolutePath(folder))
+            continue;
+        const QFileInfo info(folder + u'/' + name);
+        if (info.isFile() && info.isExecutable())
+            return info.filePath();
+    }
+    return std::nullopt;
+}
+
 std::optional<Backend> detect()
 {
-    for (Backend::Kind kind : {Backend::Kind::mlxWhisper, Backend::Kind::whisperCpp, Backend::Kind::openaiWhisper}) {
+    constexpr Backend::Kind kinds[] = {Backend::Kind::mlxWhisper, Backend::Kind::whisperCpp,
+                                       Backend::Kind::openaiWhisper};
+    for (Backend::Kind kind : kinds) {
         if (const std::optional<QString> path = resolve(Backend::executableName(kind)))
+            return Backend(kind, *path);
+    }
+    for (Backend::Kind kind : kinds) {
+        if (const std::optional<QString> path = resolveOnPath(Backend::executableName(kind)))
             return Backend(kind, *path);
     }
     return std::nullopt;

@@ -80,7 +80,8 @@ private:
 // The code handed to the tools: "ko", "en", "ja", "zh".
 QString whisperCode(TranscriptionLanguage language);
 
-// The first back-end installed, looked up afresh at every call.
+// The first back-end installed, looked up afresh at every call: each tool in
+// the folders of `resolve`, then each on PATH and in /usr/bin.
 std::optional<Backend> detect();
 bool isAvailable();
 
@@ -112,6 +113,8 @@ QStringList pythonUserBinDirs();
 // The executable search for one name: the Python folders, "/opt/homebrew/bin",
 // "/usr/local/bin"; not PATH.
 std::optional<QString> resolve(const QString& name);
+// The same name in the absolute folders of PATH, then in "/usr/bin".
+std::optional<QString> resolveOnPath(const QString& name);
 // The folders added to a tool's PATH, "/opt/homebrew/bin" first.
 QStringList searchPathExtension();
 

@@ -8,6 +8,7 @@
 #include "TavikApp/Models/ReportTemplateDefaults.h"
 #include "TavikApp/Models/SettingsModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/Models/Store/StoreReader.h"
 #include "TavikApp/Services/AIService.h"
 #include "TavikApp/Services/CalendarService.h"
 #include "TavikApp/Services/VQLog.h"
@@ -83,7 +84,19 @@ QCoro::Task<AppState::ReportOutcome> AppState::generateDailySummary()
     if (!self || !m_context)
         co_return ReportOutcome::noContext;
 
-    DailyReportInputs in = DailyReport::gather(*m_context, start, end, meetings, now);
+    // A day of evidence is read on a worker over a second connection, so the
+    // window keeps turning; unsaved changes of the context (or a store in
+    // memory, which no second connection reaches) are read here instead.
+    std::optional<DailyReportInputs> read;
+    if (!m_context->hasChanges()) {
+        std::function<DailyReportInputs(RecordContext&)> gatherDay = [start, end, meetings, now](RecordContext& c) {
+            return DailyReport::gather(c, start, end, meetings, now);
+        };
+        read = co_await StoreReader::read<DailyReportInputs>(m_context->store(), std::move(gatherDay));
+        if (!self || !m_context)
+            co_return ReportOutcome::noContext;
+    }
+    DailyReportInputs in = read ? std::move(*read) : DailyReport::gather(*m_context, start, end, meetings, now);
     QString reportTemplate = ReportTemplateDefaults::normalized(currentSettingsModel(*m_context)->reportTemplate());
     if (in.isEmpty()) {
         finishReport(reportNothingText, false);

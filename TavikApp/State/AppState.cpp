@@ -10,7 +10,6 @@
 #include "TavikApp/Utils/SupportFolder.h"
 
 #include <QLoggingCategory>
-#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -19,14 +18,11 @@ Q_LOGGING_CATEGORY(lcState, "tavik.state", QtInfoMsg)
 
 namespace {
 
-// The folder is made (0700) on the way; when it cannot be, the path is
-// still formed and whoever uses the file reports the failure.
+// The folder is made (0700) on the way. Empty when it cannot be used: a
+// path formed anyway could lead through a link into another user's folder.
 QString supportFile(const QString& name)
 {
-    const QString path = SupportFolder::filePath(name);
-    if (!path.isEmpty())
-        return path;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/tavik-app/"_s + name;
+    return SupportFolder::filePath(name);
 }
 
 } // namespace
@@ -89,7 +85,9 @@ void AppState::start()
         runRetentionSweep(Clock::now());
     }
 
-    if (m_context) {
+    if (socket.isEmpty()) {
+        VQLog::write(u"AppState.start() no support folder: no socket server, journal drain skipped"_s);
+    } else if (m_context) {
         // Journal events reach the tracker before any live socket event.
         // Queued before any socket line, and taken in slices like them.
         JournalDrainer::drain(journalPath(), [self = QPointer<AppState>(this)](const QByteArray& line) {
@@ -103,10 +101,12 @@ void AppState::start()
     restoreActiveTaskIfNeeded();
 
     // The server hands its lines over on this thread; it goes with this object.
-    m_socket =
-        std::make_unique<SocketServer>(socket, [this](const QByteArray& line) { receiveEventLine(line, false); });
-    m_socket->start();
-    VQLog::write(u"AppState.start() socket server started"_s);
+    if (!socket.isEmpty()) {
+        m_socket =
+            std::make_unique<SocketServer>(socket, [this](const QByteArray& line) { receiveEventLine(line, false); });
+        m_socket->start();
+        VQLog::write(u"AppState.start() socket server started"_s);
+    }
 
     scheduleTimers();
     qCDebug(lcState) << "started" << (m_context ? "with" : "without") << "a record context";

@@ -94,6 +94,7 @@ public:
     bool isStarted() const { return m_started; }
 
     // Files of the support folder; reading one creates the folder (0700).
+    // Empty when the folder cannot be used (then start() runs no socket server).
     static QString socketPath();
     static QString journalPath();
     static QString commandPath();
@@ -101,7 +102,7 @@ public:
 
     const ActivityTrackerLogic& tracker() const { return m_tracker; }
     const ActiveTaskController& activeTaskController() const { return m_activeTask; }
-    const SocketServer* socketServer() const { return m_socket.get(); }
+    const SocketServer* socketServer() const { return m_socket.get(); } // null without a support folder
 
     // --- Settings and the work-day window ---
     const AppSettings& settings() const { return m_settings; }

@@ -29,9 +29,11 @@ namespace {
 constexpr milliseconds kBatchPause{2};
 constexpr qint64 kBatchBelow = 256 * 1024;
 
+// Every variable the program reads a key, a token or a client secret from.
 bool isSecret(const QString& name)
 {
-    return name.startsWith(u"TAVIK_APP_"_s) || name == u"GEMINI_API_KEY"_s || name == u"GOOGLE_API_KEY"_s;
+    return name.startsWith(u"TAVIK_APP_"_s) || name == u"GEMINI_API_KEY"_s || name == u"GOOGLE_API_KEY"_s
+        || name == u"GOOGLE_OAUTH_CLIENT_SECRET"_s || name == u"GOOGLE_CLIENT_SECRET"_s;
 }
 
 // Reads what is there now into `keep`, or moves it to `sink` unread (splice)

@@ -14,7 +14,8 @@
 namespace ChildProcess {
 
 // The environment every child gets: the program's own without its secrets
-// (every "TAVIK_APP_*" variable, "GEMINI_API_KEY", "GOOGLE_API_KEY") and
+// (every "TAVIK_APP_*" variable, "GEMINI_API_KEY", "GOOGLE_API_KEY",
+// "GOOGLE_OAUTH_CLIENT_SECRET", "GOOGLE_CLIENT_SECRET") and
 // with no empty entry in PATH (an empty entry means the current folder);
 // `pathFolders` are added at the end of PATH. "KEY=value" entries.
 QStringList environment(const QStringList& pathFolders = {});

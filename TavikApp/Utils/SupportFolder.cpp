@@ -3,13 +3,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QSet>
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcSupport, "tavik.files", QtInfoMsg)
 
 namespace {
 
@@ -26,8 +32,52 @@ bool isDirectory(const QByteArray& path)
     return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Creates the folder and its missing parents (these with the usual mode), then
-// makes it 0700. On failure `why` names the path and the cause.
+// Why a folder is not one of ours: a link, not a folder, another user's.
+QString refusal(const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode))
+        return u"is a symbolic link"_s;
+    if (!S_ISDIR(st.st_mode))
+        return QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    if (st.st_uid != ::geteuid())
+        return u"belongs to user %1, not to this user (%2)"_s.arg(st.st_uid).arg(::geteuid());
+    return {};
+}
+
+// Checks that the folder itself, never what a link points to, is a folder
+// of ours, then makes it 0700: another user's folder, or a link to one,
+// would get our socket, our journal and our files. The mode is changed
+// through the open folder where it can be opened, so a folder swapped for
+// a link or another's folder meanwhile is not the one changed.
+bool makeOwnFolderPrivate(const QByteArray& path, QString* why)
+{
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0)
+        return fail(path, errno, why);
+    QString refused = refusal(st);
+    if (refused.isEmpty() && (st.st_mode & 07777) != 0700) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno != EACCES) // EACCES: a folder of ours without read rights
+            return fail(path, errno, why);
+        if (fd >= 0 && ::fstat(fd, &st) == 0)
+            refused = refusal(st);
+        const int changed = !refused.isEmpty() ? 0 : fd >= 0 ? ::fchmod(fd, 0700) : ::chmod(path.constData(), 0700);
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (changed != 0)
+            return fail(path, error, why);
+    }
+    if (refused.isEmpty())
+        return true;
+    if (why)
+        *why = QFile::decodeName(path) + u": "_s + refused + u"; not used as the support folder"_s;
+    return false;
+}
+
+// Creates the folder and its missing parents (these with the usual mode),
+// then checks that the folder is ours and makes it 0700. On failure `why`
+// names the path and the cause.
 bool ensurePrivateFolder(const QString& path, QString* why)
 {
     const QByteArray native = QFile::encodeName(QDir::cleanPath(path));
@@ -38,15 +88,27 @@ bool ensurePrivateFolder(const QString& path, QString* why)
         if (::mkdir(prefix.constData(), i == native.size() ? 0700 : 0777) != 0) {
             if (errno != EEXIST)
                 return fail(prefix, errno, why);
-            if (!isDirectory(prefix))
+            if (i < native.size() && !isDirectory(prefix))
                 return fail(prefix, ENOTDIR, why);
         }
     }
-    if (::chmod(native.constData(), 0700) != 0)
-        return fail(native, errno, why);
+    if (!makeOwnFolderPrivate(native, why))
+        return false;
     if (::access(native.constData(), R_OK | W_OK | X_OK) != 0)
         return fail(native, errno, why);
     return true;
+}
+
+// One line for each cause, however often the folder is asked for.
+void reportOnce(const QString& cause)
+{
+    static QMutex mutex;
+    static QSet<QString> reported;
+    const QMutexLocker lock(&mutex);
+    if (!reported.contains(cause)) {
+        reported.insert(cause);
+        qCCritical(lcSupport, "the support folder cannot be used; the store runs in memory: %s", qPrintable(cause));
+    }
 }
 
 } // namespace
@@ -62,7 +124,13 @@ QString path(QString* why)
         return {};
     }
     const QString folder = base + QStringLiteral("/tavik-app");
-    return ensurePrivateFolder(folder, why) ? folder : QString();
+    QString cause;
+    if (ensurePrivateFolder(folder, &cause))
+        return folder;
+    reportOnce(cause);
+    if (why)
+        *why = cause;
+    return {};
 }
 
 QString filePath(const QString& name, QString* why)

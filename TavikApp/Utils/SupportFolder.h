@@ -8,14 +8,18 @@
 namespace SupportFolder {
 
 // The folder's path, created with mode 0700 when missing (and set to 0700
-// when it exists with wider rights). Empty when it cannot be created or
-// used; then `why` names the path and the cause ("Not a directory", ...).
+// when it exists with other rights). Empty when it cannot be created or
+// used, and when it is a symbolic link or a folder of another user (never
+// changed then); `why` names the path and the cause ("Not a directory",
+// "is a symbolic link", ...), and the first time a cause is met it is
+// written as one critical line under "tavik.files".
 QString path(QString* why = nullptr);
 
 // `name` inside the folder (the folder is created as by path()).
 QString filePath(const QString& name, QString* why = nullptr);
 
-// Creates `name` (a sub-folder such as "recordings") with mode 0700; empty on failure.
+// Creates `name` (a sub-folder such as "recordings") with mode 0700; empty on
+// failure, and for a link or another user's folder as for the folder itself.
 QString subfolder(const QString& name);
 
 } // namespace SupportFolder

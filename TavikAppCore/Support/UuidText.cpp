@@ -9,19 +9,34 @@ QString format(const QUuid& id)
 
 std::optional<QUuid> parse(QStringView text)
 {
+    // Decoded in one pass: stores and answers hold many of them.
     if (text.size() != 36)
         return std::nullopt;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        const bool hyphenSlot = i == 8 || i == 13 || i == 18 || i == 23;
-        // Range first: isxdigit of a negative char (U+0080..U+00FF) is undefined.
-        if (hyphenSlot ? c != u'-' : c.unicode() > 0x7f || !isxdigit(c.unicode()))
-            return std::nullopt;
+    uchar bytes[16];
+    int n = 0;
+    for (qsizetype i = 0; i < 36; i += 2) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (text[i] != u'-')
+                return std::nullopt;
+            ++i;
+        }
+        int pair = 0;
+        for (qsizetype j = i; j < i + 2; ++j) {
+            const char16_t c = text[j].unicode();
+            int digit;
+            if (c >= u'0' && c <= u'9')
+                digit = c - u'0';
+            else if (c >= u'A' && c <= u'F')
+                digit = c - u'A' + 10;
+            else if (c >= u'a' && c <= u'f')
+                digit = c - u'a' + 10;
+            else
+                return std::nullopt;
+            pair = pair * 16 + digit;
+        }
+        bytes[n++] = uchar(pair);
     }
-    const QUuid id = QUuid::fromString(text);
-    if (id.isNull() && text != u"00000000-0000-0000-0000-000000000000")
-        return std::nullopt;
-    return id;
+    return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes), 16));
 }
 
 } // namespace UuidText

@@ -1,4 +1,5 @@
 #include "support/BackendFixtures.h"
+#include "support/FakeClock.h"
 #include "support/RunTask.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
@@ -8,6 +9,7 @@
 #include "TavikApp/Services/CommunityIdentity.h"
 #include "TavikAppCore/Support/UuidText.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -91,6 +93,8 @@ private Q_SLOTS:
     void requestsOverlap();
     void redirects_data();
     void redirects();
+    void deadlineBoundsADrippingAnswer_data();
+    void deadlineBoundsADrippingAnswer();
 
 private:
     std::unique_ptr<ApiService> makeService(ApiService::TokenSource tokens);
@@ -609,6 +613,43 @@ void TestApiService::redirects()
     } else {
         QVERIFY(outcome.failure<Api::TransportError>());
     }
+}
+
+void TestApiService::deadlineBoundsADrippingAnswer_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<qint64>("elapsedMs"); // what the clock shows once the answer has begun
+    QTest::addColumn<bool>("ends");
+
+    QTest::newRow("a request past its bound") << false << qint64(ApiService::requestDeadlineMs + 1) << true;
+    QTest::newRow("an upload past a request's bound") << true << qint64(ApiService::requestDeadlineMs + 1) << false;
+    QTest::newRow("an upload past its own bound") << true << qint64(ApiService::uploadDeadlineMs + 1) << true;
+}
+
+void TestApiService::deadlineBoundsADrippingAnswer()
+{
+    QFETCH(bool, upload);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(bool, ends);
+    // Never silent for long, so only a bound on the whole request ends it.
+    const QByteArray body = upload ? fixtureBytes(u"UploadedFileDTO"_s) : fixtureList(u"TaskPayload"_s);
+    m_backend->setDefaultAnswer({.body = body, .dripMs = 20});
+    FakeClock clock(QDateTime(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC));
+    const QString file = m_home->path() + u"/drip.txt"_s;
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write("x") == 1);
+    out.close();
+    const qint64 before = m_backend->dripped();
+    const auto outcome = upload ? RunTask::start(discard(m_api->uploadFile(QUrl::fromLocalFile(file))))
+                                : RunTask::start(discard(m_api->getTasks()));
+    QTRY_VERIFY(m_backend->dripped() >= before + 2);
+    clock.advance(elapsedMs);
+    QVERIFY(RunTask::wait(outcome));
+    m_backend->setDefaultAnswer({});
+    const auto failure = outcome->failure<Api::TransportError>();
+    QVERIFY2(bool(failure) == ends, outcome->what().constData());
+    if (ends)
+        QCOMPARE(failure->code(), QNetworkReply::TimeoutError);
 }
 
 QTEST_GUILESS_MAIN(TestApiService)

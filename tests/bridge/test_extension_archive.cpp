@@ -150,11 +150,18 @@ private Q_SLOTS:
         RunTask::run(Install::ensureExtensionDirectory(&network, server.originUrl()));
         QDir(f.places.resourcesFolder).removeRecursively();
 
-        // Above the working folder: only a developer build looks there.
+        // In the working folder or above it: anyone's, never taken.
+        writeExtensionFolder(f.path(u"work/deep/chrome_extension"_s));
         writeExtensionFolder(f.path(u"work/chrome_extension"_s));
+        writeExtensionFolder(f.path(u"chrome_extension"_s));
+        f.setPlaces(true);
+        QCOMPARE(Install::findExtensionDirectory(), QString());
+        // The checkout's own: only a developer build looks there.
+        writeExtensionFolder(f.path(u"checkout/chrome_extension"_s));
+        f.setPlaces(false);
         QCOMPARE(Install::findExtensionDirectory(), QString());
         f.setPlaces(true);
-        QCOMPARE(Install::findExtensionDirectory(), f.path(u"work/chrome_extension"_s));
+        QCOMPARE(Install::findExtensionDirectory(), f.path(u"checkout/chrome_extension"_s));
         RunTask::run(Install::ensureExtensionDirectory(&network, server.originUrl()));
         QCOMPARE(server.requestCount(), 0);
     }

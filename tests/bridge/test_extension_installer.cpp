@@ -3,6 +3,8 @@
 // extension is test_extension_archive.
 #include "ExtensionInstallerFixture.h"
 
+#include <QCryptographicHash>
+
 using namespace ExtensionInstallerFixture;
 
 class TestExtensionInstaller : public QObject
@@ -22,6 +24,23 @@ private Q_SLOTS:
         QCOMPARE(Install::extensionBundleURL.scheme(), u"https"_s);
         const ChromeExtensionInstallServiceError error(u"메시지"_s);
         QCOMPARE(error.description(), u"메시지"_s);
+    }
+
+    void extensionKeyGivesTheBuildsIdentifier()
+    {
+        // The browser names an extension after its key: the first 32 hex
+        // digits of the key's SHA-256, each digit mapped 0-f to a-p.
+        QFile file(QStringLiteral(TAVIK_CHECKOUT_DIR "/chrome_extension/manifest.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject manifest = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(manifest.value("name"_L1).toString(), Install::manifestName);
+        const QByteArray key = QByteArray::fromBase64(manifest.value("key"_L1).toString().toLatin1());
+        QVERIFY(key.size() > 200);
+        QString id;
+        for (const char digit : QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32))
+            id += QChar(u'a' + QByteArray(1, digit).toInt(nullptr, 16));
+        QCOMPARE(Install::Places::defaults().fixedExtensionId, id);
+        QVERIFY(Install::isValidExtensionId(id));
     }
 
     void installMessage_data()
@@ -71,19 +90,37 @@ private Q_SLOTS:
         QCOMPARE(readAll(copy), readAll(own));
     }
 
-    void releaseBuildNeverSearchesTheCheckout()
+    void aHostPackageOutsideTheCheckoutIsNeverBuilt()
     {
-        Fixture f; // release places; a host package above the working folder
-        writeFile(f.path(u"work/NativeHost/CMakeLists.txt"_s), {});
-        writeHost(f.path(u"work/NativeHost/.build/release/TavikAppHost"_s));
-        try {
-            Install::resolveHostBinary();
-            QFAIL("resolved a host outside the installation");
-        } catch (const ChromeExtensionInstallServiceError& e) {
-            QCOMPARE(e.message, u"NativeHost 폴더를 찾지 못했습니다."_s);
+        Fixture f;
+        // Host packages planted in the working folder and the folders above
+        // it and the checkout; configuring one would leave its mark.
+        const QString mark = f.path(u"configured"_s);
+        const QByteArray planted = "cmake_minimum_required(VERSION 3.25)\nproject(planted NONE)\nfile(WRITE \""
+            + QFile::encodeName(mark) + "\" \"ran\")\n";
+        for (const QString& folder : {u"work/deep/"_s, u"work/"_s, QString()}) {
+            const QString package = f.path(folder + u"NativeHost"_s);
+            writeFile(package + u"/CMakeLists.txt"_s, planted);
+            writeHost(package + u"/.build/release/TavikAppHost"_s);
+            writeFile(f.path(folder + u"TavikApp/NativeHost/CMakeLists.txt"_s), planted);
         }
+        for (const bool developer : {false, true}) {
+            f.setPlaces(developer);
+            QVERIFY_THROWS_EXCEPTION(ChromeExtensionInstallServiceError, Install::resolveHostBinary());
+            try {
+                Install::findNativeHostDirectory();
+                QFAIL("found a host package outside the checkout");
+            } catch (const ChromeExtensionInstallServiceError& e) {
+                QCOMPARE(e.message, u"NativeHost 폴더를 찾지 못했습니다."_s);
+            }
+        }
+        QVERIFY(!QFileInfo::exists(mark));
+        // The checkout's own package: release builds still leave it alone.
+        writeFile(f.path(u"checkout/NativeHost/CMakeLists.txt"_s), {});
+        f.setPlaces(false);
+        QVERIFY_THROWS_EXCEPTION(ChromeExtensionInstallServiceError, Install::findNativeHostDirectory());
         f.setPlaces(true);
-        QCOMPARE(Install::resolveHostBinary(), f.path(u"work/NativeHost/.build/release/TavikAppHost"_s));
+        QCOMPARE(Install::findNativeHostDirectory(), f.path(u"checkout/NativeHost"_s));
     }
 
     void developerBuildBuildsTheHostOnce()

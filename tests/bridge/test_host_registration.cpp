@@ -215,15 +215,21 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(f.manifest()));
     }
 
-    void searchWalksUpOnlyInDeveloperBuilds()
+    void searchLooksOnlyInTheCheckout()
     {
         Fixture f;
-        const QString above = f.path(u"a/NativeHost/.build/release/TavikAppHost"_s);
-        writeHost(above);
+        // Planted in the working folder and above it: never a candidate.
+        writeHost(f.path(u"a/b/c/NativeHost/.build/release/TavikAppHost"_s));
+        writeHost(f.path(u"a/NativeHost/.build/release/TavikAppHost"_s));
+        writeHost(f.path(u"NativeHost/.build/release/TavikAppHost"_s));
         QCOMPARE(Registration::findHostBinary(), std::nullopt);
         f.places.developerBuild = true;
+        f.places.sourceFolder = f.path(u"checkout"_s);
         Install::setPlaces(f.places);
-        QCOMPARE(Registration::findHostBinary(), above);
+        QCOMPARE(Registration::findHostBinary(), std::nullopt);
+        const QString built = f.path(u"checkout/NativeHost/.build/release/TavikAppHost"_s);
+        writeHost(built);
+        QCOMPARE(Registration::findHostBinary(), built);
         // The support-folder copy comes first.
         const QString copy = Install::applicationSupportHostPath();
         writeHost(copy);

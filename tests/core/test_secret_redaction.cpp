@@ -55,6 +55,31 @@ void TestSecretRedaction::redact_data()
     QTest::newRow("plain text stays") << u"Saved 3 tasks; keyboard=us at 10:30, no secret"_s
                                       << u"Saved 3 tasks; keyboard=us at 10:30, no secret"_s;
     QTest::newRow("e-mail stays") << u"signed in as ann@example.com"_s << u"signed in as ann@example.com"_s;
+
+    QTest::newRow("url inside a parameter") << u"open url=https://h.example/p?access_token=T1&x=1 done"_s
+                                            << u"open url=https://h.example/p?access_token=REDACTED&x=1 done"_s;
+    QTest::newRow("code and key inside a parameter")
+        << u"next=https://h.example/cb?code=C3 redirect_uri=http://127.0.0.1:5/?key=K3"_s
+        << u"next=https://h.example/cb?code=REDACTED redirect_uri=http://127.0.0.1:5/?key=REDACTED"_s;
+    QTest::newRow("prose pairs")
+        << u"password: p1, api_key: k1; access_token = t1 and Password is p2."_s
+        << u"password: REDACTED, api_key: REDACTED; access_token = REDACTED and Password is REDACTED"_s;
+    QTest::newRow("quoted values")
+        << u"{'refresh_token': 'r 1', 'n': 2} client_secret='s 1' token=\"t 2\""_s
+        << u"{'refresh_token': 'REDACTED', 'n': 2} client_secret='REDACTED' token=\"REDACTED\""_s;
+    QTest::newRow("xml")
+        << u"<r><ns:access_token>x1</ns:access_token><password kind=\"p\">x2</password><page>3</page></r>"_s
+        << u"<r><ns:access_token>REDACTED</ns:access_token><password kind=\"p\">REDACTED</password><page>3</page></r>"_s;
+    QTest::newRow("goog api key header") << u"X-Goog-Api-Key: AIzaSyD-1\nAccept: */*"_s
+                                         << u"X-Goog-Api-Key: REDACTED\nAccept: */*"_s;
+    QTest::newRow("bare google tokens")
+        << u"got ya29.a0AfH6SMBx3-bd_xyz123456 and AIzaSyA1b2C3d4E5f6G7h8I9j0KlMnOpQrStU and 1//0gLk2jHcd-_9aBcDeFgHiJ"_s
+        << u"got REDACTED and REDACTED and REDACTED"_s;
+    QTest::newRow("jwt") << u"id eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0.c2lnbmF0dXJl end"_s
+                         << u"id REDACTED end"_s;
+    QTest::newRow("prose words that are not secrets stay")
+        << u"HTTP status code is 500; the API key is not configured; exit code: 1 at 10.0.0.1//x; <code>x</code>"_s
+        << u"HTTP status code is 500; the API key is not configured; exit code: 1 at 10.0.0.1//x; <code>x</code>"_s;
 }
 
 void TestSecretRedaction::redact()

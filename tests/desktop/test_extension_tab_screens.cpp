@@ -4,6 +4,7 @@
 // after the setup. Set TAVIK_SCREENSHOT_DIR to keep the shots (default:
 // $TMPDIR/tavik-extension-tab).
 #include "TavikApp/Services/ChromeExtensionInstallService.h"
+#include "support/OpenedUrls.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
@@ -16,7 +17,6 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDesktopServices>
 #include <QDir>
 #include <QScreen>
 #include <QTest>
@@ -26,14 +26,6 @@ using namespace Qt::StringLiterals;
 using namespace InstallerFixtures;
 namespace Install = ChromeExtensionInstallService;
 
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 class TestExtensionTabScreens : public QObject
 {
@@ -53,8 +45,7 @@ private Q_SLOTS:
         writeExtensionFolder(home.dataHome() + u"/tavik-app/chrome_extension"_s);
         FakeFileManager manager;
         QVERIFY(manager.isRegistered());
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(u"file"_s, &catcher, "open");
+        const OpenedUrls catcher({u"file"_s});
         Install::openExtensionDirectory({});
         Install::openExtensionDirectory(home.path() + u"/missing"_s);
         Install::openExtensionDirectory(home.dataHome() + u"/tavik-app/chrome_extension"_s);
@@ -62,7 +53,6 @@ private Q_SLOTS:
                      QStringList{QUrl::fromLocalFile(home.dataHome() + u"/tavik-app/chrome_extension"_s).toString()});
         QTest::qWait(200);
         QCOMPARE(catcher.urls, QList<QUrl>());
-        QDesktopServices::unsetUrlHandler(u"file"_s);
     }
 
     void opensTheFolderWithoutAFileManager()
@@ -73,11 +63,9 @@ private Q_SLOTS:
         TempHome home;
         const QString folder = home.dataHome() + u"/tavik-app/chrome_extension"_s;
         writeExtensionFolder(folder);
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(u"file"_s, &catcher, "open");
+        const OpenedUrls catcher({u"file"_s});
         Install::openExtensionDirectory(folder);
         QTRY_COMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(folder)});
-        QDesktopServices::unsetUrlHandler(u"file"_s);
     }
 
     void screenshots()

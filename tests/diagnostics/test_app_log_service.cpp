@@ -7,6 +7,7 @@
 #include "TavikApp/Services/AppLogService.h"
 #include "TavikApp/Services/CommunityIdentity.h"
 #include "TavikApp/Services/VQLog.h"
+#include "TavikAppCore/Support/Clock.h"
 #include "TavikAppCore/Support/UuidText.h"
 #include "TavikAppCore/Version.h"
 
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void secretFormsNeverUploaded();
     void refusedBatch_data();
     void refusedBatch();
+    void slowIntakeIsCutOff();
     void startBeforeApplication();
     void startOnce(); // last: it starts the 30 s timer for the rest of the process
 
@@ -423,6 +425,39 @@ void TestAppLogService::secretFormsNeverUploaded_data()
                                           << QByteArray("pct-secret") << u"ke%79=REDACTED"_s;
     QTest::newRow("api key header") << u"X-Api-Key: header-key-secret"_s << QByteArray("header-key-secret")
                                     << u"X-Api-Key: REDACTED"_s;
+    QTest::newRow("google api key header") << u"sent X-Goog-Api-Key: goog-header-secret\nAccept: */*"_s
+                                           << QByteArray("goog-header-secret") << u"X-Goog-Api-Key: REDACTED"_s;
+    QTest::newRow("token in a url inside a parameter")
+        << u"callback url=https://h.example/p?access_token=nested-token-secret&x=1"_s
+        << QByteArray("nested-token-secret") << u"access_token=REDACTED&x=1"_s;
+    QTest::newRow("code in a url inside a parameter") << u"next=https://h.example/cb?code=nested-code-secret&s=1"_s
+                                                      << QByteArray("nested-code-secret") << u"?code=REDACTED&s=1"_s;
+    QTest::newRow("key in a url inside a parameter") << u"src=https://maps.example/js?key=nested-key-secret"_s
+                                                     << QByteArray("nested-key-secret") << u"?key=REDACTED"_s;
+    QTest::newRow("password: x") << u"login failed, password: colon-secret"_s << QByteArray("colon-secret")
+                                 << u"password: REDACTED"_s;
+    QTest::newRow("Password is x") << u"Password is prose-secret for now"_s << QByteArray("prose-secret")
+                                   << u"Password is REDACTED for now"_s;
+    QTest::newRow("api_key: x") << u"config api_key: api-colon-secret"_s << QByteArray("api-colon-secret")
+                                << u"api_key: REDACTED"_s;
+    QTest::newRow("access_token = x") << u"access_token = spaced-secret"_s << QByteArray("spaced-secret")
+                                      << u"access_token = REDACTED"_s;
+    QTest::newRow("single-quoted member") << u"answer {'refresh_token': 'single-quoted secret'}"_s
+                                          << QByteArray("single-quoted secret") << u"'refresh_token': 'REDACTED'"_s;
+    QTest::newRow("single-quoted parameter") << u"client_secret='quoted-param-secret' given"_s
+                                             << QByteArray("quoted-param-secret") << u"client_secret='REDACTED'"_s;
+    QTest::newRow("xml element") << u"<auth><access_token>xml-element-secret</access_token></auth>"_s
+                                 << QByteArray("xml-element-secret") << u"<access_token>REDACTED</access_token>"_s;
+    QTest::newRow("xml attribute") << u"<credentials password=\"xml-attribute-secret\"/>"_s
+                                   << QByteArray("xml-attribute-secret") << u"password=\"REDACTED\""_s;
+    QTest::newRow("bare google access token") << u"refreshed to ya29.a0AfH6SMBbare-access-secret done"_s
+                                              << QByteArray("bare-access-secret") << u"refreshed to REDACTED done"_s;
+    QTest::newRow("bare google api key") << u"maps key AIzaSyBbareApiKeySecret0123456789abcdef in use"_s
+                                         << QByteArray("bareApiKeySecret") << u"maps key REDACTED in use"_s;
+    QTest::newRow("bare google refresh token") << u"stored 1//0gbare-refresh-secret-0123456789 ok"_s
+                                               << QByteArray("bare-refresh-secret") << u"stored REDACTED ok"_s;
+    QTest::newRow("bare jwt") << u"id eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiJqd3Qtc2VjcmV0In0.jwt-signature-secret seen"_s
+                              << QByteArray("jwt-signature-secret") << u"id REDACTED seen"_s;
 }
 
 void TestAppLogService::secretFormsNeverUploaded()
@@ -464,6 +499,25 @@ void TestAppLogService::refusedBatch()
                              qPrintable(u"log intake refused a batch of 3 records with HTTP %1; dropped"_s.arg(status)));
     QVERIFY(uploadOnce());
     QCOMPARE(AppLogService::Testing::pendingCount(), dropped ? 0 : 3);
+}
+
+void TestAppLogService::slowIntakeIsCutOff()
+{
+    // An intake that answers a byte at a time is never silent for long: only
+    // a bound on the whole upload lets the next one go.
+    m_backend->setDefaultAnswer({.body = QByteArray(5000, ' '), .dripMs = 20});
+    const QDateTime start = Clock::now();
+    AppLogService::logEvent(u"Tests"_s, u"held"_s, std::nullopt);
+    QTRY_VERIFY(m_backend->dripped() >= 2);
+    m_clock->advance(61'000);
+    QTRY_VERIFY(!AppLogService::Testing::busy());
+    m_clock->set(start);
+    m_backend->setDefaultAnswer({});
+    QVERIFY(uploadOnce());
+    const QList<TestBackend::Request> uploads = LogUploads::requests(*m_backend);
+    QCOMPARE(uploads.size(), 2);
+    QCOMPARE(LogUploads::values(LogUploads::entries(uploads.last()), u"message"_s), QStringList{u"held"_s});
+    QCOMPARE(AppLogService::Testing::pendingCount(), 0);
 }
 
 void TestAppLogService::startBeforeApplication()

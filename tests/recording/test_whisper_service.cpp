@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtEndian>
 
 using namespace Qt::StringLiterals;
@@ -104,7 +105,8 @@ void TestWhisperService::cleanup()
 
 void TestWhisperService::detection_data()
 {
-    QTest::addColumn<QStringList>("installed"); // under the home; "!" first: not executable
+    // Under the home; "!" first: not executable; "on-path/" is a folder put first on PATH.
+    QTest::addColumn<QStringList>("installed");
     QTest::addColumn<QString>("expected");      // "<label> <path under the home>" or "none"
 
     QTest::newRow("nothing installed") << QStringList() << u"none"_s;
@@ -122,12 +124,20 @@ void TestWhisperService::detection_data()
     QTest::newRow("a file that is not executable is skipped")
         << QStringList{u"!.local/bin/mlx_whisper"_s, u".local/bin/whisper"_s}
         << u"openai-whisper .local/bin/whisper"_s;
+    QTest::newRow("only on PATH") << QStringList{u"on-path/whisper-cli"_s} << u"whisper.cpp on-path/whisper-cli"_s;
+    QTest::newRow("the folders before PATH, whatever the tool")
+        << QStringList{u"on-path/mlx_whisper"_s, u".local/bin/whisper"_s} << u"openai-whisper .local/bin/whisper"_s;
+    QTest::newRow("PATH in the order of the tools")
+        << QStringList{u"on-path/whisper"_s, u"on-path/whisper-cli"_s} << u"whisper.cpp on-path/whisper-cli"_s;
 }
 
 void TestWhisperService::detection()
 {
     QFETCH(QStringList, installed);
     QFETCH(QString, expected);
+    const QByteArray savedPath = qgetenv("PATH");
+    const auto restorePath = qScopeGuard([savedPath] { qputenv("PATH", savedPath); });
+    qputenv("PATH", QFile::encodeName(m_home->file(u"on-path"_s)) + ":relative-folder:" + savedPath);
     for (QString entry : installed) {
         const bool plain = entry.startsWith(u'!');
         const QString path = m_home->file(plain ? entry.mid(1) : entry);

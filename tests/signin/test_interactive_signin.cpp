@@ -215,13 +215,17 @@ void TestInteractiveSignIn::signInsDoNotShareSecrets()
 
 void TestInteractiveSignIn::failuresEndTheSignIn()
 {
-    // A forged redirect ends the sign-in without an exchange.
-    m_browser->wrongState = true;
+    // A forged redirect gets the failure page and leaves the sign-in
+    // waiting: the browser's own comes next and is exchanged.
+    m_browser->forgedFirst = true;
+    m_google->enqueue("POST", u"/token"_s, {.status = 400, .body = R"({"error":"invalid_grant"})"});
     auto service = makeService();
-    const auto forged = RunTask::run(service->signIn());
-    QCOMPARE(forged.failure<GoogleSignInError>()->kind(), GoogleSignInError::Kind::stateMismatch);
-    QTRY_COMPARE(m_browser->page, GoogleSignInService::failurePage());
-    QCOMPARE(m_google->requestCount(), 0);
+    const auto refused = RunTask::run(service->signIn());
+    QCOMPARE(refused.failure<GoogleSignInError>()->description(), u"Google API 실패: HTTP 400 invalid_grant"_s);
+    QCOMPARE(m_browser->forgedPage, GoogleSignInService::failurePage());
+    QTRY_COMPARE(m_browser->page, GoogleSignInService::successPage());
+    QCOMPARE(m_google->requestCount(), 1);
+    QVERIFY(!m_google->requests().first().body.contains("forged"));
 
     // A user who never comes back.
     GoogleSignInService::Options options;

@@ -97,6 +97,7 @@ private Q_SLOTS:
     void redirectOverRawSocket_data();
     void redirectOverRawSocket();
     void strayConnectionsDoNotEndTheAttempt();
+    void wrongStatesDoNotEndTheAttempt();
     void answersAfterTheEnd();
     void loopbackOnly();
     void timeOutClosesThePort();
@@ -172,8 +173,6 @@ void TestLoopbackReceiver::redirectOverRawSocket_data()
     QTest::addColumn<bool>("success");
     QTest::addColumn<int>("failure"); // -1 for none
     QTest::newRow("right state") << QByteArray("state=st4te-_x&code=the-code") << true << -1;
-    QTest::newRow("wrong state, even with a code") << QByteArray("state=nope&code=the-code") << false
-                                                   << int(Failure::stateMismatch);
     QTest::newRow("an error") << QByteArray("state=st4te-_x&error=access_denied") << false
                               << int(Failure::authorizationFailed);
     QTest::newRow("no code") << QByteArray("state=st4te-_x") << false << int(Failure::authorizationCodeMissing);
@@ -221,6 +220,21 @@ void TestLoopbackReceiver::strayConnectionsDoNotEndTheAttempt()
     QVERIFY(RunTask::wait(attempt.outcome));
     QVERIFY(attempt.outcome->value);
     QCOMPARE(attempt.outcome->value->code, u"split-code"_s);
+}
+
+void TestLoopbackReceiver::wrongStatesDoNotEndTheAttempt()
+{
+    Attempt attempt;
+    const quint16 port = attempt.receiver->port();
+    // Any local program can reach the port: its guesses, with a code or an
+    // error, get the failure page and leave the attempt waiting.
+    for (const QByteArray query : {"state=nope&code=stolen", "state=ST4TE-_X&error=access_denied", "state=&code=c"})
+        QCOMPARE(exchange(port, {"GET /oauth2redirect/?" + query + " HTTP/1.1\r\n\r\n"}), page(false));
+    QVERIFY(!attempt.outcome->finished);
+    QCOMPARE(exchange(port, {"GET /oauth2redirect/?state=st4te-_x&code=the-code HTTP/1.1\r\n\r\n"}), page(true));
+    QVERIFY(RunTask::wait(attempt.outcome));
+    QVERIFY(attempt.outcome->value);
+    QCOMPARE(attempt.outcome->value->code, u"the-code"_s);
 }
 
 void TestLoopbackReceiver::answersAfterTheEnd()

@@ -12,6 +12,7 @@
 #include "TavikApp/Models/ReportTemplateDefaults.h"
 #include "TavikApp/Models/SettingsModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/Models/TavikAppContainer.h"
 #include "TavikApp/Services/AppLogService.h"
 #include "TavikApp/Services/SocketServer.h"
 #include "TavikApp/State/AppState.h"
@@ -25,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -78,6 +80,8 @@ private Q_SLOTS:
     void startWithoutStoreKeepsTheJournal();
     void startDrainsTheJournalInOrder();
     void socketModesAndStop();
+    void refusedSupportFolderGetsNothing_data();
+    void refusedSupportFolderGetsNothing();
     void badClientsCostOnlyTheirConnection_data();
     void badClientsCostOnlyTheirConnection();
     void reloadSentinelConsumedAfterFiveSeconds_data();
@@ -234,6 +238,60 @@ void TestCentralState::socketModesAndStop()
     // The worker has ended.
     QVERIFY(!state.socketServer()->isRunning());
     QVERIFY(!QFileInfo::exists(AppState::socketPath()));
+}
+
+void TestCentralState::refusedSupportFolderGetsNothing_data()
+{
+    QTest::addColumn<bool>("link");   // the support folder is a link to the other folder
+    QTest::addColumn<uid_t>("owner"); // the other folder's owner
+    QTest::addColumn<QString>("cause");
+    const uid_t another = ::geteuid() == 0 ? 65534 : ::geteuid();
+    QTest::newRow("a link to another user's open folder") << true << another << u"is a symbolic link"_s;
+    QTest::newRow("a link to a folder of this user") << true << ::geteuid() << u"is a symbolic link"_s;
+    QTest::newRow("another user's open folder") << false << another << u"belongs to user"_s;
+}
+
+void TestCentralState::refusedSupportFolderGetsNothing()
+{
+    QFETCH(bool, link);
+    QFETCH(uid_t, owner);
+    QFETCH(QString, cause);
+    if (owner == ::geteuid() && !link)
+        QSKIP("needs root to give a folder to another user");
+    const QString support = m_home->dataHome() + u"/tavik-app"_s;
+    const QString other = link ? m_home->path() + u"/elsewhere"_s : support;
+    QVERIFY(QDir().mkpath(other));
+    QVERIFY(::chmod(QFile::encodeName(other).constData(), 0777) == 0);
+    QVERIFY(::chown(QFile::encodeName(other).constData(), owner, owner) == 0);
+    if (link)
+        QVERIFY(QFile::link(other, support));
+
+    QString why;
+    QVERIFY(SupportFolder::path(&why).isEmpty());
+    QVERIFY2(why.startsWith(support + u": "_s) && why.contains(cause), qPrintable(why));
+    for (const QString& path : {AppState::socketPath(), AppState::journalPath(), AppState::commandPath()})
+        QVERIFY2(path.isEmpty(), qPrintable(path));
+    QStringList log;
+    auto store = TavikAppContainer::build(TavikAppContainer::storePath(), [&](const QString& l) { log.append(l); });
+    QVERIFY(store->isInMemory());
+    QCOMPARE(log.size(), 1);
+    QVERIFY2(log.first().contains(cause), qPrintable(log.first()));
+
+    AppState state;
+    state.attach(*store);
+    state.start();
+    QVERIFY(!state.socketServer());
+    state.requestChromeExtensionReload();
+    QCOMPARE(state.extensionReloadError(), std::optional(AppState::extensionReloadFailedMessage));
+    QVERIFY(SupportFolder::subfolder(u"recordings"_s).isEmpty());
+    state.stop();
+
+    // Never written to, never changed.
+    QCOMPARE(QDir(other).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    struct stat info = {};
+    QVERIFY(::stat(QFile::encodeName(other).constData(), &info) == 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0777));
+    QCOMPARE(info.st_uid, owner);
 }
 
 void TestCentralState::badClientsCostOnlyTheirConnection_data()

@@ -391,7 +391,11 @@ void TestDailyReport::failedRunRetries()
     auto state = makeState();
     m_ai->enqueue({.status = 503});
     state->checkAndFireAutoReport();
-    QTRY_COMPARE(state->lastSummaryMarkdown(), AppState::reportFailedText);
+    QTRY_VERIFY2(state->lastSummaryMarkdown() == AppState::reportFailedText,
+                 qPrintable(u"busy=%1, AI requests=%2, AI in flight=%3, report: %4"_s.arg(state->isAIBusy())
+                                .arg(m_ai->requestCount())
+                                .arg(m_ai->inFlight())
+                                .arg(state->lastSummaryMarkdown().value_or(u"(none)"_s))));
     QVERIFY(!state->lastAutoReportAt());
 
     // The day is given back, but tried again only 10 minutes after the last try.

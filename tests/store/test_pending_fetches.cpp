@@ -268,6 +268,9 @@ void TestPendingFetches::randomSequencesAgreeWithTheSavedStore()
         RecordContext ctx(*store);
         const FetchDescriptor listed = randomFetch(gen, false);
         RecordListModel list(ctx, Item::description(), listed);
+        FetchDescriptor firstFew = listed;
+        firstFew.limit = 1 + seed % 4;
+        RecordListModel limitedList(ctx, Item::description(), firstFew);
         QList<std::shared_ptr<Record>> everyRecord;
         QStringList steps;
         int freshKeys = 0;
@@ -284,6 +287,7 @@ void TestPendingFetches::randomSequencesAgreeWithTheSavedStore()
         };
         auto checkList = [&] {
             QCOMPARE(rendered(list), rendered(fetchItems(ctx, listed)));
+            QCOMPARE(rendered(limitedList), rendered(fetchItems(ctx, firstFew)));
         };
         for (int step = gen.bounded(10, 40); step > 0; --step) {
             const int op = gen.bounded(100);

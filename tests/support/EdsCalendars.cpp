@@ -3,7 +3,11 @@
 
 #include "EdsCalendars.h"
 
+#include "TestWait.h"
+
 #include <QByteArray>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QHash>
 #include <QRegularExpression>
 #include <QtGlobal>
@@ -51,8 +55,18 @@ struct EdsCalendars::Impl
             error = QStringLiteral("no source ") + uid;
             return nullptr;
         }
+        // The calendar factory learns of a source made a moment ago from the
+        // registry's own signal: until then it answers "No such source".
         GError* e = nullptr;
-        EClient* c = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1), nullptr, &e);
+        EClient* c = nullptr;
+        QDeadlineTimer deadline(TestWait::eventuallyMs);
+        for (;;) {
+            c = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1), nullptr, &e);
+            if (c || !e || !g_error_matches(e, G_IO_ERROR, G_IO_ERROR_NOT_FOUND) || deadline.hasExpired())
+                break;
+            g_clear_error(&e);
+            QThread::msleep(50);
+        }
         g_object_unref(source);
         if (!c) {
             fail(e);

@@ -11,17 +11,20 @@
 // Stands in for the user's browser in an OAuth flow: takes the
 // authorization URL and comes back to its redirect address with the state
 // and a code, as Google would, keeping the page it was shown (or, with
-// `comesBack` false, never: the user walked away).
+// `comesBack` false, never: the user walked away). With `forgedFirst`,
+// another local program reaches the redirect address first with a state of
+// its own; the browser comes back once that one has its page (`forgedPage`).
 class FakeBrowser : public QObject
 {
 public:
     QList<QUrl> opened;
     QString code = QStringLiteral("4/0AX4XfWh-code");
-    bool wrongState = false;
+    bool forgedFirst = false;
     // When set: the query to come back with, "{state}" replaced by the state.
     std::optional<QString> query;
     bool comesBack = true;
     QByteArray page;
+    QByteArray forgedPage;
 
     bool open(const QUrl& url)
     {
@@ -30,7 +33,24 @@ public:
             return true;
         const QUrlQuery given(url);
         QUrl redirect(given.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
-        const QString state = wrongState ? QStringLiteral("forged") : given.queryItemValue(QStringLiteral("state"));
+        if (forgedFirst) {
+            QUrl forged = redirect;
+            forged.setQuery(QStringLiteral("state=forged&code=forged-code"));
+            QNetworkReply* reply = m_network.get(QNetworkRequest(forged));
+            connect(reply, &QNetworkReply::finished, this, [this, reply, redirect, given] {
+                forgedPage = reply->readAll();
+                reply->deleteLater();
+                comeBack(redirect, given.queryItemValue(QStringLiteral("state")));
+            });
+            return true;
+        }
+        comeBack(redirect, given.queryItemValue(QStringLiteral("state")));
+        return true;
+    }
+
+private:
+    void comeBack(QUrl redirect, const QString& state)
+    {
         if (query) {
             QString back = *query;
             redirect.setQuery(back.replace(QStringLiteral("{state}"), state));
@@ -46,9 +66,7 @@ public:
             page = reply->readAll();
             reply->deleteLater();
         });
-        return true;
     }
 
-private:
     QNetworkAccessManager m_network;
 };

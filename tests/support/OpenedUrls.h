@@ -1,36 +1,29 @@
 #pragma once
 
-#include <QDesktopServices>
+#include "TavikApp/Utils/DesktopOpener.h"
+
 #include <QList>
-#include <QObject>
 #include <QStringList>
 #include <QUrl>
 
-// Records every address the desktop's opener is asked for in the given
-// schemes, while it lives; nothing reaches a real program.
-class OpenedUrls : public QObject
+// Records every address the program asks the desktop's opener for in the
+// given schemes, while it lives; nothing reaches a real program (others are
+// refused).
+class OpenedUrls
 {
-    Q_OBJECT
-
 public:
-    explicit OpenedUrls(QStringList schemes = {QStringLiteral("https"), QStringLiteral("http"),
-                                               QStringLiteral("file")})
-        : m_schemes(std::move(schemes))
+    explicit OpenedUrls(QStringList schemes = {QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("file")})
     {
-        for (const QString& scheme : m_schemes)
-            QDesktopServices::setUrlHandler(scheme, this, "open");
+        DesktopOpener::Testing::setHandler([this, schemes = std::move(schemes)](const QUrl& url) {
+            if (!schemes.contains(url.scheme()))
+                return false;
+            urls.append(url);
+            return true;
+        });
     }
-    ~OpenedUrls() override
-    {
-        for (const QString& scheme : m_schemes)
-            QDesktopServices::unsetUrlHandler(scheme);
-    }
+    ~OpenedUrls() { DesktopOpener::Testing::setHandler({}); }
+    OpenedUrls(const OpenedUrls&) = delete;
+    OpenedUrls& operator=(const OpenedUrls&) = delete;
 
     QList<QUrl> urls;
-
-public Q_SLOTS:
-    void open(const QUrl& url) { urls.append(url); }
-
-private:
-    QStringList m_schemes;
 };

@@ -228,7 +228,7 @@ void TestBackend::respond(const std::shared_ptr<QHttpServerResponder>& responder
         socket->abort();
         return;
     }
-    if (answer.headers.isEmpty() && answer.cutBodyAt < 0) {
+    if (answer.headers.isEmpty() && answer.cutBodyAt < 0 && answer.dripMs <= 0) {
         responder->write(answer.body, {{"Content-Type", answer.contentType}},
                          QHttpServerResponder::StatusCode(answer.status));
         return;
@@ -238,6 +238,25 @@ void TestBackend::respond(const std::shared_ptr<QHttpServerResponder>& responder
     for (const auto& [name, value] : answer.headers)
         responder->writeHeader(name, value);
     responder->writeHeader("Content-Length", QByteArray::number(answer.body.size()));
+    if (answer.dripMs > 0) {
+        // The first byte ends the head; the rest follow one at a time.
+        responder->writeBody(answer.body.left(1));
+        socket->flush();
+        ++m_dripped;
+        auto* drip = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(1);
+        connect(drip, &QTimer::timeout, this, [this, drip, sent, responder, socket, body = answer.body] {
+            if (!socket || *sent >= body.size()) {
+                drip->stop();
+                return;
+            }
+            socket->write(body.mid((*sent)++, 1));
+            socket->flush();
+            ++m_dripped;
+        });
+        drip->start(answer.dripMs);
+        return;
+    }
     if (answer.cutBodyAt < 0) {
         responder->writeBody(answer.body);
         return;

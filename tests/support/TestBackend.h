@@ -28,6 +28,7 @@ class QTcpSocket;
 //   backend.setDefaultAnswer({.delayMs = 2000});      // every other request
 //   backend.enqueue({.status = 302, .headers = {{"Location", "http://..."}}});
 //   backend.enqueue({.body = json, .cutBodyAt = 10}); // the connection drops mid-body
+//   backend.enqueue({.body = json, .dripMs = 500});   // a byte of the body every 500 ms
 //   backend.enqueue({.hang = true}); ... backend.answerHanging({.body = ...}); // held until released
 //   backend.setRefusing(true);      // not listening: connections are refused
 //   QTRY_COMPARE(backend.requestCount(), 1);
@@ -62,6 +63,10 @@ public:
         // When not negative: send the status, the headers and a Content-Length
         // of the whole body, then only this many bytes of it, and close.
         int cutBodyAt = -1;
+        // When positive: send the status, the headers and a Content-Length of
+        // the whole body, then the body one byte every this many ms (a server
+        // that is slow but never silent for long).
+        int dripMs = 0;
     };
 
     explicit TestBackend(QObject* parent = nullptr);
@@ -99,6 +104,8 @@ public:
 
     // Requests received and not yet answered (hanging ones stay), and the most seen at once.
     int inFlight() const { return m_inFlight; }
+    // Body bytes sent so far by dripping answers.
+    qint64 dripped() const { return m_dripped; }
     int maxInFlight() const { return m_maxInFlight; }
     void resetMaxInFlight() { m_maxInFlight = m_inFlight; }
 
@@ -121,6 +128,7 @@ private:
     QList<std::pair<std::shared_ptr<QHttpServerResponder>, QPointer<QTcpSocket>>> m_hanging;
     int m_inFlight = 0;
     int m_maxInFlight = 0;
+    qint64 m_dripped = 0;
     // While refusing, a socket bound to the port and not listening holds it:
     // another server of the process would otherwise be given the freed port
     // and answer what was meant to be refused.

@@ -60,8 +60,6 @@ namespace SettingsScreens {
 
 inline const QString profileId = u"1B4E28BA-2FA1-11D2-883F-0016D3CCA427"_s;
 inline const QDateTime moment(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC);
-// Pushes of the record go out one after another; a busy machine takes its time.
-inline constexpr int chainWaitMs = 30'000;
 
 inline QByteArray json(const QJsonObject& object)
 {

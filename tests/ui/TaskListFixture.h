@@ -67,8 +67,8 @@ struct Screen
         view.reset();
     }
     TaskListModel& model() const { return view->model(); }
-    // Lets queued derivations run.
-    void settle() const { QTest::qWait(10); }
+    // The derivation the model queued for itself has run.
+    void settle() const { QCoreApplication::sendPostedEvents(&model(), QEvent::MetaCall); }
 };
 
 } // namespace TaskListTest

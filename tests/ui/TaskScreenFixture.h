@@ -5,6 +5,7 @@
 // clock (Tuesday 15 December 2026, 10:00 in Seoul; the work day runs
 // 06:00 to 06:00) and the test scheduler.
 #include "state/AIStateFixture.h"
+#include "support/Settle.h"
 
 #include "TavikApp/Models/TaskCommentModel.h"
 #include "TavikApp/UI/Tasks/TaskOperations.h"
@@ -52,7 +53,8 @@ struct Fixture
 
     ~Fixture()
     {
-        settle();
+        if (!Settle::pushes({&backend, &fakeAI}))
+            qWarning("pushes still under way");
         ops.reset();
         AiTest::setKey({});
         WorkDay::resetConfiguration();
@@ -62,14 +64,9 @@ struct Fixture
     QDateTime now() const { return clock.currentDateTimeUtc(); }
     TaskSections::Snapshot snapshot() const { return TaskSections::Snapshot::take(state.activeTaskId()); }
 
-    // Every push started so far has been answered.
-    void settle()
-    {
-        QTest::qWait(20);
-        if (!QTest::qWaitFor([this] { return backend.inFlight() == 0 && fakeAI.inFlight() == 0; }, 5000))
-            qWarning("requests still in flight");
-        QTest::qWait(20);
-    }
+    // Every push made so far has ended (pushes are queued at the call, so
+    // none is missed) and nothing is in flight at either server.
+    void settle() { QVERIFY2(Settle::pushes({&backend, &fakeAI}), "pushes still under way"); }
 
     std::shared_ptr<TaskModel> add(const QString& title, std::optional<QDateTime> due = {}, bool completed = false,
                                    const QString& bucket = u"today"_s)

@@ -3,6 +3,7 @@
 #include "today/TodayFixture.h"
 
 #include "support/ScriptedCalendarStore.h"
+#include "support/Settle.h"
 #include "support/TestBackend.h"
 
 #include "TavikApp/Models/WebCalendarEventModel.h"
@@ -43,9 +44,8 @@ struct TodayPanelBench : TodayTest::Bench
     ~TodayPanelBench()
     {
         view.reset();
-        QTest::qWait(20);
-        (void)QTest::qWaitFor([this] { return backend.inFlight() == 0; }, 5000);
-        (void)QTest::qWaitFor([] { return !AppLogService::Testing::busy(); }, 5000);
+        if (!Settle::pushes({&backend}))
+            qWarning("pushes still under way");
     }
     TodayView& open()
     {

@@ -4,6 +4,7 @@
 
 #include "ai/AiTestSupport.h"
 
+#include "support/Settle.h"
 #include "support/TestBackend.h"
 
 #include "TavikApp/Services/AIService.h"
@@ -56,9 +57,8 @@ struct PanelBench : Bench
     {
         frame.reset();
         today.reset();
-        QTest::qWait(20);
-        (void)QTest::qWaitFor([this] { return backend.inFlight() == 0 && fakeAI.inFlight() == 0; }, 5000);
-        (void)QTest::qWaitFor([] { return !AppLogService::Testing::busy(); }, 5000);
+        if (!Settle::pushes({&backend, &fakeAI}))
+            qWarning("pushes still under way");
         AiTest::setKey({});
     }
 

@@ -5,6 +5,7 @@
 #include "today/TodayFixture.h"
 
 #include "support/BackendFixtures.h"
+#include "support/Settle.h"
 #include "support/TestBackend.h"
 
 #include "TavikApp/Services/ApiService.h"
@@ -40,9 +41,8 @@ struct ViewBench : Bench
     ~ViewBench()
     {
         view.reset();
-        QTest::qWait(20);
-        (void)QTest::qWaitFor([this] { return backend.inFlight() == 0; }, 5000);
-        (void)QTest::qWaitFor([] { return !AppLogService::Testing::busy(); }, 5000);
+        if (!Settle::pushes({&backend}))
+            qWarning("pushes still under way");
     }
     void commit()
     {

@@ -2,6 +2,7 @@
 // ranges, the domain totals, the unlinked rows and the manual link.
 #include "ReviewSeeds.h"
 #include "support/SqliteShell.h"
+#include "support/Settle.h"
 #include "support/TestBackend.h"
 #include "TavikApp/UI/Activity/ActivityView.h"
 #include "TavikApp/UI/Activity/RangePicker.h"
@@ -276,7 +277,8 @@ void TestActivityView::manualLink()
     QCoreApplication::processEvents();
     QCOMPARE(view.review()->domainTotals()->totals(), totals);
     QCOMPARE(view.review()->unlinkedSessions()->rowCount(), 1);
-    QTest::qWait(50);
+    // A push would be queued by the link itself: none is left to come.
+    QVERIFY(Settle::pushes({&backend}));
     QCOMPARE(backend.requestCount(), 0);
     qunsetenv("TAVIK_APP_API_BASE_URL");
 }

@@ -1,4 +1,5 @@
 #include "support/RunTask.h"
+#include "support/Settle.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
@@ -159,7 +160,9 @@ void TestBoardView::init()
 void TestBoardView::cleanup()
 {
     m_board.reset();
-    QTest::qWait(20);
+    // Work the board left runs on: it ends before its client goes.
+    if (!Settle::network(*m_network))
+        qWarning("requests still under way");
     m_api.reset();
     m_network.reset();
     m_backend.reset();
@@ -181,14 +184,19 @@ void TestBoardView::showBoard()
 {
     m_board->show();
     QTRY_VERIFY(!m_board->state().isLoading() && m_backend->requestCount() > 0);
-    QTRY_VERIFY(!m_board->state().isLoading());
+    // Rows added to the shown list are shown from the event loop.
+    const auto rowsShown = [this] {
+        const QList<QWidget*> rows = m_board->postRows();
+        return std::all_of(rows.cbegin(), rows.cend(), [](const QWidget* row) { return row->isVisible(); });
+    };
+    QTRY_VERIFY(rowsShown());
 }
 
 BoardDetailView* TestBoardView::openDetail(const QJsonObject& answer)
 {
     m_backend->enqueue("GET", u"/api/board/posts/"_s + postId, {.body = bytes(answer)});
     m_board->openPost(QUuid::fromString(postId));
-    if (!QTest::qWaitFor([this] { return m_board->detail() != nullptr; }))
+    if (!TestWait::until([this] { return m_board->detail() != nullptr; }))
         return nullptr;
     m_backend->clearRequests();
     return m_board->detail();
@@ -303,13 +311,16 @@ void TestBoardView::list()
 void TestBoardView::newerListWins()
 {
     showBoard();
-    m_backend->enqueue("GET", u"/api/board/posts"_s, {.body = bytes(QJsonArray{summary(1)}), .delayMs = 400});
+    // The older list is held until the newer one is on show.
+    m_backend->enqueue("GET", u"/api/board/posts"_s, {.hang = true});
     m_backend->enqueue("GET", u"/api/board/posts"_s, {.body = bytes(QJsonArray{summary(2), summary(1)})});
     BoardScreenState& state = m_board->state();
     auto older = RunTask::start(state.loadPosts(false));
+    QTRY_COMPARE(m_backend->inFlight(), 1);
     auto newer = RunTask::start(state.loadPosts(false));
     QVERIFY(RunTask::wait(newer));
     QCOMPARE(state.posts().size(), 2);
+    m_backend->answerHanging({.body = bytes(QJsonArray{summary(1)})});
     QVERIFY(RunTask::wait(older));
     QCOMPARE(state.posts().size(), 2);
     QVERIFY(!state.isLoading());
@@ -454,12 +465,13 @@ void TestBoardView::detailDelete()
 
     m_backend->clearRequests();
     m_backend->enqueue("DELETE", u"/api/board/posts/"_s + postId, {.status = 204});
-    m_backend->enqueue("GET", u"/api/board/posts"_s, {.body = "[]", .delayMs = 200});
+    m_backend->enqueue("GET", u"/api/board/posts"_s, {.hang = true});
     sheet->deleteButton()->click();
     QVERIFY(!sheet->deleteButton()->isEnabled());
     // The sheet stays until the list has reloaded.
     QTRY_COMPARE(m_backend->requestCount(), 2);
     QVERIFY(sheet);
+    m_backend->answerHanging({.body = "[]"});
     QTRY_VERIFY(!sheet);
     QCOMPARE(calls(), (QStringList{u"DELETE /api/board/posts/"_s + postId, u"GET /api/board/posts?take=30&skip=0"_s}));
 }
@@ -477,7 +489,7 @@ void TestBoardView::detailGateRefusal()
     sheet->commentField()->setText(u"댓글"_s);
     sheet->commentSendButton()->click();
     sheet->commentDeleteButtons().first()->click();
-    QTest::qWait(200);
+    QVERIFY(Settle::network(*m_network));
     for (const QString& call : calls())
         QCOMPARE(call, u"GET /api/profile"_s);
     QVERIFY(!sheet->state()->busy());
@@ -526,7 +538,7 @@ void TestBoardView::comments()
     sheet->commentField()->setText(u"  \t"_s);
     QVERIFY(!sheet->commentSendButton()->isEnabled());
     QTest::keyClick(sheet->commentField(), Qt::Key_Return);
-    QTest::qWait(50);
+    QVERIFY(Settle::network(*m_network));
     QCOMPARE(m_backend->requestCount(), 0);
 
     // Return twice: one comment, one reload of the post, then the list.

@@ -208,7 +208,8 @@ void TestButtons::pillFollowsPointerAndPress()
     hover(button, false);
     hover(button, true);
     QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
-    QTest::qWait(150);
+    // The press does not take, so the press look has nothing to ease towards.
+    QVERIFY(!button->isDown());
     QVERIFY(disabled());
     QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
 

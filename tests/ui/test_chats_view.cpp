@@ -2,6 +2,7 @@
 // selection as captures move and delete records, the detail's header,
 // topics and snippets, the link menu and the open button.
 #include "ReviewSeeds.h"
+#include "support/OpenedUrls.h"
 #include "support/SqliteShell.h"
 #include "TavikApp/UI/Activity/ChatDetailView.h"
 #include "TavikApp/UI/Activity/ChatListModel.h"
@@ -15,7 +16,6 @@
 #include "TavikAppCore/Support/UuidText.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QListView>
 #include <QMenu>
 #include <QSplitter>
@@ -30,31 +30,6 @@ QDateTime utc(int d, int h, int mi = 0)
 {
     return QDateTime(QDate(2026, 12, d), QTime(h, mi), Qt::UTC);
 }
-
-// Records every address the desktop's opener is asked for.
-class OpenedUrls : public QObject
-{
-    Q_OBJECT
-
-public:
-    OpenedUrls()
-    {
-        for (const QString& scheme : schemes())
-            QDesktopServices::setUrlHandler(scheme, this, "open");
-    }
-    ~OpenedUrls() override
-    {
-        for (const QString& scheme : schemes())
-            QDesktopServices::unsetUrlHandler(scheme);
-    }
-    QList<QUrl> urls;
-
-public Q_SLOTS:
-    void open(const QUrl& url) { urls.append(url); }
-
-private:
-    static QStringList schemes() { return {u"http"_s, u"https"_s, u"file"_s, u"javascript"_s, u"abc"_s}; }
-};
 
 void showAndSettle(QWidget& view)
 {
@@ -340,7 +315,7 @@ void TestChatsView::openButton()
 {
     QFETCH(std::optional<QString>, chatUrl);
     QFETCH(bool, opens);
-    OpenedUrls opened;
+    const OpenedUrls opened({u"http"_s, u"https"_s, u"file"_s, u"javascript"_s, u"abc"_s});
     seeds::Store s;
     const auto chat = seeds::chat(s.context, u"room"_s, {u"A"_s}, utc(15, 9));
     chat->setChatUrl(chatUrl);

@@ -145,7 +145,9 @@ void TestCommunityChatView::makeView()
 void TestCommunityChatView::cleanup()
 {
     m_view.reset();
-    QTest::qWait(20);
+    // The hub has seen its socket close, the backend has answered what came.
+    QTRY_COMPARE(m_hub->openCount(), 0);
+    QTRY_COMPARE(m_backend->inFlight(), 0);
     m_api.reset();
     m_network.reset();
     m_hub.reset();
@@ -342,15 +344,15 @@ void TestCommunityChatView::restSendShowsOnce()
 
     // Once the hub is up: the missed message is fetched and merged, and the
     // sent one arriving over the hub shows once.
-    QTRY_VERIFY_WITH_TIMEOUT(m_view->isConnected(), 10000);
+    QTRY_VERIFY(m_view->isConnected());
     QTRY_COMPARE(m_view->messages().size(), 3);
     QVERIFY(m_hub->push(invocation(sent)));
-    QTest::qWait(100);
-    QCOMPARE(m_view->messages().size(), 3);
-    QCOMPARE(m_view->messages().at(2).id, QUuid::fromString(uuid(3)));
-    // A new message over the hub lands at the end and the list follows it.
+    // A new message over the hub lands at the end and the list follows it;
+    // it comes after the repeated one on the same socket.
     QVERIFY(m_hub->push(invocation(message(4, 120))));
-    QTRY_COMPARE(m_view->messages().size(), 4);
+    QTRY_COMPARE(m_view->messages().last().id, QUuid::fromString(uuid(4)));
+    QCOMPARE(m_view->messages().size(), 4);
+    QCOMPARE(m_view->messages().at(2).id, QUuid::fromString(uuid(3)));
     QScrollBar* bar = m_view->listView()->verticalScrollBar();
     QTRY_COMPARE(bar->value(), bar->maximum());
 }
@@ -408,7 +410,6 @@ void TestCommunityChatView::returnDuringSendDoesNothing()
     QVERIFY(!m_view->sendButton()->isEnabled());
     QTest::keyClick(m_view->input(), Qt::Key_Return);
     QTRY_VERIFY(!m_view->isSending());
-    QTest::qWait(100);
     QCOMPARE(calls(u"POST"_s).size(), 1);
     QCOMPARE(m_view->input()->text(), QString());
 
@@ -420,6 +421,8 @@ void TestCommunityChatView::returnDuringSendDoesNothing()
         m_view->disconnectChat();
     m_view->send();
     QTRY_VERIFY(!m_view->isSending());
+    // This send follows the refused Return: nothing came between them.
+    QCOMPARE(calls(u"POST"_s).size(), 2);
     QCOMPARE(m_view->input()->text(), u"b"_s);
     QCOMPARE(m_view->errorLabel()->text(), UserFacingError::send(u"메시지"_s));
 

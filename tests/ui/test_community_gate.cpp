@@ -275,13 +275,14 @@ void TestCommunityGate::fromOneGatedPageToTheOther()
 
 void TestCommunityGate::lateAnswerAfterMovingOn()
 {
-    m_net->server.enqueue("GET", u"/api/profile"_s, {.body = profile(u"너구리"_s), .delayMs = 2000});
+    m_net->server.enqueue("GET", u"/api/profile"_s, {.hang = true});
     auto view = makeView();
     view->select(Item::chat, Writer::sidebar);
     QTRY_COMPARE(m_net->server.inFlight(), 1);
     view->select(Item::tasks, Writer::sidebar);
     const QPointer<QWidget> tasks = view->detail();
     QSignalSpy changes(view.get(), &ContentView::selectionChanged);
+    m_net->server.answerHanging({.body = profile(u"너구리"_s)});
     settle();
     QCOMPARE(view->selection(), Item::tasks);
     QCOMPARE(view->detail(), tasks.data());
@@ -292,13 +293,16 @@ void TestCommunityGate::lateAnswerAfterMovingOn()
 
 void TestCommunityGate::twoQuickRequestsLandOnce()
 {
-    m_net->server.setAnswer("GET", u"/api/profile"_s, {.body = profile(u"  "_s), .delayMs = 300});
-    m_net->server.enqueue("GET", u"/api/profile"_s, {.body = profile(u"너구리"_s), .delayMs = 300});
+    // The first is held until the second is on its way, so each gets its own answer.
+    m_net->server.enqueue("GET", u"/api/profile"_s, {.hang = true});
+    m_net->server.setAnswer("GET", u"/api/profile"_s, {.body = profile(u"  "_s)});
     auto view = makeView();
     QSignalSpy changes(view.get(), &ContentView::selectionChanged);
     view->select(Item::chat, Writer::sidebar);
+    QTRY_COMPARE(m_net->server.inFlight(), 1);
     view->select(Item::chat, Writer::sidebar);
     QTRY_COMPARE(m_net->server.requests(u"/api/profile"_s).size(), 2);
+    m_net->server.answerHanging({.body = profile(u"너구리"_s)});
     settle();
     // The first answer is stale; the second alone decides: blank, so refused.
     QCOMPARE(view->selection(), Item::today);

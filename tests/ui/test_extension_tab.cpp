@@ -134,7 +134,7 @@ private Q_SLOTS:
             << u"/x"_s << true << QString() << false << u"설치 후 자동 감지됩니다."_s << waiting << start;
         QTest::newRow("no folder")
             << QString() << false << QString() << false << u"설치 후 자동 감지됩니다."_s
-            << u"Chrome 확장 폴더가 없습니다. install_app.sh로 다시 설치하거나 앱을 재시작해 주세요."_s << start;
+            << u"Chrome 확장 폴더가 없습니다. scripts/install로 다시 설치하거나 앱을 재시작해 주세요."_s << start;
         QTest::newRow("no folder, installed") << QString() << true << u"abc"_s << false << u"abc"_s << waiting << start;
         QTest::newRow("folder only")
             << u"/x"_s << false << QString() << false << u"설치 후 자동 감지됩니다."_s

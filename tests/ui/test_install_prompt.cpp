@@ -8,6 +8,7 @@
 #include "support/ExtensionHome.h"
 #include "support/FakeScheduler.h"
 #include "support/RunTask.h"
+#include "support/Settle.h"
 
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Components/TavikInsetSurface.h"
@@ -196,7 +197,8 @@ void TestInstallPrompt::installedAtTheThirdPoll()
     QCOMPARE(view->presented(), Presentation::none);
     QCOMPARE(view->extensionInstallState().extensionId, InstallerFixtures::extensionId('e'));
     QCOMPARE(m_scheduler->count(ContentView::monitorJobName), 0);
-    QTest::qWait(100);
+    // A browser started by the completion would have written its line by now.
+    QVERIFY(Settle::children());
     QCOMPARE(m_home->browserCalls(), QByteArray("chrome://extensions/\n"));
 }
 
@@ -243,7 +245,7 @@ void TestInstallPrompt::middleButton()
         QTRY_COMPARE(view->presented(), Presentation::none);
         QVERIFY(QFileInfo::exists(manifest));
         QVERIFY(ContentView::extensionInstallPromptShown());
-        QTest::qWait(100);
+        QVERIFY(Settle::children());
         QCOMPARE(m_home->browserCalls(), QByteArray());
     } else {
         QTRY_COMPARE(m_home->browserCalls(), QByteArray("chrome://extensions/\n"));

@@ -1,6 +1,7 @@
 // The meeting detail sheet, offscreen, on a real store file with the real
 // central state and the fake AI; the screen itself is test_meetings_view.
 #include "MeetingScreenFixture.h"
+#include "support/Settle.h"
 
 using namespace MeetingScreens;
 using Phase = AppState::RecordingPhase;
@@ -267,7 +268,7 @@ void TestMeetingDetailSheet::enableRules()
 void TestMeetingDetailSheet::rerunThroughTheFakeAI()
 {
     const auto record = stored(u"주간"_s, u"저장된 전사"_s, u"옛 회의록"_s, true, false);
-    m_bench->aiServer.enqueue({.body = MeetingBench::answer(u"새 회의록"_s), .delayMs = 500});
+    m_bench->aiServer.enqueue({.hang = true});
     auto view = screen();
     view->select(record);
     MeetingDetailSheet* sheet = view->sheet();
@@ -276,6 +277,8 @@ void TestMeetingDetailSheet::rerunThroughTheFakeAI()
     QVERIFY(!sheet->regenerateMinutesButton()->isEnabled());
     QCOMPARE(sheet->statusLabel()->text(), u"회의록 작성 중…"_s);
     QCOMPARE(visibleControls(*view), u"processing"_s);
+    QTRY_COMPARE(m_bench->aiServer.inFlight(), 1);
+    m_bench->aiServer.answerHanging({.body = MeetingBench::answer(u"새 회의록"_s)});
     QTRY_COMPARE(sheet->minutesSection().shown->toPlainText(), u"새 회의록"_s);
     QTRY_COMPARE(visibleControls(*view), u"done"_s);
     QVERIFY(sheet->regenerateMinutesButton()->isEnabled());
@@ -386,7 +389,8 @@ void TestMeetingDetailSheet::deleteMeeting()
     QCOMPARE(sql(u"SELECT count(*) FROM MeetingRecordingModel"_s), u"0"_s);
     QCOMPARE(sql(u"SELECT count(*) FROM TaskModel WHERE id='%1'"_s.arg(task)), u"1"_s);
     QTRY_COMPARE(view->historyCount()->text(), u"0건"_s);
-    QTest::qWait(50);
+    // A push would have been queued by the deletion: none is left to come.
+    QVERIFY(Settle::pushes({&m_bench->backend}));
     QCOMPARE(m_bench->backend.requests().size(), requests);
 }
 
@@ -445,12 +449,16 @@ void TestMeetingDetailSheet::failingSave()
 {
     const auto record = stored(u"주간"_s, u"전사"_s, u"회의록"_s, false, false);
     auto sheet = sheetFor(record);
-    // Another process holds the write lock past the store's busy time-out.
+    // Another process holds the write lock past the store's busy time-out,
+    // until the test lets it go (a minute at most, should the test stop).
     const QString locked = m_bench->home.path() + u"/locked"_s;
+    const QString release = m_bench->home.path() + u"/release"_s;
     const QString released = m_bench->home.path() + u"/released"_s;
-    ChildProcess::startDetached(u"/usr/bin/sqlite3"_s,
-                                {m_bench->storePath, u"BEGIN IMMEDIATE;"_s, u".shell touch "_s + locked,
-                                 u".shell sleep 8"_s, u"COMMIT;"_s, u".shell touch "_s + released});
+    ChildProcess::startDetached(
+        u"/usr/bin/sqlite3"_s,
+        {m_bench->storePath, u"BEGIN IMMEDIATE;"_s, u".shell touch "_s + locked,
+         u".shell i=0; while [ ! -e "_s + release + u" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done"_s,
+         u"COMMIT;"_s, u".shell touch "_s + released});
     QTRY_VERIFY(QFile::exists(locked));
     confirm(*sheet, Target::minutes);
     QCOMPARE(sheet->deletionError(), MeetingDetailSheet::deletionFailedText);
@@ -458,7 +466,8 @@ void TestMeetingDetailSheet::failingSave()
     const QStringList lines = LogLines::messages(u"meeting deletion"_s);
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().startsWith(u"meeting deletion failed (minutes): "_s), qPrintable(lines.first()));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(released), 20000);
+    QVERIFY(QFile(release).open(QIODevice::WriteOnly));
+    QTRY_VERIFY(QFile::exists(released));
     QCOMPARE(sql(u"SELECT minutes FROM MeetingRecordingModel"_s), u"회의록"_s);
 }
 

@@ -1,4 +1,5 @@
 #include "support/FakeClock.h"
+#include "support/Settle.h"
 #include "support/SqliteShell.h"
 #include "support/StoreFixtures.h"
 #include "support/TempHome.h"
@@ -51,7 +52,6 @@ private:
     std::shared_ptr<MemoModel> storedMemo(std::optional<QDateTime> target, bool notified, const QString& title = u"메모"_s);
     QString stored(const QUuid& id, const QString& column) const;
     QStringList memoCalls() const;
-    void settle();
 
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<FakeClock> m_clock;
@@ -78,7 +78,8 @@ void TestMemoPad::init()
 
 void TestMemoPad::cleanup()
 {
-    settle();
+    if (!Settle::pushes({m_backend.get()}))
+        qWarning("pushes still under way");
     m_context.reset();
     m_store.reset();
     m_api.reset();
@@ -86,13 +87,6 @@ void TestMemoPad::cleanup()
     m_backend.reset();
     m_clock.reset();
     m_home.reset();
-}
-
-void TestMemoPad::settle()
-{
-    QTest::qWait(20);
-    if (!QTest::qWaitFor([this] { return m_backend->inFlight() == 0; }, 5000))
-        qWarning("requests still in flight");
 }
 
 std::shared_ptr<MemoModel> TestMemoPad::storedMemo(std::optional<QDateTime> target, bool notified, const QString& title)
@@ -199,7 +193,8 @@ void TestMemoPad::closeStoresNothing()
         sheet.closeButton()->click();
     }
     QCOMPARE(stored(memo->id(), u"title"_s), u"원래"_s);
-    QTest::qWait(200);
+    // Pushes are queued when a save makes them: none is left to come.
+    QVERIFY(Settle::pushes({m_backend.get()}));
     QCOMPARE(memoCalls(), QStringList());
 }
 
@@ -220,7 +215,7 @@ void TestMemoPad::failedSaveKeepsSheetOpen()
         QVERIFY(!sheet.save());
         QVERIFY(sheet.isVisible());
         QCOMPARE(sheet.errorLabel()->text(), UserFacingError::save(u"메모"_s));
-        QTest::qWait(200);
+        QVERIFY(Settle::pushes({m_backend.get()}));
         QCOMPARE(memoCalls(), QStringList());
         allow();
         QVERIFY(sheet.save());
@@ -253,7 +248,7 @@ void TestMemoPad::failedSaveKeepsSheetOpen()
     }
     QCOMPARE(memo->title(), u"하나"_s);
     allow();
-    QTest::qWait(200);
+    QVERIFY(Settle::pushes({m_backend.get()}));
     QCOMPARE(memoCalls().size(), 1);
 }
 

@@ -130,7 +130,7 @@ void TestNaturalTaskAddSheet::busyWhileTheAIWorks()
 {
     Fixture f;
     AiTest::setKey(AIStateTest::aiKey);
-    f.fakeAI.enqueue({.body = draft(u"기다린 일"_s), .delayMs = 1500});
+    f.fakeAI.enqueue({.hang = true});
     Sheet s(f);
     s.sheet->setTaskText(u"기다리는 동안"_s);
     QTest::mouseClick(s.sheet->createButton(), Qt::LeftButton);
@@ -146,6 +146,7 @@ void TestNaturalTaskAddSheet::busyWhileTheAIWorks()
     QVERIFY(s.sheet->cancelButton()->isEnabled());
     QTest::mouseClick(s.sheet->createButton(), Qt::LeftButton);
     s.sheet->createTask(); // even called directly: one call at a time
+    f.fakeAI.answerHanging({.body = draft(u"기다린 일"_s)});
     QTRY_COMPARE(s.created.size(), 1);
     QCOMPARE(f.fakeAI.requests().size(), 1);
     RecordContext fresh(*f.store);
@@ -170,7 +171,7 @@ void TestNaturalTaskAddSheet::noIdKeepsTheText()
 {
     Fixture f;
     AiTest::setKey(AIStateTest::aiKey);
-    f.fakeAI.enqueue({.body = draft(u"버려질 일"_s), .delayMs = 500});
+    f.fakeAI.enqueue({.hang = true});
     Sheet s(f);
     s.sheet->setTaskText(u"남아야 할 글"_s);
     QTest::mouseClick(s.sheet->createButton(), Qt::LeftButton);
@@ -178,6 +179,7 @@ void TestNaturalTaskAddSheet::noIdKeepsTheText()
     // The state moves to another store while the AI works: no id comes back.
     const auto other = openStore(f.home.dataHome() + u"/other.store"_s);
     f.state.attach(*other);
+    f.fakeAI.answerHanging({.body = draft(u"버려질 일"_s)});
     QTRY_VERIFY(s.sheet->errorText().has_value());
     QCOMPARE(*s.sheet->errorText(), u"작업을 만들 수 없습니다."_s);
     QVERIFY(s.sheet->errorLabel()->isVisible());
@@ -187,10 +189,12 @@ void TestNaturalTaskAddSheet::noIdKeepsTheText()
     QVERIFY(s.created.isEmpty());
 
     // The next press clears the text at once, before its own result.
-    f.fakeAI.enqueue({.body = draft(u"두 번째"_s), .delayMs = 500});
+    f.fakeAI.enqueue({.hang = true});
     QTest::mouseClick(s.sheet->createButton(), Qt::LeftButton);
     QVERIFY(!s.sheet->errorText());
     QVERIFY(!s.sheet->errorLabel()->isVisible());
+    QTRY_COMPARE(f.fakeAI.inFlight(), 1);
+    f.fakeAI.answerHanging({.body = draft(u"두 번째"_s)});
     QTRY_COMPARE(s.created.size(), 1);
     f.settle();
     f.state.attach(*f.store);
@@ -200,7 +204,7 @@ void TestNaturalTaskAddSheet::closedSheetTouchesNoOther()
 {
     Fixture f;
     AiTest::setKey(AIStateTest::aiKey);
-    f.fakeAI.enqueue({.body = draft(u"먼저 시킨 일"_s), .delayMs = 600});
+    f.fakeAI.enqueue({.hang = true});
     Sheet s(f);
     s.sheet->setTaskText(u"먼저 시킨 일"_s);
     QTest::mouseClick(s.sheet->createButton(), Qt::LeftButton);
@@ -210,8 +214,9 @@ void TestNaturalTaskAddSheet::closedSheetTouchesNoOther()
 
     const QPointer<NaturalTaskAddSheet> next = s.open();
     next->setTaskText(u"새 초안"_s);
+    f.fakeAI.answerHanging({.body = draft(u"먼저 시킨 일"_s)});
     QTRY_COMPARE(s.created.size(), 1); // the first call still hands its task back
-    QTest::qWait(50);
+    Settle::posted();
     QVERIFY(next);
     QVERIFY(next->isVisible());
     QCOMPARE(next->taskText(), u"새 초안"_s);

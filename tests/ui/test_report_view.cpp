@@ -4,6 +4,7 @@
 // on a loopback stand-in, its calendar without access, in Seoul's time.
 #include "ReportWorld.h"
 
+#include "support/OpenedUrls.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikEmptyState.h"
 #include "TavikApp/UI/Components/TavikIllustrationView.h"
@@ -15,7 +16,6 @@
 #include "TavikApp/UI/Report/ReportView.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QTest>
 #include <QTextTable>
@@ -23,15 +23,6 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using namespace reportWorld;
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 class TestReportView : public QObject
 {
@@ -137,10 +128,10 @@ void TestReportView::states()
             view.generateButton()->click();
             QVERIFY(state.isAIBusy());
             if (step != u"running")
-                QTRY_VERIFY_WITH_TIMEOUT(!state.isAIBusy(), 15000);
+                QTRY_VERIFY(!state.isAIBusy());
         } else if (step == u"automatic") {
             state.checkAndFireAutoReport();
-            QTRY_VERIFY_WITH_TIMEOUT(state.lastAutoReportAt().has_value(), 15000);
+            QTRY_VERIFY(state.lastAutoReportAt().has_value());
         }
     }
 
@@ -170,7 +161,7 @@ void TestReportView::states()
 
     if (running) {
         // When the run ends its report replaces what was shown.
-        QTRY_VERIFY_WITH_TIMEOUT(!state.isAIBusy(), 15000);
+        QTRY_VERIFY(!state.isAIBusy());
         QVERIFY(view.reportSurface()->isVisible());
         QVERIFY(!view.busyPanel()->isVisible());
         QCOMPARE(view.reportText()->report(), u"새 보고"_s);
@@ -206,7 +197,7 @@ void TestReportView::copyResets()
     auto view = std::make_unique<ReportView>(world.state);
     view->show();
     view->generateButton()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(view->copyButton()->isVisible(), 15000);
+    QTRY_VERIFY(view->copyButton()->isVisible());
     QGuiApplication::clipboard()->setText(u"before"_s);
 
     // The markdown exactly as the AI wrote it, its table and markup too.
@@ -242,11 +233,7 @@ void TestReportView::copyResets()
 
 void TestReportView::safeRendering()
 {
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler(u"https"_s, &recorder, "open");
-    QDesktopServices::setUrlHandler(u"http"_s, &recorder, "open");
-    QDesktopServices::setUrlHandler(u"file"_s, &recorder, "open");
-    QDesktopServices::setUrlHandler(u"javascript"_s, &recorder, "open");
+    const OpenedUrls recorder({u"https"_s, u"http"_s, u"file"_s, u"javascript"_s});
     ReportTextView text;
     text.setReport(
         u"<b>x</b> <img src=\"file:///etc/hostname\">\n\n![a](file:///etc/hostname)\n\n| h |\n|---|\n| c |\n"_s);
@@ -258,11 +245,7 @@ void TestReportView::safeRendering()
     QVERIFY(!text.loadResource(QTextDocument::ImageResource, QUrl(u"file:///etc/hostname"_s)).isValid());
     for (const QString& link : {u"javascript:alert(1)"_s, u"file:///etc/passwd"_s, u"https://example.com/a?b=1"_s})
         Q_EMIT text.anchorClicked(QUrl(link));
-    QCOMPARE(recorder.opened, QList<QUrl>{QUrl(u"https://example.com/a?b=1"_s)});
-    QDesktopServices::unsetUrlHandler(u"https"_s);
-    QDesktopServices::unsetUrlHandler(u"http"_s);
-    QDesktopServices::unsetUrlHandler(u"file"_s);
-    QDesktopServices::unsetUrlHandler(u"javascript"_s);
+    QCOMPARE(recorder.urls, QList<QUrl>{QUrl(u"https://example.com/a?b=1"_s)});
 }
 
 void TestReportView::textFollowsAppearance()

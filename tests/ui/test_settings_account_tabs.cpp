@@ -167,7 +167,7 @@ void TestSettingsAccountTabs::withdrawalRunsOnce()
     view->accountTab()->withdrawButton()->click();
     view->accountTab()->withdrawButton()->click();
     QTRY_VERIFY(!view->state().withdrawing());
-    QTest::qWait(50);
+    QVERIFY(Settle::network(f.network));
     QCOMPARE(f.backend.requests(u"/api/auth/withdraw/"_s + profileId).size(), 1);
 }
 

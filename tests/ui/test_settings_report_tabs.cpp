@@ -104,7 +104,7 @@ void TestSettingsReportTabs::templateKeepsWhatIsTyped()
         const auto puts = f.settingsPuts();
         return puts.isEmpty() ? QString() : puts.last().json().value(u"reportTemplate"_s).toString();
     };
-    QTRY_COMPARE_WITH_TIMEOUT(lastSent(), ReportTemplateDefaults::daily(), chainWaitMs);
+    QTRY_COMPARE(lastSent(), ReportTemplateDefaults::daily());
 }
 
 QTEST_MAIN(TestSettingsReportTabs)

@@ -205,7 +205,7 @@ void TestSettingsView::controls()
     QCOMPARE(stored.value(key), sent);
     // One PUT per change: a switch or a step once, a typed text per character.
     const int changes = control == Control::workDayStart ? 5 : control == Control::displayName ? 3 : 1;
-    QTRY_COMPARE_WITH_TIMEOUT(f.settingsPuts().size(), changes, chainWaitMs);
+    QTRY_COMPARE(f.settingsPuts().size(), changes);
     QVERIFY(Settle::pushes({&f.backend}));
     const QList<TestBackend::Request> puts = f.settingsPuts();
     QCOMPARE(puts.size(), changes);
@@ -264,7 +264,7 @@ void TestSettingsView::tenStepsGoOutInOrder()
     for (int i = 0; i < 10; ++i)
         stepper->stepBy(1);
     QCOMPARE(stepper->labelText(), u"유휴 기준: 480초"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(f.settingsPuts().size(), 10, chainWaitMs);
+    QTRY_COMPARE(f.settingsPuts().size(), 10);
     QList<qint64> sent;
     for (const TestBackend::Request& put : f.settingsPuts())
         sent.append(put.json().value(u"idleThresholdSeconds"_s).toInteger());

@@ -92,14 +92,15 @@ void TestTaskKanbanView::columnsFollowTheStore()
     Fixture f;
     TaskKanbanView board(*f.ops, f.selection);
     board.show();
-    f.add(u"undated scheduled"_s, {}, false, u"scheduled"_s);
+    const auto undated = f.add(u"undated scheduled"_s, {}, false, u"scheduled"_s);
     f.add(u"scheduled this week"_s, seoul(17, 9), false, u"scheduled"_s);
     f.add(u"due next week"_s, seoul(23, 9));
     f.add(u"someday"_s, {}, false, u"someday"_s);
     const auto done = f.add(u"done"_s, seoul(14, 9), true);
-    const auto low = f.add(u"low and undated"_s);
+    f.add(u"low and undated"_s);
     f.save();
-    QTRY_COMPARE(titles(board, Column::today), (QStringList{u"undated scheduled"_s, u"low and undated"_s}));
+    // Made at one moment: newest first puts the one made last first.
+    QTRY_COMPARE(titles(board, Column::today), (QStringList{u"low and undated"_s, u"undated scheduled"_s}));
     QCOMPARE(titles(board, Column::week), QStringList{u"scheduled this week"_s});
     QCOMPARE(titles(board, Column::later), (QStringList{u"due next week"_s, u"someday"_s}));
     QCOMPARE(titles(board, Column::done), QStringList{u"done"_s});
@@ -107,9 +108,9 @@ void TestTaskKanbanView::columnsFollowTheStore()
     QVERIFY(!board.columnView(Column::today)->emptyLabel()->isVisible());
 
     // The active task leads its column as soon as it is active.
-    f.state.setActiveTask(low->id());
-    QTRY_COMPARE(titles(board, Column::today), (QStringList{u"low and undated"_s, u"undated scheduled"_s}));
-    QVERIFY(board.cardOf(*low).active);
+    f.state.setActiveTask(undated->id());
+    QTRY_COMPARE(titles(board, Column::today), (QStringList{u"undated scheduled"_s, u"low and undated"_s}));
+    QVERIFY(board.cardOf(*undated).active);
 
     // A commit from another context reaches the board too.
     RecordContext other(*f.store);

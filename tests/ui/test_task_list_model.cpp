@@ -163,7 +163,8 @@ void TestTaskListModel::sessionRedrawsOnlyItsRow()
     QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
     f.context().insert(session(s.week->id(), f.now().addSecs(-600), 300));
     f.save();
-    QTest::qWait(10);
+    // A re-derivation the save queued would run now and change the layout.
+    QCoreApplication::sendPostedEvents(&model, QEvent::MetaCall);
     QCOMPARE(layouts.size(), 0);
     QCOMPARE(changed.size(), 1);
     const int row = model.rowOf(s.week->id());

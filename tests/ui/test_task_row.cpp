@@ -3,12 +3,12 @@
 // plain text.
 #include "TaskListFixture.h"
 
+#include "support/OpenedUrls.h"
 #include "TavikApp/UI/Components/TaskCommentsPopover.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Tasks/TaskRow.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 
-#include <QDesktopServices>
 #include <QHelpEvent>
 #include <QMessageBox>
 #include <QToolTip>
@@ -17,17 +17,6 @@ using namespace Qt::StringLiterals;
 using namespace TaskScreenTest;
 using namespace TaskListTest;
 using Element = TaskRow::Element;
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public Q_SLOTS:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 namespace {
 
@@ -204,8 +193,7 @@ void TestTaskRow::paintedButtonsAct()
     const auto task = f.add(u"버튼 행"_s);
     task->setNotes(u"출처 https://x.y/p"_s);
     f.save();
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(u"https"_s, &catcher, "open");
+    const OpenedUrls catcher({u"https"_s});
     Screen screen(f);
     QListView* list = screen.view->listView();
     const int row = screen.model().rowOf(task->id());
@@ -243,7 +231,6 @@ void TestTaskRow::paintedButtonsAct()
     }
     if (element != Element::link)
         QVERIFY(catcher.urls.isEmpty()); // opened only on its own click
-    QDesktopServices::unsetUrlHandler(u"https"_s);
 }
 
 void TestTaskRow::titlesArePlainText()

@@ -16,6 +16,7 @@
 #include "TavikApp/UI/Dashboard/TodayDonePanel.h"
 #include "TavikApp/UI/Dashboard/TodayPageRow.h"
 #include "TavikApp/UI/Report/ReportView.h"
+#include "TavikApp/Utils/OutsideText.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 
 #include <QAbstractButton>
@@ -173,7 +174,7 @@ void TestTodayDonePanel::pageRowColumns()
     QVERIFY(!rows.at(0)->domainLabel()->isVisible());
     QCOMPARE(rows.at(1)->titleLabel()->text(), u"<b>굵게</b>"_s);
     QCOMPARE(rows.at(1)->titleLabel()->textFormat(), Qt::PlainText);
-    QCOMPARE(rows.at(1)->titleLabel()->toolTip(), u"https://titled.example/"_s);
+    QCOMPARE(rows.at(1)->titleLabel()->toolTip(), OutsideText::toolTip(u"https://titled.example/"_s));
     QVERIFY(rows.at(1)->domainLabel()->isVisible());
     QCOMPARE(rows.at(1)->domainLabel()->text(), u"titled.example"_s);
     QCOMPARE(rows.at(1)->openButton()->toolTip(), u"바로가기"_s);

@@ -45,6 +45,7 @@ struct ScriptedWorkspace : WorkspaceSyncSource
     bool connected = false;
     int delayMs = 0;
     int asks = 0;
+    int answers = 0; // the caller runs on from each at once
     QCoro::Task<GoogleWorkspaceConnectionState> getConnectionState() override
     {
         ++asks;
@@ -57,6 +58,7 @@ struct ScriptedWorkspace : WorkspaceSyncSource
         }
         GoogleWorkspaceConnectionState state;
         state.isConnected = answer;
+        ++answers;
         co_return state;
     }
     QCoro::Task<QList<GoogleWorkspaceSyncResult>> syncAll(RecordContext*) override
@@ -376,8 +378,8 @@ void TestTodayMeetingsPanel::pageGoneBeforeAnswers()
     p->requestButton()->click();
     QCOMPARE(store->requests, 1);
     b.view.reset();
-    QTest::qWait(400);
-    QVERIFY(b.calendar->authorized());
+    QTRY_VERIFY(b.calendar->authorized());
+    QTRY_COMPARE(workspace.answers, 1);
 }
 
 void TestTodayMeetingsPanel::eventFromTheBrowserIsListed()

@@ -241,7 +241,7 @@ void TestTodaySheets::summaryContents()
             world.ai.enqueue({.body = AiTest::answer(u"새 보고"_s), .delayMs = 1500});
         world.state.generateDailySummary();
         if (step != u"running")
-            QTRY_VERIFY_WITH_TIMEOUT(!world.state.isAIBusy(), 15000);
+            QTRY_VERIFY(!world.state.isAIBusy());
     }
     QCOMPARE(int(sheet.content()), content);
     QTEST(sheet.regenerateButton()->isEnabled(), "canRegenerate");
@@ -249,7 +249,7 @@ void TestTodaySheets::summaryContents()
     QTEST(sheet.failureLabel()->isVisible(), "failure");
     if (content == int(DailySummarySheet::Content::report))
         QCOMPARE(sheet.reportView()->toPlainText(), reportWorld::firstReport);
-    QTRY_VERIFY_WITH_TIMEOUT(!world.state.isAIBusy(), 15000);
+    QTRY_VERIFY(!world.state.isAIBusy());
 }
 
 void TestTodaySheets::summaryCopy()
@@ -257,7 +257,7 @@ void TestTodaySheets::summaryCopy()
     const QString markdown = u"# 오늘\n\n- **한 일**\n<b>x</b>"_s;
     reportWorld::ReportWorld world(markdown);
     world.state.generateDailySummary();
-    QTRY_VERIFY_WITH_TIMEOUT(!world.state.isAIBusy(), 15000);
+    QTRY_VERIFY(!world.state.isAIBusy());
     auto sheet = std::make_unique<DailySummarySheet>(world.state);
     sheet->show();
     QCOMPARE(sheet->reportView()->toPlainText(), markdown);
@@ -289,7 +289,7 @@ void TestTodaySheets::summaryClosedMidRun()
     QVERIFY(sheet->regenerateButton()->isEnabled() == false);
     sheet->closeButton()->click();
     QTRY_VERIFY(sheet.isNull());
-    QTRY_VERIFY_WITH_TIMEOUT(!world.state.isAIBusy(), 15000);
+    QTRY_VERIFY(!world.state.isAIBusy());
     QCOMPARE(world.state.lastSummaryMarkdown(), std::optional(u"새 보고"_s));
 }
 
@@ -305,7 +305,7 @@ void TestTodaySheets::textAreasFollowAppearance()
     TodayTaskDetailSheet taskSheet(f.context(), task, {}, f.api);
     reportWorld::ReportWorld world;
     world.state.generateDailySummary();
-    QTRY_VERIFY_WITH_TIMEOUT(!world.state.isAIBusy(), 15000);
+    QTRY_VERIFY(!world.state.isAIBusy());
     DailySummarySheet summarySheet(world.state);
     summarySheet.resize(560, 480);
     ThemeController::shared().setThemeMode(u"dark"_s);

@@ -149,7 +149,8 @@ void TestTodayTodoPanel::dropOnAnotherRepresentativeSavesLocally()
     QTRY_COMPARE(b.panel->groupRows().size(), 1);
     QCOMPARE(b.panel->groupRows().first(), targetRow);
     QCOMPARE(targetRow->group().extras.size(), 2);
-    QTest::qWait(100);
+    // A push would have been queued by the drop: none is left to come.
+    QVERIFY(Settle::pushes({&b.backend, &b.fakeAI}));
     QCOMPARE(b.backend.requestCount(), 0);
 }
 

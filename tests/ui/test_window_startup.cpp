@@ -6,6 +6,7 @@
 
 #include "support/ExtensionHome.h"
 #include "support/FakeScheduler.h"
+#include "support/Settle.h"
 #include "support/TlsUpdateServer.h"
 
 #include "TavikApp/State/AppState.h"
@@ -79,6 +80,7 @@ private:
     std::unique_ptr<FakeScheduler> m_scheduler;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<windowcalls::Backend> m_net;
+    std::unique_ptr<Settle::Replies> m_replies;
     std::shared_ptr<QStringList> m_log;
 };
 
@@ -95,11 +97,13 @@ void TestWindowStartup::init()
     m_scheduler = std::make_unique<FakeScheduler>(&m_s->clock);
     m_state = std::make_unique<AppState>();
     m_net = std::make_unique<windowcalls::Backend>();
+    m_replies = std::make_unique<Settle::Replies>(m_net->network);
     m_log = std::make_shared<QStringList>();
 }
 
 void TestWindowStartup::cleanup()
 {
+    m_replies.reset();
     m_net.reset();
     m_state.reset();
     m_scheduler.reset();
@@ -165,8 +169,8 @@ void TestWindowStartup::startupOrderAndDailyCheck()
     QVERIFY(m_scheduler->fire(ContentView::dailyCheckJobName));
     QCOMPARE(*m_log, QStringList{u"version"_s});
     view->hide();
-    QTRY_COMPARE(m_net->server.inFlight(), 0);
-    QTest::qWait(50);
+    // The answer has come and the check awaiting it has run on.
+    QTRY_COMPARE_GE(m_replies->ended(), m_net->server.requestCount());
     QCOMPARE(*m_log, QStringList{u"version"_s});
     QCOMPARE(daily(), 0);
 }
@@ -242,14 +246,15 @@ void TestWindowStartup::versionGate()
     scripted.downloadAndInstall = [installResult](UpdateService&, UpdateInfo) { return installs(installResult); };
 
     auto view = makeView(scripted);
-    QTRY_VERIFY(m_log->contains(u"check"_s));
-    QTest::qWait(20);
-    const QStringList afterVersion =
-        windowcalls::only(m_log->mid(m_log->indexOf(u"version"_s) + 1), {u"check"_s, u"notify"_s, u"install"_s});
-    QCOMPARE(afterVersion, calls);
-    QCOMPARE(view->presented(), blocked == Presentation::none ? Presentation::installPrompt : blocked);
-    QCOMPARE(daily(), dailyTimer ? 1 : 0);
+    const auto afterVersion = [this] {
+        return windowcalls::only(m_log->mid(m_log->indexOf(u"version"_s) + 1), {u"check"_s, u"notify"_s, u"install"_s});
+    };
+    QTRY_COMPARE(afterVersion(), calls);
+    // The pass ends with its daily timer or with what blocks the window.
+    QTRY_COMPARE(daily(), dailyTimer ? 1 : 0);
+    QTRY_COMPARE(view->presented(), blocked == Presentation::none ? Presentation::installPrompt : blocked);
     QCOMPARE(m_scheduler->count(ContentView::quitJobName), quitTimer ? 1 : 0);
+    QCOMPARE(afterVersion(), calls);
     QVERIFY(!ContentView::extensionInstallPromptShown());
 
     if (blocked == Presentation::forcedUpdate) {
@@ -318,10 +323,11 @@ void TestWindowStartup::sheetRefusesEscAndClose()
     calls.checkForUpdate = [](UpdateService&) { return found(update(u"2.0.0"_s, false)); };
     auto view = makeView(calls);
     QTRY_COMPARE(view->presented(), Presentation::forcedUpdate);
-    QDialog* sheet = view->presentedDialog();
+    const QPointer<QDialog> sheet = view->presentedDialog();
     QTest::keyClick(sheet, Qt::Key_Escape);
     sheet->close();
-    QTest::qWait(20);
+    Settle::posted();
+    QVERIFY(sheet);
     QVERIFY(sheet->isVisible());
     QCOMPARE(view->presentedDialog(), sheet);
     QVERIFY(!m_log->contains(u"quit"_s));
@@ -352,7 +358,7 @@ void TestWindowStartup::signOutWhileWaiting()
         *m_state, m_s->context, ContentView::Environment{&m_net->api, {}, windowcalls::recorded(calls, m_log)});
     // Answers for the old content arrive now: the backend goes away.
     m_net->server.setRefusing(true);
-    QTest::qWait(50);
+    QTRY_COMPARE_GE(m_replies->ended(), m_net->server.requestCount());
     QCOMPARE(next->selection(), ContentView::SidebarItem::today);
     QCOMPARE(next->presented(), Presentation::none);
     QVERIFY(!next->showChatNicknamePrompt());

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void pagesAndAuthorizationUrl();
     void receiverFailures_data();
     void receiverFailures();
+    void forgedStateLeavesTheAttemptWaiting();
     void refreshGrant();
 
 private:
@@ -158,8 +159,6 @@ void TestWorkspaceAuthorization::receiverFailures_data()
                                        << u"Google OAuth 실패: access_denied"_s;
     QTest::newRow("Google's text stays plain text in the error, never in the page")
         << u"state={state}&error=%3Cscript%3E"_s << true << u"Google OAuth 실패: <script>"_s;
-    QTest::newRow("a forged state") << u"state=forged&code=c"_s << true
-                                    << u"Google OAuth state 값이 일치하지 않습니다."_s;
     QTest::newRow("no code") << u"state={state}"_s << true << u"Google OAuth authorization code가 없습니다."_s;
     QTest::newRow("no browser") << QString() << false << u"Google OAuth 동의 화면을 열지 못했습니다."_s;
     QTest::newRow("the user never comes back") << QString() << true << u"Google OAuth 대기 시간이 초과되었습니다."_s;
@@ -185,6 +184,23 @@ void TestWorkspaceAuthorization::receiverFailures()
     if (!query.isEmpty())
         QTRY_COMPARE(browser.page, Service::failurePage());
     QCOMPARE(m_google->requestCount(), 0);
+}
+
+void TestWorkspaceAuthorization::forgedStateLeavesTheAttemptWaiting()
+{
+    // Another local program's request is answered; the browser's own, after
+    // it, is the one exchanged.
+    FakeBrowser browser;
+    browser.forgedFirst = true;
+    m_google->enqueue("POST", u"/token"_s, {.status = 400, .body = R"({"error":"invalid_grant"})"});
+    auto service = makeService([&](const QUrl& url) { return browser.open(url); });
+    const auto outcome = RunTask::run(service->connect());
+    QVERIFY(outcome.failure<GoogleWorkspaceError>());
+    QCOMPARE(browser.forgedPage, Service::failurePage());
+    QTRY_COMPARE(browser.page, Service::successPage());
+    const QList<TestBackend::Request> exchanged = m_google->requests(u"/token"_s);
+    QCOMPARE(exchanged.size(), 1);
+    QVERIFY(!exchanged.first().body.contains("forged"));
 }
 
 void TestWorkspaceAuthorization::refreshGrant()

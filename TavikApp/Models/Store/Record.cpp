@@ -2,10 +2,30 @@
 
 #include "RecordContext.h"
 
+#include <utility>
+
+namespace {
+// The row a stored record is being made for (see `stored`), taken by the
+// constructor in place of the declared defaults.
+thread_local QVariantList* t_storedValues = nullptr;
+} // namespace
+
+std::shared_ptr<Record> Record::stored(const RecordClass& recordClass, QVariantList values)
+{
+    t_storedValues = &values;
+    std::shared_ptr<Record> r = recordClass.makeStored();
+    t_storedValues = nullptr;
+    return r;
+}
+
 Record::Record(const RecordClass& recordClass)
     : m_class(&recordClass)
     , m_refs(recordClass.fields().size())
 {
+    if (QVariantList* values = std::exchange(t_storedValues, nullptr)) {
+        m_values = std::move(*values);
+        return;
+    }
     m_values.reserve(recordClass.fields().size());
     for (const FieldSpec& f : recordClass.fields())
         m_values.append(f.defaultValue);

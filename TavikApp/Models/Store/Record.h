@@ -85,6 +85,9 @@ protected:
 private:
     friend class RecordContext;
     friend class RecordStore;
+    // A record of `recordClass` holding a stored row's values, made without
+    // the declared defaults that would be replaced at once.
+    static std::shared_ptr<Record> stored(const RecordClass& recordClass, QVariantList values);
     QList<std::shared_ptr<Record>> relatedRecords(int field) const;
 
     const RecordClass* m_class;

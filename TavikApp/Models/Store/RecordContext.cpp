@@ -23,6 +23,54 @@ std::optional<QString> keyOfValue(FieldKind kind, const QVariant& v)
     }
 }
 
+// The unique values a predicate pins its records to, when it does: only
+// records holding one of them can match. Kinds whose equality is not the
+// key's (a real's -0 and 0) are left to the full walk.
+std::optional<QSet<QString>> pinnedKeys(const RecordClass& cls, const Predicate& p)
+{
+    const int u = cls.uniqueField();
+    if (u < 0)
+        return std::nullopt;
+    const FieldSpec& unique = cls.field(u);
+    if (unique.kind != FieldKind::text && unique.kind != FieldKind::uuid && unique.kind != FieldKind::int64)
+        return std::nullopt;
+    using Op = Predicate::Op;
+    switch (p.op) {
+    case Op::is:
+        if (p.field != unique.name || !p.value.isValid())
+            return std::nullopt;
+        return QSet<QString>{*keyOfValue(unique.kind, p.value)};
+    case Op::in: {
+        if (p.field != unique.name)
+            return std::nullopt;
+        QSet<QString> keys;
+        for (const QVariant& v : p.values) {
+            if (const auto key = keyOfValue(unique.kind, v))
+                keys.insert(*key);
+        }
+        return keys;
+    }
+    case Op::allOf:
+        for (const Predicate& c : p.children) {
+            if (auto keys = pinnedKeys(cls, c))
+                return keys;
+        }
+        return std::nullopt;
+    case Op::anyOf: {
+        QSet<QString> keys;
+        for (const Predicate& c : p.children) {
+            const auto some = pinnedKeys(cls, c);
+            if (!some)
+                return std::nullopt;
+            keys.unite(*some);
+        }
+        return keys;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 std::optional<QString> RecordContext::uniqueKey(const RecordClass& cls, const QVariantList& values)
@@ -63,6 +111,7 @@ void RecordContext::insert(const std::shared_ptr<Record>& record)
     record->m_context = this;
     m_inserted.append(record);
     m_insertedSet.insert(record.get());
+    m_pending[&record->recordClass()].inserted.append(record.get());
     for (const auto& target : record->m_refs) {
         if (target && !target->m_context)
             insert(target);
@@ -75,12 +124,20 @@ void RecordContext::remove(const std::shared_ptr<Record>& record)
         return;
     if (m_insertedSet.remove(record.get())) {
         m_inserted.removeOne(record);
+        PendingOfClass& pending = m_pending[&record->recordClass()];
+        if (const qsizetype at = pending.inserted.indexOf(record.get()); at >= 0) {
+            if (at < pending.filedInserts)
+                --pending.filedInserts;
+            pending.inserted.removeAt(at);
+        }
+        unfile(record.get());
         record->m_context = nullptr;
         return;
     }
     if (record->m_pk > 0 && !m_removedSet.contains(record.get())) {
         m_removed.append(record);
         m_removedSet.insert(record.get());
+        m_pending[&record->recordClass()].removed.append(record.get());
     }
 }
 
@@ -93,14 +150,84 @@ void RecordContext::recordWritten(Record* record, int field)
 {
     if (record->m_deleted)
         return;
+    const bool keyWritten = field == record->recordClass().uniqueField();
     if (record->m_pk > 0 && !m_insertedSet.contains(record)) {
         record->m_changedFields |= quint64(1) << field;
         if (!m_changedSet.contains(record)) {
             m_changed.append(record->shared_from_this());
             m_changedSet.insert(record);
+            m_pending[&record->recordClass()].changed.append(record);
+            file(record);
+        } else if (keyWritten) {
+            file(record);
         }
+    } else if (keyWritten && m_insertedSet.contains(record)) {
+        const PendingOfClass& pending = m_pending[&record->recordClass()];
+        if (pending.inserted.indexOf(record) < pending.filedInserts)
+            file(record);
     }
     Q_EMIT fieldChanged(record, field);
+}
+
+const RecordContext::PendingOfClass* RecordContext::pendingOf(const RecordClass& cls) const
+{
+    const auto it = m_pending.constFind(&cls);
+    return it == m_pending.constEnd() || it->isEmpty() ? nullptr : &*it;
+}
+
+RecordContext::PendingOfClass* RecordContext::pendingOf(const RecordClass& cls)
+{
+    const auto it = m_pending.find(&cls);
+    return it == m_pending.end() || it->isEmpty() ? nullptr : &*it;
+}
+
+void RecordContext::fileInserts(PendingOfClass& pending)
+{
+    for (; pending.filedInserts < pending.inserted.size(); ++pending.filedInserts)
+        file(pending.inserted[pending.filedInserts]);
+}
+
+void RecordContext::file(Record* record)
+{
+    const auto key = uniqueKey(*record);
+    if (const auto it = m_filedKey.constFind(record); it != m_filedKey.constEnd() && key && *it == *key)
+        return;
+    unfile(record);
+    if (!key)
+        return;
+    m_pending[&record->recordClass()].byKey[*key].append(record);
+    m_filedKey.insert(record, *key);
+}
+
+void RecordContext::unfile(Record* record)
+{
+    const auto it = m_filedKey.find(record);
+    if (it == m_filedKey.end())
+        return;
+    auto& byKey = m_pending[&record->recordClass()].byKey;
+    if (const auto list = byKey.find(*it); list != byKey.end()) {
+        list->removeOne(record);
+        if (list->isEmpty())
+            byKey.erase(list);
+    }
+    m_filedKey.erase(it);
+}
+
+void RecordContext::forgetChanged(Record* record)
+{
+    if (!m_changedSet.remove(record))
+        return;
+    m_changed.removeIf([&](const auto& r) { return r.get() == record; });
+    m_pending[&record->recordClass()].changed.removeOne(record);
+    unfile(record);
+}
+
+void RecordContext::forgetRemoved(Record* record)
+{
+    if (!m_removedSet.remove(record))
+        return;
+    m_removed.removeIf([&](const auto& r) { return r.get() == record; });
+    m_pending[&record->recordClass()].removed.removeOne(record);
 }
 
 void RecordContext::syncReferenceColumns(Record& record)
@@ -131,20 +258,16 @@ QList<Record*> RecordContext::writeOrder() const
     return order;
 }
 
-QHash<QString, Record*> RecordContext::loadedByKey(const RecordClass& cls) const
+Record* RecordContext::changedHolding(const RecordClass& cls, const QString& key) const
 {
-    QHash<QString, Record*> out;
-    const auto byClass = m_registered.constFind(&cls);
-    if (cls.uniqueField() < 0 || byClass == m_registered.constEnd())
-        return out;
-    for (const auto& weak : *byClass) {
-        const auto r = weak.lock();
-        if (!r || m_removedSet.contains(r.get()))
-            continue;
-        if (const auto key = uniqueKey(*r))
-            out.insert(*key, r.get());
+    const PendingOfClass* pending = pendingOf(cls);
+    if (!pending)
+        return nullptr;
+    for (Record* r : pending->byKey.value(key)) {
+        if (m_changedSet.contains(r) && !m_removedSet.contains(r))
+            return r;
     }
-    return out;
+    return nullptr;
 }
 
 std::shared_ptr<Record> RecordContext::registered(const RecordClass& cls, qint64 pk) const
@@ -160,8 +283,7 @@ std::shared_ptr<Record> RecordContext::adopt(const RecordClass& cls, qint64 pk, 
 {
     if (auto existing = registered(cls, pk))
         return existing;
-    std::shared_ptr<Record> r = cls.makeStored();
-    r->m_values = std::move(values);
+    std::shared_ptr<Record> r = Record::stored(cls, std::move(values));
     r->m_pk = pk;
     r->m_context = this;
     m_registered[&cls].insert(pk, r);
@@ -188,11 +310,8 @@ std::shared_ptr<Record> RecordContext::recordWithId(const RecordClass& cls, qint
 QList<std::shared_ptr<Record>> RecordContext::fetchRecords(const RecordClass& cls, const FetchDescriptor& fetch,
                                                            QString* error)
 {
-    auto ofClass = [&](const auto& r) { return &r->recordClass() == &cls; };
-    if (std::any_of(m_inserted.begin(), m_inserted.end(), ofClass)
-        || std::any_of(m_changed.begin(), m_changed.end(), ofClass)
-        || std::any_of(m_removed.begin(), m_removed.end(), ofClass))
-        return fetchPending(cls, fetch, error);
+    if (PendingOfClass* pending = pendingOf(cls))
+        return fetchPending(cls, *pending, fetch, error);
 
     QList<RecordStore::Row> rows;
     QString err;
@@ -209,8 +328,8 @@ QList<std::shared_ptr<Record>> RecordContext::fetchRecords(const RecordClass& cl
     return out;
 }
 
-QList<std::shared_ptr<Record>> RecordContext::fetchPending(const RecordClass& cls, const FetchDescriptor& fetch,
-                                                           QString* error)
+QList<std::shared_ptr<Record>> RecordContext::fetchPending(const RecordClass& cls, PendingOfClass& pending,
+                                                           const FetchDescriptor& fetch, QString* error)
 {
     // The records as the save will leave them, placed by the rules of
     // writeInsert: each group of inserts with one unique value is one record
@@ -225,39 +344,68 @@ QList<std::shared_ptr<Record>> RecordContext::fetchPending(const RecordClass& cl
     };
     QList<Group> groups;
     QHash<QString, qsizetype> groupOfKey;
-    for (Record* r : writeOrder()) {
-        if (&r->recordClass() != &cls)
-            continue;
+    auto addToGroups = [&](Record* r) {
+        ++m_examined;
         const auto key = uniqueKey(*r);
         if (key && groupOfKey.contains(*key)) {
             groups[groupOfKey.value(*key)].last = r->shared_from_this();
-            continue;
+            return;
         }
         if (key)
             groupOfKey.insert(*key, groups.size());
         groups.append(Group{r->shared_from_this(), key});
+    };
+    // A look-up by unique value can match only the records filed under it;
+    // the stored rows of the others are hidden as SQL gives them.
+    const std::optional<QSet<QString>> keys = pinnedKeys(cls, fetch.where);
+    QList<Record*> changed, inserts;
+    if (keys) {
+        fileInserts(pending);
+        for (const QString& key : *keys) {
+            for (Record* r : pending.byKey.value(key)) {
+                ++m_examined;
+                (m_insertedSet.contains(r) ? inserts : changed).append(r);
+            }
+        }
+    } else {
+        changed = pending.changed;
+    }
+    if (keys && inserts.size() <= 1) {
+        for (Record* r : std::as_const(inserts))
+            addToGroups(r);
+    } else if (!pending.inserted.isEmpty()) { // several inserts: their order is the save's
+        for (Record* r : writeOrder()) {
+            if (&r->recordClass() == &cls)
+                addToGroups(r);
+        }
     }
     QSet<qint64> hidden; // stored rows this fetch does not take from SQL
-    for (const auto& list : {m_changed, m_removed}) {
-        for (const auto& r : list) {
-            if (&r->recordClass() == &cls)
+    if (!keys) {
+        for (const auto* list : {&pending.changed, &pending.removed}) {
+            for (const Record* r : *list)
                 hidden.insert(r->m_pk);
         }
     }
-    if (!groupOfKey.isEmpty()) {
-        const QHash<QString, Record*> loaded = loadedByKey(cls);
-        for (Group& g : groups) {
-            if (Record* l = g.key ? loaded.value(*g.key) : nullptr) {
-                g.target = l->m_pk;
-                g.resolved = true;
-                hidden.insert(l->m_pk);
-            }
+    const auto isHidden = [&](qint64 pk) {
+        if (hidden.contains(pk))
+            return true;
+        const auto r = keys ? registered(cls, pk) : nullptr;
+        return r && (m_changedSet.contains(r.get()) || m_removedSet.contains(r.get()));
+    };
+    // As the save decides: a changed record holding the value is taken over;
+    // an unchanged one holds it in its row, which SQL gives or pkOfUnique finds.
+    for (Group& g : groups) {
+        if (Record* l = g.key ? changedHolding(cls, *g.key) : nullptr) {
+            g.target = l->m_pk;
+            g.resolved = true;
+            hidden.insert(l->m_pk);
         }
     }
 
     QList<RecordStore::Row> rows;
     QString err;
-    if (!m_store.selectRows(cls, fetch, hidden.size() + groups.size(), rows, &err)) {
+    const qsizetype extra = pending.changed.size() + pending.removed.size() + groups.size();
+    if (!m_store.selectRows(cls, fetch, extra, rows, &err)) {
         qCWarning(lcStore) << "fetch of" << cls.name() << "failed:" << err;
         if (error)
             *error = err;
@@ -270,7 +418,7 @@ QList<std::shared_ptr<Record>> RecordContext::fetchPending(const RecordClass& cl
     };
     QList<Placed> out;
     for (RecordStore::Row& row : rows) {
-        if (hidden.contains(row.pk))
+        if (isHidden(row.pk))
             continue;
         if (const auto key = uniqueKey(cls, row.values); key && groupOfKey.contains(*key)) {
             Group& g = groups[groupOfKey.value(*key)];
@@ -283,11 +431,15 @@ QList<std::shared_ptr<Record>> RecordContext::fetchPending(const RecordClass& cl
         const qint64 pk = row.pk;
         out.append({adopt(cls, pk, std::move(row.values)), pk});
     }
-    for (const auto& r : std::as_const(m_changed)) {
-        if (&r->recordClass() == &cls && !m_removedSet.contains(r.get())
-            && !std::any_of(groups.cbegin(), groups.cend(), [&](const Group& g) { return g.target == r->m_pk; })
-            && RecordQuery::matches(fetch.where, *r))
-            out.append({r, r->m_pk});
+    QSet<qint64> takenOver;
+    for (const Group& g : std::as_const(groups)) {
+        if (g.target > 0)
+            takenOver.insert(g.target);
+    }
+    for (Record* r : std::as_const(changed)) {
+        ++m_examined;
+        if (!m_removedSet.contains(r) && !takenOver.contains(r->m_pk) && RecordQuery::matches(fetch.where, *r))
+            out.append({r->shared_from_this(), r->m_pk});
     }
     qint64 next = std::numeric_limits<qint64>::max() - groups.size();
     for (Group& g : groups) {
@@ -302,17 +454,20 @@ QList<std::shared_ptr<Record>> RecordContext::fetchPending(const RecordClass& cl
                     *error = err;
                 return {};
             }
-            if (*pk > 0 && !registered(cls, *pk))
+            // A row no record here gives up (removed, or its value changed).
+            const auto holder = *pk > 0 ? registered(cls, *pk) : nullptr;
+            if (*pk > 0 && (!holder || (!m_changedSet.contains(holder.get()) && !m_removedSet.contains(holder.get()))))
                 g.target = *pk;
         }
         const qint64 position = g.target > 0 ? g.target : next++;
         if (RecordQuery::matches(fetch.where, *g.last))
             out.append({g.last, position});
     }
+    const RecordQuery::TieBreak tie = RecordQuery::tieBreak(cls, fetch.sort);
     std::sort(out.begin(), out.end(), [&](const Placed& a, const Placed& b) {
         if (const int c = RecordQuery::compareFields(fetch.sort, *a.record, *b.record))
             return c < 0;
-        return a.position < b.position;
+        return tie == RecordQuery::TieBreak::descending ? a.position > b.position : a.position < b.position;
     });
     if (fetch.limit >= 0 && out.size() > fetch.limit)
         out.resize(fetch.limit);
@@ -325,10 +480,7 @@ QList<std::shared_ptr<Record>> RecordContext::fetchPending(const RecordClass& cl
 
 qint64 RecordContext::fetchCount(const RecordClass& cls, const Predicate& where, QString* error)
 {
-    auto ofClass = [&](const auto& r) { return &r->recordClass() == &cls; };
-    if (std::any_of(m_inserted.begin(), m_inserted.end(), ofClass)
-        || std::any_of(m_changed.begin(), m_changed.end(), ofClass)
-        || std::any_of(m_removed.begin(), m_removed.end(), ofClass)) {
+    if (pendingOf(cls)) {
         FetchDescriptor fetch;
         fetch.where = where;
         return fetchRecords(cls, fetch, error).size();
@@ -352,11 +504,9 @@ void RecordContext::onCommitted(const QList<StoreChange>& changes, const RecordC
                 r->m_deleted = true;
                 r->m_context = nullptr;
                 m_registered[&cls].remove(pk);
-                if (m_changedSet.remove(r.get()))
-                    m_changed.removeOne(r);
+                forgetChanged(r.get());
                 // A later row may take the pk; this removal must not reach it.
-                if (m_removedSet.remove(r.get()))
-                    m_removed.removeOne(r);
+                forgetRemoved(r.get());
             }
         }
         // References to deleted records become absent everywhere in memory.
@@ -406,6 +556,8 @@ void RecordContext::onCommitted(const QList<StoreChange>& changes, const RecordC
                     r->m_values[i] = row.values.at(i);
                     r->m_refs[i].reset();
                 }
+                if (m_changedSet.contains(r.get()))
+                    file(r.get()); // its unique value may be the one reloaded
             }
         }
     }

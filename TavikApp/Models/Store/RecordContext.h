@@ -50,6 +50,9 @@ public:
     qint64 fetchCount(const RecordClass& cls, const Predicate& where = Where::all(), QString* error = nullptr);
     // The object of a stored record, loaded when this context has none yet.
     std::shared_ptr<Record> recordWithId(const RecordClass& cls, qint64 pk);
+    // How many unsaved records fetches have looked at in memory so far: a
+    // look-up by unique value looks only at the records holding that value.
+    quint64 pendingRecordsExamined() const { return m_examined; }
 
     template <typename T>
     QList<std::shared_ptr<T>> fetch(const FetchDescriptor& fetch = {}, QString* error = nullptr)
@@ -108,16 +111,35 @@ private:
     // Pending inserts in the order a save writes them: the pending records
     // an insert refers to come before it.
     QList<Record*> writeOrder() const;
-    // Loaded records of `cls`, not removed, by their unique value in memory.
-    QHash<QString, Record*> loadedByKey(const RecordClass& cls) const;
+    // A changed record of `cls`, not removed, holding `key` in memory.
+    Record* changedHolding(const RecordClass& cls, const QString& key) const;
     bool writeInsert(Record& r, SaveAttempt& a);
     bool writeRemoval(Record& r, SaveAttempt& a);
     void finishSave(SaveAttempt& a);
     void mergeInto(Record& added, const std::shared_ptr<Record>& survivor);
     bool collectDeletes(const RecordClass& cls, const QList<qint64>& pks, QHash<const RecordClass*, StoreChange>& out,
                         QString* error);
-    QList<std::shared_ptr<Record>> fetchPending(const RecordClass& cls, const FetchDescriptor& fetch,
-                                                QString* error);
+    // The unsaved changes of one class, and its unsaved inserts and changed
+    // records by their unique value in memory.
+    struct PendingOfClass
+    {
+        QList<Record*> inserted, changed, removed;
+        QHash<QString, QList<Record*>> byKey;
+        // Inserts are filed when a look-up first needs them: the first
+        // `filedInserts` of `inserted` are (a bulk insert and save files none).
+        qsizetype filedInserts = 0;
+        bool isEmpty() const { return inserted.isEmpty() && changed.isEmpty() && removed.isEmpty(); }
+    };
+    const PendingOfClass* pendingOf(const RecordClass& cls) const;
+    PendingOfClass* pendingOf(const RecordClass& cls);
+    // Files an inserted or changed record under its unique value as it is now.
+    void file(Record* record);
+    void unfile(Record* record);
+    void fileInserts(PendingOfClass& pending);
+    void forgetChanged(Record* record);
+    void forgetRemoved(Record* record);
+    QList<std::shared_ptr<Record>> fetchPending(const RecordClass& cls, PendingOfClass& pending,
+                                                const FetchDescriptor& fetch, QString* error);
     void onCommitted(const QList<StoreChange>& changes, const RecordContext* origin);
 
     RecordStore& m_store;
@@ -126,4 +148,7 @@ private:
     QList<std::shared_ptr<Record>> m_changed;
     QList<std::shared_ptr<Record>> m_removed;
     QSet<const Record*> m_insertedSet, m_changedSet, m_removedSet;
+    QHash<const RecordClass*, PendingOfClass> m_pending;
+    QHash<const Record*, QString> m_filedKey;
+    quint64 m_examined = 0;
 };

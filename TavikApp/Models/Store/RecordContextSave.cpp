@@ -52,7 +52,6 @@ struct RecordContext::SaveAttempt
     QList<QPair<Record*, std::shared_ptr<Record>>> merged;
     // Per class, the object standing for each unique value written so far.
     QHash<const RecordClass*, QHash<QString, std::shared_ptr<Record>>> claimed;
-    QHash<const RecordClass*, QHash<QString, Record*>> loaded;
     QSet<const Record*> writtenEarly; // changed or removed records done before their turn
     QSet<const Record*> superseded;  // loaded records whose own changes an insert replaces
 
@@ -99,9 +98,10 @@ bool RecordContext::writeInsert(Record& r, SaveAttempt& a)
     auto& claimed = a.claimed[&cls];
     if (const auto it = claimed.constFind(*key); it != claimed.constEnd())
         return takeOver(*it);
-    if (!a.loaded.contains(&cls))
-        a.loaded.insert(&cls, loadedByKey(cls));
-    if (Record* loaded = a.loaded[&cls].value(*key)) {
+    // A changed record holding the value in memory (its row may hold
+    // another); a record holding it unchanged holds it in its row too, and
+    // the insert below finds that.
+    if (Record* loaded = changedHolding(cls, *key)) {
         const auto survivor = loaded->shared_from_this();
         a.superseded.insert(loaded);
         claimed.insert(*key, survivor);
@@ -141,7 +141,7 @@ bool RecordContext::writeInsert(Record& r, SaveAttempt& a)
             return false;
         a.changeOf(cls).updated.append(holder->m_pk);
     } else {
-        // Changed by another process since it was loaded: it stays the object.
+        // Loaded and unchanged: it stays the object.
         claimed.insert(*key, holder);
         return takeOver(holder);
     }
@@ -218,6 +218,8 @@ void RecordContext::finishSave(SaveAttempt& a)
     m_insertedSet.clear();
     m_changedSet.clear();
     m_removedSet.clear();
+    m_pending.clear();
+    m_filedKey.clear();
 
     QList<StoreChange> ordered;
     for (const RecordClass* cls : m_store.schema().classes()) {

@@ -8,7 +8,8 @@
 // A live list of the records of one class that match a fetch, in its sort
 // order, for screens. After every commit it adds, moves, changes and drops
 // only the rows concerned; writes to a listed record in its own context
-// redraw that row. Subclasses give data() for their roles.
+// redraw that row. With a limit it holds the first rows only, read again
+// after each commit touching its class. Subclasses give data() for their roles.
 class RecordListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -23,16 +24,21 @@ public:
     int rowOf(const Record* record) const;
     // Fetches everything again (a new filter, say).
     void setFetch(FetchDescriptor fetch);
+    // Lists the first `limit` rows (-1: all), keeping the rows listed already.
+    void setLimit(qsizetype limit);
 
 private:
     void onChanged(const StoreChange& change);
     void onFieldChanged(Record* record, int field);
     int sortedPosition(const Record& record, int skipRow, const QSet<const Record*>& unsettled) const;
     void place(const std::shared_ptr<Record>& record, const QSet<const Record*>& unsettled);
+    // Makes the rows `wanted` (in its order), keeping the rows that stay.
+    void becomeRows(const QList<std::shared_ptr<Record>>& wanted);
 
     RecordContext& m_context;
     const RecordClass& m_class;
     FetchDescriptor m_fetch;
+    RecordQuery::TieBreak m_tie;
     QList<std::shared_ptr<Record>> m_rows;
 };
 

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QUuid>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -239,6 +240,21 @@ QString whereSql(const RecordClass& cls, const Predicate& p, QVariantList& param
     return u" WHERE "_s + condition(cls, p, params);
 }
 
+TieBreak tieBreak(const RecordClass& cls, const QList<SortBy>& sort)
+{
+    const int unique = cls.uniqueField();
+    const SortBy* last = nullptr;
+    for (const SortBy& s : sort) {
+        const int fi = cls.fieldIndex(s.field);
+        if (fi < 0)
+            continue;
+        if (fi == unique && !cls.field(fi).isOptional)
+            return TieBreak::none;
+        last = &s;
+    }
+    return !last || last->ascending ? TieBreak::ascending : TieBreak::descending;
+}
+
 QString orderSql(const RecordClass& cls, const QList<SortBy>& sort)
 {
     QStringList parts;
@@ -247,7 +263,11 @@ QString orderSql(const RecordClass& cls, const QList<SortBy>& sort)
         if (fi >= 0)
             parts.append(SqlValue::quoted(cls.field(fi).name) + (s.ascending ? u" ASC"_s : u" DESC"_s));
     }
-    parts.append(u"pk ASC"_s);
+    switch (tieBreak(cls, sort)) {
+    case TieBreak::ascending: parts.append(u"pk ASC"_s); break;
+    case TieBreak::descending: parts.append(u"pk DESC"_s); break;
+    case TieBreak::none: break;
+    }
     return u" ORDER BY "_s + parts.join(u", "_s);
 }
 
@@ -318,14 +338,20 @@ int compareFields(const QList<SortBy>& sort, const Record& a, const Record& b)
     return 0;
 }
 
-bool lessThan(const QList<SortBy>& sort, const Record& a, const Record& b)
+bool lessThan(const QList<SortBy>& sort, TieBreak tie, const Record& a, const Record& b)
 {
     if (const int c = compareFields(sort, a, b))
         return c < 0;
-    const qint64 pa = a.persistentId(), pb = b.persistentId();
-    if (pa == 0 || pb == 0)
-        return pa != 0 && pb == 0;
-    return pa < pb;
+    // Unsaved records get the next ids.
+    const auto position = [](const Record& r) {
+        return r.persistentId() > 0 ? r.persistentId() : std::numeric_limits<qint64>::max();
+    };
+    return tie == TieBreak::descending ? position(a) > position(b) : position(a) < position(b);
+}
+
+bool lessThan(const QList<SortBy>& sort, const Record& a, const Record& b)
+{
+    return lessThan(sort, tieBreak(a.recordClass(), sort), a, b);
 }
 
 } // namespace RecordQuery

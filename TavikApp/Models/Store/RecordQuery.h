@@ -61,7 +61,13 @@ namespace RecordQuery {
 
 // " WHERE ..." (or empty) with its parameters appended to `params`.
 QString whereSql(const RecordClass& cls, const Predicate& p, QVariantList& params);
-// " ORDER BY ..., pk"
+// How records equal on every sort field are ordered: by persistent id in
+// the direction of the last sort field (so an index read backwards serves a
+// descending sort alone), or not at all when a required unique field among
+// the sort fields already tells every two records apart.
+enum class TieBreak { ascending, descending, none };
+TieBreak tieBreak(const RecordClass& cls, const QList<SortBy>& sort);
+// " ORDER BY ..., pk <direction>"
 QString orderSql(const RecordClass& cls, const QList<SortBy>& sort);
 
 // The one comparison of the store, for records in memory: SQLite's order of
@@ -71,7 +77,10 @@ int compareValues(FieldKind kind, const QVariant& a, const QVariant& b);
 bool matches(const Predicate& p, const Record& r);
 // By the fields of `sort` only: <0, 0, >0.
 int compareFields(const QList<SortBy>& sort, const Record& a, const Record& b);
-// Sort order of `sort`, then persistent id (unsaved last).
+// Sort order of `sort`, then persistent id in the tie-break's direction
+// (unsaved after every stored record, as they are given the next ids).
 bool lessThan(const QList<SortBy>& sort, const Record& a, const Record& b);
+// The same, with the tie-break decided once for a whole sort.
+bool lessThan(const QList<SortBy>& sort, TieBreak tie, const Record& a, const Record& b);
 
 } // namespace RecordQuery

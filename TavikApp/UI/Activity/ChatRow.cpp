@@ -7,9 +7,10 @@
 #include "TavikApp/UI/Components/TavikListRow.h"
 #include "TavikApp/UI/Components/TavikPaint.h"
 #include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/Utils/DesktopOpener.h"
+#include "TavikApp/Utils/OutsideText.h"
 
 #include <QAbstractItemView>
-#include <QDesktopServices>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -82,16 +83,17 @@ void ChatRow::paint(QPainter* p, const QStyleOptionViewItem& option, const QMode
     const QFontMetricsF fm1(title);
     p->setFont(title);
     p->setPen(Theme::text.current());
-    p->drawText(QRectF(textLeft, inner.top(), width, fm1.height()),
-                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                fm1.elidedText(index.data(ChatListModel::TitleRole).toString(), Qt::ElideRight, width));
+    p->drawText(
+        QRectF(textLeft, inner.top(), width, fm1.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        fm1.elidedText(OutsideText::shown(index.data(ChatListModel::TitleRole).toString()), Qt::ElideRight, width));
     const QFont caption = Theme::caption();
     const QFontMetricsF fm2(caption);
     p->setFont(caption);
     p->setPen(Theme::textMuted.current());
     p->drawText(QRectF(textLeft, inner.top() + fm1.height() + Theme::Space::xs, width, fm2.height()),
                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                fm2.elidedText(index.data(ChatListModel::ParticipantsRole).toString(), Qt::ElideRight, width));
+                fm2.elidedText(OutsideText::shown(index.data(ChatListModel::ParticipantsRole).toString()),
+                               Qt::ElideRight, width));
 
     if (hasUrl)
         TavikIconButton::paint(*p, button, u"arrow.up.right.square"_s, Theme::link,
@@ -123,7 +125,7 @@ bool ChatRow::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOption
     m_pressed = QPersistentModelIndex();
     if (clicked) {
         // What the opener makes of it is its own affair.
-        QDesktopServices::openUrl(url.toUrl());
+        DesktopOpener::open(url.toUrl());
     }
     return inside;
 }

@@ -3,6 +3,7 @@
 #include "ActivityListModels.h"
 #include "TavikApp/UI/Components/TavikListRow.h"
 #include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/Utils/OutsideText.h"
 
 #include <QPainter>
 
@@ -24,9 +25,9 @@ void DomainRow::paint(QPainter* p, const QStyleOptionViewItem& option, const QMo
     const QRectF domainRect(inner.left(), inner.top(), qMax<qreal>(0, inner.width() - totalWidth - Theme::Space::md),
                             inner.height());
     p->setPen(Theme::text.current());
-    p->drawText(
-        domainRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        fm.elidedText(index.data(DomainTotalsModel::DomainRole).toString(), Qt::ElideRight, domainRect.width()));
+    p->drawText(domainRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                fm.elidedText(OutsideText::shown(index.data(DomainTotalsModel::DomainRole).toString()), Qt::ElideRight,
+                              domainRect.width()));
     p->restore();
 }
 

@@ -2,6 +2,7 @@
 
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TaskModel.h"
+#include "TavikApp/Utils/OutsideText.h"
 
 #include <QMenu>
 
@@ -23,7 +24,7 @@ QString itemText(const QString& title)
 void addOpenTasks(QMenu& menu, RecordContext& context, const Chosen& chosen)
 {
     for (const auto& task : openTasks(context)) {
-        QAction* action = menu.addAction(itemText(task->title()));
+        QAction* action = menu.addAction(itemText(OutsideText::shown(task->title())));
         QObject::connect(action, &QAction::triggered, &menu, [task, chosen] { chosen(task); });
     }
 }

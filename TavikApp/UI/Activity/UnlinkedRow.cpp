@@ -7,6 +7,7 @@
 #include "TavikApp/UI/Components/TavikPaint.h"
 #include "TavikApp/UI/Components/TavikSymbols.h"
 #include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/Utils/OutsideText.h"
 
 #include <QAbstractItemView>
 #include <QMouseEvent>
@@ -87,7 +88,8 @@ void UnlinkedRow::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
     const qreal labelWidth = qMax<qreal>(0, line1.width() - durationWidth - Theme::Space::md);
     p->drawText(QRectF(line1.left(), line1.top(), labelWidth, line1.height()),
                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                fm1.elidedText(index.data(UnlinkedSessionsModel::LabelRole).toString(), Qt::ElideRight, labelWidth));
+                fm1.elidedText(OutsideText::shown(index.data(UnlinkedSessionsModel::LabelRole).toString()),
+                               Qt::ElideRight, labelWidth));
 
     // Line 2: time and domain, then the menu button.
     const QRectF menu = linkMenuRect(option.rect);
@@ -105,7 +107,8 @@ void UnlinkedRow::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
     const qreal domainWidth = qMax<qreal>(0, line2.right() - domainLeft);
     p->drawText(QRectF(domainLeft, line2.top(), domainWidth, line2.height()),
                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                fm2.elidedText(index.data(UnlinkedSessionsModel::DomainRole).toString(), Qt::ElideRight, domainWidth));
+                fm2.elidedText(OutsideText::shown(index.data(UnlinkedSessionsModel::DomainRole).toString()),
+                               Qt::ElideRight, domainWidth));
 
     // The borderless pull-down: symbol, text and a small chevron in the link colour.
     if (hovering && pointerOver(option, menu))

@@ -13,6 +13,7 @@
 #include "TavikApp/UI/Components/TavikScreenContent.h"
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 #include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/Utils/OutsideText.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -75,7 +76,7 @@ BoardDetailView::BoardDetailView(std::shared_ptr<BoardDetailState> state, QWidge
     setWindowModality(Qt::WindowModal);
     setMinimumSize(BoardLayout::detailMinWidth, BoardLayout::detailMinHeight);
     const Api::BoardPostDetail& detail = m_state->detail();
-    setWindowTitle(detail.title);
+    setWindowTitle(OutsideText::shown(detail.title));
 
     // Header card.
     m_close->setAccessibleName(u"닫기"_s);

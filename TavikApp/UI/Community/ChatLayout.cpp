@@ -2,6 +2,7 @@
 
 #include "TavikApp/Services/CommunityIdentity.h"
 #include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/Utils/OutsideText.h"
 #include "TavikApp/Utils/UserDefaults.h"
 
 #include <QAbstractItemView>
@@ -58,7 +59,7 @@ Geometry layoutRow(const QModelIndex& index, qreal width)
     Geometry g;
     g.system = index.data(MessageModel::systemRole).toBool();
     const bool grouped = index.data(MessageModel::groupedRole).toBool();
-    const QString body = index.data(Qt::DisplayRole).toString();
+    const QString body = OutsideText::shown(index.data(Qt::DisplayRole).toString());
     const qreal inner = std::max<qreal>(1, width - 2 * sideInset);
     const int first = index.row() == 0 ? 0 : int(rowSpacing);
     if (g.system) {
@@ -212,6 +213,7 @@ void MessageModel::replaceAll(QList<Api::CommunityChatMessage> messages)
     m_ids.clear();
     for (const Api::CommunityChatMessage& message : m_messages)
         m_ids.insert(message.id);
+    m_heights = QList<int>(m_messages.size(), -1);
     endResetModel();
 }
 
@@ -225,9 +227,11 @@ void MessageModel::append(const Api::CommunityChatMessage& message)
     beginInsertRows({}, row, row);
     m_messages.insert(row, message);
     m_ids.insert(message.id);
+    m_heights.insert(row, -1);
     endInsertRows();
-    // The row below may join or leave the new row's run.
+    // The row below may join or leave the new row's run (or stop being first).
     if (row + 1 < m_messages.size()) {
+        forgetHeights(row + 1, row + 1);
         const QModelIndex below = index(row + 1);
         emit dataChanged(below, below);
     }
@@ -238,14 +242,36 @@ void MessageModel::setIdentity(Identity identity)
     if (identity.profileId == m_identity.profileId && identity.ownName == m_identity.ownName)
         return;
     m_identity = std::move(identity);
+    forgetHeights(0, int(m_messages.size()) - 1);
     if (!m_messages.isEmpty())
         emit dataChanged(index(0), index(int(m_messages.size()) - 1));
+}
+
+int MessageModel::cachedHeight(int row, int width) const
+{
+    return width == m_heightsWidth && row >= 0 && row < m_heights.size() ? m_heights.at(row) : -1;
+}
+
+void MessageModel::cacheHeight(int row, int width, int height) const
+{
+    if (width != m_heightsWidth) {
+        m_heights.fill(-1, m_messages.size());
+        m_heightsWidth = width;
+    }
+    if (row >= 0 && row < m_heights.size())
+        m_heights[row] = height;
+}
+
+void MessageModel::forgetHeights(int from, int to)
+{
+    for (int row = std::max(from, 0); row <= to && row < m_heights.size(); ++row)
+        m_heights[row] = -1;
 }
 
 void BubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const Geometry g = layoutRow(index, option.rect.width());
-    const QString body = index.data(Qt::DisplayRole).toString();
+    const QString body = OutsideText::shown(index.data(Qt::DisplayRole).toString());
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(option.rect.topLeft());
@@ -263,7 +289,7 @@ void BubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     if (g.nameLine) {
         painter->setFont(nameFont());
         painter->setPen(Theme::leafDeep.current());
-        const QString name = index.data(MessageModel::nicknameRole).toString();
+        const QString name = OutsideText::shown(index.data(MessageModel::nicknameRole).toString());
         painter->drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetricsF(nameFont()).elidedText(name, Qt::ElideRight, g.name.width()));
     }
@@ -285,12 +311,13 @@ QSize BubbleDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelI
 {
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const int width = view ? view->viewport()->width() : option.rect.width() > 0 ? option.rect.width() : 600;
-    const Key key{index.data(MessageModel::idRole).toUuid(), width, index.data(MessageModel::groupedRole).toBool(),
-                  index.data(MessageModel::mineRole).toBool(), index.row() == 0};
-    auto found = m_heights.constFind(key);
-    if (found == m_heights.cend())
-        found = m_heights.insert(key, int(std::ceil(layoutRow(index, width).height)));
-    return QSize(width, *found);
+    const auto* model = qobject_cast<const MessageModel*>(index.model());
+    if (const int cached = model ? model->cachedHeight(index.row(), width) : -1; cached >= 0)
+        return QSize(width, cached);
+    const int height = int(std::ceil(layoutRow(index, width).height));
+    if (model)
+        model->cacheHeight(index.row(), width, height);
+    return QSize(width, height);
 }
 
 } // namespace ChatLayout

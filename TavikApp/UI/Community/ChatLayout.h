@@ -69,10 +69,21 @@ public:
     void setIdentity(Identity identity);
     const Identity& identity() const { return m_identity; }
 
+    // The height the delegate measured for a row at this width, or -1. A
+    // row's entry goes whenever what it depends on may change (its row
+    // above, the identity), so a relayout of a long list measures nothing
+    // and asks no row's data.
+    int cachedHeight(int row, int width) const;
+    void cacheHeight(int row, int width, int height) const;
+
 private:
+    void forgetHeights(int from, int to);
+
     QList<Api::CommunityChatMessage> m_messages;
     QSet<QUuid> m_ids;
     Identity m_identity;
+    mutable QList<int> m_heights; // one per row, -1 when not measured
+    mutable int m_heightsWidth = -1;
 };
 
 // Paints one row: a system capsule, or a bubble with its name and time lines.
@@ -83,19 +94,6 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-private:
-    struct Key
-    {
-        QUuid id;
-        int width;
-        bool grouped;
-        bool mine;
-        bool first;
-        bool operator==(const Key&) const = default;
-    };
-    friend size_t qHash(const Key& key, size_t seed) { return qHashMulti(seed, key.id, key.width, key.grouped, key.mine, key.first); }
-    // Row heights already measured: a relayout of a long list re-measures nothing.
-    mutable QHash<Key, int> m_heights;
 };
 
 } // namespace ChatLayout

@@ -1,6 +1,7 @@
 #include "TavikLabel.h"
 
 #include "TavikApp/UI/Components/ThemeController.h"
+#include "TavikApp/Utils/OutsideText.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -17,6 +18,11 @@ TavikLabel::TavikLabel(const QString& text, const QFont& font, const AdaptiveCol
     applyColor();
     // A widget with a palette of its own is not told of a new application palette.
     connect(&ThemeController::shared(), &ThemeController::appearanceChanged, this, &TavikLabel::applyColor);
+}
+
+void TavikLabel::setText(const QString& text)
+{
+    QLabel::setText(OutsideText::shown(text));
 }
 
 void TavikLabel::setColor(const AdaptiveColor& color)

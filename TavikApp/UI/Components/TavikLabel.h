@@ -5,13 +5,17 @@
 #include <QLabel>
 
 // A text in a token font and colour; the colour follows the appearance.
-// Shown verbatim (plain text), never as markup.
+// Shown verbatim (plain text), never as markup, and through
+// OutsideText::shown: the bidi controls of outside text are dropped.
 class TavikLabel : public QLabel
 {
     Q_OBJECT
 
 public:
     TavikLabel(const QString& text, const QFont& font, const AdaptiveColor& color, QWidget* parent = nullptr);
+
+    // Hides QLabel::setText: every text of a TavikLabel is shown safely.
+    void setText(const QString& text);
 
     AdaptiveColor color() const { return m_color; }
     void setColor(const AdaptiveColor& color);

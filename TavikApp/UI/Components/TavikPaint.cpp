@@ -1,11 +1,14 @@
 #include "TavikPaint.h"
 
+#include <QCache>
 #include <QPainter>
+#include <QPixmap>
+#include <tuple>
 
-void TavikPaint::roundedSurface(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill,
-                                const QColor& outline)
+namespace {
+
+void paintDirect(QPainter& painter, const QRectF& rect, qreal r, const QColor& fill, const QColor& outline)
 {
-    const qreal r = qMin(radius, qMin(rect.width(), rect.height()) / 2);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (fill.alpha() > 0) {
@@ -19,4 +22,72 @@ void TavikPaint::roundedSurface(QPainter& painter, const QRectF& rect, qreal rad
         painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), qMax<qreal>(0, r - 0.5), qMax<qreal>(0, r - 0.5));
     }
     painter.restore();
+}
+
+// One surface for one size, radius, scale and pair of colours.
+struct SurfaceKey
+{
+    int width;
+    int height;
+    int radius; // × 100
+    int scale;  // device pixel ratio × 100
+    QRgb fill;
+    QRgb outline;
+
+    friend bool operator==(const SurfaceKey& a, const SurfaceKey& b)
+    {
+        return std::tie(a.width, a.height, a.radius, a.scale, a.fill, a.outline)
+            == std::tie(b.width, b.height, b.radius, b.scale, b.fill, b.outline);
+    }
+    friend size_t qHash(const SurfaceKey& k, size_t seed = 0)
+    {
+        return qHashMulti(seed, k.width, k.height, k.radius, k.scale, k.fill, k.outline);
+    }
+};
+
+QCache<SurfaceKey, QPixmap>& surfaces()
+{
+    static QCache<SurfaceKey, QPixmap> cache(16 * 1024 * 1024);
+    return cache;
+}
+
+} // namespace
+
+void TavikPaint::roundedSurface(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill,
+                                const QColor& outline)
+{
+    const qreal r = qMin(radius, qMin(rect.width(), rect.height()) / 2);
+    // Stroking an antialiased outline costs far more than a blit: a surface
+    // at a whole-pixel place (list rows, tiles) is drawn once per size and
+    // colours and reused.
+    const QTransform& t = painter.worldTransform();
+    const QPointF at = rect.topLeft() + QPointF(t.dx(), t.dy());
+    if (t.type() > QTransform::TxTranslate || !painter.device() || at != at.toPoint()
+        || rect.size() != rect.size().toSize() || painter.compositionMode() != QPainter::CompositionMode_SourceOver
+        || rect.isEmpty()) {
+        paintDirect(painter, rect, r, fill, outline);
+        return;
+    }
+    const qreal dpr = painter.device()->devicePixelRatio();
+    const SurfaceKey key{int(rect.width()), int(rect.height()), qRound(r * 100), qRound(dpr * 100), fill.rgba(),
+                         outline.rgba()};
+    const QPixmap* cached = surfaces().object(key);
+    if (!cached) {
+        const QSize pixels = (rect.size() * dpr).toSize();
+        const qsizetype cost = qMax<qsizetype>(1, qsizetype(pixels.width()) * pixels.height() * 4);
+        if (cost > surfaces().maxCost() / 8) {
+            paintDirect(painter, rect, r, fill, outline);
+            return;
+        }
+        auto* made = new QPixmap(pixels);
+        made->setDevicePixelRatio(dpr);
+        made->fill(Qt::transparent);
+        {
+            QPainter p(made);
+            paintDirect(p, QRectF(QPointF(), rect.size()), r, fill, outline);
+        }
+        surfaces().insert(key, made, cost);
+        cached = made;
+    }
+    painter.drawPixmap(rect.topLeft(), *cached);
 }

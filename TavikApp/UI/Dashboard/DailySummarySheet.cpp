@@ -9,6 +9,7 @@
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Report/ReportView.h"
+#include "TavikApp/Utils/OutsideText.h"
 #include "TavikApp/Utils/Scheduler.h"
 
 #include <QClipboard>
@@ -122,7 +123,7 @@ void DailySummarySheet::refresh()
     m_failure->setText(failure.value_or(QString()));
     if (m_shown != text) {
         m_shown = text;
-        m_report->setPlainText(text);
+        m_report->setPlainText(OutsideText::shown(text));
     }
     m_regenerate->setEnabled(!m_state.isAIBusy());
 }

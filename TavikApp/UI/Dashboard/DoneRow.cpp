@@ -7,10 +7,10 @@
 #include "TavikApp/UI/Components/TavikSymbolView.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Tasks/TaskOperations.h"
+#include "TavikApp/Utils/DesktopOpener.h"
 #include "TavikApp/Utils/UrlText.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 
-#include <QDesktopServices>
 
 using namespace Qt::StringLiterals;
 
@@ -86,5 +86,5 @@ void DoneRow::complete()
 void DoneRow::openSource()
 {
     if (const auto url = openable(m_sourceLink))
-        QDesktopServices::openUrl(*url);
+        DesktopOpener::open(*url);
 }

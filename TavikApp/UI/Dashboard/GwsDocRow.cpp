@@ -7,10 +7,10 @@
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikSymbolView.h"
 #include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/Utils/DesktopOpener.h"
 #include "TavikApp/Utils/UrlText.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 
@@ -55,7 +55,7 @@ GwsDocRow::GwsDocRow(std::shared_ptr<GoogleDocActivityModel> doc, double activeS
         if (!m_doc)
             return;
         if (const auto url = resolvedUrl(*m_doc))
-            QDesktopServices::openUrl(*url);
+            DesktopOpener::open(*url);
     });
     setDoc(std::move(doc), activeSeconds);
 }

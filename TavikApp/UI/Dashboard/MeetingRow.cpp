@@ -9,12 +9,13 @@
 #include "TavikApp/UI/Components/TavikSymbols.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/MeetingRecorder/MeetingTexts.h"
+#include "TavikApp/Utils/DesktopOpener.h"
+#include "TavikApp/Utils/OutsideText.h"
 #include "TavikApp/Utils/UrlText.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 #include "TavikAppCore/Support/Clock.h"
 
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -64,7 +65,7 @@ MeetingRow::MeetingRow(Meeting meeting, bool isAttended, bool isLockedByRecordin
     row->addWidget(m_link);
     connect(m_link, &QAbstractButton::clicked, this, [this] {
         if (const auto url = linkUrl(m_meeting))
-            QDesktopServices::openUrl(*url);
+            DesktopOpener::open(*url);
     });
     m_attendance = new TavikIconButton(u"checkmark.seal"_s, Theme::leafDeep);
     row->addWidget(m_attendance);
@@ -190,7 +191,7 @@ void MeetingRow::askToDelete()
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::NoIcon);
-    const QString title = deleteTitle(m_meeting.title);
+    const QString title = deleteTitle(OutsideText::shown(m_meeting.title));
     box->setWindowTitle(title);
     // The title is also the dialog's text: not every window manager shows a
     // dialog's title.

@@ -3,10 +3,11 @@
 #include "TavikApp/UI/Components/TavikIconButton.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/Utils/DesktopOpener.h"
+#include "TavikApp/Utils/OutsideText.h"
 #include "TavikApp/Utils/UrlText.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -38,7 +39,7 @@ TodayPageRow::TodayPageRow(const TodayData::PageDwellEntry& entry, QWidget* pare
     connect(m_open, &QAbstractButton::clicked, this, [this] {
         // Checked again at the press: the entry may have changed since.
         if (const auto url = webUrlFromText(m_entry.url))
-            QDesktopServices::openUrl(*url);
+            DesktopOpener::open(*url);
     });
     setEntry(entry);
 }
@@ -47,7 +48,7 @@ void TodayPageRow::setEntry(const TodayData::PageDwellEntry& entry)
 {
     m_entry = entry;
     m_title->setText(entry.displayTitle());
-    m_title->setToolTip(entry.url);
+    m_title->setToolTip(OutsideText::toolTip(entry.url));
     const QString domain = entry.domain.value_or(QString());
     m_domain->setText(domain);
     m_domain->setVisible(!domain.isEmpty());

@@ -11,6 +11,7 @@
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/Tasks/TaskOperations.h"
+#include "TavikApp/Utils/OutsideText.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -86,8 +87,9 @@ TodayTaskRow::Title::Title(QWidget* parent) : QWidget(parent), m_color(Theme::te
     connect(&ThemeController::shared(), &ThemeController::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
-void TodayTaskRow::Title::setText(const QString& text)
+void TodayTaskRow::Title::setText(const QString& outside)
 {
+    const QString text = OutsideText::shown(outside);
     if (text == m_text)
         return;
     m_text = text;

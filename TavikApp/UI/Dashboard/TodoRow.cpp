@@ -7,12 +7,12 @@
 #include "TavikApp/UI/Components/TavikSymbolView.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Tasks/TaskOperations.h"
+#include "TavikApp/Utils/DesktopOpener.h"
 #include "TavikApp/Utils/LocaleFormat.h"
 #include "TavikApp/Utils/UrlText.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 #include "TavikAppCore/Support/Clock.h"
 
-#include <QDesktopServices>
 
 using namespace Qt::StringLiterals;
 
@@ -75,5 +75,5 @@ void TodoRow::complete()
 void TodoRow::openSource()
 {
     if (const auto url = webUrlFromText(m_chatUrl))
-        QDesktopServices::openUrl(*url);
+        DesktopOpener::open(*url);
 }

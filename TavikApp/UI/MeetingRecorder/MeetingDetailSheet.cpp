@@ -19,6 +19,7 @@
 #include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/Manual/ManualRows.h"
 #include "TavikApp/Utils/LocaleFormat.h"
+#include "TavikApp/Utils/OutsideText.h"
 #include "TavikApp/Utils/StringExtras.h"
 #include "TavikAppCore/Support/Graphemes.h"
 
@@ -84,7 +85,7 @@ MeetingDetailSheet::MeetingDetailSheet(AppState& appState, RecordContext& contex
     }))
 {
     setObjectName(u"MeetingDetailSheet"_s);
-    setWindowTitle(headingTitle(*m_recording));
+    setWindowTitle(OutsideText::shown(headingTitle(*m_recording)));
     setWindowModality(Qt::WindowModal);
     setMinimumSize(MeetingsLayout::detailSheetMinWidth, MeetingsLayout::detailSheetMinHeight);
     setMaximumSize(MeetingsLayout::detailSheetMaxWidth, MeetingsLayout::detailSheetMaxHeight);
@@ -405,7 +406,7 @@ void MeetingDetailSheet::refreshSection(Section& section, const std::optional<QS
     section.copy->setVisible(!section.editing);
     section.save->setVisible(section.editing);
     section.cancel->setVisible(section.editing);
-    const QString text = stored ? *stored : u"(내용 없음)"_s;
+    const QString text = OutsideText::shown(stored ? *stored : u"(내용 없음)"_s);
     if (section.shown->toPlainText() != text)
         section.shown->setPlainText(text);
 }
@@ -420,7 +421,7 @@ void MeetingDetailSheet::refreshBanner()
     m_qualityWarning->setVisible(q.warns);
     const auto diagnostics = m_recording->transcriptDiagnostics();
     m_diagnosticsBox->setVisible(diagnostics && !diagnostics->isEmpty());
-    const QString text = diagnostics.value_or(QString());
+    const QString text = OutsideText::shown(diagnostics.value_or(QString()));
     if (m_diagnostics->toPlainText() != text)
         m_diagnostics->setPlainText(text);
 }

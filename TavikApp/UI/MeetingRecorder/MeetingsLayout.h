@@ -15,5 +15,7 @@ inline constexpr int detailSheetIdealHeight = 680;
 inline constexpr int detailSheetMaxHeight = 820;
 inline constexpr int detailTitleMinWidth = 280;
 inline constexpr int diagnosticsMaxHeight = 120;
+// History rows read at a time: more as the page scrolls near their end.
+inline constexpr int historyPage = 40;
 
 } // namespace MeetingsLayout

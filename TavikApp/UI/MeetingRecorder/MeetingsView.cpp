@@ -24,12 +24,14 @@
 #include "TavikApp/UI/Manual/ManualRows.h"
 #include "TavikApp/UI/Report/ReportView.h"
 #include "TavikApp/Utils/LocaleFormat.h"
+#include "TavikApp/Utils/OutsideText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QSet>
 #include <QVBoxLayout>
@@ -91,7 +93,7 @@ MeetingsView::MeetingsView(AppState& appState, RecordContext& context, CalendarS
     , m_context(context)
     , m_calendar(calendar ? *calendar : CalendarService::shared())
     , m_recordings(std::make_unique<TypedRecordListModel<MeetingRecordingModel>>(
-          context, FetchDescriptor{Where::all(), {{u"startedAt"_s, false}}}))
+          context, historyFetch(MeetingsLayout::historyPage)))
     , m_hiddenMeetings(std::make_unique<TypedRecordListModel<HiddenMeetingModel>>(context, FetchDescriptor{}))
     , m_scroll(new QScrollArea)
 {
@@ -146,6 +148,10 @@ MeetingsView::MeetingsView(AppState& appState, RecordContext& context, CalendarS
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(m_hiddenMeetings.get(), signal, this, &MeetingsView::onHiddenMarksChanged);
     connect(m_hiddenMeetings.get(), &QAbstractItemModel::modelReset, this, &MeetingsView::onHiddenMarksChanged);
+
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &MeetingsView::extendHistoryNearView);
+    connect(bar, &QScrollBar::rangeChanged, this, &MeetingsView::extendHistoryNearView);
 
     rebuildMeetingPicker();
     refreshHistory();
@@ -329,15 +335,38 @@ QWidget* MeetingsView::buildHistory()
     return w;
 }
 
+FetchDescriptor MeetingsView::historyFetch(qsizetype rows)
+{
+    return FetchDescriptor{Where::all(), {{u"startedAt"_s, false}}, rows};
+}
+
 void MeetingsView::refreshHistory()
 {
-    const int count = m_recordings->rowCount();
-    m_historyCount->setText(QString::number(count) + u"건"_s);
-    m_empty->setVisible(count == 0);
-    m_history->setVisible(count > 0);
+    m_historyTotal = std::max<qint64>(m_recordings->rowCount(),
+                                      m_context.fetchCount(MeetingRecordingModel::description()));
+    m_historyCount->setText(QString::number(m_historyTotal) + u"건"_s);
+    m_empty->setVisible(m_historyTotal == 0);
+    m_history->setVisible(m_historyTotal > 0);
     static_cast<HistoryList*>(m_history)->fitRows();
+    // Not from inside the model's own signal.
+    QMetaObject::invokeMethod(this, &MeetingsView::extendHistoryNearView, Qt::QueuedConnection);
     if (m_state.recordingPhase().kind == AppState::RecordingPhase::Case::done)
         applyPhase();
+}
+
+void MeetingsView::extendHistoryNearView()
+{
+    const int listed = m_recordings->rowCount();
+    if (listed >= m_historyTotal || !m_history->isVisible())
+        return;
+    // The listed rows' end (as tall as they will be once laid out) against
+    // the scroll area's visible bottom, a screen ahead.
+    QWidget* viewport = m_scroll->viewport();
+    const int end = m_history->mapTo(viewport, QPoint(0, 0)).y()
+        + listed * (RecordingRow::height() + RecordingRowDelegate::gap);
+    if (end > 2 * viewport->height())
+        return;
+    m_recordings->setLimit(listed + MeetingsLayout::historyPage);
 }
 
 std::shared_ptr<MeetingRecordingModel> MeetingsView::findRecording(const QUuid& id) const
@@ -345,7 +374,8 @@ std::shared_ptr<MeetingRecordingModel> MeetingsView::findRecording(const QUuid& 
     for (int row = 0; row < m_recordings->rowCount(); ++row)
         if (m_recordings->at(row)->id() == id)
             return m_recordings->at(row);
-    return nullptr;
+    // Older than the rows read so far.
+    return m_context.fetchFirst<MeetingRecordingModel>(Where::eq(u"id"_s, id));
 }
 
 void MeetingsView::applyPhase()
@@ -406,7 +436,7 @@ void MeetingsView::rebuildMeetingPicker()
     m_meetingPicker->clear();
     m_pickerChoices.clear();
     const auto add = [this](const QString& text, const RecordingTitleChoice& choice) {
-        m_meetingPicker->addItem(text);
+        m_meetingPicker->addItem(OutsideText::shown(text));
         m_pickerChoices.append(choice);
     };
     const auto divider = [this] {
@@ -447,6 +477,7 @@ void MeetingsView::onHiddenMarksChanged()
 void MeetingsView::showEvent(QShowEvent* event)
 {
     TavikWallpaper::showEvent(event);
+    extendHistoryNearView();
     m_calendar.refreshAuthorizationStatus();
     refreshTodaysMeetings();
 }

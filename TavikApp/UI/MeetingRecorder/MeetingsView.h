@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TavikApp/Models/Store/RecordQuery.h"
 #include "TavikApp/Services/Meeting.h"
 #include "TavikApp/Services/TranscriptionPreferences.h"
 #include "TavikApp/UI/Components/TavikWallpaper.h"
@@ -100,6 +101,8 @@ public:
     TavikBadge* historyCount() const { return m_historyCount; }
     TavikEmptyState* emptyState() const { return m_empty; }
     QListView* historyList() const { return m_history; }
+    // The history's live list: the newest `rows` records.
+    static FetchDescriptor historyFetch(qsizetype rows);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -114,6 +117,8 @@ private:
     void applyPhase();
     void applyLevels();
     void refreshHistory();
+    // Reads the next page of the history once its last rows come near view.
+    void extendHistoryNearView();
     void rebuildMeetingPicker();
     void choose(int pickerIndex);
     void onHiddenMarksChanged();
@@ -156,6 +161,7 @@ private:
     TavikLabel* m_failedMessage = nullptr;
     TavikPillButton* m_retry = nullptr;
     TavikBadge* m_historyCount = nullptr;
+    qint64 m_historyTotal = 0;
     TavikEmptyState* m_empty = nullptr;
     QListView* m_history = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "TavikApp/UI/Components/TavikPaint.h"
 #include "TavikApp/UI/Components/TavikSymbols.h"
 #include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/Utils/OutsideText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -112,7 +113,8 @@ void RecordingRow::paint(QPainter& p, const QRectF& rect, const MeetingRecording
 
     p.setFont(titleFont());
     p.setPen(Theme::text.current());
-    const QString title = titleMetrics.elidedText(MeetingTexts::rowTitle(recording), Qt::ElideRight, right - left);
+    const QString title =
+        titleMetrics.elidedText(OutsideText::shown(MeetingTexts::rowTitle(recording)), Qt::ElideRight, right - left);
     p.drawText(QRectF(left, y, right - left, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
     y += titleMetrics.height() + Theme::Space::xxs;
 

@@ -2,11 +2,12 @@
 
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Components/ThemeController.h"
+#include "TavikApp/Utils/DesktopOpener.h"
+#include "TavikApp/Utils/OutsideText.h"
 #include "TavikApp/Utils/UrlText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -38,7 +39,7 @@ void ReportTextView::setReport(const QString& markdown)
 {
     m_markdown = markdown;
     document()->setMarkdown(
-        markdown,
+        OutsideText::shown(markdown),
         QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML));
     replaceImagesByAltText();
     styleTables();
@@ -79,7 +80,7 @@ QVariant ReportTextView::loadResource(int, const QUrl&)
 void ReportTextView::openLink(const QUrl& url)
 {
     if (const std::optional<QUrl> web = webUrlFromText(url.toString(QUrl::FullyEncoded)))
-        QDesktopServices::openUrl(*web);
+        DesktopOpener::open(*web);
 }
 
 void ReportTextView::replaceImagesByAltText()

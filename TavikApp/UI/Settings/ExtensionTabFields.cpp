@@ -22,7 +22,7 @@ void ExtensionTabFields::applyInstall(const ChromeExtensionInstallState& s, cons
             u"확장은 설치됐지만 앱과 연결되지 않았습니다. 확장 새로고침 후 완료 확인을 눌러 주세요."_s;
     else if (s.extensionDirectory.isEmpty())
         chromeExtensionInstallGuideText =
-            u"Chrome 확장 폴더가 없습니다. install_app.sh로 다시 설치하거나 앱을 재시작해 주세요."_s;
+            u"Chrome 확장 폴더가 없습니다. scripts/install로 다시 설치하거나 앱을 재시작해 주세요."_s;
     else
         chromeExtensionInstallGuideText = u"설치 도우미가 Chrome 확장 관리 화면과 설치 폴더를 엽니다. Chrome에서는 "
                                           u"개발자 모드를 켠 뒤 열린 설치 폴더를 선택해 주세요."_s;

@@ -2,6 +2,7 @@
 
 #include "TavikApp/UI/Components/TavikSymbols.h"
 #include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/Utils/OutsideText.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -42,9 +43,9 @@ void FolderNodeRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->setFont(font);
     painter->setPen((selected ? Theme::leafDeep : Theme::text).current());
     const QRectF text = inner.adjusted(symbolSize + Theme::Space::sm, 0, 0, 0);
-    painter->drawText(
-        text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        QFontMetricsF(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      QFontMetricsF(font).elidedText(OutsideText::shown(index.data(Qt::DisplayRole).toString()),
+                                                     Qt::ElideRight, text.width()));
     painter->restore();
 }
 

@@ -2,6 +2,7 @@
 
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Components/TavikSymbols.h"
+#include "TavikApp/Utils/OutsideText.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -75,11 +76,12 @@ void TaskCardDelegate::paintCard(QPainter& p, const QRectF& rect, const Card& ca
     font.setStrikeOut(card.completed);
     p.setFont(font);
     p.setPen(card.completed ? Theme::textMuted.current() : Theme::text.current());
-    const qreal th = titleHeight(card.title, inner.width());
+    const QString title = OutsideText::shown(card.title);
+    const qreal th = titleHeight(title, inner.width());
     p.save();
     p.setClipRect(QRectF(inner.left(), inner.top(), inner.width(), th));
     p.drawText(QRectF(inner.left(), inner.top(), inner.width(), th), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-               card.title);
+               title);
     p.restore();
 
     const QRectF row(inner.left(), inner.top() + th + Theme::Space::xs, inner.width(), metaHeight());
@@ -124,7 +126,7 @@ void TaskCardDelegate::setCardWidth(int width)
 
 QSize TaskCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
-    const QString title = index.data(Qt::DisplayRole).toString();
+    const QString title = OutsideText::shown(index.data(Qt::DisplayRole).toString());
     auto it = m_heights.constFind(title);
     if (it == m_heights.constEnd())
         it = m_heights.insert(title, cardSize(title, m_width).height());

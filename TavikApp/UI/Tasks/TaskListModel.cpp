@@ -120,7 +120,14 @@ QList<std::shared_ptr<ActivitySessionModel>> TaskListModel::sessions() const
 double TaskListModel::trackedSeconds(const QUuid& id) const
 {
     if (m_trackedDirty) {
-        m_tracked = TaskSections::trackedByTask(sessions());
+        m_sessionsByTask.clear();
+        for (int i = 0; i < m_sessions->rowCount(); ++i) {
+            if (const auto taskId = m_sessions->at(i)->taskId())
+                m_sessionsByTask[*taskId].append(m_sessions->at(i));
+        }
+        m_tracked.clear();
+        for (auto it = m_sessionsByTask.cbegin(); it != m_sessionsByTask.cend(); ++it)
+            m_tracked.insert(it.key(), ActivitySessionModel::mergedSeconds(it.value()));
         m_trackedDirty = false;
     }
     return m_tracked.value(id, 0);
@@ -163,20 +170,17 @@ void TaskListModel::sessionsChanged(int first, int last)
         return;
     }
     QSet<QUuid> touched;
-    for (int i = first; i <= last && i < m_sessions->rowCount(); ++i)
-        if (const auto taskId = m_sessions->at(i)->taskId())
+    for (int i = first; i <= last && i < m_sessions->rowCount(); ++i) {
+        if (const auto taskId = m_sessions->at(i)->taskId()) {
             touched.insert(*taskId);
-    if (!m_trackedDirty) {
-        // Only the touched tasks' times change: the rest stay cached.
-        QHash<QUuid, QList<std::shared_ptr<ActivitySessionModel>>> own;
-        for (int i = 0; i < m_sessions->rowCount(); ++i) {
-            const auto& record = m_sessions->recordAt(i);
-            const auto taskId = static_cast<const ActivitySessionModel&>(*record).taskId();
-            if (taskId && touched.contains(*taskId))
-                own[*taskId].append(std::static_pointer_cast<ActivitySessionModel>(record));
+            // Only the touched tasks' times change: the rest stay cached.
+            if (!m_trackedDirty)
+                m_sessionsByTask[*taskId].append(m_sessions->at(i));
         }
+    }
+    if (!m_trackedDirty) {
         for (const QUuid& id : std::as_const(touched))
-            m_tracked.insert(id, ActivitySessionModel::mergedSeconds(own.value(id)));
+            m_tracked.insert(id, ActivitySessionModel::mergedSeconds(m_sessionsByTask.value(id)));
     }
     for (const QUuid& id : std::as_const(touched))
         if (const int r = rowOf(id); r >= 0)

@@ -91,4 +91,7 @@ private:
     bool m_queued = false;
     mutable bool m_trackedDirty = true;
     mutable QHash<QUuid, double> m_tracked;
+    // The listed sessions by task, kept with the times: a new session adds to
+    // its task's list alone.
+    mutable QHash<QUuid, QList<std::shared_ptr<ActivitySessionModel>>> m_sessionsByTask;
 };

@@ -11,11 +11,12 @@
 #include "TavikApp/UI/Components/TavikIllustration.h"
 #include "TavikApp/UI/Components/TavikSymbols.h"
 #include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/Utils/DesktopOpener.h"
 #include "TavikApp/Utils/LocaleFormat.h"
+#include "TavikApp/Utils/OutsideText.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 
 #include <QAbstractItemView>
-#include <QDesktopServices>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -170,8 +171,12 @@ QList<TaskRow::Item> TaskRow::layout(const QRectF& rect, const TaskModel& task, 
     const qreal lineH = QFontMetricsF(Theme::body()).height();
     const qreal metaH = caption.height();
     const qreal top = midY - (lineH + Theme::Space::xxs + metaH) / 2;
-    items.append({Element::title, QRectF(left, top, textWidth, lineH), {}, done ? Theme::textMuted : Theme::text,
-                  task.title(), {}});
+    items.append({Element::title,
+                  QRectF(left, top, textWidth, lineH),
+                  {},
+                  done ? Theme::textMuted : Theme::text,
+                  OutsideText::shown(task.title()),
+                  {}});
     QString metaSymbol, metaText;
     if (const auto due = task.dueDate()) {
         metaSymbol = u"calendar"_s;
@@ -234,7 +239,7 @@ void TaskRow::activate(Element element, const std::shared_ptr<TaskModel>& task, 
     case Element::move: ops.moveTask(task->id(), !isLater(*task, factsOf(*task).todayEnd)); break;
     case Element::link:
         if (const auto url = sourceURL(task->notes()))
-            QDesktopServices::openUrl(*url);
+            DesktopOpener::open(*url);
         break;
     case Element::comments: {
         const QRect global(view->mapToGlobal(buttonRect.topLeft()), buttonRect.size());

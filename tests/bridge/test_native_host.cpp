@@ -1,0 +1,322 @@
+// The native host TavikAppHost as the browser runs it: a child process
+// spoken to over pipes in the browser's framing, handing lines to the
+// program's socket server or its journal, and passing on its commands.
+#include "TavikApp/Services/JournalDrainer.h"
+#include "TavikApp/Services/SocketServer.h"
+#include "TavikApp/State/AppState.h"
+#include "TavikApp/Utils/SupportFolder.h"
+#include "support/FakeClock.h"
+#include "support/TempHome.h"
+#include "TestConfig.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray frame(const QByteArray& message)
+{
+    const quint32 length = quint32(message.size());
+    return QByteArray(reinterpret_cast<const char*>(&length), 4) + message;
+}
+
+QByteArray pageEvent(const QString& url)
+{
+    return u"{\"type\":\"tabActivated\",\"timestamp\":\"2026-12-15T09:00:00.000Z\",\"url\":\"%1\"}"_s.arg(url).toUtf8();
+}
+
+QString supportFile(const QString& name)
+{
+    return SupportFolder::filePath(name);
+}
+
+QByteArray journal()
+{
+    QFile file(supportFile(u"pending.jsonl"_s));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The host started as the browser starts it; its standard output is read
+// as frames and nothing else.
+class Host
+{
+public:
+    Host()
+    {
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+            m_output += m_process.readAllStandardOutput();
+            while (m_output.size() >= 4) {
+                quint32 length = 0;
+                std::memcpy(&length, m_output.constData(), 4);
+                if (m_output.size() < 4 + qsizetype(length))
+                    break;
+                m_messages.append(m_output.mid(4, length));
+                m_output.remove(0, 4 + length);
+            }
+        });
+        QObject::connect(&m_process, &QProcess::readyReadStandardError,
+                         [this] { m_errors += m_process.readAllStandardError(); });
+        m_process.start(QStringLiteral(TAVIK_HOST_BINARY), {});
+    }
+    ~Host()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(TestWait::eventuallyMs);
+        }
+    }
+
+    bool started() { return m_process.waitForStarted(TestWait::eventuallyMs); }
+    void write(const QByteArray& bytes) { m_process.write(bytes); }
+    void send(const QByteArray& message) { write(frame(message)); }
+    void closeInput() { m_process.closeWriteChannel(); }
+    bool hasEnded() const { return m_process.state() == QProcess::NotRunning; }
+    int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
+
+    QList<QByteArray> messages() const { return m_messages; }
+    QList<QJsonObject> objects() const
+    {
+        QList<QJsonObject> out;
+        for (const QByteArray& message : m_messages)
+            out.append(QJsonDocument::fromJson(message).object());
+        return out;
+    }
+    // Bytes on standard output that are not part of a whole frame.
+    QByteArray strayOutput() const { return m_output; }
+    QString errors() const { return QString::fromUtf8(m_errors); }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+    QByteArray m_errors;
+    QList<QByteArray> m_messages;
+};
+
+// The program's socket server on "host.sock", keeping what it receives.
+class Program
+{
+public:
+    Program() : m_server(supportFile(u"host.sock"_s), [this](const QByteArray& line) { lines.append(line); })
+    {
+        m_server.start();
+    }
+    bool listening()
+    {
+        return TestWait::until([this] { return m_server.isListening(); });
+    }
+
+    QList<QByteArray> lines;
+
+private:
+    SocketServer m_server;
+};
+
+} // namespace
+
+class TestNativeHost : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { m_home = std::make_unique<TempHome>(); }
+    void cleanup() { m_home.reset(); }
+
+    void framingBothWays()
+    {
+        Program program;
+        QVERIFY(program.listening());
+        Host host;
+        QVERIFY(host.started());
+        QTRY_COMPARE(host.messages(), QList<QByteArray>{R"({"type":"hostReady"})"});
+
+        // Two messages in one write, then one cut across writes.
+        host.write(frame(pageEvent(u"https://a.example/"_s)) + frame(pageEvent(u"https://b.example/"_s)));
+        const QByteArray third = frame(pageEvent(u"https://c.example/페이지"_s));
+        host.write(third.left(2));
+        host.write(third.mid(2, 7));
+        host.write(third.mid(9));
+        QTRY_COMPARE(program.lines.size(), 3);
+        QCOMPARE(program.lines,
+                 (QList<QByteArray>{pageEvent(u"https://a.example/"_s), pageEvent(u"https://b.example/"_s),
+                                    pageEvent(u"https://c.example/페이지"_s)}));
+
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+        QCOMPARE(host.exitCode(), 0);
+        QCOMPARE(host.messages().size(), 1);
+        QCOMPARE(host.strayOutput(), QByteArray());
+        QCOMPARE(journal(), QByteArray());
+    }
+
+    void messageSizes_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("delivered");
+        QTest::addColumn<QString>("complaint");
+        // The program's socket must never hold 1 MiB not cut into lines:
+        // a line leaves room for a whole read of what follows.
+        QTest::newRow("the longest line") << 1024 * 1024 - 4096 << true << QString();
+        QTest::newRow("one byte longer") << 1024 * 1024 - 4095 << false
+                                         << u"dropped a message of 1044481 bytes: longer than a line"_s;
+        QTest::newRow("exactly 1 MiB: read, too long for a line")
+            << 1024 * 1024 << false << u"dropped a message of 1048576 bytes: longer than a line"_s;
+        QTest::newRow("over 1 MiB: skipped")
+            << 1024 * 1024 + 1 << false << u"skipped a message of 1048577 bytes: over 1048576"_s;
+    }
+    void messageSizes()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, delivered);
+        QFETCH(QString, complaint);
+        Program program;
+        QVERIFY(program.listening());
+        Host host;
+        QVERIFY(host.started());
+        const QByteArray big(size, 'x');
+        const QByteArray marker = pageEvent(u"https://after.example/"_s);
+        host.send(big);
+        host.send(marker);
+        QTRY_VERIFY(program.lines.contains(marker));
+        QCOMPARE(program.lines, delivered ? (QList<QByteArray>{big, marker}) : QList<QByteArray>{marker});
+        if (!complaint.isEmpty())
+            QVERIFY2(host.errors().contains(complaint), qPrintable(host.errors()));
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+        QCOMPARE(host.exitCode(), 0);
+    }
+
+    void truncatedInput_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::newRow("length cut") << QByteArray("\x10\x00", 2);
+        QTest::newRow("body cut") << frame(pageEvent(u"https://cut.example/"_s)).chopped(5);
+    }
+    void truncatedInput()
+    {
+        QFETCH(QByteArray, tail);
+        // Nobody listens: the journal shows at once what was delivered.
+        Host host;
+        QVERIFY(host.started());
+        const QByteArray whole = pageEvent(u"https://whole.example/"_s);
+        host.write(frame(whole) + tail);
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+        QCOMPARE(host.exitCode(), 0);
+        QCOMPARE(journal(), whole + '\n');
+        QVERIFY2(host.errors().contains(u"standard input ended inside a message"_s), qPrintable(host.errors()));
+    }
+
+    void socketComesAndGoes()
+    {
+        Host host;
+        QVERIFY(host.started());
+        const QByteArray a = pageEvent(u"https://a.example/"_s);
+        host.send(a);
+        QTRY_COMPARE(journal(), a + '\n');
+
+        const QByteArray b = pageEvent(u"https://b.example/"_s);
+        const QByteArray c = pageEvent(u"https://c.example/"_s);
+        {
+            Program program;
+            QVERIFY(program.listening());
+            host.send(b);
+            QTRY_COMPARE(program.lines, QList<QByteArray>{b});
+        }
+        {
+            // The program started again: the host's old connection is dead.
+            Program program;
+            QVERIFY(program.listening());
+            host.send(c);
+            QTRY_COMPARE(program.lines, QList<QByteArray>{c});
+        }
+        const QByteArray d = pageEvent(u"https://d.example/"_s);
+        host.send(d);
+        QTRY_COMPARE(journal(), a + '\n' + d + '\n');
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+        QCOMPARE(host.errors(), QString());
+    }
+
+    void journalAtItsLimit()
+    {
+        // Filled up to 30 bytes below the limit with whole lines.
+        const qint64 limit = 10 * 1024 * 1024;
+        const QByteArray line = QByteArray(1023, 'j') + '\n';
+        QByteArray filled = line.repeated(int((limit - 30) / line.size()));
+        filled += QByteArray(int(limit - 30 - filled.size() - 1), 'k') + '\n';
+        QFile file(supportFile(u"pending.jsonl"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(filled), limit - 30);
+        file.close();
+
+        Host host;
+        QVERIFY(host.started());
+        host.send(QByteArray(30, 'o')); // one byte more than there is room for
+        const QByteArray fits(29, 'f');
+        host.send(fits);
+        host.send("1"); // the journal is full
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+        QCOMPARE(host.exitCode(), 0);
+        const QByteArray kept = journal();
+        QCOMPARE(kept.size(), limit);
+        QVERIFY(kept.endsWith('\n' + fits + '\n'));
+        QCOMPARE(host.errors(),
+                 u"TavikAppHost: dropped 1 messages: the journal is full\n"
+                 "TavikAppHost: dropped 1 messages: the journal is full\n"_s);
+
+        // The program reads it whole.
+        int lines = 0;
+        JournalDrainer::drain(supportFile(u"pending.jsonl"_s), [&lines](const QByteArray&) { ++lines; });
+        QCOMPARE(lines, int(filled.count('\n')) + 1);
+    }
+
+    void reloadCommand()
+    {
+        FakeClock clock(QDateTime(QDate(2026, 12, 14), QTime(8, 0), Qt::UTC));
+        AppState state;
+        // Left from before the host started: already acted on, or the
+        // reload it asks for would start a host that reloads again.
+        state.requestChromeExtensionReload();
+        clock.set(QDateTime(QDate(2026, 12, 15), QTime(9, 30, 5), Qt::UTC));
+
+        Host host;
+        QVERIFY(host.started());
+        QTRY_COMPARE(host.messages().size(), 1);
+        const QJsonObject reload{{"type"_L1, u"reload"_s}, {"requestedAt"_L1, u"2026-12-15T09:30:05Z"_s}};
+        state.requestChromeExtensionReload();
+        QTRY_COMPARE(host.messages().size(), 2);
+        // A second request in the same second replaces the file again.
+        state.requestChromeExtensionReload();
+        QTRY_COMPARE(host.messages().size(), 3);
+
+        // A command it does not know is not passed on.
+        QFile command(supportFile(AppState::commandFileName));
+        QVERIFY(command.open(QIODevice::WriteOnly));
+        command.write(R"({"type":"uninstall","requestedAt":"2026-12-15T09:30:06Z"})");
+        command.close();
+        QTRY_VERIFY(host.errors().contains(u"command.json holds no command this host knows"_s));
+        clock.advance(1000);
+        state.requestChromeExtensionReload();
+        QTRY_COMPARE(host.messages().size(), 4);
+
+        const QJsonObject later{{"type"_L1, u"reload"_s}, {"requestedAt"_L1, u"2026-12-15T09:30:06Z"_s}};
+        QCOMPARE(host.objects(), (QList<QJsonObject>{QJsonObject{{"type"_L1, u"hostReady"_s}}, reload, reload, later}));
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+        QCOMPARE(host.strayOutput(), QByteArray());
+    }
+
+private:
+    std::unique_ptr<TempHome> m_home;
+};
+
+QTEST_GUILESS_MAIN(TestNativeHost)
+#include "test_native_host.moc"
