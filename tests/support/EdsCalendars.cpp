@@ -3,8 +3,6 @@
 
 #include "EdsCalendars.h"
 
-#include "TestWait.h"
-
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -59,7 +57,7 @@ struct EdsCalendars::Impl
         // registry's own signal: until then it answers "No such source".
         GError* e = nullptr;
         EClient* c = nullptr;
-        QDeadlineTimer deadline(TestWait::eventuallyMs);
+        QDeadlineTimer deadline(30'000); // the benchmarks use this too: no QtTest here
         for (;;) {
             c = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1), nullptr, &e);
             if (c || !e || !g_error_matches(e, G_IO_ERROR, G_IO_ERROR_NOT_FOUND) || deadline.hasExpired())
