@@ -89,6 +89,9 @@ public:
     std::optional<Recording> stop();
 
     LevelStats levelStats() const { return {m_averageLevelDb, m_peakLevelDb, m_levelSamples}; }
+    // Bytes of sound the input has delivered since the start began (44.1 kHz
+    // mono 16-bit: 88,200 a second), the first samples included.
+    qint64 receivedBytes() const { return m_received; }
 
     bool isRecording() const { return m_isRecording; }
     double elapsed() const { return m_elapsed; }

@@ -1,10 +1,12 @@
 #include "LoopbackOAuthReceiver.h"
 
 #include "TavikApp/Utils/DesktopOpener.h"
+#include "TavikApp/Utils/Scheduler.h"
 
 #include <QCoro/QCoroSignal>
 #include <QLoggingCategory>
 #include <QTcpSocket>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcReceiver, "tavik.signin.receiver", QtInfoMsg)
 
@@ -18,10 +20,6 @@ LoopbackOAuthReceiver::LoopbackOAuthReceiver(Options options, QObject* parent)
         m_options.openBrowser = &DesktopOpener::open;
     m_server.setMaxPendingConnections(8);
     connect(&m_server, &QTcpServer::newConnection, this, &LoopbackOAuthReceiver::accept);
-    m_timeout.setSingleShot(true);
-    m_timeout.setTimerType(Qt::PreciseTimer);
-    connect(&m_timeout, &QTimer::timeout, this,
-            [this] { finish(std::make_exception_ptr(Error(Failure::timedOut))); });
 }
 
 LoopbackOAuthReceiver::~LoopbackOAuthReceiver()
@@ -52,7 +50,9 @@ LoopbackOAuthReceiver::receiveCode(QString expectedState, std::function<QUrl(con
     if (!m_server.listen(QHostAddress::LocalHost, 0) || m_server.serverPort() == 0) {
         finish(std::make_exception_ptr(Error(Failure::listenerFailed)));
     } else {
-        m_timeout.start(m_options.timeoutMs);
+        m_timeout = Scheduler::instance().singleShot(
+            u"LoopbackOAuthReceiver.timeout"_s, std::chrono::milliseconds(m_options.timeoutMs), this,
+            [this] { finish(std::make_exception_ptr(Error(Failure::timedOut))); });
         m_redirectUri = u"http://127.0.0.1:%1"_s.arg(m_server.serverPort()) + m_options.path;
         try {
             const QUrl url = authorizationURL(m_redirectUri);
@@ -126,7 +126,8 @@ void LoopbackOAuthReceiver::finish(std::variant<Received, std::exception_ptr> ou
     if (m_outcome)
         return;
     m_outcome = std::move(outcome);
-    m_timeout.stop();
+    if (m_timeout)
+        m_timeout->cancel();
     m_server.close();
     Q_EMIT finished();
 }

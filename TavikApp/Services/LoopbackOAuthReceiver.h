@@ -6,9 +6,9 @@
 #include <QByteArrayView>
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
-#include <QTimer>
 #include <QUrl>
 #include <exception>
 #include <functional>
@@ -16,6 +16,7 @@
 #include <variant>
 
 class QTcpSocket;
+class ScheduledJob;
 
 // The one-shot loopback receiver of an OAuth authorization-code flow for a
 // desktop application (RFC 8252): listens on 127.0.0.1 at a port the system
@@ -98,7 +99,7 @@ private:
 
     Options m_options;
     QTcpServer m_server;
-    QTimer m_timeout;
+    QPointer<ScheduledJob> m_timeout;
     QString m_expectedState;
     QString m_redirectUri;
     bool m_started = false;

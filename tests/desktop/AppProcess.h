@@ -43,19 +43,18 @@ public:
     bool start()
     {
         m_process.start(QStringLiteral(TAVIK_APP_BINARY), {});
-        return m_process.waitForStarted(10000);
+        return m_process.waitForStarted(TestWait::eventuallyMs);
     }
     // Waits for a trace line, turning the event loop (the test servers
     // answer in this thread).
-    bool waitFor(const QString& line, int timeoutMs = 30000)
+    bool waitFor(const QString& line)
     {
-        return QTest::qWaitFor([&] { return lines().contains(line) || m_process.state() == QProcess::NotRunning; },
-                               timeoutMs)
+        return TestWait::until([&] { return lines().contains(line) || m_process.state() == QProcess::NotRunning; })
             && lines().contains(line);
     }
-    bool waitForExit(int timeoutMs = 30000)
+    bool waitForExit()
     {
-        return QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+        return TestWait::until([&] { return m_process.state() == QProcess::NotRunning; });
     }
     void terminate() { ::kill(pid_t(m_process.processId()), SIGTERM); }
     qint64 pid() const { return m_process.processId(); }
@@ -108,7 +107,7 @@ inline std::optional<QString> run(const QString& program, const QStringList& arg
 {
     QProcess tool;
     tool.start(program, arguments);
-    if (!tool.waitForFinished(20000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+    if (!tool.waitForFinished(TestWait::eventuallyMs) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
         return std::nullopt;
     return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
 }

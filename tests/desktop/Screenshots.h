@@ -1,19 +1,33 @@
 #pragma once
 
 // Shots of a window as the screen shows it, for people to look at.
+#include "support/Settle.h"
+
 #include "TavikApp/UI/Components/ThemeController.h"
 
 #include <QDir>
 #include <QPixmap>
 #include <QScreen>
-#include <QTest>
 #include <QWidget>
 
 namespace Screenshots {
 
+// `window` as the X server shows it now, once what the test changed has
+// been painted, saved to `path`. False when it is not shown or the file
+// cannot be written.
+inline bool save(QWidget& window, const QString& path)
+{
+    if (!Settle::framed(window)) {
+        qWarning("%s: the window is not on the screen", qPrintable(path));
+        return false;
+    }
+    const QPixmap screen = window.screen()->grabWindow(window.winId());
+    qInfo("%s", qPrintable(path));
+    return screen.save(path);
+}
+
 // `window` in each appearance of `modes`, saved to `dir` as
-// "<name>-<mode>.png"; light again afterwards. False when a file cannot be
-// written.
+// "<name>-<mode>.png"; light again afterwards. False when a shot fails.
 inline bool shoot(QWidget& window, const QDir& dir, const QString& name,
                   const QStringList& modes = {QStringLiteral("light"), QStringLiteral("dark")})
 {
@@ -21,11 +35,7 @@ inline bool shoot(QWidget& window, const QDir& dir, const QString& name,
     bool saved = true;
     for (const QString& mode : modes) {
         theme.setThemeMode(mode);
-        QTest::qWait(250);
-        const QPixmap screen = window.screen()->grabWindow(window.winId());
-        const QString path = dir.filePath(QStringLiteral("%1-%2.png").arg(name, mode));
-        saved = screen.save(path) && saved;
-        qInfo("%s", qPrintable(path));
+        saved = save(window, dir.filePath(QStringLiteral("%1-%2.png").arg(name, mode))) && saved;
     }
     theme.setThemeMode(QStringLiteral("light"));
     return saved;

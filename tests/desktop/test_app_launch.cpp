@@ -6,6 +6,7 @@
 #include "support/FakeIdToken.h"
 #include "support/LogUploads.h"
 #include "support/SecretItems.h"
+#include "support/Settle.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
@@ -40,7 +41,7 @@ bool screenshot(const QString& name)
     QFile::remove(path);
     QProcess import;
     import.start(u"import"_s, {u"-window"_s, u"root"_s, path});
-    return import.waitForFinished(20000) && import.exitCode() == 0 && QFileInfo(path).size() > 0;
+    return import.waitForFinished(TestWait::eventuallyMs) && import.exitCode() == 0 && QFileInfo(path).size() > 0;
 }
 
 mode_t modeOf(const QString& path)
@@ -129,10 +130,9 @@ void TestAppLaunch::firstRun()
     const QString support = m_home->dataHome() + u"/tavik-app"_s;
     QCOMPARE(modeOf(support), mode_t(0700));
     QCOMPARE(modeOf(support + u"/default.store"_s), mode_t(0600));
-    QTRY_VERIFY_WITH_TIMEOUT(LogUploads::values(LogUploads::entries(*m_backend), u"message"_s)
-                                 .contains(u"서버 진단 로그 수집이 시작되었습니다."_s),
-                             20000);
-    QTest::qWait(1500); // the window manager has drawn its frame
+    QTRY_VERIFY(LogUploads::values(LogUploads::entries(*m_backend), u"message"_s)
+                    .contains(u"서버 진단 로그 수집이 시작되었습니다."_s));
+    QVERIFY(Settle::managedWindowOf(app.pid()));
     QVERIFY(screenshot(u"first-run-sign-in"_s));
 
     app.terminate();
@@ -179,7 +179,7 @@ void TestAppLaunch::sessionInTheKeyring()
         QVERIFY2(app.waitFor(mainShown), qPrintable(app.trace()));
         QVERIFY(!app.lines().contains(signInShown));
         QVERIFY(app.waitFor(started));
-        QTest::qWait(1500);
+        QVERIFY(Settle::managedWindowOf(app.pid()));
         QVERIFY(screenshot(u"signed-in-main-window"_s));
         app.terminate();
         QVERIFY(app.waitForExit());
@@ -212,7 +212,7 @@ void TestAppLaunch::noNetwork()
     // Still answering: a later start is served at once.
     App second(environment);
     QVERIFY(second.start());
-    QVERIFY(second.waitForExit(5000));
+    QVERIFY(second.waitForExit());
     QCOMPARE(second.exitCode(), 0);
     app.terminate();
     QVERIFY(app.waitForExit());

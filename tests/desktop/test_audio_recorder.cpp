@@ -1,6 +1,8 @@
 // The audio recorder on the session's virtual microphone: "vmic" hears what
 // is played to the sink "vsink" (paplay), here Korean speech from espeak-ng.
+// The metering ticks come from a fake scheduler, each after 0.2 s of sound.
 #include "support/AudioFixtures.h"
+#include "support/FakeScheduler.h"
 #include "support/RunTask.h"
 #include "support/TempHome.h"
 
@@ -48,6 +50,28 @@ QString kindOf(const std::exception_ptr& failure)
     }
 }
 
+// Starts `recorder` under `scheduler`; the outcome of the start.
+RunTask::Outcome<QString> startRecording(AudioRecorder& recorder, FakeScheduler& scheduler)
+{
+    const auto started = RunTask::start(recorder.start());
+    if (!AudioFixtures::admitFirstSamples(scheduler, recorder, [&] { return started->finished; }))
+        qWarning("no first samples");
+    RunTask::wait(started);
+    return *started;
+}
+
+// `ticks` metering ticks, each after another 0.2 s of sound.
+bool meter(AudioRecorder& recorder, FakeScheduler& scheduler, int ticks)
+{
+    const double before = double(recorder.receivedBytes()) / 88'200;
+    for (int tick = 1; tick <= ticks; ++tick) {
+        if (!AudioFixtures::heard(recorder, before + 0.2 * tick))
+            return false;
+        scheduler.advance(std::chrono::milliseconds(200));
+    }
+    return true;
+}
+
 int modeOf(const QString& path)
 {
     struct stat info {};
@@ -81,12 +105,13 @@ void TestAudioRecorder::initTestCase()
 void TestAudioRecorder::recordsSpeech()
 {
     TempHome home;
+    FakeScheduler scheduler;
     auto player = ChildProcess::FedChild::start(u"/usr/bin/paplay"_s, {u"-d"_s, u"vsink"_s, m_speech});
-    QTest::qWait(500);
+    QVERIFY(AudioFixtures::waitUntilPlaying());
 
     AudioRecorder recorder;
     QSignalSpy levels(&recorder, &AudioRecorder::currentLevelDbChanged);
-    const auto started = RunTask::run(recorder.start());
+    const auto started = startRecording(recorder, scheduler);
     QVERIFY2(started.value, started.error ? qPrintable(kindOf(started.error)) : "no path");
     QVERIFY(recorder.isRecording());
 
@@ -95,8 +120,9 @@ void TestAudioRecorder::recordsSpeech()
     QCOMPARE(kindOf(second.error), u"이미 녹음 중입니다."_s);
     QVERIFY(recorder.isRecording());
 
-    // Five seconds by the recorder's own ticks.
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.elapsed() >= 5.0, 10000);
+    // Five seconds of ticks.
+    QVERIFY(meter(recorder, scheduler, 25));
+    QVERIFY(recorder.elapsed() > 0);
     const AudioRecorder::LevelStats stats = recorder.levelStats();
     const std::optional<AudioRecorder::Recording> recording = recorder.stop();
     player.reset(); // killed and collected
@@ -114,7 +140,7 @@ void TestAudioRecorder::recordsSpeech()
     QVERIFY2(qAbs(info.duration - recording->duration) < 0.3,
              qPrintable(u"file %1 s, returned %2 s"_s.arg(info.duration).arg(recording->duration)));
 
-    QVERIFY2(stats.samples >= 24 && stats.samples <= 26, qPrintable(QString::number(stats.samples)));
+    QCOMPARE(stats.samples, 25);
     QCOMPARE(levels.count(), stats.samples + 1); // the reset at the start, then one per tick
     QVERIFY2(stats.averageDb > -50.0f, qPrintable(QString::number(stats.averageDb)));
     QVERIFY(stats.peakDb >= stats.averageDb);
@@ -130,15 +156,16 @@ void TestAudioRecorder::recordsSpeech()
 void TestAudioRecorder::silenceIsSuspect()
 {
     TempHome home;
+    FakeScheduler scheduler;
     auto microphone = std::make_shared<GrantingMicrophone>();
     AudioRecorder recorder(microphone);
     QStringList names;
     for (int take = 0; take < 2; ++take) {
-        const auto started = RunTask::run(recorder.start());
+        const auto started = startRecording(recorder, scheduler);
         QVERIFY2(started.value, started.error ? qPrintable(kindOf(started.error)) : "no path");
         // A new recording starts from the floor.
         QCOMPARE(recorder.levelStats(), (AudioRecorder::LevelStats{-160, -160, 0}));
-        QTest::qWait(2000);
+        QVERIFY(meter(recorder, scheduler, 6));
         const AudioRecorder::LevelStats stats = recorder.levelStats();
         const std::optional<AudioRecorder::Recording> recording = recorder.stop();
         QVERIFY(recording);

@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
@@ -170,8 +171,8 @@ QJsonObject TestAuthSession::runChild(const QStringList& arguments, const QProce
         child.setProcessEnvironment(environment);
     child.start(QStringLiteral(TAVIK_TEST_PROGRAM_DIR "/auth_session_child"), arguments);
     // The test backend answers in this thread: wait by turning the event loop.
-    if (!child.waitForStarted(10000) ||
-        !QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 30000))
+    if (!child.waitForStarted(TestWait::eventuallyMs)
+        || !TestWait::until([&] { return child.state() == QProcess::NotRunning; }))
         return {};
     return QJsonDocument::fromJson(child.readAllStandardOutput()).object();
 }
@@ -274,8 +275,11 @@ void TestAuthSession::environmentSession()
     QCOMPARE(session->accessToken(), token.isEmpty() ? stored : token);
     if (!token.isEmpty())
         QCOMPARE(session->session().email, u"env@example.com"_s);
-    QTest::qWait(100);
     QCOMPARE(storedItem(), item); // the environment's session is not written
+    // Nor is it on its way: the writer's next write is the clear's own.
+    QSignalSpy writes(session.get(), &ZadeAuthSession::persisted);
+    QVERIFY(RunTask::run(session->clear()).finished);
+    QCOMPARE(writes.size(), 1);
 }
 
 void TestAuthSession::concurrentCallersShareOneRefresh()
@@ -369,15 +373,14 @@ void TestAuthSession::clearDuringRefreshStaysCleared()
     const QString expiring = plant(FakeIdToken::make(u"user@example.com"_s, inSeconds(60)));
     auto session = makeSession();
     QCOMPARE(RunTask::run(session->apply(result(expiring, plant(u"1//refresh-d"_s)))).value, true);
-    m_google->enqueue("POST", u"/token"_s,
-                      {.body = tokenAnswer(plant(FakeIdToken::make(u"user@example.com"_s, inSeconds(3600)))),
-                       .delayMs = 300});
+    m_google->enqueue("POST", u"/token"_s, {.hang = true}); // answered after the sign-out
     const auto waiting = RunTask::start(session->ensureFreshToken());
     QTRY_COMPARE(m_google->requestCount(), 1);
     QVERIFY(RunTask::run(session->clear()).finished);
+    m_google->answerHanging({.body = tokenAnswer(plant(FakeIdToken::make(u"user@example.com"_s, inSeconds(3600))))});
+    // The refresh ends, and its waiter with it, once the answer is handled.
     QVERIFY(RunTask::wait(waiting));
-    QTRY_COMPARE(m_google->inFlight(), 0); // Google's answer came, after the sign-out
-    QTest::qWait(100);
+    QTRY_COMPARE(m_google->inFlight(), 0);
     QVERIFY(!session->isAuthenticated());
     QCOMPARE(session->accessToken(), QString());
     QCOMPARE(storedItem(), QByteArray());

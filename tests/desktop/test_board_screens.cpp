@@ -2,6 +2,7 @@
 // headless session. Set TAVIK_SCREENSHOT_DIR to keep the shots (default: a
 // folder under /tmp).
 #include "desktop/ScreenshotDir.h"
+#include "desktop/Screenshots.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -77,12 +77,7 @@ void TestBoardScreens::initTestCase()
 
 void TestBoardScreens::shoot(QWidget& window, const QString& name)
 {
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(300);
-    const QPixmap screen = window.screen()->grabWindow(window.winId());
-    const QString path = m_dir.filePath(name + u".png"_s);
-    QVERIFY(screen.save(path));
-    qInfo("%s", qPrintable(path));
+    QVERIFY(Screenshots::save(window, m_dir.filePath(name + u".png"_s)));
 }
 
 void TestBoardScreens::board()

@@ -9,6 +9,7 @@
 #include "TavikApp/UI/Components/ShadowCache.h"
 #include "TavikApp/UI/Components/TavikIllustrationView.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
+#include "TavikApp/UI/Components/TavikMotion.h"
 #include "TavikApp/UI/Components/TavikSymbolView.h"
 #include "TavikApp/UI/Components/TavikSymbols.h"
 #include "TavikApp/UI/Components/TavikWallpaper.h"
@@ -17,6 +18,7 @@
 #include "TavikApp/UI/Components/UserFacingError.h"
 #include "TavikApp/UI/Illustrations/IllustrationGalleryView.h"
 #include "desktop/ScreenshotDir.h"
+#include "desktop/Screenshots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,7 +27,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
-#include <QScreen>
 #include <QTest>
 #include <limits>
 
@@ -236,6 +237,14 @@ public:
     TavikLabel* hero = nullptr;
 };
 
+// Every hover and press of `window` has eased all the way in or out.
+bool eased(const QWidget& window)
+{
+    const auto flags = window.findChildren<TavikEasedFlag*>();
+    return std::all_of(flags.begin(), flags.end(),
+                       [](const TavikEasedFlag* flag) { return flag->value() == (flag->target() ? 1.0 : 0.0); });
+}
+
 } // namespace
 
 class TestDesignSampler : public QObject
@@ -265,14 +274,12 @@ void TestDesignSampler::shoot(QWidget& window, const QString& name)
     ThemeController& theme = ThemeController::shared();
     for (const QString& mode : {u"light"_s, u"dark"_s}) {
         theme.setThemeMode(mode);
-        // Hover and press ease in over at most 0.12 s.
-        QTest::qWait(250);
+        QTRY_VERIFY(eased(window));
         const QImage shot = window.grab().toImage();
         const QString path = m_dir.filePath(u"%1-%2.png"_s.arg(name, mode));
         QVERIFY(shot.save(path));
-        const QPixmap screen = window.screen()->grabWindow(window.winId());
-        QVERIFY(screen.save(m_dir.filePath(u"%1-%2-screen.png"_s.arg(name, mode))));
         qInfo("%s", qPrintable(path));
+        QVERIFY(Screenshots::save(window, m_dir.filePath(u"%1-%2-screen.png"_s.arg(name, mode))));
     }
     theme.setThemeMode(u"light"_s);
 }
@@ -284,9 +291,9 @@ void TestDesignSampler::components()
     window.resize(1580, 980);
     window.move(0, 0);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, TestWait::eventuallyMs));
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, TestWait::eventuallyMs));
     for (TavikListRow* row : window.hoveredRows)
         sampler::hover(row);
     window.focusPill->setFocus(Qt::TabFocusReason);
@@ -294,7 +301,7 @@ void TestDesignSampler::components()
     shoot(window, u"components"_s);
     window.focusIcon->setFocus(Qt::TabFocusReason);
     QVERIFY(window.focusIcon->showsFocusRing());
-    QTest::qWait(50);
+    QTRY_VERIFY(eased(window));
     QVERIFY(window.grab().toImage().save(m_dir.filePath(u"components-icon-focus-light.png"_s)));
 }
 
@@ -306,7 +313,7 @@ void TestDesignSampler::gallery()
         view.resize(size);
         view.move(0, 0);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::eventuallyMs));
         shoot(view, name);
     }
 }
@@ -321,7 +328,7 @@ void TestDesignSampler::screenshots()
     sampler.resize(1580, 980);
     sampler.move(0, 0);
     sampler.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&sampler));
+    QVERIFY(QTest::qWaitForWindowExposed(&sampler, TestWait::eventuallyMs));
 
     // Korean text in the rounded face, not a fallback face.
     QCOMPARE(QFontInfo(sampler.hero->font()).family(), u"NanumSquareRound"_s);
@@ -337,15 +344,13 @@ void TestDesignSampler::screenshots()
 
     for (const auto& [mode, background] : {std::pair{u"light"_s, u"#FFF7E8"_s}, std::pair{u"dark"_s, u"#2B3B2B"_s}}) {
         theme.setThemeMode(mode);
-        QTest::qWait(50);
         const QImage shot = sampler.grab().toImage();
         QCOMPARE(shot.pixelColor(shot.width() - 4, shot.height() / 3).name().toUpper(), background);
         const QString path = dir.filePath(u"design-sampler-%1.png"_s.arg(mode));
         QVERIFY(shot.save(path));
-        // The same as the X server shows it.
-        const QPixmap screen = sampler.screen()->grabWindow(sampler.winId());
-        QVERIFY(screen.save(dir.filePath(u"design-sampler-%1-screen.png"_s.arg(mode))));
         qInfo("%s", qPrintable(path));
+        // The same as the X server shows it.
+        QVERIFY(Screenshots::save(sampler, dir.filePath(u"design-sampler-%1-screen.png"_s.arg(mode))));
     }
     theme.setThemeMode(u"light"_s);
 }

@@ -32,7 +32,7 @@ void TestDesktopSession::secretRoundTrip()
     write.setTextData(secret);
     QSignalSpy written(&write, &QKeychain::Job::finished);
     write.start();
-    QVERIFY(written.wait(10000));
+    QVERIFY(written.wait(TestWait::eventuallyMs));
     QCOMPARE(write.error(), QKeychain::NoError);
 
     QKeychain::ReadPasswordJob read(service);
@@ -41,7 +41,7 @@ void TestDesktopSession::secretRoundTrip()
     read.setKey(account);
     QSignalSpy done(&read, &QKeychain::Job::finished);
     read.start();
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(TestWait::eventuallyMs));
     QCOMPARE(read.error(), QKeychain::NoError);
     QCOMPARE(read.textData(), secret);
 
@@ -50,7 +50,7 @@ void TestDesktopSession::secretRoundTrip()
     remove.setKey(account);
     QSignalSpy removed(&remove, &QKeychain::Job::finished);
     remove.start();
-    QVERIFY(removed.wait(10000));
+    QVERIFY(removed.wait(TestWait::eventuallyMs));
 }
 
 void TestDesktopSession::audioInputSeen()
@@ -62,7 +62,7 @@ void TestDesktopSession::audioInputSeen()
 
 void TestDesktopSession::trayAvailable()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 5000);
+    QTRY_VERIFY(QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 QTEST_MAIN(TestDesktopSession)

@@ -11,21 +11,21 @@
 #include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/Settings/ExtensionSettingsTab.h"
 #include "desktop/ScreenshotDir.h"
+#include "desktop/Screenshots.h"
 #include "support/FakeFileManager.h"
 #include "support/InstallerFixtures.h"
+#include "support/OpenedUrls.h"
 #include "support/TempHome.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
-#include <QScreen>
 #include <QTest>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
 using namespace InstallerFixtures;
 namespace Install = ChromeExtensionInstallService;
-
 
 class TestExtensionTabScreens : public QObject
 {
@@ -51,7 +51,8 @@ private Q_SLOTS:
         Install::openExtensionDirectory(home.dataHome() + u"/tavik-app/chrome_extension"_s);
         QTRY_COMPARE(manager.shownItems(),
                      QStringList{QUrl::fromLocalFile(home.dataHome() + u"/tavik-app/chrome_extension"_s).toString()});
-        QTest::qWait(200);
+        // Its answer handled, the folder is not opened as well.
+        QVERIFY(FakeFileManager::answersHandled());
         QCOMPARE(catcher.urls, QList<QUrl>());
     }
 
@@ -80,7 +81,7 @@ private Q_SLOTS:
         tab.resize(760, 1000);
         tab.move(0, 0);
         tab.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QVERIFY(QTest::qWaitForWindowExposed(&tab, TestWait::eventuallyMs));
         QCOMPARE(tab.installBadge()->text(), u"미설치"_s);
         QCOMPARE(tab.connectionBadge()->text(), u"미등록"_s);
         QVERIFY(!tab.registerButton()->isEnabled());
@@ -103,11 +104,7 @@ private Q_SLOTS:
 private:
     void shoot(QWidget& window, const QString& name)
     {
-        QTest::qWait(250);
-        const QPixmap screen = window.screen()->grabWindow(window.winId());
-        const QString path = m_dir.filePath(name + u".png"_s);
-        QVERIFY(screen.save(path));
-        qInfo("%s", qPrintable(path));
+        QVERIFY(Screenshots::save(window, m_dir.filePath(name + u".png"_s)));
     }
 
     QDir m_dir;

@@ -2,6 +2,7 @@
 // server, in the headless session. Set TAVIK_SCREENSHOT_DIR to keep the shots
 // (default: a folder under /tmp).
 #include "desktop/ScreenshotDir.h"
+#include "desktop/Screenshots.h"
 #include "support/FakeScheduler.h"
 #include "support/TempHome.h"
 #include "support/TlsUpdateServer.h"
@@ -15,7 +16,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -100,16 +100,7 @@ UpdateInfo TestForceUpdateView::info(const QString& notes, bool wrongDigest) con
 
 void TestForceUpdateView::shoot(QWidget& window, const QString& name)
 {
-    ThemeController& theme = ThemeController::shared();
-    for (const QString& mode : {u"light"_s, u"dark"_s}) {
-        theme.setThemeMode(mode);
-        QTest::qWait(250);
-        const QPixmap screen = window.screen()->grabWindow(window.winId());
-        const QString path = m_dir.filePath(u"%1-%2.png"_s.arg(name, mode));
-        QVERIFY(screen.save(path));
-        qInfo("%s", qPrintable(path));
-    }
-    theme.setThemeMode(u"light"_s);
+    QVERIFY(Screenshots::shoot(window, m_dir, name));
 }
 
 void TestForceUpdateView::downloadsOnShowAndQuitsAfterSuccess()
@@ -125,7 +116,7 @@ void TestForceUpdateView::downloadsOnShowAndQuitsAfterSuccess()
     QVERIFY(!view.status());
     QVERIFY(view.updateButton()->isEnabled());
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::eventuallyMs));
     QVERIFY(m_scheduler->fire(u"ForceUpdateView.start"_s));
     QVERIFY(view.working());
     QVERIFY(!view.updateButton()->isEnabled());
@@ -137,6 +128,7 @@ void TestForceUpdateView::downloadsOnShowAndQuitsAfterSuccess()
     QCOMPARE(view.statusLabel()->color(), Theme::leafDeep);
     // Shown again while it runs: nothing new starts.
     view.hide();
+    QVERIFY(Settle::withdrawn(view));
     view.show();
     QVERIFY(m_scheduler->fire(u"ForceUpdateView.start"_s));
     shoot(view, u"force-update-downloading"_s);
@@ -169,7 +161,7 @@ void TestForceUpdateView::failureEnablesTheButtonsAgain()
     int quits = 0;
     view.setQuitHook([&] { ++quits; });
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::eventuallyMs));
     QVERIFY(m_scheduler->fire(u"ForceUpdateView.start"_s));
     QTRY_COMPARE(view.status(), u"다운로드/검증에 실패했어요. 잠시 후 다시 시도해 주세요."_s);
     QVERIFY(view.statusIsError());
@@ -197,7 +189,7 @@ void TestForceUpdateView::refusesEscapeAndClose()
     ForceUpdateView view(info(), m_service.get(), &window);
     view.setQuitHook([] {});
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::eventuallyMs));
     QTest::keyClick(&view, Qt::Key_Escape);
     QVERIFY(!view.close());
     QVERIFY(view.isVisible());
@@ -217,7 +209,7 @@ void TestForceUpdateView::closesWhenTheApplicationQuits()
     ForceUpdateView view(info(), m_service.get(), &window);
     view.setQuitHook([] {});
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::eventuallyMs));
     QEvent quit(QEvent::Quit);
     QCoreApplication::sendEvent(qApp, &quit);
     QVERIFY(view.close());

@@ -183,7 +183,7 @@ void TestLoginGate::waitsForTheSession()
     QCOMPARE(gate.screen(), Screen::pending);
     gate.reconcileStaleLoginFlags();
     QCOMPARE(UserDefaults::boolean(LoginGate::hasCompletedLoginKey), true);
-    QVERIFY(changed.wait(10000));
+    QVERIFY(changed.wait(TestWait::eventuallyMs));
     QCOMPARE(gate.screen(), Screen::mainContent);
 
     // Flags that do not agree need no session: the sign-in screen at once.

@@ -2,6 +2,7 @@
 // a stand-in browser and the session kept in the headless session's keyring.
 #include "support/FakeBrowser.h"
 #include "support/FakeIdToken.h"
+#include "support/FakeScheduler.h"
 #include "support/RunTask.h"
 #include "support/SecretItems.h"
 #include "support/StoreFixtures.h"
@@ -74,7 +75,7 @@ private Q_SLOTS:
     void mainContentStartsAgainAfterSignOut();
 
 private:
-    std::unique_ptr<GoogleSignInService> makeService(int receiverTimeoutMs = 10'000);
+    std::unique_ptr<GoogleSignInService> makeService();
     std::unique_ptr<ZadeAuthSession> makeSession();
 
     std::unique_ptr<TempHome> m_home;
@@ -113,13 +114,12 @@ void TestLoginView::cleanupTestCase()
     SecretItems::clear(keyringService, ZadeAuthSession::keychainAccount);
 }
 
-std::unique_ptr<GoogleSignInService> TestLoginView::makeService(int receiverTimeoutMs)
+std::unique_ptr<GoogleSignInService> TestLoginView::makeService()
 {
     GoogleSignInService::Options options;
     options.authorizationEndpoint = m_google->originUrl().resolved(QUrl(u"/o/oauth2/v2/auth"_s));
     options.tokenEndpoint = m_google->originUrl().resolved(QUrl(u"/token"_s));
     options.openBrowser = [this](const QUrl& url) { return m_browser->open(url); };
-    options.receiverTimeoutMs = receiverTimeoutMs;
     return std::make_unique<GoogleSignInService>(&m_network, options);
 }
 
@@ -140,7 +140,7 @@ void TestLoginView::layoutTexts()
     LoginView view([](GoogleSignInResult) -> QCoro::Task<void> { co_return; }, service.get(), session.get());
     view.resize(1280, 800);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::eventuallyMs));
     QCOMPARE(view.versionText(), u"v"_s + TavikAppCore::version());
     QCOMPARE(view.buttonText(), u"Google로 로그인"_s);
     QStringList texts;
@@ -182,7 +182,7 @@ void TestLoginView::withoutClientIdentifierNothingStarts()
     QVERIFY(!view.isSigningIn());
     QCOMPARE(view.buttonText(), u"Google로 로그인"_s);
     QVERIFY(signInButton(&view)->isEnabled());
-    QTest::qWait(100);
+    // Refused before anything started: nothing can still come.
     QVERIFY(m_browser->opened.isEmpty());
     QCOMPARE(m_google->requestCount(), 0);
     QCOMPARE(callbacks, 0);
@@ -191,8 +191,9 @@ void TestLoginView::withoutClientIdentifierNothingStarts()
 void TestLoginView::onePressOneSignInAndTheTimeOutText()
 {
     m_browser->comesBack = false; // the user never finishes in the browser
-    auto service = makeService(400);
+    auto service = makeService();
     auto session = makeSession();
+    FakeScheduler scheduler;
     LoginView view([](GoogleSignInResult) -> QCoro::Task<void> { co_return; }, service.get(), session.get());
     view.show();
     QAbstractButton* button = signInButton(&view);
@@ -203,8 +204,10 @@ void TestLoginView::onePressOneSignInAndTheTimeOutText()
     QCOMPARE(view.buttonText(), u"Google 로그인 중"_s);
     QVERIFY(!button->isEnabled());
     QTRY_COMPARE(m_browser->opened.size(), 1);
+    QCOMPARE(scheduler.count(u"LoopbackOAuthReceiver.timeout"_s), 1);
 
-    QTRY_VERIFY_WITH_TIMEOUT(!view.isSigningIn(), 5000);
+    QVERIFY(scheduler.fire(u"LoopbackOAuthReceiver.timeout"_s));
+    QTRY_VERIFY(!view.isSigningIn());
     QCOMPARE(view.errorMessage(), u"Google OAuth 대기 시간이 초과되었습니다."_s);
     QCOMPARE(m_browser->opened.size(), 1);
     QVERIFY(button->isEnabled());
@@ -218,8 +221,9 @@ void TestLoginView::onePressOneSignInAndTheTimeOutText()
     view.startGoogleSignIn();
     QCOMPARE(view.errorMessage(), std::nullopt);
     QVERIFY(!error->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!view.isSigningIn(), 5000);
-    QCOMPARE(m_browser->opened.size(), 2);
+    QTRY_COMPARE(m_browser->opened.size(), 2);
+    QVERIFY(scheduler.fire(u"LoopbackOAuthReceiver.timeout"_s));
+    QTRY_VERIFY(!view.isSigningIn());
 }
 
 void TestLoginView::unusableSessionKeepsTheScreen()
@@ -237,7 +241,7 @@ void TestLoginView::unusableSessionKeepsTheScreen()
         service.get(), session.get());
     view.show();
     QTest::mouseClick(signInButton(&view), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!view.isSigningIn(), 10000);
+    QTRY_VERIFY(!view.isSigningIn());
     QCOMPARE(handed.size(), 1);
     QCOMPARE(handed.first().email, u"user@example.com"_s);
     QCOMPARE(view.errorMessage(), LoginView::sessionNotUsableMessage);
@@ -262,9 +266,9 @@ void TestLoginView::screenGoneDuringItsCallback()
         service.get(), session.get());
     view->show();
     QTest::mouseClick(signInButton(view), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(called, 10000);
+    QTRY_VERIFY(called);
+    // The screen's task went on from the callback in the same step.
     QVERIFY(!view);
-    QTest::qWait(50);
 }
 
 void TestLoginView::signInReplacesTheScreen()
@@ -275,20 +279,19 @@ void TestLoginView::signInReplacesTheScreen()
     LoginGate gate(*session);
     MainWindow window(gate, service.get());
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, TestWait::eventuallyMs));
     QCOMPARE(window.shownScreen(), LoginGate::Screen::signIn);
     QPointer<LoginView> login = qobject_cast<LoginView*>(window.gatedContent());
     QVERIFY(login);
 
     // The completion rebuilds the window while the screen's own task runs on.
     QTest::mouseClick(signInButton(login), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(window.shownScreen(), LoginGate::Screen::mainContent, 10000);
-    QTRY_VERIFY(!login); // deleted once its task let go
+    QTRY_COMPARE(window.shownScreen(), LoginGate::Screen::mainContent);
+    QTRY_VERIFY(!login); // deleted once its task, and the window's completion in it, let go
     QCOMPARE(window.gatedContent()->objectName(), u"MainContentPlaceholder"_s);
     QVERIFY(session->isAuthenticated());
     QVERIFY(!session->saveFailed());
     QVERIFY(!SecretItems::lookup(keyringService, ZadeAuthSession::keychainAccount).isEmpty());
-    QTest::qWait(50);
     QVERIFY(!window.findChild<QMessageBox*>());
 }
 
@@ -306,9 +309,9 @@ void TestLoginView::mainContentStartsAgainAfterSignOut()
         return new ContentView(state, context, ContentView::Environment{nullptr, {}, windowcalls::quiet()});
     });
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, TestWait::eventuallyMs));
     QTest::mouseClick(signInButton(qobject_cast<LoginView*>(window.gatedContent())), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(window.shownScreen(), LoginGate::Screen::mainContent, 10000);
+    QTRY_COMPARE(window.shownScreen(), LoginGate::Screen::mainContent);
     QPointer<ContentView> first = qobject_cast<ContentView*>(window.gatedContent());
     QVERIFY(first);
     first->select(ContentView::SidebarItem::manual, ContentView::Writer::sidebar);
@@ -323,7 +326,6 @@ void TestLoginView::mainContentStartsAgainAfterSignOut()
     QTRY_VERIFY(!first);
     QCOMPARE(again->selection(), ContentView::SidebarItem::today);
     QVERIFY(!again->showGlobalSearch());
-    QTest::qWait(50);
 }
 
 QTEST_MAIN(TestLoginView)

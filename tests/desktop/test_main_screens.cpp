@@ -56,7 +56,7 @@ void TestMainScreens::window()
     ContentView view(state, s.context, ContentView::Environment{nullptr, {}, windowcalls::quiet()});
     view.resize(1280, 820);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::eventuallyMs));
     shoot(view, u"window"_s);
 }
 
@@ -74,7 +74,7 @@ void TestMainScreens::searchOverlay()
     ContentView view(state, s.context, ContentView::Environment{nullptr, {}, windowcalls::quiet()});
     view.resize(1280, 820);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::eventuallyMs));
     AppNotifications::post(AppNotifications::Name::openGlobalSearch);
     view.globalSearch()->field()->insert(u"회의"_s); // typed text (keyClicks knows only ASCII)
     QCOMPARE(view.globalSearch()->rows().size(), 6);
@@ -86,12 +86,12 @@ void TestMainScreens::manual()
     ManualView wide;
     wide.resize(1400, 900);
     wide.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&wide));
+    QVERIFY(QTest::qWaitForWindowExposed(&wide, TestWait::eventuallyMs));
     shoot(wide, u"manual-wide"_s);
     ManualView narrow;
     narrow.resize(400, 900);
     narrow.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&narrow));
+    QVERIFY(QTest::qWaitForWindowExposed(&narrow, TestWait::eventuallyMs));
     shoot(narrow, u"manual-narrow"_s, false);
 }
 

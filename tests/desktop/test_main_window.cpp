@@ -111,7 +111,7 @@ void TestMainWindow::launchOrder()
 
     QSignalSpy launched(m_app.get(), &TavikAppApp::launched);
     m_app->launch();
-    QVERIFY(launched.wait(10000));
+    QVERIFY(launched.wait(TestWait::eventuallyMs));
     QStringList order;
     for (const QString& line : std::as_const(traced)) {
         if (line.startsWith(u"tavik.app.launch"_s) || line.endsWith(u"main window painted"_s))
@@ -187,7 +187,7 @@ void TestMainWindow::commands()
     QFETCH(QString, text);
     MainWindow& window = m_app->mainWindow();
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, TestWait::eventuallyMs));
     QCOMPARE(window.command(name)->shortcut(), keys);
     QCOMPARE(AppNotifications::text(name), text);
 
@@ -244,7 +244,7 @@ void TestMainWindow::reopen()
     QVERIFY(m_app->delegate().menuBarController()->statusItem()->isVisible());
     QVERIFY(delegate.applicationShouldHandleReopen(false));
     QVERIFY(window.isVisible());
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, TestWait::eventuallyMs));
 
     window.hide();
     m_app->reopen(); // as a later start asks for it

@@ -10,6 +10,7 @@
 
 #include "TavikApp/Models/MeetingRecordingModel.h"
 #include "TavikApp/Models/TaskModel.h"
+#include "TavikApp/Services/AudioRecorder.h"
 #include "TavikApp/Utils/ChildProcess.h"
 #include "TavikApp/Utils/FedChild.h"
 #include "TavikApp/Utils/LocaleFormat.h"
@@ -34,6 +35,10 @@ const QString kSilence160 =
     u"나가서 마이크가 못 잡습니다. 시스템 오디오 캡처(추후 추가 예정) 또는 마이크 가까이서 본인 목소리만 녹음할 때 "
     u"다시 시도해주세요."_s;
 const QString kPipelineFailed = u"failed: 회의록을 만들지 못했습니다. 잠시 후 다시 시도해 주세요."_s;
+const AudioRecorder& recorderOf(const AppState& state)
+{
+    return *state.findChild<AudioRecorder*>(QString(), Qt::FindDirectChildrenOnly);
+}
 
 } // namespace
 
@@ -57,7 +62,8 @@ private Q_SLOTS:
     void shutdownKeepsTheRecording();
 
 private:
-    // Starts a recording, firing the recorder's waits for its first samples.
+    // Starts a recording: the recorder's wait for its first samples ends
+    // once they have come. A start the state refuses ends by itself.
     void start(AppState& state, const std::optional<QString>& title);
     QStringList recordingFiles() const;
 
@@ -97,11 +103,8 @@ void TestMeetingRecording::cleanup()
 void TestMeetingRecording::start(AppState& state, const std::optional<QString>& title)
 {
     auto started = RunTask::start(state.startMeetingRecording(title));
-    for (int i = 0; i < 200 && !started->finished; ++i) {
-        QTest::qWait(20);
-        m_scheduler->fire(u"AudioRecorder.firstSamples"_s);
-    }
-    QVERIFY(started->finished);
+    QVERIFY(AudioFixtures::admitFirstSamples(*m_scheduler, recorderOf(state), [&] { return started->finished; }));
+    QVERIFY(RunTask::wait(started));
     QVERIFY(!started->error);
 }
 
@@ -128,12 +131,12 @@ void TestMeetingRecording::endToEnd()
     bench.enqueueAI(MeetingBench::items(ten));
 
     auto player = ChildProcess::FedChild::start(u"/usr/bin/paplay"_s, {u"-d"_s, u"vsink"_s, m_speech});
-    QTest::qWait(500);
+    QVERIFY(AudioFixtures::waitUntilPlaying());
     start(*bench.state, u"주간 회의"_s);
     const QDateTime startedAt = bench.clock.currentDateTimeUtc();
     // Five seconds of ticks, each after 0.2 s of real sound.
-    for (int tick = 0; tick < 25; ++tick) {
-        QTest::qWait(200);
+    for (int tick = 1; tick <= 25; ++tick) {
+        QVERIFY(AudioFixtures::heard(recorderOf(*bench.state), 0.2 * tick));
         m_scheduler->advance(200ms);
     }
     QCOMPARE(bench.state->recordingElapsed(), 5.0);
@@ -262,7 +265,7 @@ void TestMeetingRecording::stopTable()
     if (situation != u"idle") {
         start(*bench.state, std::nullopt);
         startedAt = bench.clock.currentDateTimeUtc();
-        QTest::qWait(300); // some sound in the file
+        QVERIFY(AudioFixtures::heard(recorderOf(*bench.state), 0.3)); // some sound in the file
         m_scheduler->advance(std::chrono::milliseconds(tickMs));
         bench.clock.advance(clockMs);
     }
@@ -406,7 +409,7 @@ void TestMeetingRecording::shutdownKeepsTheRecording()
     QFETCH(int, seconds);
     QFETCH(QString, rows);
     start(*m_bench->state, u"주간"_s);
-    QTest::qWait(300);
+    QVERIFY(AudioFixtures::heard(recorderOf(*m_bench->state), 0.3)); // some sound in the file
     m_bench->clock.advance(seconds * 1000);
     m_bench->state->stop();
     QCOMPARE(m_bench->sql(u"SELECT count(*) FROM MeetingRecordingModel"_s) + u'|'

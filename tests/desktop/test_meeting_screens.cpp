@@ -88,7 +88,7 @@ void TestMeetingScreens::phasesAndHistory()
     MeetingsView view(*m_bench->state, *m_bench->window, m_bench->calendar.get());
     view.resize(920, 1000);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::eventuallyMs));
     const QList<std::pair<QString, Phase>> phases = {
         {u"idle"_s, Phase::idle()},
         {u"recording"_s, Phase::recording()},
@@ -120,7 +120,7 @@ void TestMeetingScreens::detailSheet()
     window.show();
     MeetingDetailSheet sheet(*m_bench->state, *m_bench->window, record, &window);
     sheet.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet, TestWait::eventuallyMs));
     QVERIFY(Screenshots::shoot(sheet, m_dir, u"meeting-sheet-minutes"_s));
 
     sheet.tabs()->setCurrentIndex(1);
@@ -137,14 +137,13 @@ void TestMeetingScreens::detailSheet()
     sheet.requestDeletion(MeetingDeletionTarget::meeting);
     QMessageBox* box = sheet.confirmation();
     QVERIFY(box);
-    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QVERIFY(QTest::qWaitForWindowExposed(box, TestWait::eventuallyMs));
     QVERIFY(Screenshots::shoot(*box, m_dir, u"meeting-sheet-confirm"_s));
     box->reject();
     QVERIFY(!sheet.pendingDeletion());
 
     AppState::MeetingScreenTesting::setRecordingPhase(*m_bench->state, Phase::transcribing());
     sheet.resize(560, 700);
-    QTest::qWait(100);
     QVERIFY(Screenshots::shoot(sheet, m_dir, u"meeting-sheet-narrow"_s));
 }
 

@@ -24,12 +24,6 @@ std::shared_ptr<MemoModel> dueMemo(Fixture& f, const QString& title, const QStri
     return memo;
 }
 
-// Long enough for a notice that would come: the stand-in answers at once.
-void settle()
-{
-    QTest::qWait(400);
-}
-
 } // namespace
 
 class TestMemoAlarms : public QObject
@@ -51,8 +45,9 @@ void TestMemoAlarms::dueMemoOnTheMinuteTick()
     const auto memo = dueMemo(f, u"주간 보고"_s, u"금요일까지 제출"_s);
     f.state.start();
     // The first check comes with the first tick, a minute after start.
-    settle();
+    QVERIFY(service.passMarker());
     QCOMPARE(service.notices().size(), 0);
+    QCOMPARE(f.stored(u"AppNotificationModel"_s), u"0"_s);
     f.scheduler.advance(60s);
     QTRY_COMPARE(service.notices().size(), 1);
     const FakeNotificationService::Notice notice = service.notices().first();
@@ -64,7 +59,7 @@ void TestMemoAlarms::dueMemoOnTheMinuteTick()
 
     // The next tick makes none.
     f.scheduler.advance(60s);
-    settle();
+    QVERIFY(service.passMarker());
     QCOMPARE(service.notices().size(), 1);
     QCOMPARE(f.stored(u"AppNotificationModel"_s), u"1"_s);
     QCOMPARE(f.query(u"SELECT targetNotified FROM MemoModel"_s), u"1"_s);
@@ -98,7 +93,8 @@ void TestMemoAlarms::withoutAServiceOnlyInApp()
     dueMemo(f, u"주간 보고"_s, u"본문"_s);
     f.clock.advance(60'000);
     f.state.checkMemoTargets();
-    settle();
+    // The bus refuses the notice's first call: nothing more comes of it.
+    QVERIFY(FakeNotificationService::answersHandled());
     QCOMPARE(f.stored(u"AppNotificationModel"_s), u"1"_s);
     QCOMPARE(f.query(u"SELECT targetNotified FROM MemoModel"_s), u"1"_s);
 }

@@ -1,5 +1,6 @@
 // The tray item in the headless session's system tray (icewm).
 #include "support/FakeClock.h"
+#include "support/Settle.h"
 #include "support/TempHome.h"
 
 #include "TavikApp/State/AppState.h"
@@ -131,7 +132,7 @@ void TestMenuBar::title()
 
 void TestMenuBar::inTheTray()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 5000);
+    QTRY_VERIFY(QSystemTrayIcon::isSystemTrayAvailable());
     AppState state;
     MenuBarController controller(state);
     QVERIFY(controller.statusItem()->isVisible());
@@ -185,7 +186,8 @@ void TestMenuBar::titleTimer()
     QVERIFY(QMetaObject::invokeMethod(controller.titleTimer(), "timeout"));
     QCOMPARE(controller.title(), u" 25m"_s);
     QCOMPARE(controller.statusItem()->toolTip(), u"모르반 앱\n25m"_s);
-    QTest::qWait(20);
+    // A rebuild would be queued, like the state's changes.
+    QVERIFY(Settle::posted());
     QCOMPARE(controller.menu(), menu.data()); // the timer only refreshes the title
 }
 

@@ -75,19 +75,21 @@ void TestReportScreens::screenshots()
     view.resize(1000, 1000);
     view.move(0, 0);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::eventuallyMs));
     QVERIFY(view.emptyState()->isVisible());
     QVERIFY(Screenshots::shoot(view, m_dir, u"report-empty"_s));
 
-    // A run going long enough for both shots.
-    world.ai.enqueue({.body = AiTest::answer(u"수동 보고"_s), .delayMs = 3000});
+    // The answer is held until both shots are taken.
+    world.ai.enqueue({.hang = true});
     view.generateButton()->click();
     QVERIFY(view.busyPanel()->isVisible());
     QVERIFY(Screenshots::shoot(view, m_dir, u"report-busy"_s));
-    QTRY_VERIFY_WITH_TIMEOUT(!world.state.isAIBusy(), 15000);
+    QTRY_COMPARE(world.ai.inFlight(), 1);
+    world.ai.answerHanging({.body = AiTest::answer(u"수동 보고"_s)});
+    QTRY_VERIFY(!world.state.isAIBusy());
 
     world.state.checkAndFireAutoReport();
-    QTRY_VERIFY_WITH_TIMEOUT(world.state.lastAutoReportAt().has_value(), 15000);
+    QTRY_VERIFY(world.state.lastAutoReportAt().has_value());
     QCOMPARE(view.reportText()->report(), koreanReport);
     QVERIFY(view.autoReportLabel()->isVisible());
     QVERIFY(Screenshots::shoot(view, m_dir, u"report"_s));

@@ -122,7 +122,7 @@ void TestReviewScreens::activity()
     view.resize(1180, 780);
     view.move(0, 0);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::eventuallyMs));
     QTRY_COMPARE(view.review()->unlinkedSessions()->rowCount(), 8);
     shoot(view, u"activity"_s);
 }
@@ -138,7 +138,7 @@ void TestReviewScreens::chats()
     view.resize(1180, 780);
     view.move(0, 0);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::eventuallyMs));
     shoot(view, u"chats-empty"_s);
     const int row = view.model()->rowOfPk(design->persistentId());
     view.list()->selectionModel()->select(view.model()->index(row), QItemSelectionModel::ClearAndSelect);

@@ -30,6 +30,8 @@
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Settings/AccountSettingsTab.h"
+#include "TavikApp/UI/Settings/PrivacySettingsTab.h"
+#include "TavikApp/UI/Settings/SettingsStepper.h"
 #include "TavikApp/UI/Settings/SettingsView.h"
 #include "TavikApp/Utils/SupportFolder.h"
 #include "TavikApp/Utils/UserDefaults.h"
@@ -158,7 +160,8 @@ void TestSettingsScreens::init()
 
 void TestSettingsScreens::cleanup()
 {
-    QTest::qWait(100);
+    if (!Settle::pushes({m_backend.get(), m_google.get()}))
+        qWarning("requests still under way");
     m_state.reset();
     m_store.reset();
     m_session.reset();
@@ -208,16 +211,19 @@ void TestSettingsScreens::showingWritesNothing()
     connect(m_state->recordContext(), &RecordContext::changed, this, [&commits] { ++commits; });
     for (SettingsView* view : {first.get(), second.get()}) {
         view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QVERIFY(QTest::qWaitForWindowExposed(view, TestWait::eventuallyMs));
         for (int i = 0; i < view->tabs()->count(); ++i) {
             view->tabs()->setCurrentIndex(i);
-            QTest::qWait(20);
+            QVERIFY(Settle::painted(*view));
         }
     }
     QTRY_VERIFY(!first->state().googleWorkspaceStatus().isEmpty());
-    QTest::qWait(100);
-    QCOMPARE(commits, 0);
-    QVERIFY(m_backend->requests(u"/api/settings"_s).isEmpty());
+    // A change after them commits and pushes after anything they started.
+    first->privacyTab()->retentionStepper()->stepBy(1);
+    QTRY_COMPARE(m_backend->requests(u"/api/settings"_s).size(), 1);
+    QVERIFY(Settle::pushes({m_backend.get()}));
+    QCOMPARE(commits, 1);
+    QCOMPARE(m_backend->requests(u"/api/settings"_s).size(), 1);
     QVERIFY(!UserDefaults::string(u"themeMode"_s));
     // Reopened, the screen starts on its first tab.
     first.reset();
@@ -329,7 +335,7 @@ void TestSettingsScreens::pickerAndSync()
     QTRY_COMPARE(tab->accountPicker()->currentText(), u"a@x"_s);
     // Today's unlinked mail makes the scan after the sync ask the (slow) AI.
     TestBackend fakeAI;
-    fakeAI.setDefaultAnswer({.body = AiTest::answer(u"{\"results\":[]}"_s), .delayMs = 1500});
+    fakeAI.setDefaultAnswer({.hang = true}); // until the buttons are checked
     AIService ai(fakeAI.originUrl());
     m_state->setAIService(&ai);
     AiTest::setKey("planted-key");
@@ -347,7 +353,10 @@ void TestSettingsScreens::pickerAndSync()
     QVERIFY(!tab->syncButton()->isEnabled());
     QVERIFY(!tab->disconnectButton()->isEnabled());
     QCOMPARE(tab->connectButton()->text(), u"처리 중…"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(!state.googleWorkspaceBusy(), 20000);
+    const TestBackend::Answer noResults{.body = AiTest::answer(u"{\"results\":[]}"_s)};
+    fakeAI.setDefaultAnswer(noResults);
+    fakeAI.answerHanging(noResults);
+    QTRY_VERIFY(!state.googleWorkspaceBusy());
     AiTest::setKey({});
     QVERIFY(tab->syncButton()->isEnabled());
     QVERIFY(tab->lastSyncText()->text().startsWith(u"마지막 동기화: "_s));
@@ -378,7 +387,7 @@ void TestSettingsScreens::connectAnAccount()
     tab->connectButton()->click();
     QCOMPARE(tab->workspaceStatus()->text(), u"브라우저에서 Google 권한을 허용해 주세요."_s);
     QCOMPARE(tab->connectButton()->text(), u"처리 중…"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(!view->state().googleWorkspaceBusy(), 20000);
+    QTRY_VERIFY(!view->state().googleWorkspaceBusy());
     QCOMPARE(tab->workspaceStatus()->text(), u"Google 계정 연결이 완료되었습니다: new@x"_s);
     QCOMPARE(tab->connectionBadge()->text(), u"연결됨"_s);
     QVERIFY(tab->accountPicker()->isVisibleTo(tab));
@@ -389,7 +398,7 @@ void TestSettingsScreens::connectAnAccount()
     m_google->enqueue("POST", u"/token"_s,
                       {.status = 400, .body = R"({"error":"invalid_grant","error_description":"<b>Bad</b>"})"});
     tab->connectButton()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!view->state().googleWorkspaceBusy(), 20000);
+    QTRY_VERIFY(!view->state().googleWorkspaceBusy());
     QVERIFY(tab->workspaceStatus()->text().startsWith(u"Google 계정 연결 실패: "_s));
     QCOMPARE(tab->accountPicker()->count(), 1);
     qunsetenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_ID");
@@ -467,8 +476,6 @@ void TestSettingsScreens::screenshots()
     auto view = makeView();
     view->resize(SettingsView::idealScreenSize);
     view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-    QTest::qWait(300);
     const QStringList names{u"general"_s, u"extension"_s, u"speech"_s,  u"tracking"_s,
                             u"privacy"_s, u"report"_s,    u"account"_s, u"about"_s};
     for (int i = 0; i < view->tabs()->count(); ++i) {

@@ -3,7 +3,9 @@
 // wide and narrow. Set TAVIK_SCREENSHOT_DIR to keep the shots (default:
 // /tmp/tavik-shared-drive).
 #include "desktop/ScreenshotDir.h"
+#include "desktop/Screenshots.h"
 #include "support/FakeClock.h"
+#include "support/FakeFileManager.h"
 #include "support/StoreFixtures.h"
 #include "support/TempHome.h"
 
@@ -14,75 +16,10 @@
 #include "TavikApp/UI/SharedDrive/DriveGridLayout.h"
 #include "TavikApp/UI/SharedDrive/SharedDriveView.h"
 
-#include <QAtomicInt>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVirtualObject>
 #include <QDir>
-#include <QScreen>
 #include <QTest>
-#include <mutex>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-const QString kService = u"org.freedesktop.FileManager1"_s;
-const QString kPath = u"/org/freedesktop/FileManager1"_s;
-
-// org.freedesktop.FileManager1 on a connection of its own, keeping the
-// ShowItems calls it gets (answered on Qt's bus thread, hence the lock).
-class FakeFileManager : public QDBusVirtualObject
-{
-public:
-    FakeFileManager()
-        : m_name(u"tavik-fake-file-manager"_s)
-        , m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_name))
-    {
-        m_registered =
-            m_bus.isConnected() && m_bus.registerVirtualObject(kPath, this) && m_bus.registerService(kService);
-    }
-    ~FakeFileManager() override
-    {
-        m_bus.unregisterService(kService);
-        m_bus.unregisterObject(kPath);
-        QDBusConnection::disconnectFromBus(m_name);
-        std::lock_guard lock(m_lock);
-    }
-    bool isRegistered() const { return m_registered; }
-    QList<QStringList> shown() const
-    {
-        std::lock_guard lock(m_lock);
-        return m_shown;
-    }
-    QString introspect(const QString&) const override
-    {
-        return uR"(<interface name="org.freedesktop.FileManager1">
-  <method name="ShowItems"><arg type="as" name="URIs" direction="in"/><arg type="s" name="StartupId" direction="in"/></method>
-</interface>
-)"_s;
-    }
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
-    {
-        if (message.member() != "ShowItems"_L1)
-            return false;
-        {
-            std::lock_guard lock(m_lock);
-            m_shown.append(message.arguments().value(0).toStringList());
-        }
-        connection.send(message.createReply());
-        return true;
-    }
-
-private:
-    QString m_name;
-    QDBusConnection m_bus;
-    bool m_registered = false;
-    mutable std::mutex m_lock;
-    QList<QStringList> m_shown;
-};
-
-} // namespace
 
 class TestSharedDriveScreen : public QObject
 {
@@ -95,7 +32,6 @@ private Q_SLOTS:
     void screenshots();
 
 private:
-    void shoot(QWidget& window, const QString& name);
     QDir m_dir;
 };
 
@@ -136,29 +72,15 @@ void TestSharedDriveScreen::revealsInTheFileManager()
         area.download(record);
         QCOMPARE(area.lastUploadMessage(), u"보고서 1.pdf 파일을 다운로드 폴더에 저장했습니다."_s);
         const QString copy = home.path() + u"/Downloads/보고서 1.pdf"_s;
-        QTRY_COMPARE(manager.shown().size(), 1);
-        QCOMPARE(manager.shown().first(), QStringList({QUrl::fromLocalFile(copy).toString(QUrl::FullyEncoded)}));
-        QVERIFY(manager.shown().first().first().startsWith(u"file:///"_s));
-        QTest::qWait(100);
+        QTRY_COMPARE(manager.shownItems(), QStringList({QUrl::fromLocalFile(copy).toString(QUrl::FullyEncoded)}));
+        QVERIFY(manager.shownItems().first().startsWith(u"file:///"_s));
+        // Its answer handled, the folder is not opened as well.
+        QVERIFY(FakeFileManager::answersHandled());
         QVERIFY(opened.isEmpty());
     }
     // No file manager on the bus: the folder is opened instead.
     area.download(record);
     QTRY_COMPARE(opened, QList<QUrl>({QUrl::fromLocalFile(home.path() + u"/Downloads"_s)}));
-}
-
-void TestSharedDriveScreen::shoot(QWidget& window, const QString& name)
-{
-    ThemeController& theme = ThemeController::shared();
-    for (const QString& mode : {u"light"_s, u"dark"_s}) {
-        theme.setThemeMode(mode);
-        QTest::qWait(250);
-        const QPixmap screen = window.screen()->grabWindow(window.winId());
-        const QString file = m_dir.filePath(u"%1-%2.png"_s.arg(name, mode));
-        QVERIFY(screen.save(file));
-        qInfo("%s", qPrintable(file));
-    }
-    theme.setThemeMode(u"light"_s);
 }
 
 void TestSharedDriveScreen::screenshots()
@@ -185,17 +107,17 @@ void TestSharedDriveScreen::screenshots()
     view.resize(1180, 1000);
     view.move(0, 0);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::eventuallyMs));
     view.area()->setSelectedFolderId(u"meetings"_s);
     view.area()->setMessage(u"회의록-12월.docx 파일을 회의 자료에 저장했습니다."_s);
     QTRY_VERIFY(view.grid()->isSideBySide());
-    shoot(view, u"shared-drive"_s);
+    QVERIFY(Screenshots::shoot(view, m_dir, u"shared-drive"_s));
 
     view.resize(560, 1000);
     view.area()->setError(
         u"클라우드 업로드에 실패하여 로컬에만 저장했습니다. (파일 크기가 서버 한도를 초과했습니다)"_s);
     QTRY_VERIFY(!view.grid()->isSideBySide());
-    shoot(view, u"shared-drive-narrow"_s);
+    QVERIFY(Screenshots::shoot(view, m_dir, u"shared-drive-narrow"_s));
 
     SharedDriveView empty(context);
     for (const auto& record : context.fetch<UploadedFileModel>())
@@ -204,8 +126,8 @@ void TestSharedDriveScreen::screenshots()
     empty.resize(1180, 1000);
     empty.move(0, 0);
     empty.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&empty));
-    shoot(empty, u"shared-drive-empty"_s);
+    QVERIFY(QTest::qWaitForWindowExposed(&empty, TestWait::eventuallyMs));
+    QVERIFY(Screenshots::shoot(empty, m_dir, u"shared-drive-empty"_s));
 }
 
 QTEST_MAIN(TestSharedDriveScreen)

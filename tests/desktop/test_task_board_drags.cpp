@@ -3,6 +3,7 @@
 // nothing and clears the dragged id; the drag after a cancelled one moves
 // only its own card; a click selects.
 #include "desktop/RealDrag.h"
+#include "support/Settle.h"
 #include "ui/TaskScreenFixture.h"
 
 #include "TavikApp/UI/Tasks/TaskBoardColumn.h"
@@ -68,14 +69,13 @@ private Q_SLOTS:
 void TestTaskBoardDrags::cardLandsOnDone()
 {
     Board b;
-    QVERIFY(QTest::qWaitForWindowExposed(&b.view));
-    QTest::qWait(300);
+    QVERIFY(Settle::framed(b.view));
     QTRY_COMPARE(b.titles(Column::today), (QStringList{u"first card"_s, u"second card"_s}));
     std::optional<QUuid> during;
-    dragFrom(b.cards(Column::today), b.cardCentre(Column::today, b.first->id()), [&] {
+    QVERIFY(dragFrom(b.cards(Column::today), b.cardCentre(Column::today, b.first->id()), [&] {
         during = b.view.draggedTaskId();
         releaseOver(b.cards(Column::done), QPoint(100, 40));
-    });
+    }));
     QCOMPARE(during, std::optional(b.first->id()));
     QCOMPARE(b.view.draggedTaskId(), std::nullopt);
     QCOMPARE(b.f.stored(b.first->id(), u"isCompleted"_s), u"1"_s);
@@ -95,32 +95,29 @@ void TestTaskBoardDrags::cancelledDragsChangeNothing()
 {
     QFETCH(bool, escape);
     Board b;
-    QVERIFY(QTest::qWaitForWindowExposed(&b.view));
-    QTest::qWait(300);
+    QVERIFY(Settle::framed(b.view));
     QTRY_COMPARE(b.titles(Column::today).size(), 2);
     const QByteArray before = sha256(b.f.storePath);
     std::optional<QUuid> during;
-    dragFrom(b.cards(Column::today), b.cardCentre(Column::today, b.first->id()), [&] {
+    QVERIFY(dragFrom(b.cards(Column::today), b.cardCentre(Column::today, b.first->id()), [&] {
         during = b.view.draggedTaskId();
         if (escape) {
             QTest::mouseMove(b.cards(Column::done), QPoint(100, 40));
-            QTest::qWait(100);
             QTest::keyClick(b.view.window(), Qt::Key_Escape);
         } else {
             releaseOver(&b.view, QPoint(1300, 600)); // the board's background, beside the columns
         }
-    });
+    }));
     QCOMPARE(during, std::optional(b.first->id()));
     QCOMPARE(b.view.draggedTaskId(), std::nullopt);
-    b.f.settle();
+    QVERIFY(Settle::pushes({&b.f.backend, &b.f.fakeAI}));
     QCOMPARE(sha256(b.f.storePath), before);
     QCOMPARE(b.f.taskRequests(), QStringList());
     QCOMPARE(b.titles(Column::today), (QStringList{u"first card"_s, u"second card"_s}));
 
     // The next drag moves its own card only.
-    QTest::qWait(200);
-    dragFrom(b.cards(Column::today), b.cardCentre(Column::today, b.second->id()),
-             [&] { releaseOver(b.cards(Column::later), QPoint(100, 40)); });
+    QVERIFY(dragFrom(b.cards(Column::today), b.cardCentre(Column::today, b.second->id()),
+                     [&] { releaseOver(b.cards(Column::later), QPoint(100, 40)); }));
     QTRY_COMPARE(b.titles(Column::later), QStringList{u"second card"_s});
     QCOMPARE(b.titles(Column::today), QStringList{u"first card"_s});
     QCOMPARE(b.f.stored(b.first->id(), u"planningBucketRaw"_s), u"today"_s);
@@ -131,7 +128,7 @@ void TestTaskBoardDrags::cancelledDragsChangeNothing()
 void TestTaskBoardDrags::clickSelects()
 {
     Board b;
-    QVERIFY(QTest::qWaitForWindowExposed(&b.view));
+    QVERIFY(Settle::framed(b.view));
     QTRY_COMPARE(b.titles(Column::today).size(), 2);
     QTest::mouseClick(b.cards(Column::today), Qt::LeftButton, {}, b.cardCentre(Column::today, b.second->id()));
     QCOMPARE(b.f.selection.task(), b.second);

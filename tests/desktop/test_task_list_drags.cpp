@@ -2,6 +2,7 @@
 // today's header moves to today without a due date; on another week row it
 // changes nothing; a completed row dropped on today stays completed.
 #include "desktop/RealDrag.h"
+#include "support/Settle.h"
 #include "ui/TaskListFixture.h"
 
 #include <QCursor>
@@ -45,9 +46,11 @@ void TestTaskListDrags::drags()
     f.add(u"주간 둘"_s, seoul(16, 13));
     const auto done = f.add(u"끝난 일"_s, {}, true);
     f.save();
-    Screen s(f);
+    // Placed before it is shown: the window manager takes a move of a shown window later.
+    Screen s(f, false);
     s.view->move(0, 0);
-    QTest::qWait(300);
+    s.view->show();
+    QVERIFY(Settle::framed(*s.view));
     const auto task = dragged == u"done"_s ? done : week;
     QListView* list = s.view->listView();
     const QPoint from = list->visualRect(s.model().index(s.model().rowOf(task->id()))).center();
@@ -55,7 +58,7 @@ void TestTaskListDrags::drags()
     QVERIFY(targetRow >= 0);
     const QPoint to = list->visualRect(s.model().index(targetRow)).center();
     const QString bucket = f.stored(task->id(), u"planningBucketRaw"_s);
-    dragFrom(list->viewport(), from, [&] { releaseOver(list->viewport(), to); });
+    QVERIFY(dragFrom(list->viewport(), from, [&] { releaseOver(list->viewport(), to); }));
     QCOMPARE(s.view->drag().draggedTaskId(), std::nullopt);
     if (moved) {
         QCOMPARE(f.stored(task->id(), u"dueDate"_s), u"NULL"_s);

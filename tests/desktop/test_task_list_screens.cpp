@@ -66,11 +66,13 @@ void TestTaskListScreens::listAndPane()
     Fixture f;
     const auto active = seed(f);
     ThemeController::shared().setThemeMode(u"light"_s);
-    Screen s(f);
+    Screen s(f, false);
     s.view->move(0, 0);
-    s.settle();
+    s.view->show();
+    // The list derives its rows on a later turn of the event loop.
+    QVERIFY(Settle::posted());
     s.view->selectTask(active->id());
-    s.settle();
+    QVERIFY(Settle::posted());
     QVERIFY(Screenshots::shoot(*s.view, m_dir, u"task-list"_s));
 }
 
@@ -81,7 +83,7 @@ void TestTaskListScreens::popover()
     ThemeController::shared().setThemeMode(u"light"_s);
     const QPointer<TaskCommentsPopover> view =
         TaskCommentsPopover::present(*f.ops, active, QRect(400, 200, 28, 28), nullptr);
-    QVERIFY(QTest::qWaitForWindowExposed(view.data()));
+    QVERIFY(QTest::qWaitForWindowExposed(view.data(), TestWait::eventuallyMs));
     view->editor()->setPlainText(u"새 코멘트 초안"_s);
     QVERIFY(Screenshots::shoot(*view, m_dir, u"task-comments"_s));
     delete view;

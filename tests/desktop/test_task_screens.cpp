@@ -58,7 +58,7 @@ void TestTaskScreens::board()
     view.resize(1180, 720);
     view.move(0, 0);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::eventuallyMs));
     QTRY_COMPARE(view.tasks(TaskKanbanView::Column::done).size(), 2);
     QVERIFY(Screenshots::shoot(view, m_dir, u"task-board"_s));
 }
@@ -71,9 +71,9 @@ void TestTaskScreens::sheet()
     window.resize(900, 640);
     window.move(0, 0);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, TestWait::eventuallyMs));
     const QPointer<NaturalTaskAddSheet> sheet = NaturalTaskAddSheet::present(f.state, &window);
-    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    QVERIFY(QTest::qWaitForWindowExposed(sheet, TestWait::eventuallyMs));
     sheet->setTaskText(u"내일 오후 3시까지 고객사 제안서 검토하고\n수정 사항을 정리해서 메일로 보내기"_s);
     QVERIFY(Screenshots::shoot(*sheet, m_dir, u"task-sheet"_s));
     delete sheet;

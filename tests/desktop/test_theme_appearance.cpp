@@ -4,11 +4,14 @@
 #include "TavikApp/UI/Components/ThemeController.h"
 
 #include "support/FakeSettingsPortal.h"
+#include "support/Settle.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -33,6 +36,17 @@ const QString kNoPortal = u"none"_s;
 bool portalOnBus()
 {
     return QDBusConnection::sessionBus().interface()->isServiceRegistered(u"org.freedesktop.portal.Desktop"_s);
+}
+
+// Every read of the portal made so far has been answered and the answer
+// handled, also those that the portal's arrival on the bus sets off.
+bool portalAnswered()
+{
+    QDBusMessage read =
+        QDBusMessage::createMethodCall(u"org.freedesktop.portal.Desktop"_s, u"/org/freedesktop/portal/desktop"_s,
+                                       u"org.freedesktop.portal.Settings"_s, u"ReadOne"_s);
+    read << u"org.freedesktop.appearance"_s << u"color-scheme"_s;
+    return Settle::busAnswers(read) && Settle::busAnswers(read);
 }
 
 } // namespace
@@ -94,7 +108,7 @@ void TestThemeAppearance::modes()
     theme.setThemeMode(mode);
     QTRY_COMPARE(theme.appearance(), expected);
     // Settled: an answer still on its way would not turn it back.
-    QTest::qWait(100);
+    QVERIFY(portalAnswered());
     QCOMPARE(theme.appearance(), expected);
     QCOMPARE(QApplication::palette().color(QPalette::Window), Theme::appBackground().resolve(expected));
 }
@@ -110,11 +124,11 @@ void TestThemeAppearance::changeSignalRepaints()
     Swatch swatch;
     swatch.resize(60, 40);
     swatch.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&swatch));
+    QVERIFY(QTest::qWaitForWindowExposed(&swatch, TestWait::eventuallyMs));
     QTRY_VERIFY(swatch.paints > 0);
     const int before = swatch.paints;
     // Let the read that follows the portal's arrival on the bus finish first.
-    QTest::qWait(200);
+    QVERIFY(portalAnswered());
     const int reads = fake.reads();
 
     fake.change(1);
@@ -128,8 +142,11 @@ void TestThemeAppearance::changeSignalRepaints()
 
     // With an explicit mode the desktop's changes are not followed.
     theme.setThemeMode(u"light"_s);
+    auto* portal = theme.findChild<ColorSchemePortal*>();
+    QVERIFY(portal);
+    QSignalSpy told(portal, &ColorSchemePortal::schemeChanged);
     fake.change(1);
-    QTest::qWait(200);
+    QTRY_COMPARE(told.size(), 1);
     QCOMPARE(theme.appearance(), Appearance::light);
 }
 

@@ -49,9 +49,8 @@ struct ScreenBench : TodayPanelBench
         view->resize(1180, 900);
         QSignalSpy assigned(&view->todayState(), &TodayState::meetingsChanged);
         view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(view.get(), TestWait::eventuallyMs));
         QTRY_VERIFY(assigned.size() >= 1); // the page refreshes as it appears
-        QTest::qWait(100);
     }
     TodayMeetingsPanel* meetings() const { return panel<TodayMeetingsPanel>(TodayView::Slot::meetings); }
     void seedFull()
@@ -116,7 +115,7 @@ void TestTodayDocsMeetingsScreens::workspaceAccountInTheKeyring()
     b.state.setWorkspaceSyncSource(&source);
     b.show();
     TodayMeetingsPanel* p = b.meetings();
-    QTRY_VERIFY_WITH_TIMEOUT(p->workspaceConnected(), 15000);
+    QTRY_VERIFY(p->workspaceConnected());
     QCOMPARE(p->state(), TodayMeetingsPanel::State::hint);
     QCOMPARE(p->hintText()->text(), TodayMeetingsPanel::workspaceHint);
     QVERIFY(p->requestButton()->isHidden());
@@ -125,7 +124,7 @@ void TestTodayDocsMeetingsScreens::workspaceAccountInTheKeyring()
     // The account gone: the next refresh shows the permission hint again.
     QVERIFY(keyring.clear());
     p->refreshButton()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!p->workspaceConnected(), 15000);
+    QTRY_VERIFY(!p->workspaceConnected());
     QVERIFY(!p->requestButton()->isHidden());
 }
 
@@ -134,8 +133,8 @@ void TestTodayDocsMeetingsScreens::full()
     ScreenBench b;
     b.seedFull();
     b.show();
-    QCOMPARE(b.meetings()->rows().size(), 4);
-    QCOMPARE(b.panel<TodayDocsPanel>(TodayView::Slot::documents)->rows().size(), 12);
+    QTRY_COMPARE(b.meetings()->rows().size(), 4);
+    QTRY_COMPARE(b.panel<TodayDocsPanel>(TodayView::Slot::documents)->rows().size(), 12);
     shoot(*b.view, u"today-panels-full"_s);
 }
 
@@ -144,12 +143,12 @@ void TestTodayDocsMeetingsScreens::empty()
     {
         ScreenBench b(CalendarAuthorizationStatus::notDetermined);
         b.show();
-        QCOMPARE(b.meetings()->state(), TodayMeetingsPanel::State::hint);
+        QTRY_COMPARE(b.meetings()->state(), TodayMeetingsPanel::State::hint);
         shoot(*b.view, u"today-panels-empty-no-access"_s);
     }
     ScreenBench b(CalendarAuthorizationStatus::fullAccess);
     b.show();
-    QCOMPARE(b.meetings()->state(), TodayMeetingsPanel::State::empty);
+    QTRY_COMPARE(b.meetings()->state(), TodayMeetingsPanel::State::empty);
     shoot(*b.view, u"today-panels-empty"_s);
 }
 
@@ -162,7 +161,7 @@ void TestTodayDocsMeetingsScreens::shoot(TodayView& view, const QString& name)
     ThemeController& theme = ThemeController::shared();
     for (const QString& mode : {u"light"_s, u"dark"_s}) {
         theme.setThemeMode(mode);
-        QTest::qWait(250);
+        QVERIFY(Settle::painted(view));
         const QRect area = docs->geometry().united(meetings->geometry()).adjusted(-14, -14, 14, 14);
         const qreal ratio = view.devicePixelRatioF();
         QPixmap shot(area.size() * ratio);

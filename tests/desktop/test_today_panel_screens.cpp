@@ -37,9 +37,6 @@ std::unique_ptr<QWidget> windowOf(PanelBench<Panel>& b, int height)
     window->resize(560, height);
     window->move(0, 0);
     window->show();
-    if (!QTest::qWaitForWindowExposed(window.get()))
-        qWarning("window not exposed");
-    QTest::qWait(200);
     return window;
 }
 
@@ -140,11 +137,14 @@ void TestTodayPanelScreens::todo()
     // Busy: the first AI button turns into a spinner.
     b.context.insert(ChatConversationModel::make(std::nullopt, u"새 방"_s, {u"나"_s}, at(14, 13), at(14, 14)));
     b.save();
-    b.fakeAI.enqueue({.body = AiTest::answer(u"{\"results\": []}"_s), .delayMs = 3000});
+    // Held until the shot is taken.
+    b.fakeAI.enqueue({.hang = true});
     b.panel->scanButton()->click();
     QVERIFY(b.state.isAIBusy());
     QVERIFY(Screenshots::shoot(*window, m_dir, u"today-todo-busy"_s, {u"light"_s}));
-    QTRY_VERIFY_WITH_TIMEOUT(!b.state.isAIBusy(), 10000);
+    QTRY_COMPARE(b.fakeAI.inFlight(), 1);
+    b.fakeAI.answerHanging({.body = AiTest::answer(u"{\"results\": []}"_s)});
+    QTRY_VERIFY(!b.state.isAIBusy());
     b.state.setActiveTask(std::nullopt);
 }
 

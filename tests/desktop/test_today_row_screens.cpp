@@ -116,13 +116,13 @@ void TestTodayRowScreens::meetingRows()
     };
     PanelWindow panel(u"오늘 회의"_s, u"calendar"_s, rows);
     panel.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(panel.window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(panel.window.get(), TestWait::eventuallyMs));
     QVERIFY(Screenshots::shoot(*panel.window, m_dir, u"today-meeting-rows"_s));
 
     auto* row = static_cast<MeetingRow*>(rows[2]);
     row->askToDelete();
     QMessageBox* box = row->deleteDialog();
-    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QVERIFY(QTest::qWaitForWindowExposed(box, TestWait::eventuallyMs));
     QVERIFY(Screenshots::shoot(*box, m_dir, u"today-meeting-delete"_s));
     box->reject();
 }
@@ -146,7 +146,7 @@ void TestTodayRowScreens::documentRows()
     }
     PanelWindow panel(u"오늘 작업한 문서"_s, u"doc.text"_s, rows);
     panel.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(panel.window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(panel.window.get(), TestWait::eventuallyMs));
     QVERIFY(Screenshots::shoot(*panel.window, m_dir, u"today-doc-rows"_s));
 }
 
@@ -160,7 +160,7 @@ void TestTodayRowScreens::taskSheet()
     window.resize(900, 700);
     window.move(0, 0);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, TestWait::eventuallyMs));
     const TodayTaskDetailSheet::Sessions sessions{
         session(task->id(), seoul(15, 8), 1800, u"github.com"_s),
         session(task->id(), seoul(15, 8, 15), 1800, u"github.com"_s),
@@ -169,10 +169,10 @@ void TestTodayRowScreens::taskSheet()
     };
     const QPointer<TodayTaskDetailSheet> sheet =
         TodayTaskDetailSheet::present(f.context(), task, sessions, &window, f.api);
-    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    QVERIFY(QTest::qWaitForWindowExposed(sheet, TestWait::eventuallyMs));
     QVERIFY(Screenshots::shoot(*sheet, m_dir, u"today-task-sheet"_s));
     delete sheet;
-    f.settle();
+    QVERIFY(Settle::pushes({&f.backend, &f.fakeAI}));
     QCOMPARE(f.taskRequests(), QStringList());
 }
 
@@ -183,34 +183,38 @@ void TestTodayRowScreens::summarySheet()
     window.resize(900, 700);
     window.move(0, 0);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, TestWait::eventuallyMs));
     const QPointer<DailySummarySheet> sheet = DailySummarySheet::present(world.state, &window);
-    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    QVERIFY(QTest::qWaitForWindowExposed(sheet, TestWait::eventuallyMs));
     QCOMPARE(sheet->content(), DailySummarySheet::Content::nothing);
     QVERIFY(Screenshots::shoot(*sheet, m_dir, u"today-summary-nothing"_s));
 
-    // A run going long enough for both shots.
-    world.ai.enqueue({.body = AiTest::answer(u"새 보고"_s), .delayMs = 3000});
+    // The answer is held until both shots are taken.
+    world.ai.enqueue({.hang = true});
     world.state.generateDailySummary();
     QTRY_COMPARE(sheet->content(), DailySummarySheet::Content::busy);
     QVERIFY(Screenshots::shoot(*sheet, m_dir, u"today-summary-busy"_s));
-    QTRY_VERIFY_WITH_TIMEOUT(!world.state.isAIBusy(), 15000);
+    QTRY_COMPARE(world.ai.inFlight(), 1);
+    world.ai.answerHanging({.body = AiTest::answer(u"새 보고"_s)});
+    QTRY_VERIFY(!world.state.isAIBusy());
 
     world.state.generateDailySummary();
-    QTRY_VERIFY_WITH_TIMEOUT(!world.state.isAIBusy(), 15000);
+    QTRY_VERIFY(!world.state.isAIBusy());
     QCOMPARE(sheet->content(), DailySummarySheet::Content::report);
     QVERIFY(Screenshots::shoot(*sheet, m_dir, u"today-summary-report"_s));
 
-    world.ai.enqueue({.body = AiTest::answer(u"새 보고"_s), .delayMs = 3000});
+    world.ai.enqueue({.hang = true});
     world.state.generateDailySummary();
     QVERIFY(world.state.isAIBusy());
     QCOMPARE(sheet->content(), DailySummarySheet::Content::report);
     QVERIFY(Screenshots::shoot(*sheet, m_dir, u"today-summary-busy-kept"_s));
-    QTRY_VERIFY_WITH_TIMEOUT(!world.state.isAIBusy(), 15000);
+    QTRY_COMPARE(world.ai.inFlight(), 1);
+    world.ai.answerHanging({.body = AiTest::answer(u"새 보고"_s)});
+    QTRY_VERIFY(!world.state.isAIBusy());
 
     world.ai.enqueue({.status = 500});
     world.state.generateDailySummary();
-    QTRY_VERIFY_WITH_TIMEOUT(!world.state.isAIBusy(), 15000);
+    QTRY_VERIFY(!world.state.isAIBusy());
     QCOMPARE(sheet->content(), DailySummarySheet::Content::report);
     QVERIFY(Screenshots::shoot(*sheet, m_dir, u"today-summary-failure"_s));
     delete sheet;

@@ -121,14 +121,14 @@ void TestTodayScreens::missingTaskSheet()
     b.show(1000);
     b.view->todayState().openTaskDetail(task->id());
     QPointer<QDialog> detail = b.view->detailSheet();
-    QVERIFY(detail && QTest::qWaitForWindowExposed(detail));
+    QVERIFY(detail && QTest::qWaitForWindowExposed(detail, TestWait::eventuallyMs));
     const QSize size = detail->size();
     RecordContext& context = *b.state.recordContext();
     context.remove(context.fetchFirst<TaskModel>(Where::eq(u"id"_s, QVariant::fromValue(task->id()))));
     QVERIFY(context.save());
     QTRY_VERIFY(detail.isNull());
     QDialog* missing = b.view->detailSheet();
-    QVERIFY(missing && QTest::qWaitForWindowExposed(missing));
+    QVERIFY(missing && QTest::qWaitForWindowExposed(missing, TestWait::eventuallyMs));
     QCOMPARE(missing->size(), size);
     QVERIFY(Screenshots::shoot(*missing, m_dir, u"today-task-missing"_s));
     missing->reject();

@@ -92,10 +92,7 @@ struct Board
     bool show()
     {
         window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            return false;
-        QTest::qWait(300);
-        return true;
+        return Settle::framed(window);
     }
 };
 
@@ -143,20 +140,20 @@ void TestTodayTaskRowScreens::memberDraggedOntoRepresentative()
     QSignalSpy opened(source, &TodayGroupRow::openRequested);
     bool litDuring = false;
     QWidget* handle = source->extraRows().first()->textBlock();
-    dragFrom(handle, middle(handle), [&] {
+    QVERIFY(dragFrom(handle, middle(handle), [&] {
         QTest::mouseMove(target->dropTarget(), middle(target->dropTarget()));
-        QTest::qWait(150);
-        litDuring = target->dropTargeted();
+        litDuring = TestWait::until([&] { return target->dropTargeted(); });
         releaseOver(target->dropTarget(), middle(target->dropTarget()));
-    });
+    }));
     QVERIFY(litDuring);
     QTRY_COMPARE(merged.size(), 1);
     QCOMPARE(merged.at(0).at(0).value<QUuid>(), from.extras.first()->id());
     QVERIFY(!target->dropTargeted());
     QCOMPARE(mergedOnSource.size(), 0);
     QCOMPARE(opened.size(), 0);
-    // A plain click on the same block still opens.
-    QTest::qWait(200);
+    // A plain click on the same block still opens, once the drag's own
+    // leftovers have run.
+    QVERIFY(Settle::posted());
     QTest::mouseClick(handle, Qt::LeftButton, {}, middle(handle));
     QCOMPARE(opened.size(), 1);
 }
@@ -170,9 +167,9 @@ void TestTodayTaskRowScreens::representativeOntoItself()
     QVERIFY(b.show());
     QSignalSpy merged(row, &TodayGroupRow::mergeRequested);
     QWidget* handle = row->representativeRow()->textBlock();
-    dragFrom(handle, QPoint(10, middle(handle).y()), [&] {
+    QVERIFY(dragFrom(handle, QPoint(10, middle(handle).y()), [&] {
         releaseOver(row->dropTarget(), QPoint(row->dropTarget()->width() / 2, middle(row->dropTarget()).y()));
-    });
+    }));
     QTRY_COMPARE(merged.size(), 1);
     QCOMPARE(merged.at(0).at(0).value<QUuid>(), g.representative->id());
 }
@@ -191,8 +188,8 @@ void TestTodayTaskRowScreens::memberRowsTakeNoDrop()
     QSignalSpy mergedOnSource(source, &TodayGroupRow::mergeRequested);
     QWidget* handle = source->representativeRow()->textBlock();
     TodayTaskRow* member = target->extraRows().first();
-    dragFrom(handle, middle(handle), [&] { releaseOver(member, middle(member)); });
-    QTest::qWait(200);
+    // The drop, taken or not, is over once the drag returns.
+    QVERIFY(dragFrom(handle, middle(handle), [&] { releaseOver(member, middle(member)); }));
     QCOMPARE(merged.size(), 0);
     QCOMPARE(mergedOnSource.size(), 0);
 }
@@ -209,19 +206,16 @@ void TestTodayTaskRowScreens::escapeOverRepresentative()
     QSignalSpy merged(target, &TodayGroupRow::mergeRequested);
     bool litDuring = false;
     QWidget* handle = source->representativeRow()->textBlock();
-    dragFrom(handle, middle(handle), [&] {
+    QVERIFY(dragFrom(handle, middle(handle), [&] {
         QTest::mouseMove(target->dropTarget(), middle(target->dropTarget()) - QPoint(10, 0));
-        QTest::qWait(100);
         QTest::mouseMove(target->dropTarget(), middle(target->dropTarget()));
-        QTest::qWait(150);
-        litDuring = target->dropTargeted();
+        litDuring = TestWait::until([&] { return target->dropTargeted(); });
         QTest::keyClick(b.window.windowHandle(), Qt::Key_Escape);
-    });
+    }));
     QVERIFY(litDuring);
     QTRY_VERIFY(!target->dropTargeted());
-    QTest::qWait(200);
     QCOMPARE(merged.size(), 0);
-    b.f.settle();
+    QVERIFY(Settle::pushes({&b.f.backend, &b.f.fakeAI}));
     QCOMPARE(b.f.taskRequests(), QStringList());
 }
 

@@ -75,8 +75,6 @@ void TestToolScreens::initTestCase()
 
 void TestToolScreens::shoot(QWidget& window, const QString& name)
 {
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(300);
     QVERIFY(Screenshots::shoot(window, m_dir, name));
 }
 

@@ -12,12 +12,6 @@ namespace {
 
 const QString kStored = u"lastNotifiedUpdateVersion"_s;
 
-// Long enough for an answer that would come: the fake answers at once.
-void settle()
-{
-    QTest::qWait(400);
-}
-
 } // namespace
 
 class TestUpdateNotifier : public QObject
@@ -50,13 +44,12 @@ void TestUpdateNotifier::availablePostsOncePerVersion()
     QCOMPARE(notice.replacesId, 0u);
     QTRY_COMPARE(UserDefaults::string(kStored), u"2.1.0"_s);
 
+    // Not again; the next notice shows that none came before it.
     UpdateNotifier::notifyUpdateAvailable(u"2.1.0"_s);
-    settle();
-    QCOMPARE(service.notices().size(), 1);
-
     // Plain text: another spelling is another version.
     UpdateNotifier::notifyUpdateAvailable(u"v2.1.0"_s);
     QTRY_COMPARE(service.notices().size(), 2);
+    QCOMPARE(service.notices()[1].body, u"새 버전 vv2.1.0 사용 가능 — 설정에서 설치하세요."_s);
     QTRY_COMPARE(UserDefaults::string(kStored), u"v2.1.0"_s);
     QCOMPARE(UpdateNotifier::notice(u"2.1.0"_s, false).identifier, u"tavik-app.update.2.1.0"_s);
 }
@@ -74,13 +67,13 @@ void TestUpdateNotifier::automaticKindPostsEveryTime()
     // The same identifier replaces its earlier notice.
     QCOMPARE(notices[1].replacesId, notices[0].id);
     QCOMPARE(UpdateNotifier::notice(u"3.0"_s, true).identifier, u"tavik-app.update.auto.3.0"_s);
-    settle();
+    QVERIFY(service.passMarker());
     QCOMPARE(UserDefaults::string(kStored), u"3.0"_s);
 
     UserDefaults::remove(kStored);
     UpdateNotifier::notifyUpdateAvailable(u"3.1"_s, {}, true);
     QTRY_COMPARE(service.notices().size(), 3);
-    settle();
+    QVERIFY(service.passMarker());
     QVERIFY(!UserDefaults::string(kStored));
     // The automatic kind stored nothing, so "available" still posts.
     UpdateNotifier::notifyUpdateAvailable(u"3.1"_s);
@@ -91,7 +84,7 @@ void TestUpdateNotifier::automaticKindPostsEveryTime()
 void TestUpdateNotifier::noServiceStoresNothing()
 {
     UpdateNotifier::notifyUpdateAvailable(u"4.0"_s);
-    settle();
+    QVERIFY(FakeNotificationService::answersHandled()); // refused by the bus
     QVERIFY(!UserDefaults::string(kStored));
     // Once a service is there, the same version posts.
     FakeNotificationService service;
@@ -105,9 +98,10 @@ void TestUpdateNotifier::errorReplyStoresNothing()
     FakeNotificationService service;
     service.setFailing(true);
     UpdateNotifier::notifyUpdateAvailable(u"5.0"_s);
-    settle();
-    QVERIFY(!UserDefaults::string(kStored));
+    QTRY_COMPARE(service.refusals(), 1);
     service.setFailing(false);
+    QVERIFY(service.passMarker());
+    QVERIFY(!UserDefaults::string(kStored));
     UpdateNotifier::notifyUpdateAvailable(u"5.0"_s);
     QTRY_COMPARE(service.notices().size(), 1);
     QTRY_COMPARE(UserDefaults::string(kStored), u"5.0"_s);

@@ -156,7 +156,6 @@ std::unique_ptr<Service> TestWorkspaceAccounts::makeService()
     options.endpoints.token = m_google->originUrl().resolved(QUrl(u"/token"_s));
     options.endpoints.userInfo = m_google->originUrl().resolved(QUrl(u"/v1/userinfo"_s));
     options.openBrowser = [this](const QUrl& url) { return m_browser->open(url); };
-    options.receiverTimeoutMs = 10'000;
     return std::make_unique<Service>(&m_network, options);
 }
 
@@ -174,7 +173,8 @@ QJsonObject TestWorkspaceAccounts::runChild(const QStringList& arguments)
     child.setProcessEnvironment(environment);
     child.start(QStringLiteral(TAVIK_TEST_PROGRAM_DIR "/workspace_store_child"), arguments);
     // The stand-in for Google answers in this thread: wait by turning the event loop.
-    if (!child.waitForStarted(10000) || !QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 30000))
+    if (!child.waitForStarted(TestWait::eventuallyMs)
+        || !TestWait::until([&] { return child.state() == QProcess::NotRunning; }))
         return {};
     return QJsonDocument::fromJson(child.readAllStandardOutput()).object();
 }

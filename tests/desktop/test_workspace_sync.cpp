@@ -118,7 +118,8 @@ private Q_SLOTS:
     void disconnectionDuringASyncStays();
 
 private:
-    // One event and one message for the next sync.
+    // One event and one message for the next sync; `delayMs` makes Google a
+    // slow peer, so that two syncs would overlap if they could.
     void serveOneOfEach(int delayMs = 0);
 
     std::unique_ptr<TempHome> m_home;
@@ -392,8 +393,8 @@ void TestWorkspaceSync::syncsNeverOverlap()
     RecordContext other(*m_store);
     const auto byHand = RunTask::start(m_service->sync(m_context.get()));
     const auto timer = RunTask::start(m_service->syncAll(&other));
-    QVERIFY(RunTask::wait(byHand, 20000));
-    QVERIFY(RunTask::wait(timer, 20000));
+    QVERIFY(RunTask::wait(byHand));
+    QVERIFY(RunTask::wait(timer));
     QVERIFY2(byHand->value, byHand->what().constData());
     QVERIFY2(timer->value, timer->what().constData());
 
@@ -409,7 +410,7 @@ void TestWorkspaceSync::disconnectionDuringASyncStays()
 {
     QVERIFY(keyring.store(item({account(u"a@example.com"_s)})));
     m_google->enqueue("GET", calendarPath, {.body = noEvents});
-    m_google->enqueue("GET", gmailListPath, {.body = gmailList({u"M1"_s}), .delayMs = 1500});
+    m_google->enqueue("GET", gmailListPath, {.hang = true}); // answered after the sign-out
     m_google->enqueue("GET", gmailDetailPath(u"M1"_s), {.body = json(gmailMessage(u"M1"_s))});
     const auto syncing = RunTask::start(m_service->sync(m_context.get()));
     QTRY_COMPARE(m_google->requests(gmailListPath).size(), 1);
@@ -417,6 +418,7 @@ void TestWorkspaceSync::disconnectionDuringASyncStays()
 
     const auto signedOut = RunTask::run(m_service->disconnectAll());
     QVERIFY2(signedOut.value, signedOut.what().constData());
+    m_google->answerHanging({.body = gmailList({u"M1"_s})});
     QVERIFY(RunTask::wait(syncing));
     const auto failure = syncing->failure<GoogleWorkspaceError>();
     QVERIFY2(failure && failure->kind() == Kind::notConnected, syncing->what().constData());

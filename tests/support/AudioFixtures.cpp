@@ -1,5 +1,9 @@
 #include "AudioFixtures.h"
 
+#include "FakeScheduler.h"
+#include "TestWait.h"
+
+#include "TavikApp/Services/AudioRecorder.h"
 #include "TavikApp/Utils/ChildProcess.h"
 
 #include <QJsonArray>
@@ -30,6 +34,22 @@ QString tone(const QString& path, double seconds, bool silent, int sampleRate)
     run.timeoutSeconds = 120;
     ChildProcess::run(run);
     return path;
+}
+
+bool admitFirstSamples(FakeScheduler& scheduler, const AudioRecorder& recorder, const std::function<bool()>& ended)
+{
+    const QString wait = u"AudioRecorder.firstSamples"_s;
+    // The count of bytes starts again before the first wait is scheduled.
+    if (!TestWait::until([&] { return ended() || (scheduler.count(wait) > 0 && recorder.receivedBytes() > 0); }))
+        return false;
+    return ended() || scheduler.fire(wait);
+}
+
+bool heard(const AudioRecorder& recorder, double seconds)
+{
+    // 44.1 kHz mono 16-bit.
+    const double bytes = seconds * 88'200;
+    return TestWait::until([&] { return double(recorder.receivedBytes()) >= bytes; });
 }
 
 StreamInfo probe(const QString& path)
@@ -68,9 +88,23 @@ bool koreanSpeech(const QString& path)
         QStringLiteral("-w"),
         path,
         QStringLiteral("오늘 회의에서는 다음 분기 제품 출시 일정과 마케팅 예산 그리고 고객 지원 체계 개선 "
-                       "방안을 함께 논의하고 각 팀의 담당자와 마감 기한을 정리하겠습니다")};
+                       "방안을 함께 논의하고 각 팀의 담당자와 마감 기한을 정리하겠습니다. 이어서 지난 분기의 "
+                       "성과를 돌아보고 다음 회의까지 준비할 자료와 확인할 질문을 차례대로 나누어 맡겠습니다")};
     espeak.timeoutSeconds = 60;
     return ChildProcess::run(espeak).status == 0;
+}
+
+bool waitUntilPlaying()
+{
+    ChildProcess::Run pactl;
+    pactl.path = u"/usr/bin/pactl"_s;
+    pactl.arguments = {u"list"_s, u"sink-inputs"_s};
+    // Its words untranslated.
+    pactl.environment.removeIf([](const QString& entry) { return entry.startsWith(u"LC_ALL="_s); });
+    pactl.environment.append(u"LC_ALL=C"_s);
+    pactl.keepStandardOutput = true;
+    pactl.timeoutSeconds = 30;
+    return TestWait::until([&pactl] { return ChildProcess::run(pactl).standardOutput.contains("Corked: no"); });
 }
 
 } // namespace AudioFixtures

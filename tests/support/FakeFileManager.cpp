@@ -1,5 +1,7 @@
 #include "FakeFileManager.h"
 
+#include "Settle.h"
+
 #include <QAtomicInt>
 #include <QDBusMessage>
 
@@ -34,6 +36,12 @@ QStringList FakeFileManager::shownItems() const
 {
     std::lock_guard lock(m_lock);
     return m_shown;
+}
+
+bool FakeFileManager::answersHandled()
+{
+    // A method the stand-in does not know: it is refused in turn.
+    return Settle::busAnswers(QDBusMessage::createMethodCall(kService, kPath, kService, u"ShowItemProperties"_s));
 }
 
 QString FakeFileManager::introspect(const QString&) const

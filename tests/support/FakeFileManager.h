@@ -16,6 +16,9 @@ public:
 
     bool isRegistered() const { return m_registered; }
     QStringList shownItems() const;
+    // Every answer the file manager, or the bus for want of one, gave to
+    // what the program asked before has been handled (Settle::busAnswers).
+    [[nodiscard]] static bool answersHandled();
 
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;

@@ -1,5 +1,10 @@
 #include "FakeNotificationService.h"
 
+#include "Settle.h"
+#include "TestWait.h"
+
+#include "TavikApp/Services/DesktopNotifications.h"
+
 #include <QAtomicInt>
 #include <QDBusMessage>
 
@@ -8,6 +13,7 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString kService = u"org.freedesktop.Notifications"_s;
 const QString kPath = u"/org/freedesktop/Notifications"_s;
+const QString kMarker = u"tavik-test-marker"_s;
 QAtomicInt g_count;
 } // namespace
 
@@ -38,7 +44,30 @@ FakeNotificationService::~FakeNotificationService()
 QList<FakeNotificationService::Notice> FakeNotificationService::notices() const
 {
     std::lock_guard lock(m_lock);
-    return m_notices;
+    QList<Notice> out;
+    for (const Notice& notice : m_notices) {
+        if (notice.summary != kMarker)
+            out.append(notice);
+    }
+    return out;
+}
+
+int FakeNotificationService::refusals() const
+{
+    std::lock_guard lock(m_lock);
+    return m_refusals;
+}
+
+bool FakeNotificationService::passMarker()
+{
+    auto accepted = std::make_shared<bool>(false);
+    DesktopNotifications::post({kMarker, kMarker, kMarker}, [accepted] { *accepted = true; });
+    return TestWait::until([accepted] { return *accepted; });
+}
+
+bool FakeNotificationService::answersHandled()
+{
+    return Settle::busAnswers(QDBusMessage::createMethodCall(kService, kPath, kService, u"GetCapabilities"_s));
 }
 
 void FakeNotificationService::setFailing(bool failing)
@@ -74,6 +103,7 @@ bool FakeNotificationService::handleMessage(const QDBusMessage& message, const Q
     const QList<QVariant> arguments = message.arguments();
     std::lock_guard lock(m_lock);
     if (m_failing) {
+        ++m_refusals;
         connection.send(message.createErrorReply(u"org.freedesktop.DBus.Error.Failed"_s, u"refused"_s));
         return true;
     }

@@ -26,9 +26,21 @@ public:
     ~FakeNotificationService() override;
 
     bool isRegistered() const { return m_registered; }
+    // The program's notices, markers left out.
     QList<Notice> notices() const;
-    // Notify answers an error while set.
+    // Notify answers an error while set; refusals() counts those answers.
     void setFailing(bool failing);
+    int refusals() const;
+
+    // Posts a notice of its own through the program's path and waits until
+    // the program has seen it accepted: every notice posted before it has
+    // then been answered and its answer handled. False after
+    // TestWait::eventuallyMs (or while failing).
+    [[nodiscard]] bool passMarker();
+    // Every answer the notification service, or the bus for want of one,
+    // gave to what the program asked before has been handled (one step:
+    // Settle::busAnswers).
+    [[nodiscard]] static bool answersHandled();
 
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
@@ -42,5 +54,6 @@ private:
     QStringList m_capabilities;
     QList<Notice> m_notices;
     bool m_failing = false;
+    int m_refusals = 0;
     uint m_nextId = 1;
 };

@@ -216,7 +216,7 @@ void TestNaturalTaskAddSheet::closedSheetTouchesNoOther()
     next->setTaskText(u"새 초안"_s);
     f.fakeAI.answerHanging({.body = draft(u"먼저 시킨 일"_s)});
     QTRY_COMPARE(s.created.size(), 1); // the first call still hands its task back
-    Settle::posted();
+    QVERIFY(Settle::posted());
     QVERIFY(next);
     QVERIFY(next->isVisible());
     QCOMPARE(next->taskText(), u"새 초안"_s);

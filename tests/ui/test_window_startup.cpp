@@ -326,7 +326,7 @@ void TestWindowStartup::sheetRefusesEscAndClose()
     const QPointer<QDialog> sheet = view->presentedDialog();
     QTest::keyClick(sheet, Qt::Key_Escape);
     sheet->close();
-    Settle::posted();
+    QVERIFY(Settle::posted());
     QVERIFY(sheet);
     QVERIFY(sheet->isVisible());
     QCOMPARE(view->presentedDialog(), sheet);
