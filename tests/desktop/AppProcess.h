@@ -107,7 +107,8 @@ inline std::optional<QString> run(const QString& program, const QStringList& arg
 {
     QProcess tool;
     tool.start(program, arguments);
-    if (!tool.waitForFinished(TestWait::eventuallyMs) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+    if (!tool.waitForFinished(TestWait::eventuallyMs) || tool.exitStatus() != QProcess::NormalExit
+        || tool.exitCode() != 0)
         return std::nullopt;
     return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
 }

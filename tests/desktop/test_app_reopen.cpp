@@ -6,6 +6,7 @@
 #include "AppProcess.h"
 #include "ScreenshotDir.h"
 #include "support/SecretItems.h"
+#include "support/Settle.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
@@ -105,6 +106,7 @@ void TestAppReopen::secondStartBringsTheWindowBack()
         QTRY_COMPARE(XWindows::active(), back);
     const QString name = u"reopened-%1-%2"_s.arg(signedIn ? (prompt ? u"prompt"_s : u"signed-in"_s) : u"signed-out"_s,
                                                  close == u"Ctrl+W"_s ? u"ctrl-w"_s : u"window-manager"_s);
+    QVERIFY(Settle::managedWindowOf(first.pid()));
     QVERIFY(XWindows::screenshot(m_shots, name));
 
     first.terminate();

@@ -1,6 +1,7 @@
 // The application in this process: launch order, the main window and its
 // menu commands, the stored theme, reopen and quit.
 #include "support/RunTask.h"
+#include "support/Settle.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
@@ -256,7 +257,7 @@ void TestMainWindow::closeShortcut()
     MainWindow& window = m_app->mainWindow();
     window.show();
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, TestWait::eventuallyMs));
     QCOMPARE(window.closeCommand()->shortcut(), QKeySequence(u"Ctrl+W"_s));
     QTest::keySequence(&window, QKeySequence(u"Ctrl+W"_s));
     QVERIFY(!window.isVisible()); // to the tray, as the close button does
@@ -266,12 +267,13 @@ void TestMainWindow::closeShortcut()
     AppNotifications::post(AppNotifications::Name::openSettings);
     QPointer<SettingsView> settings = m_app->settingsWindow();
     QVERIFY(settings);
-    QVERIFY(QTest::qWaitForWindowActive(settings));
+    QVERIFY(QTest::qWaitForWindowActive(settings, TestWait::eventuallyMs));
     QTest::keySequence(settings, QKeySequence(u"Ctrl+W"_s));
     QTRY_VERIFY(!settings);
 
     // The tray's "Open 모르반 앱..." brings the closed window back, in front.
     QVERIFY(!window.isVisible());
+    QVERIFY(Settle::withdrawn(window));
     QAction* open = nullptr;
     for (QAction* action : m_app->delegate().menuBarController()->menu()->actions())
         if (action->text() == u"Open 모르반 앱..."_s)
@@ -279,7 +281,7 @@ void TestMainWindow::closeShortcut()
     QVERIFY(open);
     open->trigger();
     QVERIFY(window.isVisible());
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, TestWait::eventuallyMs));
 }
 
 void TestMainWindow::quitStopsTheCentralStateOnce()

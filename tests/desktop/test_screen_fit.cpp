@@ -128,7 +128,7 @@ void TestScreenFit::everyScreen()
     ContentView view(state, s.context, ContentView::Environment{nullptr, {}, windowcalls::quiet()});
     view.resize(size);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::eventuallyMs));
     QCOMPARE(view.size(), size);
 
     // The sidebar shows every destination, or says that it scrolls.

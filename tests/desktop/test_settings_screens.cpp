@@ -401,6 +401,29 @@ void TestSettingsScreens::connectAnAccount()
     QTRY_VERIFY(!view->state().googleWorkspaceBusy());
     QVERIFY(tab->workspaceStatus()->text().startsWith(u"Google 계정 연결 실패: "_s));
     QCOMPARE(tab->accountPicker()->count(), 1);
+
+    // Another account while the picker is shown: the new choice is stored
+    // and the state read again, so the line ends with the count.
+    const auto consent = [&](const QString& email) {
+        m_google->enqueue("POST", u"/token"_s,
+                          {.body = json({{"access_token", u"ya29.more"_s},
+                                         {"refresh_token", u"1//more"_s},
+                                         {"expires_in", 3599},
+                                         {"scope", u"openid email"_s},
+                                         {"token_type", u"Bearer"_s}})});
+        m_google->enqueue("GET", u"/v1/userinfo"_s, {.body = json({{"email", email}, {"name", u"O"_s}})});
+    };
+    consent(u"other@x"_s);
+    tab->connectButton()->click();
+    QTRY_COMPARE(tab->workspaceStatus()->text(), u"Google 계정 2개가 연결되어 있습니다."_s);
+    QCOMPARE(tab->accountPicker()->currentText(), u"other@x"_s);
+    QCOMPARE(storedSelection(), u"other@x"_s);
+    // The one already chosen, again: the confirmation stays.
+    consent(u"other@x"_s);
+    tab->connectButton()->click();
+    QTRY_VERIFY(!view->state().googleWorkspaceBusy());
+    QCOMPARE(tab->workspaceStatus()->text(), u"Google 계정 연결이 완료되었습니다: other@x"_s);
+    QCOMPARE(tab->accountPicker()->count(), 2);
     qunsetenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_ID");
     qunsetenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_SECRET");
 }

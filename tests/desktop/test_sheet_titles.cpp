@@ -45,11 +45,11 @@ void TestSheetTitles::sheets()
     window.setWindowTitle(u"모르반 앱"_s);
     window.resize(1000, 700);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, TestWait::eventuallyMs));
 
     const auto check = [&](QDialog* sheet, const QString& title) {
         sheet->open();
-        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QVERIFY(QTest::qWaitForWindowExposed(sheet, TestWait::eventuallyMs));
         QCOMPARE(sheet->windowTitle(), title);
         QTRY_COMPARE(shownTitle(*sheet), title);
     };
