@@ -374,13 +374,17 @@ void TestSettingsScreens::connectAnAccount()
     Service::Options withBrowser = options(*m_google);
     withBrowser.openBrowser = [&browser](const QUrl& url) { return browser.open(url); };
     m_workspace = std::make_unique<Service>(&m_network, withBrowser);
-    m_google->enqueue("POST", u"/token"_s,
-                      {.body = json({{"access_token", u"ya29.new"_s},
-                                     {"refresh_token", u"1//new"_s},
-                                     {"expires_in", 3599},
-                                     {"scope", u"openid email"_s},
-                                     {"token_type", u"Bearer"_s}})});
-    m_google->enqueue("GET", u"/v1/userinfo"_s, {.body = R"({"email":"new@x","name":"N"})"});
+    // Google's answers to one consent for `email`.
+    const auto consent = [&](const QString& email) {
+        m_google->enqueue("POST", u"/token"_s,
+                          {.body = json({{"access_token", u"ya29.new"_s},
+                                         {"refresh_token", u"1//new"_s},
+                                         {"expires_in", 3599},
+                                         {"scope", u"openid email"_s},
+                                         {"token_type", u"Bearer"_s}})});
+        m_google->enqueue("GET", u"/v1/userinfo"_s, {.body = json({{"email", email}, {"name", u"N"_s}})});
+    };
+    consent(u"new@x"_s);
     auto view = makeView();
     AccountSettingsTab* tab = view->accountTab();
     QVERIFY(!tab->accountPicker()->isVisibleTo(tab));
@@ -404,15 +408,6 @@ void TestSettingsScreens::connectAnAccount()
 
     // Another account while the picker is shown: the new choice is stored
     // and the state read again, so the line ends with the count.
-    const auto consent = [&](const QString& email) {
-        m_google->enqueue("POST", u"/token"_s,
-                          {.body = json({{"access_token", u"ya29.more"_s},
-                                         {"refresh_token", u"1//more"_s},
-                                         {"expires_in", 3599},
-                                         {"scope", u"openid email"_s},
-                                         {"token_type", u"Bearer"_s}})});
-        m_google->enqueue("GET", u"/v1/userinfo"_s, {.body = json({{"email", email}, {"name", u"O"_s}})});
-    };
     consent(u"other@x"_s);
     tab->connectButton()->click();
     QTRY_COMPARE(tab->workspaceStatus()->text(), u"Google 계정 2개가 연결되어 있습니다."_s);
