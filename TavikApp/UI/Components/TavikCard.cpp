@@ -86,7 +86,8 @@ struct SurfaceKey
 
 QCache<SurfaceKey, QPixmap>& surfaces()
 {
-    static QCache<SurfaceKey, QPixmap> cache(48 * 1024 * 1024);
+    // A screen shows a few card sizes; what other screens left ages out.
+    static QCache<SurfaceKey, QPixmap> cache(16 * 1024 * 1024);
     return cache;
 }
 

@@ -49,7 +49,8 @@ struct SurfaceKey
 
 QCache<SurfaceKey, QPixmap>& surfaces()
 {
-    static QCache<SurfaceKey, QPixmap> cache(16 * 1024 * 1024);
+    // Rows and tiles of one screen repeat a few sizes.
+    static QCache<SurfaceKey, QPixmap> cache(4 * 1024 * 1024);
     return cache;
 }
 
