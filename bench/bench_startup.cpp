@@ -5,6 +5,7 @@
 // intake refusing connections (no network). Run it inside the headless
 // session (see bench/README.md). Goals: start-up at most 3x the bare
 // program, at most 120 MB resident.
+#include "BenchMemory.h"
 #include "StartupStore.h"
 
 #include <QCoreApplication>
@@ -84,14 +85,7 @@ void stop(QProcess& process)
 
 qint64 residentKiB(qint64 pid)
 {
-    QFile status(u"/proc/%1/status"_s.arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
+    return BenchMemory::statusKiB("VmRSS", pid);
 }
 
 QString programFor(int which)

@@ -5,6 +5,7 @@
 // display order and painted, then VmRSS from /proc/self/status. The backend
 // is a refused port and the window's outside calls reach nothing. Run it
 // inside the headless session (see bench/README.md). Goal: at most 120 MB.
+#include "BenchMemory.h"
 #include "StartupStore.h"
 #include "ui/WindowCalls.h"
 
@@ -34,14 +35,7 @@ constexpr int settleMs = 1000; // lets a screen's workers and queued reads land
 
 double residentMB()
 {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return double(line.mid(6).trimmed().split(' ').first().toLongLong()) / 1024;
-    }
-    return -1;
+    return double(BenchMemory::statusKiB("VmRSS")) / 1024;
 }
 
 // Sees the first paint of `target` or a widget inside it.

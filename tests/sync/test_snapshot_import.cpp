@@ -57,6 +57,15 @@ QByteArray sessionList(int count, QList<QUuid>* ids)
     return body + "]";
 }
 
+std::unique_ptr<RecordStore> memoryStore()
+{
+    QString error;
+    auto store = RecordStore::openInMemory(TavikAppContainer::schema(), &error);
+    if (!store)
+        qFatal("no store in memory: %s", qPrintable(error));
+    return store;
+}
+
 QDateTime at(const char* iso)
 {
     return *IsoDate::parse(QString::fromLatin1(iso));
@@ -218,9 +227,7 @@ void TestSnapshotImport::importsFixtureSnapshot()
 
 void TestSnapshotImport::importsIntoMemoryStore()
 {
-    QString error;
-    auto store = RecordStore::openInMemory(TavikAppContainer::schema(), &error);
-    QVERIFY2(store, qPrintable(error));
+    auto store = memoryStore();
     RecordContext context(*store);
     addLocalRecords(context);
     serveSnapshot();
@@ -235,9 +242,7 @@ void TestSnapshotImport::importsIntoMemoryStore()
 
 void TestSnapshotImport::memoryImportSavesInSlices()
 {
-    QString error;
-    auto store = RecordStore::openInMemory(TavikAppContainer::schema(), &error);
-    QVERIFY2(store, qPrintable(error));
+    auto store = memoryStore();
     RecordContext context(*store);
     addLocalRecords(context);
     QList<QUuid> ids;
@@ -272,9 +277,7 @@ void TestSnapshotImport::memoryImportSavesInSlices()
 
 void TestSnapshotImport::failedSliceKeepsLocalSettings()
 {
-    QString error;
-    auto store = RecordStore::openInMemory(TavikAppContainer::schema(), &error);
-    QVERIFY2(store, qPrintable(error));
+    auto store = memoryStore();
     RecordContext context(*store);
     addLocalRecords(context);
     QList<QUuid> ids;
