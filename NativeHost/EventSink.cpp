@@ -123,11 +123,22 @@ bool EventSink::appendToJournal(const QByteArray& line)
             m_dropReason = reason;
         return false;
     };
-    if (!QFileInfo(m_folder).isDir()) {
+    const QByteArray folderPath = QFile::encodeName(m_folder);
+    struct stat folder = {};
+    if (::lstat(folderPath.constData(), &folder) != 0) {
         QDir().mkpath(QFileInfo(m_folder).path());
-        if (::mkdir(QFile::encodeName(m_folder).constData(), 0700) != 0 && errno != EEXIST)
-            return drop(QFile::encodeName(m_folder) + ": " + errorText(errno));
+        if (::mkdir(folderPath.constData(), 0700) != 0 && errno != EEXIST)
+            return drop(folderPath + ": " + errorText(errno));
+        if (::lstat(folderPath.constData(), &folder) != 0)
+            return drop(folderPath + ": " + errorText(errno));
     }
+    // As the program: reports go into no folder it would not use itself.
+    if (S_ISLNK(folder.st_mode))
+        return drop(folderPath + ": is a symbolic link");
+    if (!S_ISDIR(folder.st_mode))
+        return drop(folderPath + ": " + errorText(ENOTDIR));
+    if (folder.st_uid != ::getuid())
+        return drop(folderPath + ": belongs to another user");
     // The program sets the journal aside (renames it) before it reads it:
     // a line must go to the file at the path, not to one set aside.
     for (int attempt = 0; attempt < 3; ++attempt) {

@@ -89,6 +89,7 @@ MainWindow::MainWindow(LoginGate& gate, GoogleSignInService* signIn, QWidget* pa
                AppNotifications::Name::toggleActiveTask);
     addCommand(file, u"설정…"_s, QKeySequence(Qt::CTRL | Qt::Key_Comma), AppNotifications::Name::openSettings);
     file->addSeparator();
+    m_closeCommand = file->addAction(u"창 닫기"_s, QKeySequence::Close, this, &QWidget::close);
     file->addAction(u"Quit"_s, QKeySequence(Qt::CTRL | Qt::Key_Q), qApp, &QCoreApplication::quit);
     QMenu* view = menuBar()->addMenu(u"보기"_s);
     addCommand(view, u"통합 검색"_s, QKeySequence(Qt::CTRL | Qt::Key_K), AppNotifications::Name::openGlobalSearch);

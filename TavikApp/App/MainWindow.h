@@ -33,6 +33,8 @@ public:
     // The widget the gate's answer built; replaced, never reused.
     QWidget* gatedContent() const { return m_content; }
     QAction* command(AppNotifications::Name name) const { return m_commands.value(name); }
+    // "창 닫기" (Ctrl+W): closes the window as its close button does.
+    QAction* closeCommand() const { return m_closeCommand; }
 
     // What the main content is made of once the program has its store (a
     // placeholder stands until then); shown at once when it is due.
@@ -61,6 +63,7 @@ private:
     QPointer<QWidget> m_content;
     LoginGate::Screen m_shown = LoginGate::Screen::pending;
     QHash<AppNotifications::Name, QAction*> m_commands;
+    QAction* m_closeCommand = nullptr;
     bool m_reconcilePending = false;
     ContentFactory m_mainContent;
 };

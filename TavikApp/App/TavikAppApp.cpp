@@ -16,6 +16,7 @@
 #include "TavikApp/Utils/UserDefaults.h"
 #include "TavikAppCore/Version.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
@@ -104,6 +105,10 @@ void TavikAppApp::showSettings()
         m_settings = new SettingsView(m_delegate->appState(), *context);
         m_settings->setAttribute(Qt::WA_DeleteOnClose);
         m_settings->resize(SettingsView::idealScreenSize);
+        auto* close = new QAction(m_settings);
+        close->setShortcut(QKeySequence::Close);
+        connect(close, &QAction::triggered, m_settings, &QWidget::close);
+        m_settings->addAction(close);
         AppWindows::add(m_settings);
     }
     m_settings->show();

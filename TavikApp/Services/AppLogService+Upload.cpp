@@ -15,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -30,7 +31,7 @@ constexpr qsizetype maxBatchSize = 50;
 constexpr int flushIntervalMs = 30'000;
 constexpr int requestTimeoutMs = 60'000;
 
-QNetworkRequest uploadRequest()
+QNetworkRequest uploadRequest(const QString& token)
 {
     // The chosen base URL always takes this fixed path.
     const QUrl url = ApiService::requestURL(ApiService::defaultBaseURL(), u"app-logs"_s).value_or(QUrl());
@@ -38,10 +39,29 @@ QNetworkRequest uploadRequest()
     request.setTransferTimeout(requestTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
-    // The sign-in session's token as held (this may run on the upload thread,
-    // so it is not refreshed here); the environment's token when there is none.
-    ApiService::setIdentityHeaders(request, ZadeAuthSession::sharedAccessToken());
+    // The environment's token stands in when there is none.
+    ApiService::setIdentityHeaders(request, token);
     return request;
+}
+
+QPointer<ZadeAuthSession>& sessionInstead()
+{
+    static QPointer<ZadeAuthSession> session;
+    return session;
+}
+
+// The sign-in session's token, refreshed first when it is about to expire
+// (the refresh may take a while). Main thread.
+QCoro::Task<QString> freshToken()
+{
+    ZadeAuthSession* session = sessionInstead() ? sessionInstead().data() : ZadeAuthSession::sharedIfMade();
+    if (!session)
+        co_return QString();
+    try {
+        co_return co_await session->ensureFreshToken();
+    } catch (...) {
+        co_return session->accessToken();
+    }
 }
 
 // Answers that no resending can change; 408, 429 and 5xx are worth a retry.
@@ -96,6 +116,9 @@ public Q_SLOTS:
     // Prepares the request and starts one upload on the upload thread.
     void prepare();
     void startTimer();
+
+private:
+    static QCoro::Task<void> prepareWithFreshToken();
 };
 
 class UploadWorker : public QObject
@@ -207,7 +230,14 @@ void UploadTrigger::prepare()
         --u.scheduled;
         return;
     }
-    QNetworkRequest request = uploadRequest();
+    prepareWithFreshToken();
+}
+
+QCoro::Task<void> UploadTrigger::prepareWithFreshToken()
+{
+    const QString token = co_await freshToken();
+    QNetworkRequest request = uploadRequest(token);
+    Uploads& u = uploads();
     QMutexLocker lock(&u.gate);
     u.request = std::move(request);
     if (u.worker)
@@ -323,7 +353,8 @@ void AppLogService::flush()
 AppLogService::PreparedUpload AppLogService::prepareImmediateUpload()
 {
     return PreparedUpload{
-        .request = uploadRequest(),
+        // As held: the crash capture prepares this ahead and cannot wait.
+        .request = uploadRequest(ZadeAuthSession::sharedAccessToken()),
         .appVersion = currentAppVersion(),
         .metadataJson = buildMetadataJson(),
     };
@@ -359,6 +390,11 @@ bool AppLogService::Testing::batchSharesQueueStorage()
     if (batch)
         endFlush();
     return shared;
+}
+
+void AppLogService::Testing::useSession(ZadeAuthSession* session)
+{
+    sessionInstead() = session;
 }
 
 #include "AppLogService+Upload.moc"

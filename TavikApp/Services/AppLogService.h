@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class ZadeAuthSession;
+
 // The program's one diagnostics channel. Every record is kept in a bounded
 // in-memory queue (500, oldest dropped) and uploaded to the backend's
 // "app-logs" intake in batches of at most 50, one upload at a time, after
@@ -66,5 +68,8 @@ public:
         static bool batchSharesQueueStorage();
         // Runs `body` with the queue's lock held.
         static void runHoldingGate(const std::function<void()>& body);
+        // The session whose fresh token the uploads carry in place of the
+        // shared one (none: the shared one again). Main thread.
+        static void useSession(ZadeAuthSession* session);
     };
 };

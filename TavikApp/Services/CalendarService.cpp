@@ -20,7 +20,7 @@ namespace {
 const QString kDeniedText =
     u"Calendar 접근이 거부되어 있습니다. 데스크톱 설정에서 허용해주세요."_s;
 const QString kWriteOnlyText = u"캘린더 읽기 권한이 없습니다. 필요할 때만 권한 요청 버튼을 눌러주세요."_s;
-const QString kWriteOnlyRequestText = u"캘린더 읽기 권한이 없습니다. 시스템 설정에서 전체 접근을 허용해주세요."_s;
+const QString kWriteOnlyRequestText = u"캘린더 읽기 권한이 없습니다. 데스크톱 설정에서 전체 접근을 허용해주세요."_s;
 const QString kUnknownText = u"캘린더 권한 상태를 확인할 수 없습니다."_s;
 const QString kRefusedText = u"사용자가 캘린더 접근을 거부했습니다."_s;
 

@@ -123,9 +123,10 @@ public:
     // matches none changes and writes nothing.
     QCoro::Task<void> selectAccount(QString accountEmail);
     // Removes the accounts matching the e-mail as given (untrimmed); blanks
-    // do nothing. The item goes with the last account.
+    // do nothing. The item goes with the last account. Virtual: tests stand
+    // in a keyring that refuses the change.
     using QObject::disconnect;
-    QCoro::Task<void> disconnect(QString accountEmail);
+    virtual QCoro::Task<void> disconnect(QString accountEmail);
     // Deletes the item: sign-out and withdrawal.
     QCoro::Task<void> disconnectAll();
     // The snapshot for the settings screen, the dashboard and the sync

@@ -1,22 +1,22 @@
 #include "TavikApp/Services/AppLogService.h"
+#include "TavikApp/Services/UpdateCache.h"
 #include "TavikApp/Services/UpdateService.h"
 #include "TavikApp/Utils/NetworkErrorText.h"
+#include "TavikApp/Utils/PoolTask.h"
 #include "TavikApp/Utils/ReplyTimeout.h"
 #include "TavikApp/Utils/Scheduler.h"
 #include "TavikApp/Utils/Sha256.h"
-#include "TavikAppCore/Support/UuidText.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QUuid>
 #include <QCoro/QCoroNetworkReply>
 #include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -124,15 +124,6 @@ struct Transfer
     }
 };
 
-QString makeUpdateFolder()
-{
-    const QString path = QDir::tempPath() + u"/tavik-app-update-"_s + UuidText::format(QUuid::createUuid());
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0)
-        throw PlatformError::fromErrno(u"Could not create "_s + path, errno);
-    return path;
-}
-
 bool isUsableFileName(const QString& name)
 {
     return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/') && !name.contains(QChar(0));
@@ -142,13 +133,23 @@ bool isUsableFileName(const QString& name)
 
 QCoro::Task<bool> UpdateService::downloadAndInstall(UpdateInfo info, std::function<void(int)> onProgress)
 {
-    QPointer<UpdateService> self(this);
+    const InstallOutcome outcome = co_await install(std::move(info), std::move(onProgress));
+    co_return outcome != InstallOutcome::failed;
+}
+
+bool UpdateService::wasOffered(const UpdateInfo& info)
+{
+    return UpdateCache::isOffered(info);
+}
+
+QCoro::Task<UpdateService::InstallOutcome> UpdateService::install(UpdateInfo info, std::function<void(int)> onProgress)
+{
     const QUrl url(info.downloadURL, QUrl::StrictMode);
     if (!url.isValid() || !SecurityPolicy::isTrustedUpdateURL(url, m_options.host)
         || !isUsableFileName(info.fileName)) {
         AppLogService::logInterfaceError(kSource, u"Rejected untrusted macOS OTA download URL."_s, info.downloadURL);
         setStatusMessage(u"다운로드 주소가 신뢰할 수 없어 중단했습니다."_s);
-        co_return false;
+        co_return InstallOutcome::failed;
     }
     // Nothing downloaded is installed or opened unverified: no digest, no download.
     static const QRegularExpression digestPattern(u"^[0-9a-f]{64}$"_s);
@@ -156,151 +157,187 @@ QCoro::Task<bool> UpdateService::downloadAndInstall(UpdateInfo info, std::functi
         AppLogService::logInterfaceError(kSource, u"macOS OTA SHA256 verification failed."_s,
                                          u"version="_s + info.version + u"; file="_s + info.fileName);
         setStatusMessage(u"무결성 검증에 실패하여 설치를 중단했습니다."_s);
-        co_return false;
+        co_return InstallOutcome::failed;
     }
     setInstalling(true);
     setDownloadProgress(0);
+    const InstallOutcome outcome = co_await fetchAndHandOver(std::move(info), std::move(onProgress));
+    co_return outcome;
+}
 
-    QString folder;
-    const auto finish = [&](std::optional<QString> status, bool removeFolder) {
-        if (removeFolder && !folder.isEmpty())
-            QDir(folder).removeRecursively();
+QCoro::Task<UpdateService::InstallOutcome> UpdateService::fetchAndHandOver(UpdateInfo info,
+                                                                           std::function<void(int)> onProgress)
+{
+    QPointer<UpdateService> self(this);
+    std::optional<UpdateCache::Entry> entry;
+    QString partial;
+    // A failed download leaves nothing behind. A verified package stays,
+    // whatever came after: fetched again it would be the same bytes.
+    const auto cleanUp = [&] {
+        if (!partial.isEmpty())
+            QFile::remove(partial);
+        if (entry)
+            UpdateCache::removeIfEmpty(*entry);
+    };
+    const auto finish = [&](const QString& status) {
+        cleanUp();
         if (!self)
             return;
-        if (status)
-            setStatusMessage(std::move(status));
+        setStatusMessage(status);
         setInstalling(false);
     };
     const auto thrown = [&](const QString& why) {
         AppLogService::logClientError(kSource, u"macOS OTA install failed."_s, why);
-        finish(kErrorText, true);
+        finish(kErrorText);
     };
-
-    try {
-        folder = makeUpdateFolder();
-    } catch (const DescribedError& error) {
-        thrown(error.description());
-        co_return false;
-    }
-    const QString package = folder + u'/' + info.fileName;
-    AppLogService::logEvent(kSource, u"Starting macOS OTA download."_s,
-                            u"version="_s + info.version + u"; file="_s + info.fileName);
-
-    QNetworkRequest request(url);
-    request.setRawHeader("User-Agent", userAgentHeader().toUtf8());
-    // Identity, so the announced, counted and hashed bytes are the same bytes.
-    request.setRawHeader("Accept-Encoding", "identity");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-
-    auto transfer = std::make_shared<Transfer>();
-    transfer->file.setFileName(package);
-    transfer->reply = m_network->get(request);
-    transfer->reply->setReadBufferSize(kReadBuffer);
-    QNetworkReply* reply = transfer->reply;
-    transfer->report = [self, onProgress](int percent) {
+    const auto report = [self, onProgress](int percent) {
         if (!self)
             return;
         self->setDownloadProgress(percent);
         if (onProgress)
             onProgress(percent);
     };
-    // The connections keep the transfer until the reply goes; its jobs are
-    // children of the reply and go with it.
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [transfer] { transfer->checkHead(); });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [transfer] { transfer->consume(); });
-    transfer->rearmIdle();
-    const std::shared_ptr<bool> overDeadline = ReplyTimeout::arm(reply, kDownloadDeadlineMs);
 
-    co_await qCoro(reply).waitForFinished();
-    if (*overDeadline) {
-        transfer->timedOut = true;
-        transfer->fail(Failure::thrown, NetworkErrorText::describe(QNetworkReply::TimeoutError));
+    QString why;
+    entry = UpdateCache::prepare(info, &why);
+    if (!entry) {
+        thrown(why);
+        co_return InstallOutcome::failed;
     }
-    if (transfer->reply) {
-        transfer->consume();
-        transfer->reply->deleteLater();
-    }
-    if (transfer->idle)
-        transfer->idle->cancel();
-    if (!self) {
-        transfer->file.close();
-        QDir(folder).removeRecursively();
-        co_return false;
-    }
+    const QString package = entry->package;
 
-    if (transfer->failure == Failure::none && transfer->reply) {
-        const QNetworkReply::NetworkError error = transfer->reply->error();
-        transfer->checkHead();
-        if (transfer->failure == Failure::none && (!transfer->headChecked || error != QNetworkReply::NoError))
-            transfer->fail(Failure::thrown, NetworkErrorText::describe(error));
+    bool kept = false;
+    if (QFileInfo(package).isFile()) {
+        auto work = [package] { return UpdateCache::digestOf(package); };
+        const QString digest = co_await PoolTask::run(blockingPool(), std::move(work));
+        kept = digest == *info.sha256;
+        if (!kept)
+            QFile::remove(package);
+        if (!self) {
+            cleanUp();
+            co_return InstallOutcome::failed;
+        }
     }
-    switch (transfer->failure) {
-    case Failure::none: break;
-    case Failure::notHTTP:
-        AppLogService::logInterfaceError(kSource, u"macOS OTA download response was not HTTP."_s, std::nullopt);
-        finish(kFailedText, true);
-        co_return false;
-    case Failure::httpStatus:
-        AppLogService::logApiError(kSource, transfer->status, u"Failed to download macOS OTA package."_s,
-                                   info.downloadURL);
-        finish(kFailedText, true);
-        co_return false;
-    case Failure::announcedTooLarge:
-        AppLogService::logInterfaceError(kSource, u"macOS OTA package exceeded maximum allowed size."_s,
-                                         u"expectedContentLength="_s + QString::number(transfer->announced));
-        finish(kTooLargeText, true);
-        co_return false;
-    case Failure::fileNotOpened:
-        AppLogService::logClientError(kSource, u"Failed to open macOS OTA destination file."_s, package);
-        finish(kErrorText, true);
-        co_return false;
-    case Failure::receivedTooLarge:
-        // The count at which a byte-wise transfer stops.
-        AppLogService::logInterfaceError(kSource, u"macOS OTA download exceeded maximum allowed size."_s,
-                                         u"downloaded="_s
-                                             + QString::number(SecurityPolicy::maxUpdateDownloadBytes + 1));
-        transfer->file.close();
-        finish(kTooLargeText, true);
-        co_return false;
-    case Failure::thrown:
-        transfer->file.close();
-        thrown(transfer->why);
-        co_return false;
-    }
+    if (kept) {
+        AppLogService::logEvent(kSource, u"Reusing downloaded macOS OTA package."_s,
+                                u"version="_s + info.version + u"; file="_s + info.fileName);
+        report(100);
+    } else {
+        partial = UpdateCache::partialPath(*entry);
+        AppLogService::logEvent(kSource, u"Starting macOS OTA download."_s,
+                                u"version="_s + info.version + u"; file="_s + info.fileName);
 
-    if (!transfer->file.flush()) {
-        transfer->file.close();
-        thrown(u"close: "_s + transfer->file.errorString());
-        co_return false;
-    }
-    transfer->file.close();
-    transfer->report(100);
+        const QUrl url(info.downloadURL, QUrl::StrictMode);
+        QNetworkRequest request(url);
+        request.setRawHeader("User-Agent", userAgentHeader().toUtf8());
+        // Identity, so the announced, counted and hashed bytes are the same bytes.
+        request.setRawHeader("Accept-Encoding", "identity");
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
-    if (QString::fromLatin1(transfer->hash.result().toHex()) != *info.sha256) {
-        AppLogService::logInterfaceError(kSource, u"macOS OTA SHA256 verification failed."_s,
-                                         u"version="_s + info.version + u"; file="_s + info.fileName);
-        finish(u"무결성 검증에 실패하여 설치를 중단했습니다."_s, true);
-        co_return false;
+        auto transfer = std::make_shared<Transfer>();
+        transfer->file.setFileName(partial);
+        transfer->reply = m_network->get(request);
+        transfer->reply->setReadBufferSize(kReadBuffer);
+        QNetworkReply* reply = transfer->reply;
+        transfer->report = report;
+        // The connections keep the transfer until the reply goes; its jobs are
+        // children of the reply and go with it.
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [transfer] { transfer->checkHead(); });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [transfer] { transfer->consume(); });
+        transfer->rearmIdle();
+        const std::shared_ptr<bool> overDeadline = ReplyTimeout::arm(reply, kDownloadDeadlineMs);
+
+        co_await qCoro(reply).waitForFinished();
+        if (*overDeadline) {
+            transfer->timedOut = true;
+            transfer->fail(Failure::thrown, NetworkErrorText::describe(QNetworkReply::TimeoutError));
+        }
+        if (transfer->reply) {
+            transfer->consume();
+            transfer->reply->deleteLater();
+        }
+        if (transfer->idle)
+            transfer->idle->cancel();
+        if (!self) {
+            transfer->file.close();
+            cleanUp();
+            co_return InstallOutcome::failed;
+        }
+
+        if (transfer->failure == Failure::none && transfer->reply) {
+            const QNetworkReply::NetworkError error = transfer->reply->error();
+            transfer->checkHead();
+            if (transfer->failure == Failure::none && (!transfer->headChecked || error != QNetworkReply::NoError))
+                transfer->fail(Failure::thrown, NetworkErrorText::describe(error));
+        }
+        transfer->file.close();
+        switch (transfer->failure) {
+        case Failure::none: break;
+        case Failure::notHTTP:
+            AppLogService::logInterfaceError(kSource, u"macOS OTA download response was not HTTP."_s, std::nullopt);
+            finish(kFailedText);
+            co_return InstallOutcome::failed;
+        case Failure::httpStatus:
+            AppLogService::logApiError(kSource, transfer->status, u"Failed to download macOS OTA package."_s,
+                                       info.downloadURL);
+            finish(kFailedText);
+            co_return InstallOutcome::failed;
+        case Failure::announcedTooLarge:
+            AppLogService::logInterfaceError(kSource, u"macOS OTA package exceeded maximum allowed size."_s,
+                                             u"expectedContentLength="_s + QString::number(transfer->announced));
+            finish(kTooLargeText);
+            co_return InstallOutcome::failed;
+        case Failure::fileNotOpened:
+            AppLogService::logClientError(kSource, u"Failed to open macOS OTA destination file."_s, partial);
+            finish(kErrorText);
+            co_return InstallOutcome::failed;
+        case Failure::receivedTooLarge:
+            // The count at which a byte-wise transfer stops.
+            AppLogService::logInterfaceError(kSource, u"macOS OTA download exceeded maximum allowed size."_s,
+                                             u"downloaded="_s
+                                                 + QString::number(SecurityPolicy::maxUpdateDownloadBytes + 1));
+            finish(kTooLargeText);
+            co_return InstallOutcome::failed;
+        case Failure::thrown: thrown(transfer->why); co_return InstallOutcome::failed;
+        }
+        if (transfer->file.error() != QFileDevice::NoError) {
+            thrown(u"close: "_s + transfer->file.errorString());
+            co_return InstallOutcome::failed;
+        }
+        transfer->report(100);
+
+        if (QString::fromLatin1(transfer->hash.result().toHex()) != *info.sha256) {
+            AppLogService::logInterfaceError(kSource, u"macOS OTA SHA256 verification failed."_s,
+                                             u"version="_s + info.version + u"; file="_s + info.fileName);
+            finish(u"무결성 검증에 실패하여 설치를 중단했습니다."_s);
+            co_return InstallOutcome::failed;
+        }
+        // Only a verified package takes the kept name.
+        if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(package).constData()) != 0) {
+            thrown(PlatformError::fromErrno(u"rename "_s + partial, errno).description());
+            co_return InstallOutcome::failed;
+        }
+        partial.clear();
     }
 
     const bool archive = info.fileName.toLower().endsWith(u".zip");
     if (archive) {
         bool started = false;
         try {
-            started = co_await prepareSelfReplacingInstall(package, folder);
+            started = co_await prepareSelfReplacingInstall(package);
         } catch (const DescribedError& error) {
-            if (self)
-                thrown(error.description());
-            else
-                QDir(folder).removeRecursively();
-            co_return false;
+            thrown(error.description());
+            co_return InstallOutcome::failed;
         }
-        if (!self)
-            co_return started;
         if (started) {
+            UpdateCache::markOffered(info);
             AppLogService::logEvent(kSource, u"macOS OTA self-replacement prepared."_s, u"version="_s + info.version);
-            finish(u"업데이트 설치를 준비했습니다. 앱이 잠시 후 자동으로 재시작됩니다."_s, false);
-            co_return true;
+            finish(u"업데이트 설치를 준비했습니다. 앱이 잠시 후 자동으로 재시작됩니다."_s);
+            co_return InstallOutcome::installerStarted;
+        }
+        if (!self) {
+            cleanUp();
+            co_return InstallOutcome::failed;
         }
     }
 
@@ -311,11 +348,11 @@ QCoro::Task<bool> UpdateService::downloadAndInstall(UpdateInfo info, std::functi
                                 + u"; file="_s + info.fileName);
     if (!opened && !revealed) {
         // Nothing on screen to install from: the caller must not quit.
-        finish(kErrorText, true);
-        co_return false;
+        finish(kErrorText);
+        co_return InstallOutcome::failed;
     }
+    UpdateCache::markOffered(info);
     finish(archive ? u"자동 교체 권한이 없어 설치 파일을 열었습니다. 안내에 따라 설치하세요."_s
-                   : u"다운로드를 완료했습니다. 설치 안내를 따라 진행하세요."_s,
-           false);
-    co_return true;
+                   : u"다운로드를 완료했습니다. 설치 안내를 따라 진행하세요."_s);
+    co_return InstallOutcome::packageOpened;
 }

@@ -3,6 +3,7 @@
 #include "TavikApp/Utils/ChildProcess.h"
 #include "TavikApp/Utils/DesktopOpener.h"
 #include "TavikApp/Utils/PoolTask.h"
+#include "TavikAppCore/Support/UuidText.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QUrl>
+#include <QUuid>
 #include <cerrno>
 #include <climits>
 #include <sys/stat.h>
@@ -28,10 +30,14 @@ namespace {
 const QString kSource = u"UpdateService.Install"_s;
 const QString kMarker = u"tavik-app.bundle.json"_s;
 
-PoolTask::WorkerPool& extractionPool()
+// The update folder: the extraction and the installer script, which
+// removes it once the new version runs.
+QString makeUpdateFolder()
 {
-    static auto* pool = new PoolTask::WorkerPool(1);
-    return *pool;
+    const QString path = QDir::tempPath() + u"/tavik-app-update-"_s + UuidText::format(QUuid::createUuid());
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
+        throw PlatformError::fromErrno(u"Could not create "_s + path, errno);
+    return path;
 }
 
 bool isInside(const QString& path, const QString& root)
@@ -152,7 +158,13 @@ bool UpdateService::isValidReplacement(const QString& candidate, const Installat
     return executable.isFile() && executable.isExecutable();
 }
 
-QCoro::Task<bool> UpdateService::prepareSelfReplacingInstall(QString package, QString updateFolder)
+PoolTask::WorkerPool& UpdateService::blockingPool()
+{
+    static auto* pool = new PoolTask::WorkerPool(1);
+    return *pool;
+}
+
+QCoro::Task<bool> UpdateService::prepareSelfReplacingInstall(QString package)
 {
     const std::optional<Installation> running =
         m_options.locateInstallation ? m_options.locateInstallation() : std::nullopt;
@@ -161,21 +173,32 @@ QCoro::Task<bool> UpdateService::prepareSelfReplacingInstall(QString package, QS
                                 running ? running->path : QCoreApplication::applicationDirPath());
         co_return false;
     }
-    const QString extracted = updateFolder + u"/extracted"_s;
-    if (::mkdir(QFile::encodeName(extracted).constData(), 0700) != 0)
-        throw PlatformError::fromErrno(u"Could not create "_s + extracted, errno);
+    const QString updateFolder = makeUpdateFolder();
+    bool started = false;
+    try {
+        const QString extracted = updateFolder + u"/extracted"_s;
+        if (::mkdir(QFile::encodeName(extracted).constData(), 0700) != 0)
+            throw PlatformError::fromErrno(u"Could not create "_s + extracted, errno);
 
-    // unzip drops "../" from names and refuses absolute ones.
-    ChildProcess::Run unzip{.path = u"/usr/bin/unzip"_s, .arguments = {u"-q"_s, package, u"-d"_s, extracted}};
-    auto work = [unzip] { return ChildProcess::run(unzip); };
-    const ChildProcess::Outcome outcome = co_await PoolTask::run(extractionPool(), std::move(work));
-    if (outcome.status != 0)
-        throw UpdateInstallError(UpdateInstallError::Case::archiveExtractionFailed);
+        // unzip drops "../" from names and refuses absolute ones.
+        ChildProcess::Run unzip{.path = u"/usr/bin/unzip"_s, .arguments = {u"-q"_s, package, u"-d"_s, extracted}};
+        auto work = [unzip] { return ChildProcess::run(unzip); };
+        const ChildProcess::Outcome outcome = co_await PoolTask::run(blockingPool(), std::move(work));
+        if (outcome.status != 0)
+            throw UpdateInstallError(UpdateInstallError::Case::archiveExtractionFailed);
 
-    const std::optional<QString> replacement = findReplacement(extracted, QFileInfo(running->path).fileName());
-    if (!replacement || !isValidReplacement(*replacement, *running))
-        throw UpdateInstallError(UpdateInstallError::Case::replacementAppNotFound);
-    co_return launchInstaller(*replacement, *running, updateFolder);
+        const std::optional<QString> replacement = findReplacement(extracted, QFileInfo(running->path).fileName());
+        if (!replacement || !isValidReplacement(*replacement, *running))
+            throw UpdateInstallError(UpdateInstallError::Case::replacementAppNotFound);
+        started = launchInstaller(*replacement, *running, updateFolder);
+    } catch (...) {
+        QDir(updateFolder).removeRecursively();
+        throw;
+    }
+    // Not started: the package is opened instead, from the cache.
+    if (!started)
+        QDir(updateFolder).removeRecursively();
+    co_return started;
 }
 
 bool UpdateService::launchInstaller(const QString& replacement, const Installation& running,

@@ -1,6 +1,7 @@
 #include "TavikApp/Services/UpdateService.h"
 
 #include "TavikApp/Services/AppLogService.h"
+#include "TavikApp/Services/UpdateCache.h"
 #include "TavikApp/Utils/NetworkErrorText.h"
 #include "TavikApp/Utils/Scheduler.h"
 #include "TavikAppCore/Support/Clock.h"
@@ -35,6 +36,8 @@ UpdateService::UpdateService(Options options, QObject* parent)
     , m_options(std::move(options))
     , m_network(new QNetworkAccessManager(this))
 {
+    // A kept package of this version or an older one has been installed.
+    UpdateCache::prune(currentVersion());
 }
 
 UpdateService::~UpdateService() = default;

@@ -15,6 +15,9 @@
 #include <optional>
 
 class QNetworkAccessManager;
+namespace PoolTask {
+class WorkerPool;
+}
 
 // The extraction or the replacement found in it was not acceptable; its
 // description is the case name.
@@ -87,11 +90,24 @@ public:
     // record and no result.
     QCoro::Task<std::optional<UpdateInfo>> checkForUpdate();
 
-    // Downloads the package (hashed as it is written), checks its digest, and
-    // hands a ".zip" to the self-replacing installation or opens the package
-    // for a manual one. True once the installer runs or the package is open.
-    // `onProgress` gets each percentage right after downloadProgress takes it.
+    enum class InstallOutcome {
+        failed,
+        installerStarted, // the installer waits for this process to end
+        packageOpened,    // opened (or shown) for a manual install
+    };
+
+    // Downloads the package into the cache folder (hashed as it is written;
+    // a package of this digest already there is checked and taken instead),
+    // checks its digest, and hands a ".zip" to the self-replacing
+    // installation or opens the package for a manual one. `onProgress` gets
+    // each percentage right after downloadProgress takes it.
+    QCoro::Task<InstallOutcome> install(UpdateInfo info, std::function<void(int)> onProgress = {});
+    // install(), true once the installer runs or the package is open.
     QCoro::Task<bool> downloadAndInstall(UpdateInfo info, std::function<void(int)> onProgress = {});
+
+    // Whether an earlier install() of `info`, in this run or another, opened
+    // its package for the user or started the installer with it.
+    static bool wasOffered(const UpdateInfo& info);
 
     // The running version: the application's, else the build's, else "0.1.0".
     static QString currentVersion();
@@ -138,14 +154,19 @@ private:
     void setLastCheckedAt(std::optional<QDateTime> value);
 
     QString userAgentHeader() const;
+    // One thread for the blocking steps: digests of kept packages, extraction.
+    static PoolTask::WorkerPool& blockingPool();
 
     // True once the installer script runs, false when the program cannot
     // replace itself here; throws when extraction or validation fails.
-    QCoro::Task<bool> prepareSelfReplacingInstall(QString package, QString updateFolder);
+    // The update folder (extraction, script) is made here.
+    QCoro::Task<bool> prepareSelfReplacingInstall(QString package);
     bool canSelfReplace(const std::optional<Installation>& running) const;
     static std::optional<QString> findReplacement(const QString& extracted, const QString& folderName);
     static bool isValidReplacement(const QString& candidate, const Installation& running);
     bool launchInstaller(const QString& replacement, const Installation& running, const QString& updateFolder);
+    // The package of `info` in the cache: taken when its digest holds, else downloaded.
+    QCoro::Task<InstallOutcome> fetchAndHandOver(UpdateInfo info, std::function<void(int)> onProgress);
 
     Options m_options;
     QNetworkAccessManager* m_network;

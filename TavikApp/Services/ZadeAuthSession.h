@@ -60,6 +60,8 @@ public:
     // The shared session's token from any thread, without making it; empty
     // when there is none.
     static QString sharedAccessToken();
+    // The shared session once the program has made it, else none.
+    static ZadeAuthSession* sharedIfMade() { return s_shared.load(); }
 
     // Waits until the session has been taken from the environment or the
     // Secret Service (at once when done). Before that the session is empty.

@@ -21,10 +21,19 @@ void AppState::requestChromeExtensionReload()
     QJsonObject command;
     Json::put(command, "type"_L1, u"reload"_s);
     Json::put(command, "requestedAt"_L1, IsoDate::formatWholeSeconds(now));
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QSaveFile file(path);
-    // The temporary file carries the mode into the rename.
-    if (file.open(QIODevice::WriteOnly) && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        && file.write(QJsonDocument(command).toJson(QJsonDocument::Compact)) >= 0 && file.commit()) {
+    bool written = false;
+    if (file.open(QIODevice::WriteOnly)) {
+        // The temporary file carries the mode into the rename. A refused
+        // mode change (a file system without modes) does not fail the
+        // request; the written file is tried once more.
+        const bool moded = file.setPermissions(ownerOnly);
+        written = file.write(QJsonDocument(command).toJson(QJsonDocument::Compact)) >= 0 && file.commit();
+        if (written && !moded)
+            QFile::setPermissions(path, ownerOnly);
+    }
+    if (written) {
         m_lastExtensionReloadAt = now;
         m_extensionReloadError.reset();
         Q_EMIT extensionReloadChanged();

@@ -1,18 +1,30 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
-// Times as the user's locale writes them (QLocale's short style), in the
-// local time zone.
+// Dates and times as the program shows them: in Korean whatever the
+// system's locale (the program speaks Korean only), in the local time zone.
 namespace LocaleFormat {
 
-// A time of day only ("오후 3:05", "3:05 PM").
+// The locale every shown date and time is written in, date edits included.
+QLocale korean();
+
+// A time of day only ("오후 3:05").
 QString shortTime(const QDateTime& moment);
-// The numeric date with the time of day ("2026. 12. 15. 오후 3:05").
+// The abbreviated date ("2026년 12월 15일"), no time of day; the same for a
+// past and a future day.
+QString abbreviatedDate(const QDateTime& moment);
+// The abbreviated date with the time of day ("2026년 12월 15일 오후 3:05").
 QString shortDateTime(const QDateTime& moment);
-// The numeric date alone, no time of day ("26. 12. 15.", "12/15/26"); the
-// same for a past and a future day.
+// The numeric date alone ("26. 12. 15.").
 QString shortDate(const QDateTime& moment);
+// `moment` in a fixed pattern ("M/d HH:mm"), Korean digits and names.
+QString pattern(const QDateTime& moment, const QString& format);
+
+// What date edits show: the abbreviated date, and with hours and minutes.
+QString dateEditFormat();
+QString dateTimeEditFormat();
 
 } // namespace LocaleFormat

@@ -147,4 +147,17 @@ QString subfolder(const QString& name)
     return ensurePrivateFolder(folder, nullptr) ? folder : QString();
 }
 
+QString cacheSubfolder(const QString& name, QString* why)
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty()) {
+        if (why)
+            *why = u"no cache folder (HOME is not set)"_s;
+        return {};
+    }
+    const QString own = base + QStringLiteral("/tavik-app");
+    const QString folder = own + u'/' + name;
+    return ensurePrivateFolder(own, why) && ensurePrivateFolder(folder, why) ? folder : QString();
+}
+
 } // namespace SupportFolder

@@ -22,4 +22,9 @@ QString filePath(const QString& name, QString* why = nullptr);
 // failure, and for a link or another user's folder as for the folder itself.
 QString subfolder(const QString& name);
 
+// `name` in the program's cache folder, $XDG_CACHE_HOME/tavik-app
+// (~/.cache/tavik-app): what may be fetched again (downloaded update
+// packages). Both are made with mode 0700; empty, with `why`, on failure.
+QString cacheSubfolder(const QString& name, QString* why = nullptr);
+
 } // namespace SupportFolder

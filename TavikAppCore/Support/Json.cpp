@@ -367,9 +367,10 @@ std::optional<QDateTime> Reader::optDateImpl(QLatin1StringView key, bool require
         fail(key, QStringLiteral("expected an ISO 8601 date string"));
         return std::nullopt;
     }
-    auto d = IsoDate::parse(v->toString());
+    const QString text = v->toString();
+    auto d = IsoDate::parse(text);
     if (!d)
-        fail(key, QStringLiteral("not an ISO 8601 date-time with a zone"));
+        fail(key, QStringLiteral("Unparseable ISO8601 date: ") + text);
     return d;
 }
 

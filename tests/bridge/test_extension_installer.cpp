@@ -364,6 +364,8 @@ private Q_SLOTS:
         QVERIFY(!s.isInstalled);
         QCOMPARE(s.statusText, u"chrome_extension 폴더를 찾지 못했습니다."_s);
         QCOMPARE(Install::setupState().statusSummary, u"설치 폴더 없음"_s);
+        // The step that exists here: the program's own installer.
+        QCOMPARE(Install::setupState().nextStepMessage, u"scripts/install 로 다시 설치하거나 앱을 재시작해 주세요."_s);
 
         writeExtensionFolder(f.preferred());
         QDir().mkpath(f.path(beta));

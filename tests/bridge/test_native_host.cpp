@@ -241,6 +241,26 @@ private Q_SLOTS:
         QCOMPARE(host.errors(), QString());
     }
 
+    void journalOnlyInTheProgramsFolder()
+    {
+        // The support folder is a link to somewhere else.
+        const QString folder = QFileInfo(supportFile(u"pending.jsonl"_s)).path();
+        const QString elsewhere = m_home->path() + u"/elsewhere"_s;
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QFile::link(elsewhere, folder));
+
+        Host host;
+        QVERIFY(host.started());
+        host.send(pageEvent(u"https://a.example/"_s));
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+        QCOMPARE(host.exitCode(), 0);
+        QCOMPARE(host.errors(),
+                 u"TavikAppHost: dropped 1 messages: "_s + folder + u": is a symbolic link\n"_s);
+        QVERIFY(QDir(elsewhere).isEmpty());
+    }
+
     void journalAtItsLimit()
     {
         // Filled up to 30 bytes below the limit with whole lines.

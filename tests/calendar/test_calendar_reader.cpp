@@ -29,7 +29,7 @@ const QDateTime kDayEnd(QDate(2026, 3, 10), QTime(21, 0), Qt::UTC);
 
 const QString kDenied = u"Calendar 접근이 거부되어 있습니다. 데스크톱 설정에서 허용해주세요."_s;
 const QString kWriteOnly = u"캘린더 읽기 권한이 없습니다. 필요할 때만 권한 요청 버튼을 눌러주세요."_s;
-const QString kWriteOnlyRequest = u"캘린더 읽기 권한이 없습니다. 시스템 설정에서 전체 접근을 허용해주세요."_s;
+const QString kWriteOnlyRequest = u"캘린더 읽기 권한이 없습니다. 데스크톱 설정에서 전체 접근을 허용해주세요."_s;
 const QString kUnknown = u"캘린더 권한 상태를 확인할 수 없습니다."_s;
 const QString kRefused = u"사용자가 캘린더 접근을 거부했습니다."_s;
 

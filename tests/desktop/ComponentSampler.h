@@ -10,6 +10,7 @@
 #include "TavikApp/UI/Components/TavikHeroBanner.h"
 #include "TavikApp/UI/Components/TavikIcon.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"
+#include "TavikApp/UI/Components/TavikSegmentedControl.h"
 #include "TavikApp/UI/Components/TavikInsetSurface.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikListRow.h"
@@ -72,6 +73,7 @@ private:
         column->addWidget(heading(u"버튼"_s));
         column->addLayout(pillGrid());
         column->addLayout(iconButtons());
+        column->addLayout(segmentedControls());
         column->addWidget(heading(u"배지와 지표"_s));
         column->addLayout(badges());
         column->addLayout(metricPills());
@@ -141,6 +143,24 @@ private:
         focusIcon = tavikIconButton(u"gearshape.fill"_s);
         row->addWidget(focusIcon);
         row->addWidget(caption(u"보통 ×5 · 누름 · 비활성 · 포커스"_s));
+        row->addStretch(1);
+        return row;
+    }
+
+    QHBoxLayout* segmentedControls()
+    {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto* theme = new TavikSegmentedControl({u"시스템"_s, u"라이트"_s, u"다크"_s});
+        theme->setFixedWidth(260);
+        theme->segment(2)->setChecked(true);
+        row->addWidget(theme);
+        auto* mode = new TavikSegmentedControl({u"목록"_s, u"칸반"_s});
+        mode->setFixedWidth(220);
+        mode->segment(0)->setChecked(true);
+        mode->setEnabled(false);
+        row->addWidget(mode);
+        row->addWidget(caption(u"세그먼트 · 비활성"_s));
         row->addStretch(1);
         return row;
     }

@@ -1,6 +1,7 @@
 // The program itself, started as a user starts it, under the headless
 // session (X, tray, keyring): first run, a second start, a session kept in
 // the keyring, no network, no keyring, SIGTERM.
+#include "AppProcess.h"
 #include "TestConfig.h"
 #include "support/FakeIdToken.h"
 #include "support/LogUploads.h"
@@ -52,63 +53,7 @@ mode_t modeOf(const QString& path)
 }
 
 // One run of the program with its developer trace on stderr.
-class App
-{
-public:
-    explicit App(QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
-    {
-        environment.insert(u"QT_LOGGING_RULES"_s, u"tavik.app.*.debug=true"_s);
-        environment.remove(u"QT_QPA_PLATFORM"_s);
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        QObject::connect(&m_process, &QProcess::readyReadStandardError,
-                         [this] { m_trace += QString::fromUtf8(m_process.readAllStandardError()); });
-    }
-    ~App()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    bool start()
-    {
-        m_process.start(QStringLiteral(TAVIK_APP_BINARY), {});
-        return m_process.waitForStarted(TestWait::eventuallyMs);
-    }
-    qint64 pid() const { return m_process.processId(); }
-    // Waits for a trace line, turning the event loop (the test servers
-    // answer in this thread).
-    bool waitFor(const QString& line)
-    {
-        return TestWait::until([&] { return lines().contains(line) || m_process.state() == QProcess::NotRunning; })
-            && lines().contains(line);
-    }
-    bool waitForExit()
-    {
-        return TestWait::until([&] { return m_process.state() == QProcess::NotRunning; });
-    }
-    void terminate() { ::kill(pid_t(m_process.processId()), SIGTERM); }
-    int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
-
-    QStringList lines() const { return m_trace.split(u'\n', Qt::SkipEmptyParts); }
-    QString trace() const { return m_trace; }
-    // The trace lines of `category`, in order.
-    QStringList lines(const QString& category) const
-    {
-        QStringList out;
-        for (const QString& line : lines()) {
-            if (line.startsWith(category + u": "_s))
-                out.append(line);
-        }
-        return out;
-    }
-
-private:
-    QProcess m_process;
-    QString m_trace;
-};
+using App = AppProcess;
 
 const QString signInShown = u"tavik.app.window: gate: sign-in screen"_s;
 const QString mainShown = u"tavik.app.window: gate: main content"_s;

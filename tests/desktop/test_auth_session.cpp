@@ -95,6 +95,7 @@ private Q_SLOTS:
     void concurrentCallersShareOneRefresh();
     void refusedRefreshKeepsTheOldToken();
     void clearDuringRefreshStaysCleared();
+    void logUploadRefreshesTheTokenFirst();
     void applyRules_data();
     void applyRules();
     void noSecretServiceStillSignsIn();
@@ -331,6 +332,40 @@ void TestAuthSession::refusedRefreshKeepsTheOldToken()
     QCOMPARE(*RunTask::run(session->ensureFreshToken()).value, expiring);
     QCOMPARE(m_google->requestCount(), 2);
     QCOMPARE(GoogleStoredAuthSession::fromJson(storedItem())->idToken, expiring);
+}
+
+void TestAuthSession::logUploadRefreshesTheTokenFirst()
+{
+    const QString expiring = plant(FakeIdToken::make(u"user@example.com"_s, inSeconds(60)));
+    const QString fresh = plant(FakeIdToken::make(u"user@example.com"_s, inSeconds(3600)));
+    auto session = makeSession();
+    QCOMPARE(RunTask::run(session->apply(result(expiring, plant(u"1//refresh-log"_s)))).value, true);
+    m_google->enqueue("POST", u"/token"_s, {.body = tokenAnswer(fresh)});
+    AppLogService::Testing::useSession(session.get());
+    // The first answer turns the token down: the batch is kept for the next trigger.
+    const qsizetype before = m_backend->requests(u"/api/app-logs"_s).size();
+    m_backend->enqueue("POST", u"/api/app-logs"_s, {.status = 401});
+    m_backend->setRefusing(false);
+    AppLogService::logEvent(u"TestAuthSession"_s, u"upload with a fresh token"_s, std::nullopt);
+
+    QTRY_COMPARE(m_backend->requests(u"/api/app-logs"_s).size(), before + 1);
+    QCOMPARE(m_google->requestCount(), 1);
+    const TestBackend::Request first = m_backend->requests(u"/api/app-logs"_s).last();
+    QCOMPARE(first.header("Authorization"), "Bearer " + fresh.toUtf8());
+    QTRY_VERIFY(!AppLogService::Testing::busy());
+    QCOMPARE(recordsWithMessage(u"upload with a fresh token"_s).size(), 1);
+
+    AppLogService::flush();
+    QTRY_COMPARE(m_backend->requests(u"/api/app-logs"_s).size(), before + 2);
+    const TestBackend::Request again = m_backend->requests(u"/api/app-logs"_s).last();
+    QCOMPARE(again.header("Authorization"), "Bearer " + fresh.toUtf8());
+    QCOMPARE(again.json().value("entries"_L1), first.json().value("entries"_L1));
+    QTRY_COMPARE(recordsWithMessage(u"upload with a fresh token"_s).size(), 0);
+    QCOMPARE(m_google->requestCount(), 1); // the fresh token needs no refresh
+
+    QTRY_VERIFY(!AppLogService::Testing::busy());
+    m_backend->setRefusing(true);
+    AppLogService::Testing::useSession(nullptr);
 }
 
 void TestAuthSession::clearDuringRefreshStaysCleared()

@@ -1,6 +1,7 @@
 // The application in this process: launch order, the main window and its
 // menu commands, the stored theme, reopen and quit.
 #include "support/RunTask.h"
+#include "support/Settle.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void storedThemeIsFollowed_data();
     void storedThemeIsFollowed();
     void reopen();
+    void closeShortcut();
     void quitStopsTheCentralStateOnce();
 
 private:
@@ -156,7 +158,7 @@ void TestMainWindow::windowAndMenus()
     QCOMPARE(menus.size(), 2);
     QCOMPARE(menus.at(0)->text(), u"파일"_s);
     QCOMPARE(actionTexts(menus.at(0)->menu()),
-             (QStringList{u"New Task"_s, u"Toggle Active Task"_s, u"설정…"_s, u"-"_s, u"Quit"_s}));
+             (QStringList{u"New Task"_s, u"Toggle Active Task"_s, u"설정…"_s, u"-"_s, u"창 닫기"_s, u"Quit"_s}));
     QCOMPARE(menus.at(1)->text(), u"보기"_s);
     QCOMPARE(actionTexts(menus.at(1)->menu()), QStringList{u"통합 검색"_s});
 
@@ -248,6 +250,38 @@ void TestMainWindow::reopen()
     window.hide();
     m_app->reopen(); // as a later start asks for it
     QVERIFY(window.isVisible());
+}
+
+void TestMainWindow::closeShortcut()
+{
+    MainWindow& window = m_app->mainWindow();
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window, TestWait::eventuallyMs));
+    QCOMPARE(window.closeCommand()->shortcut(), QKeySequence(u"Ctrl+W"_s));
+    QTest::keySequence(&window, QKeySequence(u"Ctrl+W"_s));
+    QVERIFY(!window.isVisible()); // to the tray, as the close button does
+    QVERIFY(m_app->delegate().menuBarController()->statusItem()->isVisible());
+
+    // The settings window closes with it too.
+    AppNotifications::post(AppNotifications::Name::openSettings);
+    QPointer<SettingsView> settings = m_app->settingsWindow();
+    QVERIFY(settings);
+    QVERIFY(QTest::qWaitForWindowActive(settings, TestWait::eventuallyMs));
+    QTest::keySequence(settings, QKeySequence(u"Ctrl+W"_s));
+    QTRY_VERIFY(!settings);
+
+    // The tray's "Open 모르반 앱..." brings the closed window back, in front.
+    QVERIFY(!window.isVisible());
+    QVERIFY(Settle::withdrawn(window));
+    QAction* open = nullptr;
+    for (QAction* action : m_app->delegate().menuBarController()->menu()->actions())
+        if (action->text() == u"Open 모르반 앱..."_s)
+            open = action;
+    QVERIFY(open);
+    open->trigger();
+    QVERIFY(window.isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(&window, TestWait::eventuallyMs));
 }
 
 void TestMainWindow::quitStopsTheCentralStateOnce()

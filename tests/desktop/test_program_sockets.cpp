@@ -52,12 +52,12 @@ public:
     void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
     bool exited(int timeoutMs = 60'000)
     {
-        return QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+        return TestWait::until([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
     }
     int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
     bool traced(const QString& line, int timeoutMs = 60'000)
     {
-        return QTest::qWaitFor([&] { return m_trace.contains(line) || m_process.state() == QProcess::NotRunning; },
+        return TestWait::until([&] { return m_trace.contains(line) || m_process.state() == QProcess::NotRunning; },
                                timeoutMs)
             && m_trace.contains(line);
     }
@@ -204,8 +204,9 @@ void TestProgramSockets::silentClientsLeaveBothSocketsServing()
     Program running;
     QVERIFY(running.start());
     QVERIFY2(running.traced(started), qPrintable(running.trace()));
-    UnixSocketClient host(hostSocket());
-    QVERIFY(host.isConnected());
+    // The server listens from its own thread, a moment after the line.
+    UnixSocketClient host;
+    QTRY_VERIFY(host.connectTo(hostSocket()));
 
     std::vector<UnixSocketClient> silent(200);
     for (UnixSocketClient& client : silent)

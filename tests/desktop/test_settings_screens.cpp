@@ -22,6 +22,7 @@
 #include "TavikApp/Services/ApiService.h"
 #include "TavikApp/Services/CommunityIdentity.h"
 #include "TavikApp/Services/GoogleIdToken.h"
+#include "TavikApp/Services/GoogleWorkspaceError.h"
 #include "TavikApp/Services/GoogleWorkspaceSyncService.h"
 #include "TavikApp/Services/ZadeAuthSession.h"
 #include "TavikApp/State/AppState.h"
@@ -68,6 +69,24 @@ QByteArray accounts(const QStringList& emails, const QString& selected)
     return json({{"accounts", list}, {"selectedAccountEmail", selected}});
 }
 
+QString storedSelection()
+{
+    return QJsonDocument::fromJson(workspaceItem.lookup()).object().value("selectedAccountEmail"_L1).toString();
+}
+
+// A keyring that refuses to change the store: the disconnection fails as
+// tokenStoreFailed, reading stays real.
+class RefusingDisconnect : public Service
+{
+public:
+    using Service::Service;
+    QCoro::Task<void> disconnect(QString) override
+    {
+        throw GoogleWorkspaceError(GoogleWorkspaceError::Kind::tokenStoreFailed);
+        co_return;
+    }
+};
+
 } // namespace
 
 class TestSettingsScreens : public QObject
@@ -86,6 +105,8 @@ private Q_SLOTS:
     void oauthClientFile();
     void pickerAndSync();
     void connectAnAccount();
+    void selectionRuleOnEveryChange();
+    void refusedDisconnectSaysSo();
     void screenshots();
 
 private:
@@ -353,13 +374,17 @@ void TestSettingsScreens::connectAnAccount()
     Service::Options withBrowser = options(*m_google);
     withBrowser.openBrowser = [&browser](const QUrl& url) { return browser.open(url); };
     m_workspace = std::make_unique<Service>(&m_network, withBrowser);
-    m_google->enqueue("POST", u"/token"_s,
-                      {.body = json({{"access_token", u"ya29.new"_s},
-                                     {"refresh_token", u"1//new"_s},
-                                     {"expires_in", 3599},
-                                     {"scope", u"openid email"_s},
-                                     {"token_type", u"Bearer"_s}})});
-    m_google->enqueue("GET", u"/v1/userinfo"_s, {.body = R"({"email":"new@x","name":"N"})"});
+    // Google's answers to one consent for `email`.
+    const auto consent = [&](const QString& email) {
+        m_google->enqueue("POST", u"/token"_s,
+                          {.body = json({{"access_token", u"ya29.new"_s},
+                                         {"refresh_token", u"1//new"_s},
+                                         {"expires_in", 3599},
+                                         {"scope", u"openid email"_s},
+                                         {"token_type", u"Bearer"_s}})});
+        m_google->enqueue("GET", u"/v1/userinfo"_s, {.body = json({{"email", email}, {"name", u"N"_s}})});
+    };
+    consent(u"new@x"_s);
     auto view = makeView();
     AccountSettingsTab* tab = view->accountTab();
     QVERIFY(!tab->accountPicker()->isVisibleTo(tab));
@@ -380,6 +405,83 @@ void TestSettingsScreens::connectAnAccount()
     QTRY_VERIFY(!view->state().googleWorkspaceBusy());
     QVERIFY(tab->workspaceStatus()->text().startsWith(u"Google 계정 연결 실패: "_s));
     QCOMPARE(tab->accountPicker()->count(), 1);
+
+    // Another account while the picker is shown: the new choice is stored
+    // and the state read again, so the line ends with the count.
+    consent(u"other@x"_s);
+    tab->connectButton()->click();
+    QTRY_COMPARE(tab->workspaceStatus()->text(), u"Google 계정 2개가 연결되어 있습니다."_s);
+    QCOMPARE(tab->accountPicker()->currentText(), u"other@x"_s);
+    QCOMPARE(storedSelection(), u"other@x"_s);
+    // The one already chosen, again: the confirmation stays.
+    consent(u"other@x"_s);
+    tab->connectButton()->click();
+    QTRY_VERIFY(!view->state().googleWorkspaceBusy());
+    QCOMPARE(tab->workspaceStatus()->text(), u"Google 계정 연결이 완료되었습니다: other@x"_s);
+    QCOMPARE(tab->accountPicker()->count(), 2);
+    qunsetenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_ID");
+    qunsetenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_SECRET");
+}
+
+void TestSettingsScreens::selectionRuleOnEveryChange()
+{
+    qputenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_ID", "1234-abc.apps.googleusercontent.com");
+    qputenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_SECRET", "GOCSPX-settings");
+    QVERIFY(workspaceItem.store(accounts({u"a@x"_s, u"b@x"_s, u"c@x"_s}, u"b@x"_s)));
+    auto view = makeView();
+    SettingsScreenState& state = view->state();
+    AccountSettingsTab* tab = view->accountTab();
+    state.refreshGoogleWorkspaceState();
+    QTRY_COMPARE(tab->accountPicker()->count(), 3);
+    QCOMPARE(tab->accountPicker()->currentText(), u"b@x"_s);
+    QCOMPARE(storedSelection(), u"b@x"_s); // coming into view chose nothing
+
+    // Disconnecting the chosen one moves the choice: it is stored and the
+    // state read again, whose text ends the status line.
+    tab->disconnectButton()->click();
+    QTRY_COMPARE(tab->accountPicker()->count(), 2);
+    QTRY_COMPARE(storedSelection(), tab->accountPicker()->currentText());
+    QVERIFY(storedSelection() != u"b@x"_s);
+    QTRY_COMPARE(tab->workspaceStatus()->text(), u"Google 계정 2개가 연결되어 있습니다."_s);
+
+    // The user's choice: stored at once, the state read again.
+    const int other = tab->accountPicker()->currentIndex() == 0 ? 1 : 0;
+    const QString chosen = tab->accountPicker()->itemText(other);
+    tab->accountPicker()->setCurrentIndex(other);
+    Q_EMIT tab->accountPicker()->activated(other);
+    QTRY_COMPARE(storedSelection(), chosen);
+    QCOMPARE(state.selectedGoogleWorkspaceAccountEmail(), chosen);
+
+    // Down to the last account, then none: the picker goes, the confirmation stays.
+    tab->disconnectButton()->click();
+    QTRY_COMPARE(tab->accountPicker()->count(), 1);
+    const QString last = tab->accountPicker()->currentText();
+    QTRY_COMPARE(storedSelection(), last);
+    tab->disconnectButton()->click();
+    QTRY_COMPARE(tab->workspaceStatus()->text(), last + u" 연결을 해제했습니다."_s);
+    QVERIFY(!tab->accountPicker()->isVisibleTo(tab));
+    QCOMPARE(tab->connectionBadge()->text(), u"연결 안 됨"_s);
+    QCOMPARE(workspaceItem.lookup(), QByteArray());
+    qunsetenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_ID");
+    qunsetenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_SECRET");
+}
+
+void TestSettingsScreens::refusedDisconnectSaysSo()
+{
+    qputenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_ID", "1234-abc.apps.googleusercontent.com");
+    qputenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_SECRET", "GOCSPX-settings");
+    QVERIFY(workspaceItem.store(accounts({u"a@x"_s, u"b@x"_s}, u"a@x"_s)));
+    m_workspace = std::make_unique<RefusingDisconnect>(&m_network, options(*m_google));
+    auto view = makeView();
+    AccountSettingsTab* tab = view->accountTab();
+    view->state().refreshGoogleWorkspaceState();
+    QTRY_COMPARE(tab->accountPicker()->count(), 2);
+    const QByteArray before = workspaceItem.lookup();
+    tab->disconnectButton()->click();
+    const QString failed = GoogleWorkspaceError(GoogleWorkspaceError::Kind::tokenStoreFailed).description();
+    QTRY_COMPARE(tab->workspaceStatus()->text(), u"Google 계정 연결 해제 실패: "_s + failed);
+    QCOMPARE(tab->accountPicker()->count(), 2);
+    QCOMPARE(workspaceItem.lookup(), before);
     qunsetenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_ID");
     qunsetenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_SECRET");
 }

@@ -7,9 +7,9 @@
 
 #include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
+#include "TavikApp/UI/Report/ReportView.h"
 #include "TavikApp/UI/Tasks/NaturalTaskAddSheet.h"
 #include "TavikApp/UI/Tasks/TaskKanbanView.h"
-
 
 using namespace Qt::StringLiterals;
 using namespace TaskScreenTest;
@@ -76,6 +76,14 @@ void TestTaskScreens::sheet()
     QVERIFY(QTest::qWaitForWindowExposed(sheet, TestWait::eventuallyMs));
     sheet->setTaskText(u"내일 오후 3시까지 고객사 제안서 검토하고\n수정 사항을 정리해서 메일로 보내기"_s);
     QVERIFY(Screenshots::shoot(*sheet, m_dir, u"task-sheet"_s));
+    // While the AI shapes the text, a spinner stands in for the label.
+    f.fakeAI.enqueue({.hang = true});
+    QTest::mouseClick(sheet->createButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.fakeAI.requests().size(), 1);
+    QVERIFY(sheet->createSpinner()->isVisible());
+    QVERIFY(Screenshots::shoot(*sheet, m_dir, u"task-sheet-busy"_s));
+    f.fakeAI.answerHanging({.status = 500, .body = "{}"});
+    QTRY_VERIFY(!f.state.isAIBusy());
     delete sheet;
 }
 

@@ -381,6 +381,9 @@ void TestDailyReport::scheduleClockCases()
         state->checkAndFireAutoReport();
         QTRY_VERIFY(!AppLogService::Testing::busy());
         QVERIFY2(LogLines::messages(u"auto daily report firing"_s).size() == (c.fires ? 1 : 0), c.name);
+        // A run left going would reach the AI server during a later test and
+        // take the answer that test queued.
+        QTRY_VERIFY(!state->isAIBusy());
     }
 }
 

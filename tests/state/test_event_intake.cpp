@@ -149,7 +149,8 @@ void TestEventIntake::undecodableLineOnlyLogs_data()
     QTest::newRow("an unknown type") << eventLine(u"tabClosed"_s, at(10, 0)) << u"type"_s;
     QTest::newRow("no timestamp") << QByteArray(R"({"type":"heartbeat"})") << u"timestamp"_s;
     QTest::newRow("a date without its zone")
-        << QByteArray(R"({"type":"heartbeat","timestamp":"2026-12-15T10:00:00"})") << u"timestamp"_s;
+        << QByteArray(R"({"type":"heartbeat","timestamp":"2026-12-15T10:00:00"})")
+        << u"\"timestamp\": Unparseable ISO8601 date: 2026-12-15T10:00:00 bytes="_s;
     QTest::newRow("a payload that does not decode")
         << eventLine(u"jiraIssue"_s, at(10, 0), {}, {{u"jira"_s, QJsonObject{{u"title"_s, u"no key"_s}}}}) << u"key"_s;
 }

@@ -17,9 +17,47 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
+#include <cerrno>
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// While set, every mode change of the process fails, as on a file system
+// without modes.
+std::atomic<bool> refuseModeChanges{false};
+
+template <typename Fn>
+Fn realFunction(const char* name)
+{
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+// These stand in for the C library's (the program's libraries call them).
+extern "C" int fchmod(int fd, mode_t mode) noexcept
+{
+    if (refuseModeChanges) {
+        errno = EPERM;
+        return -1;
+    }
+    static const auto real = realFunction<int (*)(int, mode_t)>("fchmod");
+    return real(fd, mode);
+}
+
+extern "C" int chmod(const char* path, mode_t mode) noexcept
+{
+    if (refuseModeChanges) {
+        errno = EPERM;
+        return -1;
+    }
+    static const auto real = realFunction<int (*)(const char*, mode_t)>("chmod");
+    return real(path, mode);
+}
 
 namespace {
 
@@ -48,6 +86,7 @@ private Q_SLOTS:
     void reloadCommandFile();
     void reloadCommandFailure_data();
     void reloadCommandFailure();
+    void refusedModeChangeStillRequests();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -178,6 +217,24 @@ void TestShellState::reloadCommandFailure()
     state.requestChromeExtensionReload();
     QCOMPARE(state.extensionReloadError(), AppState::extensionReloadFailedMessage);
     QCOMPARE(state.lastExtensionReloadAt(), std::nullopt);
+}
+
+void TestShellState::refusedModeChangeStillRequests()
+{
+    AppState state;
+    const QString path = SupportFolder::filePath(AppState::commandFileName);
+    refuseModeChanges = true;
+    QFile probe(path + u".probe"_s);
+    QVERIFY(probe.open(QIODevice::WriteOnly));
+    QVERIFY(!probe.setPermissions(QFileDevice::ReadOwner)); // the stand-in is the one called
+    probe.remove();
+    state.requestChromeExtensionReload();
+    refuseModeChanges = false;
+    QCOMPARE(state.extensionReloadError(), std::nullopt);
+    QCOMPARE(state.lastExtensionReloadAt(), m_clock->currentDateTimeUtc());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(file.readAll()).object().value("type"_L1).toString(), u"reload"_s);
 }
 
 QTEST_GUILESS_MAIN(TestShellState)

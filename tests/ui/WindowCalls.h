@@ -48,7 +48,10 @@ inline ContentView::Calls quiet()
         co_return v;
     };
     c.checkForUpdate = [](UpdateService&) -> QCoro::Task<std::optional<UpdateInfo>> { co_return std::nullopt; };
-    c.downloadAndInstall = [](UpdateService&, UpdateInfo) -> QCoro::Task<bool> { co_return false; };
+    c.wasOffered = [](const UpdateInfo&) { return false; };
+    c.downloadAndInstall = [](UpdateService&, UpdateInfo) -> QCoro::Task<UpdateService::InstallOutcome> {
+        co_return UpdateService::InstallOutcome::failed;
+    };
     c.quit = [] {};
     return c;
 }

@@ -1,13 +1,17 @@
 // The pill and icon buttons: the pill's look per tone and state, their sizes,
-// hit areas and feedback, and the keyboard (Tab, Space, a visible focus).
+// hit areas and feedback, and the keyboard (Tab, Space, a visible focus);
+// the segmented control's selection, light and dark.
 #include "TavikApp/UI/Components/TavikEmptyState.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
+#include "TavikApp/UI/Components/TavikSegmentedControl.h"
 #include "TavikApp/UI/Components/TavikSymbols.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Components/ThemeController.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QEnterEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -64,6 +68,8 @@ private Q_SLOTS:
     void pillTextIsVerbatim();
     void iconButton();
     void keyboard();
+    void segmentedSelectionShows_data();
+    void segmentedSelectionShows();
 };
 
 void TestButtons::pillLook_data()
@@ -258,6 +264,61 @@ void TestButtons::iconButton()
     QVERIFY(rest.pixelColor(inFill) != down.pixelColor(inFill));
     QCOMPARE(rest.pixelColor(inSymbol).name(), Theme::berry.current().name());
     QCOMPARE(down.pixelColor(inSymbol).name(), Theme::berry.current().name());
+
+    // Disabled, by itself or by an ancestor: square and symbol faded to
+    // 0.35 (drawn over nothing), and a press changes nothing.
+    const auto alone = [&] {
+        QImage image(button->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        button->render(&image, {}, {}, QWidget::DrawChildren);
+        return image;
+    };
+    const QImage opaque = alone();
+    const qsizetype clicks = clicked.count();
+    for (QWidget* off : {static_cast<QWidget*>(button), &window}) {
+        off->setEnabled(false);
+        QVERIFY(!button->isEnabled());
+        QTest::mousePress(button, Qt::LeftButton, {}, QPoint(22, 22));
+        const QImage faded = alone();
+        QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(22, 22));
+        for (const QPoint at : {inFill, inSymbol}) {
+            const qreal expected = opaque.pixelColor(at).alphaF() * TavikIconButton::disabledOpacity;
+            QVERIFY2(qAbs(faded.pixelColor(at).alphaF() - expected) < 0.02,
+                     qPrintable(QString::number(faded.pixelColor(at).alphaF())));
+        }
+        off->setEnabled(true);
+    }
+    QCOMPARE(clicked.count(), clicks);
+}
+
+void TestButtons::segmentedSelectionShows_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("light") << u"light"_s;
+    QTest::newRow("dark") << u"dark"_s;
+}
+
+void TestButtons::segmentedSelectionShows()
+{
+    QFETCH(QString, mode);
+    ThemeController::shared().setThemeMode(mode);
+    TavikSegmentedControl control({u"시스템"_s, u"라이트"_s, u"다크"_s});
+    control.resize(260, TavikSegmentedControl::barHeight);
+    control.segment(2)->setChecked(true);
+    control.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&control));
+    QCOMPARE(control.group()->checkedId(), 2);
+    // Above the text, inside each segment: the checked one stands out from
+    // the others (the first may be under the pointer).
+    const QImage shot = control.grab().toImage();
+    const auto inside = [&](int index) {
+        const QRect r = control.segment(index)->geometry();
+        return shot.pixelColor(r.center().x(), r.top() + 4);
+    };
+    QVERIFY2(inside(2) != inside(1), qPrintable(describe(inside(2))));
+    QVERIFY2(inside(2) != inside(0), qPrintable(describe(inside(2))));
+    control.segment(0)->click();
+    QCOMPARE(control.group()->checkedId(), 0); // one at a time
 }
 
 void TestButtons::keyboard()

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void rowsInDisplayOrder();
     void choosingRows();
     void headerAndGroupsTakeNoClick();
+    void selectedRowGlows();
     void noSelectionShowsToday();
     void unreadBadge_data();
     void unreadBadge();
@@ -179,6 +180,28 @@ void TestContentView::headerAndGroupsTakeNoClick()
         QCOMPARE(view->detail(), detail.data());
     }
     QCOMPARE(view->sidebarModel()->flags(view->sidebarModel()->index(0)), Qt::NoItemFlags);
+}
+
+void TestContentView::selectedRowGlows()
+{
+    auto view = makeView();
+    QListView* list = view->sidebar();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    // A point just below a row's label, at its trailing end (no text there):
+    // below the selected row the glow shows, below another row nothing does.
+    const auto below = [&](Item item) {
+        const QRectF label =
+            SidebarDelegate::labelRect(list->visualRect(list->model()->index(view->sidebarModel()->rowOf(item), 0)));
+        return QPoint(int(label.right()) - 12, int(label.bottom()) + 6);
+    };
+    const auto pixel = [&](QPoint at) { return list->viewport()->grab().toImage().pixelColor(at); };
+    const QColor underToday = pixel(below(Item::today));
+    const QColor underMemos = pixel(below(Item::memos));
+    QVERIFY2(underToday != underMemos, qPrintable(underToday.name(QColor::HexArgb)));
+    clickRow(*view, view->sidebarModel()->rowOf(Item::memos));
+    // The glow moves with the selection and leaves no trace behind.
+    QTRY_COMPARE(pixel(below(Item::today)), underMemos);
+    QCOMPARE(pixel(below(Item::memos)), underToday);
 }
 
 void TestContentView::noSelectionShowsToday()

@@ -306,11 +306,12 @@ private Q_SLOTS:
 
     void reloadTimeHasSeconds()
     {
+        // Korean whatever the locale the program runs in.
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         const QString text =
             ExtensionSettingsTab::reloadTimeText(QDateTime(QDate(2026, 12, 15), QTime(15, 4, 5), Qt::LocalTime));
         QLocale::setDefault(QLocale::system());
-        QCOMPARE(text, u"3:04:05 PM"_s);
+        QCOMPARE(text, u"오후 3:04:05"_s);
     }
 };
 

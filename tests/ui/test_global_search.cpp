@@ -1,6 +1,7 @@
 // The global search: what a query finds in a real store file, the limit,
 // the cache of prepared texts, and the overlay's keys, clicks and life.
 #include "MainWindowSeeds.h"
+#include "WindowCalls.h"
 #include "support/SqliteShell.h"
 
 #include "TavikApp/State/AppState.h"
@@ -79,11 +80,14 @@ void TestGlobalSearch::cleanup()
 
 ContentView* TestGlobalSearch::openOverlay()
 {
-    m_view = std::make_unique<ContentView>(*m_state, m_s->context);
+    // Quiet outside calls: the real ones may open the extension's install
+    // sheet over the overlay, which then takes the keys.
+    m_view = std::make_unique<ContentView>(*m_state, m_s->context,
+                                           ContentView::Environment{nullptr, {}, windowcalls::quiet()});
     m_view->resize(1100, 760);
     m_view->show();
     m_view->activateWindow();
-    if (!QTest::qWaitForWindowActive(m_view.get()))
+    if (!QTest::qWaitForWindowActive(m_view.get(), TestWait::eventuallyMs))
         qWarning("the view did not become active");
     AppNotifications::post(AppNotifications::Name::openGlobalSearch);
     return m_view.get();

@@ -67,7 +67,7 @@ void TestMeetingDetailSheet::sheetTitleSaves()
              QString(taskTitle).replace(u"TIME"_s, LocaleFormat::shortTime(record->startedAt())));
     if (storedTitle.isEmpty())
         QCOMPARE(sheet->titleLabel()->text(),
-                 u"회의 "_s + MeetingTexts::abbreviatedDate(record->startedAt()) + u' '
+                 u"회의 "_s + LocaleFormat::abbreviatedDate(record->startedAt()) + u' '
                      + LocaleFormat::shortTime(record->startedAt()));
     else
         QCOMPARE(sheet->titleLabel()->text(), storedTitle);

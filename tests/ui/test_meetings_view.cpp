@@ -2,6 +2,9 @@
 // state and the fake AI; the detail sheet is test_meeting_detail_sheet.
 #include "MeetingScreenFixture.h"
 
+#include "TavikApp/UI/MeetingRecorder/MeetingWidgets.h"
+#include "support/PlatformTexts.h"
+
 using namespace MeetingScreens;
 using Phase = AppState::RecordingPhase;
 
@@ -258,6 +261,11 @@ void TestMeetingsView::preferencesWrittenOnChangesOnly()
         view->select(record);
         QVERIFY(view->sheet());
         QCOMPARE(view->sheet()->languagePicker()->currentText(), u"한국어"_s);
+        // The help says what the switch does on this desktop.
+        QCOMPARE(view->sheet()->onDeviceBox()->toolTip(), MeetingWidgets::onDeviceHelp);
+        QCOMPARE(view->onDeviceBox()->toolTip(), MeetingWidgets::onDeviceHelp);
+        QCOMPARE(PlatformTexts::foreignTexts(view.get()), QStringList());
+        QCOMPARE(PlatformTexts::foreignTexts(view->sheet()), QStringList());
     }
     QCOMPARE(fileBytes(ini), before);
 

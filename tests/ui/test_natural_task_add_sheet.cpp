@@ -5,6 +5,7 @@
 
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
+#include "TavikApp/UI/Report/ReportView.h"
 #include "TavikApp/UI/Tasks/NaturalTaskAddSheet.h"
 
 #include <QPlainTextEdit>
@@ -135,7 +136,11 @@ void TestNaturalTaskAddSheet::busyWhileTheAIWorks()
     QTest::mouseClick(s.sheet->createButton(), Qt::LeftButton);
     QTRY_COMPARE(f.fakeAI.requests().size(), 1);
     QVERIFY(f.state.isAIBusy());
-    QCOMPARE(s.sheet->createButton()->text(), u"생성 중"_s);
+    // A spinner stands in for the label.
+    QCOMPARE(s.sheet->createButton()->text(), QString());
+    QCOMPARE(s.sheet->createButton()->systemImage(), QString());
+    QVERIFY(s.sheet->createSpinner()->isVisible());
+    QVERIFY(s.sheet->createButton()->rect().contains(s.sheet->createSpinner()->geometry()));
     QCOMPARE(s.sheet->createButton()->accessibleName(), u"생성 중"_s);
     QVERIFY(!s.sheet->createButton()->isEnabled());
     QVERIFY(s.sheet->cancelButton()->isEnabled());

@@ -3,6 +3,10 @@
 // Service (tests/desktop does).
 #include "SettingsScreenFixture.h"
 
+#include "support/PlatformTexts.h"
+
+#include <QProcess>
+
 using namespace SettingsScreens;
 
 class TestSettingsAccountTabs : public QObject
@@ -20,8 +24,16 @@ private Q_SLOTS:
     void nicknameSave();
     void withdrawalFailureClearsNothing();
     void withdrawalRunsOnce();
+    void signOutWithoutSecretService();
     void about();
 };
+
+namespace {
+
+// Set in the copy of this program that runs without a Secret Service.
+const QByteArray noSecretServiceFlag = "TAVIK_TEST_WITHOUT_SECRET_SERVICE";
+
+} // namespace
 
 void TestSettingsAccountTabs::displayName_data()
 {
@@ -159,6 +171,35 @@ void TestSettingsAccountTabs::withdrawalRunsOnce()
     QCOMPARE(f.backend.requests(u"/api/auth/withdraw/"_s + profileId).size(), 1);
 }
 
+void TestSettingsAccountTabs::signOutWithoutSecretService()
+{
+    if (!qEnvironmentVariableIsSet(noSecretServiceFlag.constData())) {
+        // A process keeps the first session bus it meets: the case runs in a
+        // copy of this program whose bus does not exist.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(noSecretServiceFlag), u"1"_s);
+        environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path=/nonexistent/bus"_s);
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {u"signOutWithoutSecretService"_s});
+        QVERIFY(child.waitForFinished(120'000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        return;
+    }
+    Fixture f;
+    UserDefaults::setString(u"loginMode"_s, u"google"_s);
+    UserDefaults::setBoolean(u"hasCompletedLogin"_s, true);
+    auto view = f.view(); // the process's session and Workspace service
+    view->accountTab()->logoutButton()->click();
+    // The flags go at once; both deletions fail, and the screen says so.
+    QCOMPARE(UserDefaults::string(u"loginMode"_s), u""_s);
+    QCOMPARE(UserDefaults::boolean(u"hasCompletedLogin"_s), false);
+    QTRY_VERIFY(!view->state().signingOut());
+    QCOMPARE(view->accountTab()->accountMessage()->text(), SettingsScreenState::logoutIncompleteText);
+}
+
 void TestSettingsAccountTabs::about()
 {
     Fixture f;
@@ -174,6 +215,8 @@ void TestSettingsAccountTabs::about()
     options.revealFile = [](const QString&) { return false; };
     auto view = f.view(options);
     AboutSettingsTab* tab = view->aboutTab();
+    // Every tab says what this desktop has.
+    QCOMPARE(PlatformTexts::foreignTexts(view.get()), QStringList());
 
     // Before the first check.
     QCOMPARE(tab->statusLine()->text(), u"업데이트를 확인하지 않았습니다."_s);

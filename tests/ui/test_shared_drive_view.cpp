@@ -1,4 +1,5 @@
 #include "support/FakeClock.h"
+#include "support/PlatformTexts.h"
 #include "support/StoreFixtures.h"
 #include "support/TempHome.h"
 
@@ -123,6 +124,7 @@ void TestSharedDriveView::emptyList()
     QVERIFY(!m_view->table()->isVisible());
     QVERIFY(!m_view->messageLine()->isVisible());
     QVERIFY(!m_view->errorLine()->isVisible());
+    QCOMPARE(PlatformTexts::foreignTexts(m_view.get()), QStringList());
 }
 
 void TestSharedDriveView::newestSixtyRows()

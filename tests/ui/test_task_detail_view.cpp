@@ -52,7 +52,7 @@ private Q_SLOTS:
     void showingSendsNothing();
     void oneKeystrokeOneSave();
     void lastKeystrokeWins();
-    void failedSavePushesNothing();
+    void failedSaveStillPushes();
     void actions_data();
     void actions();
     void estimate_data();
@@ -114,7 +114,7 @@ void TestTaskDetailView::lastKeystrokeWins()
     QCOMPARE(f.stored(task->id(), u"title"_s), u"abc"_s);
 }
 
-void TestTaskDetailView::failedSavePushesNothing()
+void TestTaskDetailView::failedSaveStillPushes()
 {
     Fixture f;
     const auto task = f.add(u"t"_s);
@@ -123,12 +123,14 @@ void TestTaskDetailView::failedSavePushesNothing()
     p.view.setTask(task);
     f.refuseTaskWrites();
     QTest::keyClick(p.view.titleField(), Qt::Key_X);
-    f.settle();
-    QCOMPARE(f.taskRequests(), QStringList());
+    QTRY_COMPARE(f.taskRequests().size(), 1);
+    QCOMPARE(sentTitle(f.backend.requests().last()), u"tx"_s);
+    QCOMPARE(f.stored(task->id(), u"title"_s), u"t"_s);
     QCOMPARE(logLines(u"TaskOperations"_s).size(), 1);
     f.allowTaskWrites();
     QTest::keyClick(p.view.titleField(), Qt::Key_Y);
-    QTRY_VERIFY(!f.taskRequests().isEmpty());
+    QTRY_COMPARE(f.taskRequests().size(), 2);
+    QCOMPARE(sentTitle(f.backend.requests().last()), u"txy"_s);
     QCOMPARE(f.stored(task->id(), u"title"_s), u"txy"_s);
 }
 

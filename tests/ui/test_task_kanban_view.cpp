@@ -184,7 +184,7 @@ void TestTaskKanbanView::cardTexts()
     QCOMPARE(card.tracked, ReportBuilder::format(5400));
     QVERIFY(card.dateText.isEmpty() && !card.someday && card.priority.isEmpty());
     const auto dated = board.cardOf(*someday);
-    QCOMPARE(dated.dateText, QLocale().toString(QDate(2026, 12, 18), QLocale::ShortFormat));
+    QCOMPARE(dated.dateText, u"2026년 12월 18일"_s);
     QCOMPARE(dated.priority, u"높음"_s);
     QCOMPARE(board.cardOf(*undatedSomeday).priority, QString());
     QVERIFY(board.cardOf(*undatedSomeday).someday);

@@ -1,6 +1,6 @@
 // The record changes of the task screens: the board's drop table and the
 // list's move, the toggles, the deletion and its confirmation, and the
-// pushes that wait for a good save. Real store file, test backend, Seoul.
+// pushes that follow a failed save too. Real store file, test backend, Seoul.
 #include "TaskScreenFixture.h"
 
 #include "support/DeleteQuestion.h"
@@ -31,8 +31,8 @@ private Q_SLOTS:
     void refusedMovesChangeNothing();
     void completionToggle();
     void trackingToggle();
-    void failedSaveHoldsPushes();
-    void failedDeletionHoldsRemoteDeletion();
+    void failedSaveStillPushes();
+    void failedDeletionStillDeletesRemotely();
     void confirmation_data();
     void confirmation();
     void selection();
@@ -196,7 +196,7 @@ void TestTaskOperations::trackingToggle()
     QCOMPARE(f.state.activeTaskId(), std::nullopt);
 }
 
-void TestTaskOperations::failedSaveHoldsPushes()
+void TestTaskOperations::failedSaveStillPushes()
 {
     Fixture f;
     const auto a = f.add(u"A"_s);
@@ -204,42 +204,36 @@ void TestTaskOperations::failedSaveHoldsPushes()
     f.save();
     f.refuseTaskWrites();
     QVERIFY(f.ops->dropOnColumn(a->id(), TaskColumn::later)); // the local change stands
-    f.settle();
-    QCOMPARE(f.taskRequests(), QStringList());
+    // The push goes out with the change the store refused.
+    QTRY_COMPARE(f.taskRequests(), QStringList{u"PUT /api/tasks/"_s + UuidText::format(a->id())});
+    QCOMPARE(f.backend.requests().last().json().value(u"planningBucket"_s).toString(), u"someday"_s);
     QCOMPARE(f.stored(a->id(), u"planningBucketRaw"_s), u"today"_s);
     const QStringList lines = logLines(u"TaskOperations"_s);
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().startsWith(u"TaskOperations: saving the task failed: "_s), qPrintable(lines.first()));
     QVERIFY2(lines.first().contains(u"refused by trigger"_s), qPrintable(lines.first()));
-    QCOMPARE(f.ops->heldCount(), 1);
 
+    // A later good save stores what the failed one left pending; the first
+    // task is not pushed again.
     f.allowTaskWrites();
     f.ops->toggleCompletion(b);
     QCOMPARE(f.stored(a->id(), u"planningBucketRaw"_s), u"someday"_s);
     QTRY_COMPARE(f.taskRequests().size(), 2);
-    QCOMPARE(f.taskRequests(),
-             (QStringList{u"PUT /api/tasks/"_s + UuidText::format(a->id()),
-                          u"PUT /api/tasks/"_s + UuidText::format(b->id())}));
-    QCOMPARE(f.ops->heldCount(), 0);
+    QCOMPARE(f.taskRequests().last(), u"PUT /api/tasks/"_s + UuidText::format(b->id()));
     QCOMPARE(logLines(u"TaskOperations"_s).size(), 1);
 }
 
-void TestTaskOperations::failedDeletionHoldsRemoteDeletion()
+void TestTaskOperations::failedDeletionStillDeletesRemotely()
 {
     Fixture f;
     const auto a = f.add(u"A"_s);
     f.save();
     f.refuseTaskWrites(u"DELETE"_s);
     f.ops->deleteTask(a);
-    f.settle();
-    QCOMPARE(f.taskRequests(), QStringList());
-    QCOMPARE(count(f.storePath, u"TaskModel"_s), u"1"_s);
-    // Another save of the same context (the central state's, say) stores
-    // the removal: the remote deletion goes out then.
-    f.allowTaskWrites();
-    f.save();
-    QCOMPARE(count(f.storePath, u"TaskModel"_s), u"0"_s);
     QTRY_COMPARE(f.taskRequests(), QStringList{u"DELETE /api/tasks/"_s + UuidText::format(a->id())});
+    QCOMPARE(count(f.storePath, u"TaskModel"_s), u"1"_s);
+    QCOMPARE(logLines(u"TaskOperations"_s).size(), 1);
+    QVERIFY(!f.ops->find(a->id())); // gone from the screen's context all the same
 }
 
 void TestTaskOperations::confirmation_data()

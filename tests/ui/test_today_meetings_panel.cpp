@@ -5,10 +5,13 @@
 #include "TodayPanelBench.h"
 
 #include "support/DeleteQuestion.h"
+#include "support/PlatformTexts.h"
 #include "support/SqliteShell.h"
+#include "support/UnixSocketClient.h"
 
 #include "TavikApp/Models/HiddenMeetingModel.h"
 #include "TavikApp/Models/MeetingRecordingModel.h"
+#include "TavikApp/Services/SocketServer.h"
 #include "TavikApp/State/WorkspaceSyncSource.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikEmptyState.h"
@@ -18,7 +21,11 @@
 #include "TavikApp/UI/Dashboard/MeetingRow.h"
 #include "TavikApp/UI/Dashboard/TodayMeetingsPanel.h"
 
+#include "TavikAppCore/Support/IsoDate.h"
+
 #include <QCoro/QCoroTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
@@ -123,6 +130,7 @@ private Q_SLOTS:
     void refusedRequestStillRefreshes();
     void failedRequestTextIsPlain();
     void pageGoneBeforeAnswers();
+    void eventFromTheBrowserIsListed();
 };
 
 void TestTodayMeetingsPanel::states_data()
@@ -177,7 +185,7 @@ void TestTodayMeetingsPanel::states()
     if (state == State::hint) {
         QCOMPARE(p->hintText()->text(), hint);
         QVERIFY(!p->requestButton()->isHidden());
-        QCOMPARE(p->requestButton()->text(), u"macOS 캘린더 권한 요청 (선택)"_s);
+        QCOMPARE(p->requestButton()->text(), u"데스크톱 캘린더 권한 요청 (선택)"_s);
         QCOMPARE(p->requestButton()->tone(), Theme::Tone::secondary);
     }
     if (state == State::empty) {
@@ -194,6 +202,7 @@ void TestTodayMeetingsPanel::states()
     QCOMPARE(p->countBadge()->text(), count);
     QVERIFY(!p->refreshButton()->isHidden());
     QCOMPARE(p->refreshButton()->toolTip(), u"새로고침"_s);
+    QCOMPARE(PlatformTexts::foreignTexts(p), QStringList());
 }
 
 void TestTodayMeetingsPanel::workspaceConnected()
@@ -206,6 +215,7 @@ void TestTodayMeetingsPanel::workspaceConnected()
     QCOMPARE(b.meetings->state(), State::hint);
     QCOMPARE(b.meetings->hintText()->text(), TodayMeetingsPanel::workspaceHint);
     QVERIFY(b.meetings->requestButton()->isHidden());
+    QCOMPARE(PlatformTexts::foreignTexts(b.meetings), QStringList());
 }
 
 void TestTodayMeetingsPanel::workspaceReadAtEachRefreshOnly()
@@ -370,6 +380,38 @@ void TestTodayMeetingsPanel::pageGoneBeforeAnswers()
     b.view.reset();
     QTRY_VERIFY(b.calendar->authorized());
     QTRY_COMPARE(workspace.answers, 1);
+}
+
+void TestTodayMeetingsPanel::eventFromTheBrowserIsListed()
+{
+    // The whole way: the extension's host writes a calendar event to
+    // "host.sock", the intake stores it, the panel lists it.
+    MeetingsBench b;
+    b.refresh();
+    QCOMPARE(b.rowIds(), QStringList());
+    b.state.start();
+    QTRY_VERIFY(b.state.socketServer() && b.state.socketServer()->isListening());
+    const QJsonObject event{
+        {"type", u"webCalendarEvent"_s},
+        {"timestamp", IsoDate::format(b.now())},
+        {"url", u"https://calendar.google.com/calendar/u/0/r/week"_s},
+        {"webCalendar",
+         QJsonObject{{"sourceKey", u"gcal:e2e-1"_s},
+                     {"title", u"주간 동기화"_s},
+                     {"start", IsoDate::format(at(14, 16))},
+                     {"end", IsoDate::format(at(14, 17))},
+                     {"calendarName", u"팀 캘린더"_s},
+                     {"attendees", QJsonArray{u"a@example.com"_s}},
+                     {"isAllDay", false}}},
+    };
+    UnixSocketClient host(AppState::socketPath());
+    QVERIFY(host.write(QJsonDocument(event).toJson(QJsonDocument::Compact) + '\n'));
+    QTRY_COMPARE(b.count(u"SELECT count(*) FROM WebCalendarEventModel"_s), u"1"_s);
+    b.meetings->refreshButton()->click();
+    QTRY_COMPARE(b.rowIds(), QStringList{u"gcal:e2e-1"_s});
+    QCOMPARE(b.row(u"gcal:e2e-1"_s)->meeting().title, u"주간 동기화"_s);
+    QCOMPARE(b.meetings->countBadge()->text(), u"1건"_s);
+    b.state.stop();
 }
 
 QTEST_MAIN(TestTodayMeetingsPanel)

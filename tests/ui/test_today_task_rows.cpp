@@ -37,6 +37,8 @@ private Q_SLOTS:
     void doneReopenKeepsActiveTask();
     void deleteRow_data();
     void deleteRow();
+    void failedSaveStillSends_data();
+    void failedSaveStillSends();
     void todoLook();
     void todoSource_data();
     void todoSource();
@@ -110,6 +112,39 @@ void TestTodayTaskRows::deleteRow()
     f.settle();
     QCOMPARE(f.taskRequests().size(), 1);
     delete row;
+}
+
+void TestTodayTaskRows::failedSaveStillSends_data()
+{
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("to-do row, complete") << false << false;
+    QTest::newRow("to-do row, delete") << false << true;
+    QTest::newRow("done row, complete") << true << false;
+    QTest::newRow("done row, delete") << true << true;
+}
+
+void TestTodayTaskRows::failedSaveStillSends()
+{
+    QFETCH(bool, done);
+    QFETCH(bool, remove);
+    Fixture f;
+    const auto task = f.add(u"할 일"_s);
+    f.save();
+    f.refuseTaskWrites(remove ? u"DELETE"_s : u"UPDATE"_s);
+    std::unique_ptr<TodayTaskRow> row;
+    if (done)
+        row = std::make_unique<DoneRow>(*f.ops, task, 120, std::nullopt);
+    else
+        row = std::make_unique<TodoRow>(*f.ops, task, 0, false, std::nullopt, false);
+    (remove ? row->deleteButton() : row->completionButton())->click();
+    const QString id = UuidText::format(task->id());
+    QTRY_COMPARE(f.taskRequests(), QStringList{(remove ? u"DELETE /api/tasks/"_s : u"PUT /api/tasks/"_s) + id});
+    if (!remove)
+        QCOMPARE(f.backend.requests().last().json().value(u"isCompleted"_s), QJsonValue(true));
+    QCOMPARE(count(f.storePath, u"TaskModel"_s), u"1"_s);
+    QCOMPARE(f.stored(task->id(), u"isCompleted"_s), u"0"_s);
+    QCOMPARE(logLines(u"TaskOperations"_s).size(), 1);
 }
 
 void TestTodayTaskRows::complete_data()
@@ -193,10 +228,10 @@ void TestTodayTaskRows::todoLook()
     // A past due date reads like any other: the short date, local day.
     task->setDueDate(seoul(14, 1, 30)); // 13 Dec 16:30 UTC
     QVERIFY(!row.dueLabel()->isHidden());
-    QCOMPARE(row.dueText(), std::optional(u"26. 12. 14."_s));
-    QCOMPARE(row.dueLabelText()->text(), u"26. 12. 14."_s);
+    QCOMPARE(row.dueText(), std::optional(u"2026년 12월 14일"_s));
+    QCOMPARE(row.dueLabelText()->text(), u"2026년 12월 14일"_s);
     task->setDueDate(seoul(31, 23, 59));
-    QCOMPARE(row.dueText(), std::optional(u"26. 12. 31."_s));
+    QCOMPARE(row.dueText(), std::optional(u"2026년 12월 31일"_s));
     task->setDueDate(std::nullopt);
     QVERIFY(row.dueLabel()->isHidden());
 }
@@ -312,7 +347,7 @@ void TestTodayTaskRows::doneTrackButton()
     QCOMPARE(track->isEnabled(), enabled);
     QCOMPARE(track->systemImage(), symbol);
     QCOMPARE(track->toolTip(), help);
-    QCOMPARE(track->tint().lightAlpha, enabled ? 1.0 : 0.35);
+    QCOMPARE(track->tint().lightAlpha, 1.0); // a disabled button fades itself (to 0.35)
     track->click();
     // Stop, start, or nothing for a completed task that is not active.
     const std::optional<QUuid> expected = active ? std::nullopt : enabled ? std::optional(task->id()) : other->id();

@@ -21,6 +21,8 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -48,9 +50,9 @@ QCoro::Task<std::optional<UpdateInfo>> found(std::optional<UpdateInfo> info)
     co_return info;
 }
 
-QCoro::Task<bool> installs(bool result)
+QCoro::Task<UpdateService::InstallOutcome> installs(UpdateService::InstallOutcome outcome)
 {
-    co_return result;
+    co_return outcome;
 }
 
 } // namespace
@@ -70,6 +72,7 @@ private Q_SLOTS:
     void alertQuits_data();
     void alertQuits();
     void sheetRefusesEscAndClose();
+    void manualInstallOverTwoLaunches();
     void signOutWhileWaiting();
 
 private:
@@ -193,9 +196,11 @@ void TestWindowStartup::hiddenWithItsWindow()
 
 void TestWindowStartup::versionGate_data()
 {
+    using Outcome = UpdateService::InstallOutcome;
     QTest::addColumn<QString>("minVersion"); // null: no backend
     QTest::addColumn<std::optional<UpdateInfo>>("update");
-    QTest::addColumn<bool>("installResult");
+    QTest::addColumn<bool>("offered"); // by an earlier start-up
+    QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<Presentation>("blocked");
     QTest::addColumn<QStringList>("calls"); // after the version request
     QTest::addColumn<bool>("dailyTimer");
@@ -203,32 +208,48 @@ void TestWindowStartup::versionGate_data()
 
     const std::optional<UpdateInfo> none;
     const QStringList checked = {u"check"_s};
-    QTest::newRow("equal") << u"1.0.0"_s << none << false << Presentation::none << checked << true << false;
-    QTest::newRow("v and suffix") << u"v1.0.0-beta.3"_s << none << false << Presentation::none << checked << true
-                                  << false;
-    QTest::newRow("empty") << u""_s << none << false << Presentation::none << checked << true << false;
-    QTest::newRow("no backend") << QString() << none << false << Presentation::none << checked << true << false;
+    const QStringList installed = {u"check"_s, u"notify 1.1.0 auto"_s, u"install 1.1.0"_s};
+    const Outcome failed = Outcome::failed;
+    QTest::newRow("equal") << u"1.0.0"_s << none << false << failed << Presentation::none << checked << true << false;
+    QTest::newRow("v and suffix") << u"v1.0.0-beta.3"_s << none << false << failed << Presentation::none << checked
+                                  << true << false;
+    QTest::newRow("empty") << u""_s << none << false << failed << Presentation::none << checked << true << false;
+    QTest::newRow("no backend") << QString() << none << false << failed << Presentation::none << checked << true
+                                << false;
     QTest::newRow("newer, an update not flagged forced: the sheet, no install")
-        << u"1.2"_s << std::optional(update(u"1.3.0"_s, false)) << true << Presentation::forcedUpdate << checked
-        << false << false;
+        << u"1.2"_s << std::optional(update(u"1.3.0"_s, false)) << false << Outcome::installerStarted
+        << Presentation::forcedUpdate << checked << false << false;
     QTest::newRow("newer, no update: the alert")
-        << u"v1.2"_s << none << false << Presentation::minimumVersion << checked << false << false;
+        << u"v1.2"_s << none << false << failed << Presentation::minimumVersion << checked << false << false;
     QTest::newRow("installed: quits 0.8 s later")
-        << u"1.0.0"_s << std::optional(update(u"1.1.0"_s, false)) << true << Presentation::none
-        << QStringList{u"check"_s, u"notify 1.1.0 auto"_s, u"install 1.1.0"_s} << true << true;
+        << u"1.0.0"_s << std::optional(update(u"1.1.0"_s, false)) << false << Outcome::installerStarted
+        << Presentation::none << installed << true << true;
     QTest::newRow("install failed, compulsory: the sheet")
-        << u"1.0.0"_s << std::optional(update(u"1.1.0"_s, true)) << false << Presentation::forcedUpdate
-        << QStringList{u"check"_s, u"notify 1.1.0 auto"_s, u"install 1.1.0"_s, u"notify 1.1.0"_s} << false << false;
+        << u"1.0.0"_s << std::optional(update(u"1.1.0"_s, true)) << false << failed << Presentation::forcedUpdate
+        << installed + QStringList{u"notify 1.1.0"_s} << false << false;
     QTest::newRow("install failed, optional: the notice, the loop goes on")
-        << u"1.0.0"_s << std::optional(update(u"1.1.0"_s, false)) << false << Presentation::none
-        << QStringList{u"check"_s, u"notify 1.1.0 auto"_s, u"install 1.1.0"_s, u"notify 1.1.0"_s} << true << false;
+        << u"1.0.0"_s << std::optional(update(u"1.1.0"_s, false)) << false << failed << Presentation::none
+        << installed + QStringList{u"notify 1.1.0"_s} << true << false;
+    QTest::newRow("opened for a manual install, optional: no quit, the loop goes on")
+        << u"1.0.0"_s << std::optional(update(u"1.1.0"_s, false)) << false << Outcome::packageOpened
+        << Presentation::none << installed << true << false;
+    QTest::newRow("opened for a manual install, compulsory: quits")
+        << u"1.0.0"_s << std::optional(update(u"1.1.0"_s, true)) << false << Outcome::packageOpened
+        << Presentation::none << installed << true << true;
+    QTest::newRow("offered before, optional: left alone")
+        << u"1.0.0"_s << std::optional(update(u"1.1.0"_s, false)) << true << Outcome::installerStarted
+        << Presentation::none << checked << true << false;
+    QTest::newRow("offered before, compulsory: installed again")
+        << u"1.0.0"_s << std::optional(update(u"1.1.0"_s, true)) << true << Outcome::installerStarted
+        << Presentation::none << installed << true << true;
 }
 
 void TestWindowStartup::versionGate()
 {
     QFETCH(QString, minVersion);
     QFETCH(std::optional<UpdateInfo>, update);
-    QFETCH(bool, installResult);
+    QFETCH(bool, offered);
+    QFETCH(UpdateService::InstallOutcome, outcome);
     QFETCH(Presentation, blocked);
     QFETCH(QStringList, calls);
     QFETCH(bool, dailyTimer);
@@ -243,7 +264,8 @@ void TestWindowStartup::versionGate()
     scripted.setupState = [] { return ChromeExtensionSetupState{}; };
     scripted.checkVersion = ContentView::Calls::real().checkVersion;
     scripted.checkForUpdate = [update](UpdateService&) { return found(update); };
-    scripted.downloadAndInstall = [installResult](UpdateService&, UpdateInfo) { return installs(installResult); };
+    scripted.wasOffered = [offered](const UpdateInfo&) { return offered; };
+    scripted.downloadAndInstall = [outcome](UpdateService&, UpdateInfo) { return installs(outcome); };
 
     auto view = makeView(scripted);
     const auto afterVersion = [this] {
@@ -313,6 +335,49 @@ void TestWindowStartup::alertQuits()
     else
         box->close();
     QTRY_COMPARE(m_log->count(u"quit"_s), 1);
+}
+
+void TestWindowStartup::manualInstallOverTwoLaunches()
+{
+    // A system installation (nothing to replace in place) and a newer,
+    // optional version served.
+    QTemporaryDir tmp;
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    const auto restoreTmp = qScopeGuard([] { qunsetenv("TMPDIR"); });
+    TlsUpdateServer updates;
+    const qint64 size = 200'000;
+    updates.setAnswer(u"/tavik-app-1.1.0.zip"_s, {.generatedBytes = size});
+    updates.setAnswer(
+        u"/version-linux.json"_s,
+        {.body = QJsonDocument(QJsonObject{
+                                   {"version", "1.1.0"},
+                                   {"url", updates.url(u"/tavik-app-1.1.0.zip"_s).toString()},
+                                   {"sha256", QString::fromLatin1(TlsUpdateServer::generatedSha256Hex(size))},
+                               })
+                     .toJson(QJsonDocument::Compact)});
+    m_net->server.setAnswer("GET", u"/api/version"_s, {.body = version(u"1.0.0"_s)});
+    int opened = 0;
+    UpdateService::Options options;
+    options.host = u"localhost"_s;
+    options.port = updates.port();
+    options.locateInstallation = [] { return std::nullopt; };
+    options.openFile = [&opened](const QString&) { return ++opened, true; };
+    options.revealFile = [](const QString&) { return false; };
+    ContentView::Calls calls = ContentView::Calls::real();
+    calls.notifyUpdateAvailable = [](const QString&, const QString&, bool) {};
+    calls.quit = [] {};
+
+    for (int launch = 1; launch <= 2; ++launch) {
+        auto view = makeView(calls, options);
+        // The pass ends with its daily timer.
+        QTRY_COMPARE(updates.requests(u"/version-linux.json"_s).size(), launch);
+        QTRY_COMPARE(daily(), 1);
+        QCOMPARE(updates.requests(u"/tavik-app-1.1.0.zip"_s).size(), 1);
+        QCOMPARE(opened, 1);
+        QCOMPARE(m_scheduler->count(ContentView::quitJobName), 0);
+        QCOMPARE(view->presented(), Presentation::installPrompt);
+        QVERIFY(QDir(tmp.path()).isEmpty());
+    }
 }
 
 void TestWindowStartup::sheetRefusesEscAndClose()

@@ -151,6 +151,7 @@ private:
     QString m_apps;    // with a space and a quote
     QString m_install; // the running installation
     QString m_stage;   // what the archive holds
+    UpdateInfo m_info; // what install() offered
 };
 
 void TestUpdateInstall::initTestCase()
@@ -193,14 +194,14 @@ bool TestUpdateInstall::install(const QByteArray& zip, qint64 pid, int quitWaitS
     o.pid = pid;
     o.quitWaitSeconds = quitWaitSeconds;
     m_service = std::make_unique<UpdateService>(o);
-    const UpdateInfo info{u"2"_s,
-                          m_server->url(u"/tavik-app.zip"_s).toString(),
-                          u"tavik-app.zip"_s,
-                          {},
-                          QString::fromLatin1(QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex()),
-                          false,
-                          std::nullopt};
-    const auto outcome = RunTask::run(m_service->downloadAndInstall(info));
+    m_info = UpdateInfo{u"2"_s,
+                        m_server->url(u"/tavik-app.zip"_s).toString(),
+                        u"tavik-app.zip"_s,
+                        {},
+                        QString::fromLatin1(QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex()),
+                        false,
+                        std::nullopt};
+    const auto outcome = RunTask::run(m_service->downloadAndInstall(m_info));
     return outcome.value.value_or(false);
 }
 
@@ -211,12 +212,14 @@ void TestUpdateInstall::replacesItselfAndRelaunches()
     QVERIFY(QFile::link(u"bin/fake"_s, m_stage + u"/release/tavik app/run"_s));
     const QByteArray zip = zipOf(m_stage);
     QVERIFY(!zip.isEmpty());
-    auto child = std::make_unique<SleepingChild>("1");
+    // Lives until the test ends it, however long the install takes.
+    auto child = std::make_unique<SleepingChild>("600");
     QVERIFY(install(zip, child->pid()));
     QCOMPARE(m_service->statusMessage(), u"업데이트 설치를 준비했습니다. 앱이 잠시 후 자동으로 재시작됩니다."_s);
     QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
     // Nothing moves while the process runs.
     QCOMPARE(markerVersion(m_install), u"1"_s);
+    child.reset();
 
     QTRY_COMPARE(readAll(m_apps + u"/launched.log"_s), u"v2\n"_s);
     QCOMPARE(markerVersion(m_install), u"2"_s);
@@ -304,6 +307,9 @@ void TestUpdateInstall::unacceptableReplacements()
     QVERIFY(logged);
     QVERIFY(QDir(m_tmp->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     QCOMPARE(markerVersion(m_install), u"1"_s);
+    // Fetched again it would be the same bytes: another attempt takes the kept package.
+    QVERIFY(!RunTask::run(m_service->downloadAndInstall(m_info)).value.value());
+    QCOMPARE(m_server->requests(u"/tavik-app.zip"_s).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateInstall)

@@ -9,6 +9,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -69,11 +72,17 @@ private Q_SLOTS:
     void refusedAddressChangesNothing();
     void manualInstallation_data();
     void manualInstallation();
+    void packageIsDownloadedOnce();
+    void damagedKeptPackageIsFetchedAgain();
+    void keptPackageGoesOnceInstalled();
 
 private:
     UpdateService::Options options(const TlsUpdateServer& server) const;
     UpdateInfo packageInfo(const TlsUpdateServer& server, const QString& name, qint64 size) const;
-    QStringList updateFolders() const;
+    // What the service left in the temporary folder: nothing, but a running installer's.
+    QStringList temporaryLeftovers() const;
+    // The files kept in the update cache, "<digest>/<name>".
+    QStringList kept() const;
 
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<QTemporaryDir> m_tmp;
@@ -92,6 +101,7 @@ void TestUpdateService::init()
     m_home = std::make_unique<TempHome>();
     m_tmp = std::make_unique<QTemporaryDir>();
     qputenv("TMPDIR", QFile::encodeName(m_tmp->path()));
+    QCoreApplication::setApplicationVersion(u"1.0.0"_s);
     AppLogService::Testing::clear();
 }
 
@@ -117,9 +127,20 @@ UpdateInfo TestUpdateService::packageInfo(const TlsUpdateServer& server, const Q
                       std::nullopt};
 }
 
-QStringList TestUpdateService::updateFolders() const
+QStringList TestUpdateService::temporaryLeftovers() const
 {
-    return QDir(m_tmp->path()).entryList({u"tavik-app-update-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot);
+    return QDir(m_tmp->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+QStringList TestUpdateService::kept() const
+{
+    const QString root = m_home->path() + u"/.cache/tavik-app/updates"_s;
+    QStringList out;
+    QDirIterator walk(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        out.append(QDir(root).relativeFilePath(walk.next()));
+    out.sort();
+    return out;
 }
 
 void TestUpdateService::freshState()
@@ -327,9 +348,11 @@ void TestUpdateService::progress()
     QVERIFY(!requests[0].hasHeader("Authorization"));
     QCOMPARE(service.statusMessage(), u"다운로드를 완료했습니다. 설치 안내를 따라 진행하세요."_s);
     QVERIFY(!service.isInstalling());
-    // The package stays for the user to install from.
-    QCOMPARE(updateFolders().size(), 1);
-    QFile package(m_tmp->path() + u'/' + updateFolders()[0] + u"/tavik-app.dmg"_s);
+    // The package stays in the cache for the user to install from.
+    QVERIFY(temporaryLeftovers().isEmpty());
+    const QString digest = QString::fromLatin1(TlsUpdateServer::generatedSha256Hex(1'000'000));
+    QCOMPARE(kept(), (QStringList{digest + u"/package.json"_s, digest + u"/tavik-app.dmg"_s}));
+    QFile package(m_home->path() + u"/.cache/tavik-app/updates/"_s + digest + u"/tavik-app.dmg"_s);
     QVERIFY(package.open(QIODevice::ReadOnly));
     QCOMPARE(package.readAll(), TlsUpdateServer::generatedBody(1'000'000));
 }
@@ -346,7 +369,8 @@ void TestUpdateService::announcedTooLargeIsRefused()
     QCOMPARE(logged.last().message, u"macOS OTA package exceeded maximum allowed size."_s);
     QCOMPARE(logged.last().detail, u"expectedContentLength=536870913"_s);
     QCOMPARE(service.downloadProgress(), 0);
-    QVERIFY(updateFolders().isEmpty());
+    QVERIFY(temporaryLeftovers().isEmpty());
+    QVERIFY(kept().isEmpty());
     // Given up at the head: far less than the body went out.
     QVERIFY2(server.bytesSent(u"/big.zip"_s) < 64 * 1024 * 1024,
              QByteArray::number(server.bytesSent(u"/big.zip"_s)).constData());
@@ -365,7 +389,8 @@ void TestUpdateService::oneByteOverTheLimitIsRefused()
     const auto logged = records(u"UpdateService.Install"_s);
     QCOMPARE(logged.last().message, u"macOS OTA download exceeded maximum allowed size."_s);
     QCOMPARE(logged.last().detail, u"downloaded=536870913"_s);
-    QVERIFY(updateFolders().isEmpty());
+    QVERIFY(temporaryLeftovers().isEmpty());
+    QVERIFY(kept().isEmpty());
 }
 
 void TestUpdateService::failuresRemoveTheFolder_data()
@@ -398,7 +423,8 @@ void TestUpdateService::failuresRemoveTheFolder()
         QCOMPARE(service.downloadProgress(), 100);
     }
     QVERIFY(!service.isInstalling());
-    QVERIFY(updateFolders().isEmpty());
+    QVERIFY(temporaryLeftovers().isEmpty());
+    QVERIFY(kept().isEmpty());
 }
 
 void TestUpdateService::refusedAddressChangesNothing()
@@ -416,7 +442,8 @@ void TestUpdateService::refusedAddressChangesNothing()
     QCOMPARE(service.statusMessage(), u"다운로드 주소가 신뢰할 수 없어 중단했습니다."_s);
     QCOMPARE(changes, 1);
     QCOMPARE(records(u"UpdateService.Install"_s).last().detail, u"https://example.com/a.zip"_s);
-    QVERIFY(updateFolders().isEmpty());
+    QVERIFY(temporaryLeftovers().isEmpty());
+    QVERIFY(kept().isEmpty());
 
     // A name that would leave the update folder.
     info = packageInfo(server, u"a.zip"_s, 1);
@@ -480,12 +507,120 @@ void TestUpdateService::manualInstallation()
     });
     QVERIFY(manual != logged.end());
     QCOMPARE(manual->detail, u"version=2.0.0; opened="_s + opened + u"; file="_s + name);
-    QCOMPARE(updateFolders().size(), result ? 1 : 0);
+    QVERIFY(temporaryLeftovers().isEmpty());
+    // A verified package stays, shown or not, for the next attempt.
+    QCOMPARE(kept().size(), 2);
     if (name.endsWith(u"ZIP"_s)) {
         QVERIFY(std::any_of(logged.begin(), logged.end(), [](const Record& r) {
             return r.message == u"macOS OTA self-replacement unavailable; falling back to manual install."_s;
         }));
     }
+}
+
+void TestUpdateService::packageIsDownloadedOnce()
+{
+    TlsUpdateServer server;
+    server.setAnswer(u"/a.zip"_s, {.generatedBytes = 5000});
+    const UpdateInfo info = packageInfo(server, u"a.zip"_s, 5000);
+    QStringList opened;
+    UpdateService::Options o = options(server);
+    o.openFile = [&](const QString& path) {
+        opened << path;
+        return true;
+    };
+    QVERIFY(!UpdateService::wasOffered(info));
+    {
+        UpdateService first(o);
+        QCOMPARE(RunTask::run(first.install(info)).value, UpdateService::InstallOutcome::packageOpened);
+    }
+    QVERIFY(UpdateService::wasOffered(info));
+    // Another run: the kept package is checked and opened, nothing fetched.
+    UpdateService second(o);
+    QList<int> reports;
+    QCOMPARE(RunTask::run(second.install(info, [&](int p) { reports << p; })).value,
+             UpdateService::InstallOutcome::packageOpened);
+    QCOMPARE(server.requests(u"/a.zip"_s).size(), 1);
+    QCOMPARE(reports, QList<int>{100});
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(opened[1], opened[0]);
+    QVERIFY(opened[0].startsWith(m_home->path() + u"/.cache/tavik-app/updates/"_s));
+    const auto logged = records(u"UpdateService.Install"_s);
+    QCOMPARE(std::count_if(logged.begin(), logged.end(),
+                           [](const Record& r) {
+                               return r.message == u"Reusing downloaded macOS OTA package."_s
+                                   && r.detail == u"version=2.0.0; file=a.zip"_s;
+                           }),
+             1);
+    QVERIFY(temporaryLeftovers().isEmpty());
+
+    // Nothing shown counts as not offered.
+    const UpdateInfo other = packageInfo(server, u"b.zip"_s, 6000);
+    server.setAnswer(u"/b.zip"_s, {.generatedBytes = 6000});
+    o.openFile = [](const QString&) { return false; };
+    UpdateService third(o);
+    QCOMPARE(RunTask::run(third.install(other)).value, UpdateService::InstallOutcome::failed);
+    QVERIFY(!UpdateService::wasOffered(other));
+}
+
+void TestUpdateService::damagedKeptPackageIsFetchedAgain()
+{
+    TlsUpdateServer server;
+    server.setAnswer(u"/a.dmg"_s, {.generatedBytes = 5000});
+    const UpdateInfo info = packageInfo(server, u"a.dmg"_s, 5000);
+    UpdateService service(options(server));
+    QVERIFY(RunTask::run(service.downloadAndInstall(info)).value.value());
+    const QString package = m_home->path() + u"/.cache/tavik-app/updates/"_s + *info.sha256 + u"/a.dmg"_s;
+    {
+        QFile file(package);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.write("x");
+    }
+    QVERIFY(RunTask::run(service.downloadAndInstall(info)).value.value());
+    QCOMPARE(server.requests(u"/a.dmg"_s).size(), 2);
+    QFile file(package);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), TlsUpdateServer::generatedBody(5000));
+    QCOMPARE(kept().size(), 2);
+}
+
+void TestUpdateService::keptPackageGoesOnceInstalled()
+{
+    TlsUpdateServer server;
+    server.setAnswer(u"/a.dmg"_s, {.generatedBytes = 5000});
+    server.setAnswer(u"/b.dmg"_s, {.generatedBytes = 7000});
+    UpdateInfo newer = packageInfo(server, u"b.dmg"_s, 7000);
+    newer.version = u"2.1.0"_s;
+    {
+        UpdateService service(options(server));
+        QVERIFY(RunTask::run(service.downloadAndInstall(packageInfo(server, u"a.dmg"_s, 5000))).value.value());
+        // A later offer takes the place of the earlier one.
+        QVERIFY(RunTask::run(service.downloadAndInstall(newer)).value.value());
+        QCOMPARE(kept(), (QStringList{*newer.sha256 + u"/b.dmg"_s, *newer.sha256 + u"/package.json"_s}));
+    }
+    // Still older than the kept one: it stays.
+    QCoreApplication::setApplicationVersion(u"2.0.0"_s);
+    {
+        UpdateService running;
+    }
+    QCOMPARE(kept().size(), 2);
+    // A link in the cache to a folder that looks like an old entry: what it
+    // names is not the cache's to empty.
+    const QString elsewhere = m_home->path() + u"/elsewhere"_s;
+    QVERIFY(QDir().mkpath(elsewhere));
+    QFile state(elsewhere + u"/package.json"_s);
+    QVERIFY(state.open(QIODevice::WriteOnly));
+    state.write(R"({"version":"0.1.0","offered":true})");
+    state.close();
+    QVERIFY(QFile::link(elsewhere, m_home->path() + u"/.cache/tavik-app/updates/link"_s));
+    // That version runs: it goes.
+    QCoreApplication::setApplicationVersion(u"2.1.0"_s);
+    {
+        UpdateService running;
+    }
+    QCoreApplication::setApplicationVersion(u"1.0.0"_s);
+    QVERIFY(kept().isEmpty());
+    QVERIFY(QFileInfo::exists(elsewhere + u"/package.json"_s));
+    QVERIFY(!UpdateService::wasOffered(newer));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateService)

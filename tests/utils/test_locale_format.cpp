@@ -1,8 +1,11 @@
+// Shown dates and times are Korean whatever the locale the program runs in
+// (LANG=C.UTF-8, en_US, de_DE, ko_KR), in local time.
+#include "support/TempHome.h"
+
 #include "TavikApp/Utils/LocaleFormat.h"
 
 #include <QLocale>
 #include <QTest>
-#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 
@@ -11,43 +14,43 @@ class TestLocaleFormat : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea)); }
-    void cleanupTestCase() { QLocale::setDefault(QLocale::c()); }
-    void shortDate_data();
-    void shortDate();
-    void shortDateTimeHasTheDateAndTime();
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+    void koreanWhateverTheLocale_data();
+    void koreanWhateverTheLocale();
+    void localDay();
 };
 
-void TestLocaleFormat::shortDate_data()
+void TestLocaleFormat::koreanWhateverTheLocale_data()
 {
-    QTest::addColumn<QDateTime>("moment");
-    QTest::addColumn<QDate>("day");
-    const QTime noon(12, 0);
-    QTest::newRow("future") << QDateTime(QDate(2027, 3, 4), noon) << QDate(2027, 3, 4);
-    QTest::newRow("past") << QDateTime(QDate(2019, 11, 30), noon) << QDate(2019, 11, 30);
+    QTest::addColumn<QString>("locale");
+    for (const QString& name : {u"C"_s, u"en_US"_s, u"de_DE"_s, u"ko_KR"_s})
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestLocaleFormat::koreanWhateverTheLocale()
+{
+    QFETCH(QString, locale);
+    TempHome home("Asia/Seoul");
+    QLocale::setDefault(QLocale(locale));
+    const QDateTime moment(QDate(2026, 12, 15), QTime(15, 5, 7));
+    QCOMPARE(LocaleFormat::abbreviatedDate(moment.toUTC()), u"2026년 12월 15일"_s);
+    QCOMPARE(LocaleFormat::shortTime(moment.toUTC()), u"오후 3:05"_s);
+    QCOMPARE(LocaleFormat::shortDateTime(moment.toUTC()), u"2026년 12월 15일 오후 3:05"_s);
+    QCOMPARE(LocaleFormat::shortDate(moment.toUTC()), u"26. 12. 15."_s);
+    QCOMPARE(LocaleFormat::pattern(moment.toUTC(), u"M/d HH:mm"_s), u"12/15 15:05"_s);
+    QCOMPARE(LocaleFormat::korean().toString(moment.date(), LocaleFormat::dateEditFormat()), u"2026년 12월 15일"_s);
+    QCOMPARE(LocaleFormat::korean().toString(moment, LocaleFormat::dateTimeEditFormat()), u"2026년 12월 15일 15:05"_s);
+    // A past day reads like a future one: no relative words.
+    QCOMPARE(LocaleFormat::abbreviatedDate(QDateTime(QDate(2019, 3, 4), QTime(9, 0))), u"2019년 3월 4일"_s);
+}
+
+void TestLocaleFormat::localDay()
+{
     // Stored moments are UTC; the day is the local one.
+    TempHome home("Asia/Seoul");
     const QDateTime lateLocal(QDate(2026, 12, 15), QTime(23, 30));
-    QTest::newRow("utc moment") << lateLocal.toUTC() << QDate(2026, 12, 15);
-}
-
-void TestLocaleFormat::shortDate()
-{
-    QFETCH(QDateTime, moment);
-    QFETCH(QDate, day);
-    const QString text = LocaleFormat::shortDate(moment);
-    QCOMPARE(text, QLocale(QLocale::Korean, QLocale::SouthKorea).toString(day, QLocale::ShortFormat));
-    // The numeric Korean style, with no time of day and no relative words.
-    QVERIFY2(text.contains(QString::number(day.day())) && text.contains(QString::number(day.month())), qPrintable(text));
-    QVERIFY2(!text.contains(u':') && !text.contains(u"오늘"_s) && !text.contains(u"오"_s), qPrintable(text));
-}
-
-void TestLocaleFormat::shortDateTimeHasTheDateAndTime()
-{
-    const QDateTime moment(QDate(2026, 12, 15), QTime(15, 5));
-    const QString text = LocaleFormat::shortDateTime(moment.toUTC());
-    QVERIFY2(text.startsWith(LocaleFormat::shortDate(moment)), qPrintable(text));
-    QVERIFY2(text.endsWith(LocaleFormat::shortTime(moment)), qPrintable(text));
-    QVERIFY2(text.contains(u"3:05"_s), qPrintable(text));
+    QCOMPARE(LocaleFormat::abbreviatedDate(lateLocal.toUTC()), u"2026년 12월 15일"_s);
+    QCOMPARE(LocaleFormat::shortTime(lateLocal.toUTC()), u"오후 11:30"_s);
 }
 
 QTEST_GUILESS_MAIN(TestLocaleFormat)

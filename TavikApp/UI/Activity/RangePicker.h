@@ -6,10 +6,12 @@
 
 class QAbstractButton;
 class QButtonGroup;
+class TavikSegmentedControl;
 
 // The segmented control of the activity range, labelled "Range": one
 // segment per range in their order, each showing its raw value; exactly one
-// is checked (an exclusive button group).
+// is checked (an exclusive button group). The design system's
+// TavikSegmentedControl.
 class RangePicker : public QWidget
 {
     Q_OBJECT
@@ -28,12 +30,7 @@ public:
 Q_SIGNALS:
     void changed(DateFilter filter);
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
-    class Segment;
-
     QButtonGroup* m_group;
-    QWidget* m_track;
+    TavikSegmentedControl* m_track;
 };

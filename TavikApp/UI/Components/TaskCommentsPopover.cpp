@@ -14,6 +14,7 @@
 #include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/Tasks/TaskOperations.h"
 #include "TavikAppCore/Support/Clock.h"
+#include "TavikApp/Utils/LocaleFormat.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -186,7 +187,7 @@ TaskCommentsPopover* TaskCommentsPopover::present(TaskOperations& operations, co
 
 QString TaskCommentsPopover::timestamp(const QDateTime& at)
 {
-    return QLocale().toString(at.toLocalTime(), u"M/d HH:mm"_s);
+    return LocaleFormat::pattern(at, u"M/d HH:mm"_s);
 }
 
 QList<std::shared_ptr<TaskCommentModel>> TaskCommentsPopover::sortedComments() const

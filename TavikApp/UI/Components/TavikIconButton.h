@@ -9,8 +9,9 @@ class QPainter;
 
 // The small square button for one symbol, tinted with one colour: a 36-point
 // square inside 4 points of outer spacing, all of which takes clicks. Its
-// fill changes the moment it is pressed; it has no hover or disabled look
-// of its own. Give it a tooltip: it has no text.
+// fill changes the moment it is pressed; it has no hover look. Disabled
+// (by itself or an ancestor), the whole button is drawn faded, so it does
+// not look pressable. Give it a tooltip: it has no text.
 class TavikIconButton : public QAbstractButton
 {
     Q_OBJECT
@@ -19,6 +20,8 @@ public:
     static constexpr qreal outerSpacing = 4;
     // The symbol stands as the body text would.
     static constexpr qreal symbolTextSize = 14;
+    // The opacity of a disabled button, square and symbol alike.
+    static constexpr qreal disabledOpacity = 0.35;
 
     TavikIconButton(const QString& systemImage, const AdaptiveColor& tint, QWidget* parent = nullptr);
 
@@ -34,7 +37,7 @@ public:
     static AdaptiveColor outline(const AdaptiveColor& tint) { return tint.opacity(0.24); }
     // Paints the square `shape` with its symbol (for delegates that draw the button themselves).
     static void paint(QPainter& painter, const QRectF& shape, const QString& systemImage, const AdaptiveColor& tint,
-                      bool pressed);
+                      bool pressed, bool enabled = true);
     bool showsFocusRing() const;
 
     QSize sizeHint() const override;

@@ -24,6 +24,7 @@ using namespace std::chrono_literals;
 DailySummarySheet::DailySummarySheet(AppState& state, QWidget* parent) : QDialog(parent), m_state(state)
 {
     setObjectName(u"DailySummarySheet"_s);
+    setWindowTitle(u"오늘 업무 보고"_s);
     setMinimumSize(460, 380);
     resize(560, 480);
 

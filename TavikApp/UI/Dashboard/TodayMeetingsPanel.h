@@ -34,13 +34,13 @@ public:
 
     static inline const QString emptyText = QStringLiteral("오늘 일정이 없습니다. 가지에 매달려 한 숨 쉬어가요.");
     static inline const QString defaultHint =
-        QStringLiteral("Google Workspace 연동 또는 macOS 캘린더 권한 중 하나로 일정을 가져올 수 있습니다.");
+        QStringLiteral("Google Workspace 연동 또는 데스크톱 캘린더 권한 중 하나로 일정을 가져올 수 있습니다.");
     static inline const QString workspaceHint = QStringLiteral(
-        "Google Workspace는 연결되어 있습니다. 설정 → Google Workspace에서 「지금 동기화」를 실행하면 macOS 캘린더 "
+        "Google Workspace는 연결되어 있습니다. 설정 → Google Workspace에서 「지금 동기화」를 실행하면 데스크톱 캘린더 "
         "권한 없이 오늘 일정을 가져옵니다.");
-    static inline const QString requestTitle = QStringLiteral("macOS 캘린더 권한 요청 (선택)");
-    static inline const QString captionText = QStringLiteral(
-        "Google Calendar 동기화·Chrome 수집 일정입니다. macOS 캘린더 연동은 선택 사항입니다.");
+    static inline const QString requestTitle = QStringLiteral("데스크톱 캘린더 권한 요청 (선택)");
+    static inline const QString captionText =
+        QStringLiteral("Google Calendar 동기화·Chrome 수집 일정입니다. 데스크톱 캘린더 연동은 선택 사항입니다.");
     static inline const QString noEventsText = QStringLiteral("일정 없음");
 
     TodayMeetingsPanel(TodayState& today, TavikPanel* frame);

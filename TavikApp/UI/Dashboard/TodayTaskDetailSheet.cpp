@@ -16,6 +16,7 @@
 #include "TavikApp/UI/Tasks/TaskDetailView.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 #include "TavikAppCore/Support/Clock.h"
+#include "TavikApp/Utils/LocaleFormat.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
@@ -94,7 +95,8 @@ TodayTaskDetailSheet::TodayTaskDetailSheet(RecordContext& context, std::shared_p
     m_date = new QDateEdit;
     m_date->setAccessibleName(u"Due"_s);
     m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    m_date->setLocale(LocaleFormat::korean());
+    m_date->setDisplayFormat(LocaleFormat::dateEditFormat());
     due->addWidget(m_date);
     m_clear = new TavikPillButton(u"Clear"_s, Theme::Tone::quiet);
     due->addWidget(m_clear);
@@ -248,6 +250,8 @@ void TodayTaskDetailSheet::fill(int field)
         const QSignalBlocker blocker(m_title);
         if (m_title->text() != t.title())
             m_title->setText(t.title());
+        // The window is named after its task, as the desktop lists it.
+        setWindowTitle(t.title().trimmed().isEmpty() ? u"할 일"_s : t.title());
     }
     if (all || field == F::isCompleted)
         m_done->setVisible(t.isCompleted());

@@ -302,9 +302,9 @@ void TodayTaskRow::refresh()
 
 void TodayTaskRow::setTrackLook(bool enabled)
 {
-    const AdaptiveColor tint = isActive() ? Theme::danger : Theme::link;
+    // Disabled, the button draws itself faded (at 0.35).
     m_track->setEnabled(enabled);
-    m_track->setTint(enabled ? tint : tint.opacity(0.35));
+    m_track->setTint(isActive() ? Theme::danger : Theme::link);
 }
 
 void TodayTaskRow::deleteTask()

@@ -57,6 +57,7 @@ QDialog* presentMissingTask(QWidget* parent, const QDialog* replaced)
 {
     auto* sheet = new QDialog(parent);
     sheet->setObjectName(u"TodayTaskMissingSheet"_s);
+    sheet->setWindowTitle(u"할 일"_s);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     auto* inner = new QWidget;

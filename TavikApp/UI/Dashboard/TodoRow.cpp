@@ -45,7 +45,7 @@ std::optional<QString> TodoRow::dueText() const
 {
     if (!task() || !task()->dueDate())
         return std::nullopt;
-    return LocaleFormat::shortDate(*task()->dueDate());
+    return LocaleFormat::abbreviatedDate(*task()->dueDate());
 }
 
 void TodoRow::refresh()

@@ -121,6 +121,7 @@ QDialog* ContentView::makeInstallPrompt()
         m_extensionInstallState, [self] { if (self) self->openInstallGuide(); },
         [self] { if (self) self->checkInstall(); }, [self] { if (self) self->installLater(); }, m_calls.setupState);
     auto* sheet = new WindowSheet(view, this);
+    sheet->setWindowTitle(u"브라우저 활동 연결"_s);
     sheet->setOnActivated([self] {
         if (self && self->m_promptView)
             self->m_promptView->refreshSetup();

@@ -50,9 +50,8 @@ ContentView::Calls ContentView::Calls::real()
     };
     c.checkVersion = [](ApiService* api) { return (api ? *api : ApiService::shared()).checkVersion(); };
     c.checkForUpdate = [](UpdateService& updater) { return updater.checkForUpdate(); };
-    c.downloadAndInstall = [](UpdateService& updater, UpdateInfo info) {
-        return updater.downloadAndInstall(std::move(info));
-    };
+    c.wasOffered = [](const UpdateInfo& info) { return UpdateService::wasOffered(info); };
+    c.downloadAndInstall = [](UpdateService& updater, UpdateInfo info) { return updater.install(std::move(info)); };
     // Not quit(): that asks every window to close, and the sheets refuse.
     c.quit = [] { QCoreApplication::exit(0); };
     return c;
@@ -178,22 +177,31 @@ QCoro::Task<bool> ContentView::enforceBackendMinVersionIfNeeded(QPointer<Content
 QCoro::Task<void> ContentView::handleStartupUpdate(QPointer<ContentView> self, QPointer<QObject> run, UpdateInfo info)
 {
     const Calls calls = self->m_calls;
+    const bool compulsory = info.isForceful(UpdateService::currentVersion());
+    // Offered once per version: a package left for a manual install is not
+    // opened again at every launch, nor an installation that came back
+    // retried. The settings install it on request.
+    if (!compulsory && calls.wasOffered(info))
+        co_return;
     calls.notifyUpdateAvailable(info.version, info.releaseNotes, true);
-    bool installed = false;
+    UpdateService::InstallOutcome outcome = UpdateService::InstallOutcome::failed;
     try {
-        installed = co_await calls.downloadAndInstall(*self->m_startupUpdater, info);
+        outcome = co_await calls.downloadAndInstall(*self->m_startupUpdater, info);
     } catch (const std::exception&) {
     }
-    if (installed) {
-        // The installer waits for this process: it quits even when the content went.
+    // The installer waits for this process; a package opened by hand needs
+    // the program gone only when it may not go on without the update.
+    if (outcome == UpdateService::InstallOutcome::installerStarted
+        || (outcome == UpdateService::InstallOutcome::packageOpened && compulsory)) {
+        // It quits even when the content went.
         const std::function<void()> quit = calls.quit;
         Scheduler::instance().singleShot(quitJobName, 800ms, QCoreApplication::instance(), quit);
         co_return;
     }
-    if (!self || !run)
+    if (!self || !run || outcome == UpdateService::InstallOutcome::packageOpened)
         co_return;
     // Only a compulsory update blocks the window; otherwise the daily check goes on.
-    if (info.isForceful(UpdateService::currentVersion()))
+    if (compulsory)
         self->setForceUpdate(info);
     calls.notifyUpdateAvailable(info.version, info.releaseNotes, false);
 }

@@ -2,6 +2,7 @@
 
 #include "DetailScreens.h"
 #include "ChromeExtensionInstallPromptView.h"
+#include "SidebarList.h"
 #include "SidebarModel.h"
 #include "TavikApp/Models/AppNotificationModel.h"
 #include "TavikApp/Models/Store/RecordListModel.h"
@@ -42,7 +43,7 @@ ContentView::ContentView(AppState& appState, RecordContext& context, Environment
           context, FetchDescriptor{Where::isNull(u"readAt"_s), {}, -1}, this))
     , m_sidebarModel(new SidebarModel(this))
     , m_splitter(new QSplitter(Qt::Horizontal, this))
-    , m_sidebar(new QListView)
+    , m_sidebar(new SidebarList)
     , m_detailHost(new QWidget)
 {
     m_api = environment.api;

@@ -74,7 +74,10 @@ public:
         std::function<void(const QString& version, const QString& notes, bool autoInstall)> notifyUpdateAvailable;
         std::function<QCoro::Task<Api::VersionResponse>(ApiService*)> checkVersion;
         std::function<QCoro::Task<std::optional<UpdateInfo>>(UpdateService&)> checkForUpdate;
-        std::function<QCoro::Task<bool>(UpdateService&, UpdateInfo)> downloadAndInstall;
+        // An earlier start-up (this run's or another's) already opened the
+        // update's package for a manual install or started the installer.
+        std::function<bool(const UpdateInfo&)> wasOffered;
+        std::function<QCoro::Task<UpdateService::InstallOutcome>(UpdateService&, UpdateInfo)> downloadAndInstall;
         // Ends the program, as the shell's quit does (QCoreApplication::exit(0)).
         std::function<void()> quit;
 

@@ -149,6 +149,11 @@ QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     return {};
 }
 
+QRectF SidebarDelegate::labelRect(const QRect& row)
+{
+    return QRectF(row).adjusted(Theme::Space::md, rowGap, -Theme::Space::md, -rowGap);
+}
+
 void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto kind = SidebarModel::Kind(index.data(SidebarModel::KindRole).toInt());
@@ -185,7 +190,7 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     }
     case SidebarModel::Kind::destination: {
         const bool selected = option.state.testFlag(QStyle::State_Selected);
-        const QRectF label = rect.adjusted(0, rowGap, 0, -rowGap);
+        const QRectF label = labelRect(option.rect);
         // The window's accent (leafDeep) and text, resolved for this paint.
         QPalette tinted = option.palette;
         tinted.setColor(QPalette::Highlight, Theme::leafDeep.current());

@@ -68,6 +68,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // Where a destination's label stands in its row.
+    static QRectF labelRect(const QRect& row);
     // The badge's text and capsule for `count` at the trailing end of `row`.
     static QRectF badgeRect(const QRectF& row, int count);
     static QFont badgeFont();

@@ -5,8 +5,10 @@ using namespace Qt::StringLiterals;
 namespace ManualTexts {
 
 // Where this platform lacks what a text names (⌘ and ⌥, macOS, its update
-// manifest, its calendar store and permission tool), the text names this
-// platform's counterpart; the local store is on disk, and the text says where.
+// manifest, its calendar store and permission tool, the menu bar), the text
+// names this platform's counterpart (the tray); the local store is on disk,
+// and the text says where. The desktop asks no permission to follow other
+// applications, so that permission has no row.
 const Texts& texts()
 {
     static const Texts t{
@@ -147,7 +149,6 @@ const Texts& texts()
                 {u"캘린더"_s, u"오늘 회의 목록 표시 + 진행 중인 회의에 녹음 자동 연결"_s,
                  u"Evolution Data Server 캘린더 읽기 전용"_s},
                 {u"알림"_s, u"메모 목표일 알림"_s, u"선택 사항"_s},
-                {u"Automation (System Events)"_s, u"활성 앱 추적"_s, u"Chrome 외 활동도 식별하기 위함"_s},
             },
         .permissionsFootnote =
             u"캘린더 권한이 매번 다시 물어진다면 터미널에서 `systemctl --user restart evolution-source-registry` 후 다시 허용해주세요."_s,
@@ -157,7 +158,7 @@ const Texts& texts()
                 {u"Ctrl Alt T"_s, u"활성 태스크 토글 (가장 최근 태스크)"_s},
                 {u"Ctrl K"_s, u"통합 검색"_s},
                 {u"Ctrl ,"_s, u"설정 열기"_s},
-                {u"Ctrl W"_s, u"현재 창 닫기 (메뉴바에서 다시 열 수 있음)"_s},
+                {u"Ctrl W"_s, u"현재 창 닫기 (트레이에서 다시 열 수 있음)"_s},
             },
         .updateIntro =
             u"설정 → 앱 업데이트에서 현재 버전과 최신 배포 버전을 확인합니다. Linux 앱은 Windows와 별도의 version-linux.json 매니페스트를 사용합니다."_s,
@@ -175,7 +176,7 @@ const Texts& texts()
                 {u"회의 전사가 빈 결과로 나오거나 타임아웃이 떠요"_s,
                  u"1) 설정 → 음성인식에서 AI 엔진이 감지됐는지 확인. 2) 마이크 입력 레벨이 너무 낮으면 회의록 생성에 실패할 수 있습니다. 시스템 오디오 캡처 도구가 따로 필요합니다."_s},
                 {u"Chrome 활동이 안 잡혀요"_s,
-                 u"1) chrome://extensions 에서 확장이 enabled 인지 확인. 2) 메뉴바 모르반앱 아이콘에서 \"Reload Chrome extension\" 실행."_s},
+                 u"1) chrome://extensions 에서 확장이 enabled 인지 확인. 2) 트레이의 모르반앱 아이콘에서 \"Chrome 확장 재로드\" 실행."_s},
                 {u"이메일에서 할 일이 자동 추출 안 돼요"_s,
                  u"1) 설정 → 일반에서 토글이 켜져 있는지 확인. 2) 이름이 비어있으면 정확도가 떨어집니다. 3) 즉시 확인은 \"지금 오늘 메일 분석\" 버튼."_s},
                 {u"AI로 할 일이 정리되지 않아요"_s,

@@ -141,7 +141,7 @@ QWidget* MeetingDetailSheet::buildAssetControls()
     auto* languageRow = new QHBoxLayout;
     languageRow->setSpacing(int(Theme::Space::lg));
     m_languagePicker = MeetingWidgets::languagePicker();
-    m_onDevice = MeetingWidgets::onDeviceBox(u"끄면 Apple 온라인 인식기로 fallback (오디오가 Apple 서버를 거침)."_s);
+    m_onDevice = MeetingWidgets::onDeviceBox();
     languageRow->addWidget(MeetingWidgets::symbolLabel(u"globe"_s, u"언어"_s));
     languageRow->addWidget(m_languagePicker);
     languageRow->addWidget(m_onDevice);

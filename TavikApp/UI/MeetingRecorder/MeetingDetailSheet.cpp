@@ -137,7 +137,7 @@ QString MeetingDetailSheet::headingTitle(const MeetingRecordingModel& recording)
 {
     if (const auto title = recording.calendarMeetingTitle())
         return *title;
-    return u"회의 "_s + MeetingTexts::abbreviatedDate(recording.startedAt()) + u' '
+    return u"회의 "_s + LocaleFormat::abbreviatedDate(recording.startedAt()) + u' '
         + LocaleFormat::shortTime(recording.startedAt());
 }
 

@@ -55,19 +55,6 @@ QString clockTime(const QDateTime& moment)
     return QLocale::c().toString(moment.toLocalTime(), u"HH:mm"_s);
 }
 
-QString abbreviatedDate(const QDateTime& moment, const QLocale& locale)
-{
-    // The long form without its weekday, months abbreviated.
-    QString format = locale.dateFormat(QLocale::LongFormat);
-    format.replace(u"MMMM"_s, u"MMM"_s);
-    format.remove(u"dddd"_s);
-    while (format.endsWith(u' ') || format.endsWith(u','))
-        format.chop(1);
-    while (format.startsWith(u' ') || format.startsWith(u','))
-        format.remove(0, 1);
-    return locale.toString(moment.toLocalTime().date(), format);
-}
-
 QString rowTitle(const MeetingRecordingModel& recording)
 {
     if (const auto title = recording.calendarMeetingTitle())

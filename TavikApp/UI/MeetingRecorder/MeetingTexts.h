@@ -22,8 +22,6 @@ double effectiveDuration(const MeetingRecordingModel& recording);
 // "M월 d일 HH:mm" and "HH:mm" in local time.
 QString dayAndTime(const QDateTime& moment);
 QString clockTime(const QDateTime& moment);
-// The locale's abbreviated date ("2026. 12. 15.", "Dec 15, 2026").
-QString abbreviatedDate(const QDateTime& moment, const QLocale& locale = QLocale());
 // The history row's title: the calendar title, else "회의 " and dayAndTime.
 QString rowTitle(const MeetingRecordingModel& recording);
 

@@ -60,12 +60,12 @@ QComboBox* languagePicker()
     return picker;
 }
 
-QCheckBox* onDeviceBox(const QString& toolTip)
+QCheckBox* onDeviceBox()
 {
     auto* box = new QCheckBox(u"온디바이스만"_s);
     box->setFont(Theme::caption());
     box->setChecked(TranscriptionPreferences::onDeviceOnly());
-    box->setToolTip(toolTip);
+    box->setToolTip(onDeviceHelp);
     QObject::connect(box, &QCheckBox::clicked, box,
                      [](bool checked) { TranscriptionPreferences::setOnDeviceOnly(checked); });
     return box;

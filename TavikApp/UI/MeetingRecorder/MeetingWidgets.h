@@ -22,7 +22,13 @@ QWidget* symbolLabel(const QString& symbol, const QString& text);
 // The transcription language picker, 140 wide, at the stored language; the
 // user's choice is stored at once, nothing else is.
 QComboBox* languagePicker();
-// The "온디바이스만" checkbox at the stored value, storing the user's clicks.
-QCheckBox* onDeviceBox(const QString& toolTip);
+// What the "온디바이스만" switch does here: this desktop has no platform
+// recogniser, so only a local Whisper engine transcribes.
+inline const QString onDeviceHelp = QStringLiteral(
+    "켜면 기본 음성 인식기가 온라인 인식기로 넘어가지 않습니다. 이 시스템에는 기본 음성 인식기가 없어, 전사는 "
+    "설치된 AI 엔진(Whisper)이 이 컴퓨터에서 합니다.");
+// The "온디바이스만" checkbox at the stored value with `onDeviceHelp`,
+// storing the user's clicks.
+QCheckBox* onDeviceBox();
 
 } // namespace MeetingWidgets

@@ -230,8 +230,7 @@ QWidget* MeetingsView::buildIdleControls()
     auto* row4 = rowLayout(Theme::Space::lg);
     row4->addWidget(symbolLabel(u"globe"_s, u"전사 언어"_s));
     m_languagePicker = MeetingWidgets::languagePicker();
-    m_onDevice = MeetingWidgets::onDeviceBox(
-        u"끄면 온디바이스 모델이 없을 때 Apple 온라인 인식기로 fallback (오디오가 Apple 서버를 잠시 경유)."_s);
+    m_onDevice = MeetingWidgets::onDeviceBox();
     row4->addWidget(m_languagePicker);
     row4->addWidget(m_onDevice);
     row4->addStretch(1);

@@ -11,6 +11,7 @@
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Components/UserFacingError.h"
 #include "TavikAppCore/Support/Clock.h"
+#include "TavikApp/Utils/LocaleFormat.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -89,7 +90,8 @@ MemoEditorSheet::MemoEditorSheet(RecordContext& context, std::shared_ptr<MemoMod
     auto* dateRow = new QHBoxLayout;
     dateRow->setSpacing(int(Theme::Space::md));
     dateRow->addWidget(symbolCaption(u"calendar"_s, u"날짜"_s, Theme::caption(), Theme::textMuted));
-    m_datePicker->setDisplayFormat(u"yyyy-MM-dd"_s);
+    m_datePicker->setLocale(LocaleFormat::korean());
+    m_datePicker->setDisplayFormat(LocaleFormat::dateEditFormat());
     m_datePicker->setCalendarPopup(true);
     dateRow->addWidget(m_datePicker);
     m_stamp->setToolTip(u"현재 날짜로 도장"_s);
@@ -102,7 +104,8 @@ MemoEditorSheet::MemoEditorSheet(RecordContext& context, std::shared_ptr<MemoMod
     m_targetSwitch->setFont(Theme::font(Theme::TextStyle::caption, Theme::Design::rounded, QFont::DemiBold));
     targetRow->addWidget(new TavikSymbolView(u"bell"_s, Theme::caption().pixelSize(), Theme::text));
     targetRow->addWidget(m_targetSwitch);
-    m_targetPicker->setDisplayFormat(u"yyyy-MM-dd HH:mm"_s);
+    m_targetPicker->setLocale(LocaleFormat::korean());
+    m_targetPicker->setDisplayFormat(LocaleFormat::dateTimeEditFormat());
     m_targetPicker->setCalendarPopup(true);
     targetRow->addWidget(m_targetPicker);
     targetRow->addStretch(1);

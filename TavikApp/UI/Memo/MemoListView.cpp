@@ -15,6 +15,7 @@
 #include "TavikApp/UI/Components/TavikSymbolView.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikAppCore/Support/Clock.h"
+#include "TavikApp/Utils/LocaleFormat.h"
 
 #include <QAbstractButton>
 #include <QScrollArea>
@@ -125,7 +126,7 @@ QString MemoRow::titleText(const QString& title)
 
 QString MemoRow::dateText(const QDateTime& date)
 {
-    return QLocale().toString(date.toLocalTime().date(), u"yyyy-MM-dd"_s);
+    return LocaleFormat::pattern(date, u"yyyy-MM-dd"_s);
 }
 
 AdaptiveColor MemoRow::targetColor(const QDateTime& target, const QDateTime& now)

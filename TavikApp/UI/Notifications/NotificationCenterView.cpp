@@ -12,6 +12,7 @@
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/TavikSymbolView.h"
 #include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/Utils/LocaleFormat.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -82,8 +83,7 @@ QString NotificationRow::icon(const QString& kind)
 
 QString NotificationRow::timeText(const QDateTime& createdAt)
 {
-    static const QLocale locale;
-    return locale.toString(createdAt.toLocalTime(), u"MM-dd HH:mm"_s);
+    return LocaleFormat::pattern(createdAt, u"MM-dd HH:mm"_s);
 }
 
 void NotificationRow::paintEvent(QPaintEvent*)

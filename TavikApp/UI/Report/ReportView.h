@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TavikApp/UI/Components/TavikWallpaper.h"
+#include "TavikApp/Utils/LocaleFormat.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -31,7 +32,7 @@ public:
     static QString title();
     // "최근 자동 생성: " and the locale's short date with a four-digit year and
     // its short time with seconds.
-    static QString autoReportText(const QDateTime& moment, const QLocale& locale = QLocale());
+    static QString autoReportText(const QDateTime& moment, const QLocale& locale = LocaleFormat::korean());
 
     void refresh();
 

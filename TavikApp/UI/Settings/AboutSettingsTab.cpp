@@ -63,7 +63,7 @@ AboutSettingsTab::AboutSettingsTab(SettingsScreenState& state, QWidget* parent)
     setSections({
         section(u"모르반 앱"_s, {app}),
         section(u"저장소 모드"_s,
-                {wrapping(new TavikLabel(u"업무 데이터는 Cloud DB에 저장되고 이 Mac에는 런타임 캐시만 유지됩니다."_s,
+                {wrapping(new TavikLabel(u"업무 데이터는 Cloud DB에 저장되고 이 컴퓨터의 로컬 저장소에도 보관됩니다."_s,
                                          Theme::body(), Theme::text)),
                  caption(u"할 일, 오늘 활동, 메모, 출퇴근, 설정은 로그인 계정 기준 Cloud Run API로 동기화됩니다."_s),
                  new TavikLabel(u"API endpoint:"_s, Theme::caption(), Theme::textMuted),

@@ -87,7 +87,8 @@ QWidget* AccountSettingsTab::workspaceSection()
 
     m_picker = new QComboBox;
     m_picker->setAccessibleName(u"연결 계정"_s);
-    // Only the user's choice selects an account: refilling the list does not.
+    // The user's choice; refilling the list chooses nothing (the state
+    // applies the selection rule to the values it sets itself).
     connect(m_picker, &QComboBox::activated, this,
             [this](int index) { m_state.chooseGoogleWorkspaceAccount(m_picker->itemText(index)); });
     m_lastSync = new TavikLabel({}, Theme::caption(), Theme::textMuted);

@@ -10,11 +10,11 @@
 #include "TavikApp/UI/Components/TavikSymbolView.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/Utils/Scheduler.h"
+#include "TavikApp/Utils/LocaleFormat.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -224,11 +224,12 @@ bool ExtensionSettingsTab::isPositiveStatus(const QString& text)
 
 QString ExtensionSettingsTab::reloadTimeText(const QDateTime& moment)
 {
-    const QLocale locale;
-    // The long style with its zone left out: hours, minutes and seconds.
-    QString format = locale.timeFormat(QLocale::LongFormat);
-    format.remove(QRegularExpression(u"\\s*\\bt+\\b\\s*"_s));
-    return locale.toString(moment.toLocalTime().time(), format.trimmed());
+    // The short style with seconds ("오후 3:04:05").
+    const QLocale locale = LocaleFormat::korean();
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    if (!format.contains(u's'))
+        format.replace(u"mm"_s, u"mm:ss"_s);
+    return locale.toString(moment.toLocalTime().time(), format);
 }
 
 void ExtensionSettingsTab::setLoadStepsShown(bool shown)

@@ -7,6 +7,7 @@
 #include "TavikApp/UI/Components/TavikIllustrationView.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
+#include "TavikApp/UI/Components/TavikSegmentedControl.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/Utils/ThemeMode.h"
 
@@ -41,25 +42,25 @@ void setChecked(QCheckBox* box, bool checked)
 GeneralSettingsTab::GeneralSettingsTab(SettingsScreenState& state, QWidget* parent)
     : SettingsTab(parent)
     , m_state(state)
-    , m_theme(new QButtonGroup(this))
 {
     auto* intro = row({new SleepingTavikView(64),
                        wrapping(new TavikLabel(u"모르반 앱이 조용히 기록하고 필요할 때만 도와줍니다."_s, Theme::body(),
                                                Theme::textMuted))},
                       Theme::Space::xl);
 
-    QList<QWidget*> segments;
-    for (ThemeMode mode : ThemeModes::allCases()) {
-        auto* button = new QPushButton(ThemeModes::label(mode));
-        button->setCheckable(true);
-        m_theme->addButton(button);
-        m_themeButtons.insert(toRaw(mode), button);
-        connect(button, &QPushButton::clicked, this, [this, mode] { m_state.setThemeMode(toRaw(mode)); });
-        segments.append(button);
-    }
-    m_theme->setExclusive(false); // a stored value of no mode ticks none
-    auto* picker = row(segments, 0);
+    QStringList labels;
+    for (ThemeMode mode : ThemeModes::allCases())
+        labels.append(ThemeModes::label(mode));
+    auto* picker = new TavikSegmentedControl(labels);
     picker->setAccessibleName(u"테마"_s);
+    picker->setFixedWidth(260);
+    m_theme = picker->group();
+    m_theme->setExclusive(false); // a stored value of no mode ticks none
+    for (ThemeMode mode : ThemeModes::allCases()) {
+        QAbstractButton* button = picker->segment(int(m_themeButtons.size()));
+        m_themeButtons.insert(toRaw(mode), button);
+        connect(button, &QAbstractButton::clicked, this, [this, mode] { m_state.setThemeMode(toRaw(mode)); });
+    }
 
     m_tracking = recordSwitch(
         u"활동 추적"_s, [](SettingsModel& s, bool v) { s.setTrackingEnabled(v); }, true);

@@ -42,7 +42,7 @@ private:
     QLineEdit* recordField(const QString& title, void (*write)(SettingsModel&, const QString&), bool syncCore);
 
     SettingsScreenState& m_state;
-    QButtonGroup* m_theme;
+    QButtonGroup* m_theme = nullptr;
     QHash<QString, QAbstractButton*> m_themeButtons;
     QCheckBox* m_tracking;
     QCheckBox* m_chatCollection;

@@ -20,6 +20,7 @@ QString describe(const std::exception& error)
 
 void SettingsScreenState::applyConnectionState(const GoogleWorkspaceConnectionState& state)
 {
+    const bool pickerWasShown = !m_accounts.isEmpty();
     m_accounts = state.accounts;
     m_workspaceStatus = state.status;
     QString selected;
@@ -33,7 +34,17 @@ void SettingsScreenState::applyConnectionState(const GoogleWorkspaceConnectionSt
         selected = *state.accountEmail;
     if (selected.isEmpty() && !m_accounts.isEmpty())
         selected = m_accounts.first().accountEmail;
-    m_selectedEmail = selected;
+    selectAccountEmail(selected, pickerWasShown);
+}
+
+void SettingsScreenState::selectAccountEmail(const QString& email, bool pickerWasShown)
+{
+    if (email == m_selectedEmail)
+        return;
+    m_selectedEmail = email;
+    // Not when the picker first comes into view, nor while it is hidden.
+    if (pickerWasShown && !m_accounts.isEmpty() && !email.isEmpty())
+        runChoose(this, email);
 }
 
 QString SettingsScreenState::googleWorkspaceLastSyncText() const
@@ -120,9 +131,11 @@ QCoro::Task<void> SettingsScreenState::runConnect(QPointer<SettingsScreenState> 
     if (!self)
         co_return;
     if (state) {
+        const bool pickerWasShown = !self->m_accounts.isEmpty();
         self->m_accounts = state->accounts;
-        self->m_selectedEmail = state->accountEmail.value_or(
-            self->m_accounts.isEmpty() ? QString() : self->m_accounts.first().accountEmail);
+        self->selectAccountEmail(state->accountEmail.value_or(
+                                     self->m_accounts.isEmpty() ? QString() : self->m_accounts.first().accountEmail),
+                                 pickerWasShown);
         self->m_workspaceStatus = state->accountEmail ? u"Google 계정 연결이 완료되었습니다: "_s + *state->accountEmail
                                                       : u"Google 계정 연결이 완료되었습니다."_s;
     } else {
@@ -201,26 +214,29 @@ void SettingsScreenState::disconnectGoogleWorkspace()
 QCoro::Task<void> SettingsScreenState::runDisconnect(QPointer<SettingsScreenState> self, QString email)
 {
     GoogleWorkspaceSyncService& service = self->workspace();
+    std::optional<QString> failure;
     try {
         co_await service.disconnect(email);
-    } catch (const std::exception&) {
-        // The refreshed status says why the store could not be changed.
+    } catch (const std::exception& error) {
+        failure = describe(error);
     }
+    if (!self)
+        co_return;
     const GoogleWorkspaceConnectionState fresh = co_await service.getConnectionState();
     if (!self)
         co_return;
     self->applyConnectionState(fresh);
-    self->m_workspaceStatus = email + u" 연결을 해제했습니다."_s;
+    self->m_workspaceStatus =
+        failure ? u"Google 계정 연결 해제 실패: "_s + *failure : email + u" 연결을 해제했습니다."_s;
     self->changedScreen();
 }
 
 void SettingsScreenState::chooseGoogleWorkspaceAccount(const QString& email)
 {
-    if (email == m_selectedEmail || email.isEmpty())
+    if (email == m_selectedEmail || email.isEmpty() || m_accounts.isEmpty())
         return;
-    m_selectedEmail = email;
+    selectAccountEmail(email, true);
     changedScreen();
-    runChoose(this, email);
 }
 
 QCoro::Task<void> SettingsScreenState::runChoose(QPointer<SettingsScreenState> self, QString email)

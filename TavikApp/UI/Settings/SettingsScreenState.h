@@ -157,6 +157,10 @@ private:
     GoogleWorkspaceSyncService& workspace() const;
     void changedScreen() { Q_EMIT screenChanged(); }
     void applyConnectionState(const GoogleWorkspaceConnectionState& state);
+    // The picker's selection rule: a new value while the picker was shown
+    // (`pickerWasShown`) and still is becomes the service's selected
+    // account, then the state is read again.
+    void selectAccountEmail(const QString& email, bool pickerWasShown);
 
     static QCoro::Task<void> runEmailAnalysis(QPointer<SettingsScreenState> self);
     static QCoro::Task<void> runLoadNickname(QPointer<SettingsScreenState> self);

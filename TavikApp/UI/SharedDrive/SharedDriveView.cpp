@@ -82,7 +82,7 @@ QWidget* SharedDriveView::heroPanel()
 {
     return new TavikHeroBanner(
         u"파일"_s,
-        u"로그인된 계정으로 파일을 Google Drive에 업로드합니다. 로그인하지 않은 경우 이 Mac의 앱 데이터 "
+        u"로그인된 계정으로 파일을 Google Drive에 업로드합니다. 로그인하지 않은 경우 이 컴퓨터의 앱 데이터 "
         u"폴더에만 저장됩니다."_s,
         TavikHeroBanner::Mascot::peek, TavikIllustration::storybook);
 }

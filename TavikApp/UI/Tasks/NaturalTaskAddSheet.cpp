@@ -8,6 +8,7 @@
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Components/ThemeController.h"
+#include "TavikApp/UI/Report/ReportView.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -52,6 +53,8 @@ NaturalTaskAddSheet::NaturalTaskAddSheet(AppState& state, QWidget* parent, OnCre
     buttons->addStretch(1);
     m_cancel = new TavikPillButton(u"취소"_s, Theme::Tone::quiet);
     m_create = new TavikPillButton(u"추가"_s, Theme::Tone::primary);
+    m_spinner = new TavikSpinner(14, m_create);
+    m_spinner->hide();
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_create);
     content->addLayout(buttons);
@@ -122,16 +125,20 @@ void NaturalTaskAddSheet::refresh()
     // call runs (without a key it waits on no AI job): one press, one task.
     const bool busy = m_creating || (m_state && m_state->isAIBusy());
     if (busy) {
-        m_create->setText(u"생성 중"_s);
+        // Only the spinner, on a button as wide as it was.
+        m_create->setMinimumWidth(qMax(m_create->minimumWidth(), m_create->sizeHint().width()));
+        m_create->setText(QString());
         m_create->setSystemImage(QString());
-    } else if (available) {
-        m_create->setText(u"AI로 추가"_s);
-        m_create->setSystemImage(u"sparkles"_s);
+        m_create->setAccessibleName(u"생성 중"_s);
     } else {
-        m_create->setText(u"추가"_s);
-        m_create->setSystemImage(u"plus"_s);
+        m_create->setMinimumWidth(0);
+        m_create->setText(available ? u"AI로 추가"_s : u"추가"_s);
+        m_create->setSystemImage(available ? u"sparkles"_s : u"plus"_s);
+        m_create->setAccessibleName(m_create->text());
     }
-    m_create->setAccessibleName(m_create->text());
+    m_spinner->move((m_create->minimumWidth() - m_spinner->width()) / 2,
+                    (m_create->sizeHint().height() - m_spinner->height()) / 2);
+    m_spinner->setVisible(busy);
     m_create->setEnabled(!busy && !trimmedText().isEmpty() && m_state);
     m_hint->setText(available ? u"AI가 입력 내용을 할 일 형태로 정리합니다."_s
                               : u"AI 설정이 없어 입력한 내용으로 바로 추가합니다."_s);

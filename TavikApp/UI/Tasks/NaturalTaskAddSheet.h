@@ -11,6 +11,7 @@ class AppState;
 class QPlainTextEdit;
 class TavikLabel;
 class TavikPillButton;
+class TavikSpinner;
 
 // The quick add: a window-modal sheet in which a sentence or a pasted text
 // becomes one task through the central state (shaped by the AI when a key
@@ -47,6 +48,8 @@ public:
     TavikLabel* errorLabel() const { return m_error; }
     TavikPillButton* cancelButton() const { return m_cancel; }
     TavikPillButton* createButton() const { return m_create; }
+    // Stands in for the create button's label while the AI works.
+    TavikSpinner* createSpinner() const { return m_spinner; }
 
     // The create button's work: one call of the central state.
     QCoro::Task<void> createTask();
@@ -68,4 +71,5 @@ private:
     TavikLabel* m_hint;
     TavikPillButton* m_cancel;
     TavikPillButton* m_create;
+    TavikSpinner* m_spinner;
 };

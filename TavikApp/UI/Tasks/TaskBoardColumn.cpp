@@ -196,7 +196,7 @@ TaskBoardColumn::CardList::CardList(TaskBoardColumn& column, TaskKanbanView& boa
     setItemDelegate(m_delegate);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded); // more cards than fit show a bar
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSelectionMode(QAbstractItemView::NoSelection);
     setSpacing(int(Theme::Space::md / 2));

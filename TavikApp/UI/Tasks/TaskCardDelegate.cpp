@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -84,15 +85,20 @@ void TaskCardDelegate::paintCard(QPainter& p, const QRectF& rect, const Card& ca
     p.restore();
 
     const QRectF row(inner.left(), inner.top() + th + Theme::Space::xs, inner.width(), metaHeight());
+    const QFontMetricsF fm(Theme::caption());
+    const qreal entryFrame = fm.height() + Theme::Space::xxs + Theme::Space::md;
+    const qreal badgeWidth = card.priority.isEmpty() ? 0 : fm.horizontalAdvance(card.priority) + 2 * Theme::Space::md;
+    // The date gives way (cut with "…") so the time and the priority stay whole.
+    const qreal dateRoom = row.width() - (entryFrame + fm.horizontalAdvance(card.tracked)) - badgeWidth - entryFrame;
     qreal x = row.left();
     if (!card.dateText.isEmpty())
-        x = metaEntry(p, x, row, u"calendar"_s, card.dateText);
+        x = metaEntry(p, x, row, u"calendar"_s,
+                      fm.elidedText(card.dateText, Qt::ElideRight, std::max<qreal>(dateRoom, fm.height())));
     else if (card.someday)
         x = metaEntry(p, x, row, u"tray"_s, u"나중에"_s);
     x = metaEntry(p, x, row, u"clock"_s, card.tracked);
     if (!card.priority.isEmpty()) {
-        const QFontMetricsF fm(Theme::caption());
-        const QRectF badge(x, row.top(), fm.horizontalAdvance(card.priority) + 2 * Theme::Space::md, row.height());
+        const QRectF badge(x, row.top(), badgeWidth, row.height());
         QColor fill = Theme::warning.current();
         fill.setAlphaF(0.22);
         p.setPen(Qt::NoPen);

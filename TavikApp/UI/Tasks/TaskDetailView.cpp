@@ -15,6 +15,7 @@
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 #include "TavikAppCore/Support/Clock.h"
+#include "TavikApp/Utils/LocaleFormat.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -88,7 +89,8 @@ TaskDetailView::TaskDetailView(TaskOperations& operations, SessionsOf sessions, 
     m_date = new QDateEdit;
     m_date->setAccessibleName(u"날짜"_s);
     m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    m_date->setLocale(LocaleFormat::korean());
+    m_date->setDisplayFormat(LocaleFormat::dateEditFormat());
     dueRow->addWidget(m_date);
     dueRow->addStretch(1);
     m_move = new TavikPillButton(QString(), Theme::Tone::secondary);

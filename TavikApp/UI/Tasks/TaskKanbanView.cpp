@@ -72,7 +72,8 @@ TaskKanbanView::TaskKanbanView(TaskOperations& operations, TaskSelection& select
     m_scroll->setWidget(row);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Four columns do not fit every width: the bar shows that more is there.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroller = new TaskDrag::EdgeScroller(m_scroll);
@@ -185,7 +186,7 @@ TaskCardDelegate::Card TaskKanbanView::cardOf(const TaskModel& task) const
     const std::optional<QUuid> active = m_ops.state().activeTaskId();
     card.active = active && *active == task.id();
     if (const auto due = task.dueDate())
-        card.dateText = LocaleFormat::shortDate(*due);
+        card.dateText = LocaleFormat::abbreviatedDate(*due);
     card.someday = task.planningBucket() == TaskPlanningBucket::someday;
     card.tracked = ReportBuilder::format(trackedSeconds(task.id()));
     if (task.priority() != VQTask::Priority::none)

@@ -18,6 +18,7 @@
 #include "TavikApp/UI/Components/TavikIllustrationView.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
+#include "TavikApp/UI/Components/TavikSegmentedControl.h"
 #include "TavikApp/UI/Components/TavikSymbols.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/Utils/AppNotifications.h"
@@ -204,21 +205,11 @@ TaskListView::TaskListView(AppState& state, RecordContext& context, ApiService* 
     bannerBox->addWidget(banner);
     column->addLayout(bannerBox);
 
-    auto* picker = new QWidget;
+    // Segment ids are the modes' values: list, then kanban.
+    auto* picker = new TavikSegmentedControl({toRaw(ViewMode::list), toRaw(ViewMode::kanban)});
     picker->setAccessibleName(u"보기"_s);
     picker->setFixedWidth(220);
-    auto* segments = new QHBoxLayout(picker);
-    segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(0);
-    m_picker = new QButtonGroup(this);
-    m_picker->setExclusive(true);
-    for (ViewMode mode : {ViewMode::list, ViewMode::kanban}) {
-        auto* segment = new QPushButton(toRaw(mode));
-        segment->setCheckable(true);
-        segment->setFont(Theme::caption());
-        m_picker->addButton(segment, int(mode));
-        segments->addWidget(segment);
-    }
+    m_picker = picker->group();
     m_picker->button(int(ViewMode::list))->setChecked(true);
     connect(m_picker, &QButtonGroup::idToggled, this, [this](int id, bool on) {
         if (on)

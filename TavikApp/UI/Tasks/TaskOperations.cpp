@@ -50,12 +50,6 @@ TaskOperations::TaskOperations(AppState& state, RecordContext& context, ApiServi
     , m_context(context)
     , m_api(api)
 {
-    // Another save of the same context stores what a failed one left
-    // pending: what was held for it may go out then.
-    connect(&m_context, &RecordContext::changed, this, [this] {
-        if (!m_held.isEmpty() && !m_context.hasChanges())
-            sendHeld();
-    });
 }
 
 TaskOperations::TaskOperations(AppState& state, RecordContext& context, QObject* parent)
@@ -75,7 +69,7 @@ bool TaskOperations::moveTask(const QUuid& id, bool toLater)
         return false;
     task->setPlanningBucket(toLater ? TaskPlanningBucket::someday : TaskPlanningBucket::today);
     task->setDueDate(std::nullopt);
-    commit({task, {}});
+    commit(task);
     return true;
 }
 
@@ -105,7 +99,7 @@ bool TaskOperations::dropOnColumn(const QUuid& id, TaskColumn column)
         task->setCompletedAt(Clock::now());
         break;
     }
-    commit({task, {}});
+    commit(task);
     return true;
 }
 
@@ -133,7 +127,7 @@ void TaskOperations::toggleCompletion(const std::shared_ptr<TaskModel>& task)
     const bool completed = !task->isCompleted();
     task->setIsCompleted(completed);
     task->setCompletedAt(completed ? std::optional<QDateTime>(Clock::now()) : std::nullopt);
-    commit({task, {}});
+    commit(task);
 }
 
 void TaskOperations::deleteTask(const std::shared_ptr<TaskModel>& task, TaskSelection* selection)
@@ -148,7 +142,7 @@ void TaskOperations::deleteTask(const std::shared_ptr<TaskModel>& task, TaskSele
     if (selection && selection->isSelected(id))
         selection->clear();
     m_context.remove(task);
-    commit({nullptr, id});
+    commit(nullptr, id);
     setPendingDeletion(nullptr);
 }
 
@@ -198,7 +192,7 @@ void TaskOperations::setPendingDeletion(std::shared_ptr<TaskModel> task)
 void TaskOperations::saveTask(const std::shared_ptr<TaskModel>& task)
 {
     if (task && !task->isDeleted())
-        commit({task, {}});
+        commit(task);
 }
 
 bool TaskOperations::saveContext()
@@ -208,34 +202,16 @@ bool TaskOperations::saveContext()
         VQLog::write(u"TaskOperations: saving the task failed: "_s + error);
         return false;
     }
-    sendHeld();
     return true;
 }
 
-void TaskOperations::commit(Held change)
+void TaskOperations::commit(const std::shared_ptr<TaskModel>& pushed, const QUuid& deletedId)
 {
-    if (change.pushed) {
-        // One push of its latest state is enough.
-        m_held.removeIf([&](const Held& h) { return h.pushed == change.pushed; });
-    }
-    m_held.append(std::move(change));
-    QString error;
-    if (!m_context.save(&error)) {
-        VQLog::write(u"TaskOperations: saving the task failed: "_s + error);
-        return;
-    }
-    sendHeld();
-}
-
-void TaskOperations::sendHeld()
-{
-    const QList<Held> held = std::exchange(m_held, {});
-    for (const Held& h : held) {
-        if (!h.pushed)
-            CloudDataSyncService::deleteTask(h.deletedId, m_api);
-        else if (!h.pushed->isDeleted())
-            CloudDataSyncService::pushTask(*h.pushed, m_api);
-    }
+    saveContext();
+    if (!pushed)
+        CloudDataSyncService::deleteTask(deletedId, m_api);
+    else if (!pushed->isDeleted())
+        CloudDataSyncService::pushTask(*pushed, m_api);
 }
 
 QMenu* taskMenu(TaskOperations& operations, const std::shared_ptr<TaskModel>& task, QWidget* parent,

@@ -26,9 +26,10 @@ const QList<TaskColumn>& allTaskColumns();
 
 // The record changes of the task screens (list and board): the moves, the
 // completion and tracking toggles and the deletion with its confirmation.
-// Each change is saved first and pushed to the backend only after a good
-// save; a failed save writes one log line with the store's reason and
-// holds its pushes (and remote deletions) until the next good save.
+// Each change is saved, then pushed to the backend (or deleted there) also
+// when the save failed: held back, a change that no later save stores would
+// reach neither the disk nor the backend. A failed save writes one log line
+// with the store's reason.
 class TaskOperations : public QObject
 {
     Q_OBJECT
@@ -75,27 +76,17 @@ public:
     // one log line when the store refuses.
     bool saveContext();
 
-    // Pushes and remote deletions waiting for a good save.
-    qsizetype heldCount() const { return m_held.size(); }
-
 Q_SIGNALS:
     void pendingDeletionChanged();
 
 private:
-    struct Held
-    {
-        std::shared_ptr<TaskModel> pushed; // else a remote deletion of `deletedId`
-        QUuid deletedId;
-    };
-    // Saves; after a good save everything held goes out in order.
-    void commit(Held change);
-    void sendHeld();
+    // Saves, then pushes `pushed`, or deletes `deletedId` remotely.
+    void commit(const std::shared_ptr<TaskModel>& pushed, const QUuid& deletedId = {});
     void setPendingDeletion(std::shared_ptr<TaskModel> task);
 
     AppState& m_state;
     RecordContext& m_context;
     ApiService& m_api;
-    QList<Held> m_held;
     std::shared_ptr<TaskModel> m_pendingDeletion;
     QPointer<QMessageBox> m_dialog;
 };

@@ -180,7 +180,7 @@ QList<TaskRow::Item> TaskRow::layout(const QRectF& rect, const TaskModel& task, 
     QString metaSymbol, metaText;
     if (const auto due = task.dueDate()) {
         metaSymbol = u"calendar"_s;
-        metaText = LocaleFormat::shortDate(*due);
+        metaText = LocaleFormat::abbreviatedDate(*due);
     } else if (task.planningBucket() == TaskPlanningBucket::someday) {
         metaSymbol = u"tray"_s;
         metaText = u"언젠가"_s;

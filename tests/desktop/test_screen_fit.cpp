@@ -1,0 +1,160 @@
+// Every destination of the main window, the board included, fits or scrolls
+// with a visible bar, at the window's minimum (900×640) and at its default
+// size (1280×820): nothing is cut off without a sign that more is there.
+// Shots "fit-<destination>-<size>" go to $TAVIK_SCREENSHOT_DIR (default
+// /tmp/tavik-screen-fit).
+#include "ScreenshotDir.h"
+#include "Screenshots.h"
+#include "support/TestBackend.h"
+#include "ui/MainWindowSeeds.h"
+#include "ui/WindowCalls.h"
+
+#include "TavikApp/Services/CommunityIdentity.h"
+#include "TavikApp/State/AppState.h"
+#include "TavikApp/UI/Components/ThemeController.h"
+#include "TavikApp/UI/MainWindow/ContentView.h"
+#include "TavikApp/UI/MainWindow/SidebarModel.h"
+#include "TavikApp/UI/Tasks/TaskListView.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QButtonGroup>
+#include <QListView>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Item = ContentView::SidebarItem;
+
+namespace {
+
+// Scroll areas under `root` whose content is larger than what they show
+// while the bar that would say so is hidden, and a page that needs more
+// room than it is given.
+QStringList cutOff(const QWidget* root)
+{
+    QStringList found;
+    for (const QAbstractScrollArea* area : root->findChildren<QAbstractScrollArea*>()) {
+        if (!area->isVisible())
+            continue;
+        const QString name = QString::fromLatin1(area->metaObject()->className()) + u' ' + area->objectName();
+        if (area->horizontalScrollBar()->maximum() > 0 && !area->horizontalScrollBar()->isVisible())
+            found.append(name + u" (across)"_s);
+        if (area->verticalScrollBar()->maximum() > 0 && !area->verticalScrollBar()->isVisible())
+            found.append(name + u" (down)"_s);
+    }
+    const QSize least = root->minimumSizeHint();
+    if (least.width() > root->width() || least.height() > root->height())
+        found.append(u"page needs %1×%2 of %3×%4"_s.arg(least.width())
+                         .arg(least.height())
+                         .arg(root->width())
+                         .arg(root->height()));
+    return found;
+}
+
+QString fileName(Item item)
+{
+    static const QHash<Item, QString> names{
+        {Item::today, u"today"_s},
+        {Item::report, u"report"_s},
+        {Item::tasks, u"tasks"_s},
+        {Item::meetings, u"meetings"_s},
+        {Item::board, u"board"_s},
+        {Item::chat, u"chat"_s},
+        {Item::sharedDrive, u"files"_s},
+        {Item::memos, u"memos"_s},
+        {Item::notifications, u"notifications"_s},
+        {Item::illustrations, u"illustrations"_s},
+        {Item::settings, u"settings"_s},
+        {Item::manual, u"manual"_s},
+    };
+    return names.value(item);
+}
+
+} // namespace
+
+class TestScreenFit : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase() { ScreenshotDir::resetLocale(); }
+    void everyScreen_data();
+    void everyScreen();
+
+private:
+    QDir m_dir;
+    TestBackend m_backend; // the backend, refusing: the screens work without it
+};
+
+void TestScreenFit::initTestCase()
+{
+    QVERIFY(ScreenshotDir::open(m_dir, u"tavik-screen-fit"_s));
+    ScreenshotDir::useKoreanLocale();
+    ThemeController::shared().setThemeMode(u"light"_s);
+    m_backend.setRefusing(true);
+    qputenv("TAVIK_APP_API_BASE_URL", m_backend.baseUrl().toEncoded());
+}
+
+void TestScreenFit::everyScreen_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("900x640") << QSize(900, 640);
+    QTest::newRow("1280x820") << QSize(1280, 820);
+}
+
+void TestScreenFit::everyScreen()
+{
+    QFETCH(QSize, size);
+    const QString sizeName = u"%1x%2"_s.arg(size.width()).arg(size.height());
+    seeds::Store s;
+    for (int i = 0; i < 14; ++i) {
+        auto task =
+            seeds::task(s, u"할 일 %1: 분기 보고서 초안 정리와 검토 요청"_s.arg(i + 1), std::nullopt, i % 4 == 3, i);
+        if (i % 4 == 1)
+            task->setDueDate(seeds::ago(-60 * 24 * 3));
+        if (i % 4 == 2)
+            task->setPlanningBucketRaw(u"someday"_s);
+    }
+    for (int i = 0; i < 6; ++i) {
+        seeds::memo(s, u"메모 %1"_s.arg(i + 1), u"회의 때 나온 아이디어"_s, i);
+        seeds::notification(s, u"메모 목표 시각 %1"_s.arg(i + 1), std::nullopt, i);
+        seeds::meeting(s, u"주간 회의 %1"_s.arg(i + 1), u"회의록"_s, u"전사문"_s, 60 * i);
+    }
+    s.save();
+    CommunityIdentity::setProfile(QUuid::createUuid(), u"라쿤"_s, std::nullopt);
+    AppState state;
+    ContentView view(state, s.context, ContentView::Environment{nullptr, {}, windowcalls::quiet()});
+    view.resize(size);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::eventuallyMs));
+    QCOMPARE(view.size(), size);
+
+    // The sidebar shows every destination, or says that it scrolls.
+    QTRY_COMPARE(cutOff(view.sidebar()), QStringList());
+    for (const auto& destination : SidebarModel::destinations()) {
+        // As a user reaches it: scrolled to, then clicked.
+        QListView* list = view.sidebar();
+        const QModelIndex row = view.sidebarModel()->index(view.sidebarModel()->rowOf(destination.item));
+        list->scrollTo(row);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+        QTRY_COMPARE(view.shownDestination(), destination.item);
+        QWidget* page = view.detail();
+        QVERIFY(page);
+        QTRY_VERIFY2(cutOff(page).isEmpty(), qPrintable(destination.label + u": "_s + cutOff(page).join(u", "_s)));
+        QVERIFY(
+            Screenshots::shoot(view, m_dir, u"fit-%1-%2"_s.arg(fileName(destination.item), sizeName), {u"light"_s}));
+        if (destination.item != Item::tasks)
+            continue;
+        auto* tasks = qobject_cast<TaskListView*>(page);
+        QVERIFY(tasks);
+        tasks->modePicker()->button(int(TaskListView::ViewMode::kanban))->click();
+        QTRY_VERIFY2(cutOff(page).isEmpty(), qPrintable(u"칸반: "_s + cutOff(page).join(u", "_s)));
+        QVERIFY(Screenshots::shoot(view, m_dir, u"fit-kanban-%1"_s.arg(sizeName)));
+        tasks->modePicker()->button(int(TaskListView::ViewMode::list))->click();
+    }
+}
+
+QTEST_MAIN(TestScreenFit)
+#include "test_screen_fit.moc"
