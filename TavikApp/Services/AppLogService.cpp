@@ -15,6 +15,7 @@
 #include <QMutexLocker>
 #include <QRandomGenerator>
 #include <QSysInfo>
+#include <algorithm>
 #include <cerrno>
 #include <sys/random.h>
 
@@ -36,8 +37,11 @@ QString truncate(const QString& text, qsizetype max)
 // written by every thread that makes records and by each upload's copy.
 QString lifelong(const QString& text)
 {
-    const auto* kept = new QString(text); // never freed: records may outlive any owner
-    return QString::fromRawData(kept->constData(), kept->size());
+    // Never freed: records may outlive any owner. The copy points at the
+    // start of the block, so the leak checker sees it held.
+    auto* kept = new QChar[std::max<qsizetype>(text.size(), 1)];
+    std::copy(text.cbegin(), text.cend(), kept);
+    return QString::fromRawData(kept, text.size());
 }
 
 // A random (version 4) id as QUuid::createUuid() makes it, but from the

@@ -93,6 +93,9 @@ void TestCommunityGate::init()
 
 void TestCommunityGate::cleanup()
 {
+    // A request the chat made as it opened is answered before its manager
+    // goes; a reply deleted unanswered would never resume its caller.
+    QVERIFY(Settle::network(m_net->network));
     m_replies.reset();
     m_net.reset();
     m_state.reset();
@@ -108,10 +111,18 @@ std::unique_ptr<ContentView> TestCommunityGate::makeView()
     return view;
 }
 
-// Until every request that reached the backend is answered and its answer applied.
+// Until every request made through the test's manager that reached the
+// backend is answered and its answer applied. An open chat's hub negotiates
+// through a manager of its own, and tries again while the backend refuses.
 void TestCommunityGate::settle()
 {
-    QTRY_COMPARE_GE(m_replies->ended(), m_net->server.requestCount());
+    const auto ours = [this] {
+        qsizetype n = 0;
+        for (const auto& r : m_net->server.requests())
+            n += !r.path.endsWith(u"/negotiate"_s);
+        return n;
+    };
+    QTRY_COMPARE_GE(m_replies->ended(), ours());
 }
 
 void TestCommunityGate::gate_data()
