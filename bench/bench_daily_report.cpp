@@ -254,10 +254,8 @@ void BM_ReportMainLoopGap(benchmark::State& state)
     CalendarService calendar(std::move(calendarStore));
     QList<double> gaps, busy, runs;
     for (auto _ : state) {
-        AppState report;
+        AppState report({.ai = &service, .calendar = &calendar});
         report.attach(sharedStore());
-        report.setAIService(&service);
-        report.setCalendarService(&calendar);
         QElapsedTimer sinceTick, run;
         double longest = 0, longestBusy = 0, cpuAtTick = BenchTimes::threadCpuMs();
         QTimer tick;

@@ -122,28 +122,6 @@ void AIJobGuard::release()
         Q_EMIT m_state->isAIBusyChanged();
 }
 
-void AppState::setAIService(AIService* service)
-{
-    m_aiService = service;
-}
-
-void AppState::setBackendClient(ApiService* api)
-{
-    m_backendClient = api;
-}
-
-AIService& AppState::aiService()
-{
-    if (!m_aiService)
-        m_aiService = new AIService(AIService::publicBaseUrl(), this);
-    return *m_aiService;
-}
-
-ApiService& AppState::backendClient()
-{
-    return m_backendClient ? *m_backendClient : ApiService::shared();
-}
-
 void AppState::installChatAnalysisTriggers()
 {
     if (!AIService::isAvailable())

@@ -79,7 +79,7 @@ void AppState::markAttended(const QString& id, const std::optional<QString>& tit
         VQTask::Priority::none, seconds > 0 ? std::optional<double>(seconds) : std::nullopt);
     task->setCompletedAt(now);
     m_context->insert(task);
-    CloudDataSyncService::createTask(*task, meetingApi());
+    CloudDataSyncService::createTask(*task, backendClient());
     m_context->insert(AttendedMeetingModel::make(id, title, start, end, task->id()));
     m_context->save();
     VQLog::write(u"meeting marked attended id="_s + id);

@@ -155,25 +155,6 @@ void AppState::MeetingTesting::useMicrophoneAccess(AppState& state, std::shared_
     state.m_audioRecorder = newAudioRecorder(&state, std::move(access));
 }
 
-AIService& AppState::meetingAI()
-{
-    if (m_meetingServices.ai)
-        return *m_meetingServices.ai;
-    if (!m_ownMeetingAI)
-        m_ownMeetingAI = new AIService(AIService::publicBaseUrl(), this);
-    return *m_ownMeetingAI;
-}
-
-ApiService& AppState::meetingApi() const
-{
-    return m_meetingServices.api ? *m_meetingServices.api : ApiService::shared();
-}
-
-CalendarService& AppState::meetingCalendar() const
-{
-    return m_meetingServices.calendar ? *m_meetingServices.calendar : CalendarService::shared();
-}
-
 void AppState::setRecordingPhase(const RecordingPhase& phase)
 {
     m_recordingPhase = phase;
@@ -210,7 +191,7 @@ QCoro::Task<std::optional<QString>> AppState::resolveMeetingTitle(std::optional<
         if (!trimmed.isEmpty())
             co_return trimmed;
     }
-    CalendarService& calendar = meetingCalendar();
+    CalendarService& calendar = this->calendar();
     calendar.refreshAuthorizationStatus();
     const QDateTime now = Clock::now();
     QSet<QString> hidden;
@@ -351,7 +332,7 @@ QCoro::Task<> AppState::stopMeetingRecording()
 
             if (AIService::isAvailable() && !result.text.isEmpty()) {
                 setRecordingPhase(RecordingPhase::summarizing());
-                const QString minutes = co_await meetingAI().generateMeetingMinutes(result.text, title, {});
+                const QString minutes = co_await aiService().generateMeetingMinutes(result.text, title, {});
                 if (!self)
                     co_return;
                 record->setMinutes(minutes);
@@ -376,7 +357,7 @@ QCoro::Task<> AppState::stopMeetingRecording()
                                 TaskPlanningBucket::today, VQTask::Priority::none, duration);
             task->setCompletedAt(Clock::now());
             m_context->insert(task);
-            CloudDataSyncService::createTask(*task, meetingApi());
+            CloudDataSyncService::createTask(*task, backendClient());
             record->setLinkedTaskId(task->id());
             saveIgnoringFailure(*m_context);
         }
@@ -417,7 +398,7 @@ QCoro::Task<int> AppState::createActionTasksFromMeeting(QString minutes, QString
     const QPointer<AppState> self(this);
     QList<AIService::MeetingActionItem> items;
     try {
-        items = co_await meetingAI().actionItemsFromMeeting(minutes, transcript, meetingTitle, hint);
+        items = co_await aiService().actionItemsFromMeeting(minutes, transcript, meetingTitle, hint);
     } catch (...) {
         const QString why = describe(std::current_exception());
         VQLog::write(u"meeting action task extraction failed: "_s + why);
@@ -445,7 +426,7 @@ QCoro::Task<int> AppState::createActionTasksFromMeeting(QString minutes, QString
             TaskModel::make(item.title, notes, false, std::nullopt, TaskPlanningBucket::today, VQTask::Priority::none,
                             std::nullopt, keywords);
         m_context->insert(task);
-        CloudDataSyncService::createTask(*task, meetingApi());
+        CloudDataSyncService::createTask(*task, backendClient());
         ++created;
     }
     saveIgnoringFailure(*m_context);
@@ -483,7 +464,7 @@ QCoro::Task<> AppState::retranscribe(QUuid recordingId)
         if (AIService::isAvailable() && !result.text.isEmpty()) {
             setRecordingPhase(RecordingPhase::summarizing());
             const QString minutes =
-                co_await meetingAI().generateMeetingMinutes(result.text, record->calendarMeetingTitle(), {});
+                co_await aiService().generateMeetingMinutes(result.text, record->calendarMeetingTitle(), {});
             if (!self)
                 co_return;
             record->setMinutes(minutes);
@@ -521,7 +502,7 @@ QCoro::Task<> AppState::regenerateMinutes(QUuid recordingId)
     try {
         setRecordingPhase(RecordingPhase::summarizing());
         const QString minutes =
-            co_await meetingAI().generateMeetingMinutes(transcript, record->calendarMeetingTitle(), {});
+            co_await aiService().generateMeetingMinutes(transcript, record->calendarMeetingTitle(), {});
         if (!self)
             co_return;
         record->setMinutes(minutes);

@@ -34,11 +34,6 @@ constexpr std::pair<int, int> defaultAutoReportTime{17, 30};
 
 } // namespace
 
-void AppState::setCalendarService(CalendarService* calendar)
-{
-    m_calendar = calendar;
-}
-
 void AppState::finishReport(const QString& text, bool isReport)
 {
     if (isReport) {
@@ -78,7 +73,7 @@ QCoro::Task<AppState::ReportOutcome> AppState::generateDailySummary()
 
     // The calendar's own store is read off the main thread; the record
     // store is read afterwards in one piece.
-    CalendarService& calendar = m_calendar ? *m_calendar : CalendarService::shared();
+    CalendarService& calendar = this->calendar();
     calendar.refreshAuthorizationStatus();
     const QList<Meeting> meetings = co_await calendar.events(start, end, m_context.get());
     if (!self || !m_context)

@@ -18,11 +18,6 @@ namespace {
 constexpr qint64 kLeastSecondsBetweenSyncs = 900;
 }
 
-void AppState::setWorkspaceSyncSource(WorkspaceSyncSource* source)
-{
-    m_workspaceSync = source;
-}
-
 void AppState::installGoogleWorkspaceSyncTriggers()
 {
     const QPointer<AppState> self(this);
@@ -46,10 +41,10 @@ QCoro::Task<void> AppState::runGoogleWorkspaceSync(QPointer<AppState> self)
 
 QCoro::Task<void> AppState::syncGoogleWorkspaceIfNeeded(bool force)
 {
-    if (!m_context || !m_workspaceSync)
+    if (!m_context || !m_services.workspaceSync)
         co_return;
     const QPointer<AppState> self(this);
-    WorkspaceSyncSource* const source = m_workspaceSync;
+    WorkspaceSyncSource* const source = m_services.workspaceSync;
     GoogleWorkspaceConnectionState connection;
     try {
         connection = co_await source->getConnectionState();

@@ -3,6 +3,8 @@
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Services/AIService.h"
+#include "TavikApp/Services/ApiService.h"
+#include "TavikApp/Services/CalendarService.h"
 #include "TavikApp/Services/JournalDrainer.h"
 #include "TavikApp/Services/SocketServer.h"
 #include "TavikApp/Services/VQLog.h"
@@ -27,8 +29,10 @@ QString supportFile(const QString& name)
 
 } // namespace
 
-AppState::AppState(QObject* parent)
+AppState::AppState(const StateServices& services, QObject* parent)
     : QObject(parent)
+    , m_services(services)
+    , m_ai(services.ai ? services.ai : new AIService(AIService::publicBaseUrl(), this))
     , m_tracker(AppSettings::defaults())
     , m_activeTask(ActiveTaskContext{},
                    [self = QPointer<AppState>(this)] { return self ? self->m_settings : AppSettings::defaults(); })
@@ -36,6 +40,16 @@ AppState::AppState(QObject* parent)
 }
 
 AppState::~AppState() = default;
+
+ApiService& AppState::backendClient() const
+{
+    return m_services.api ? *m_services.api : ApiService::shared();
+}
+
+CalendarService& AppState::calendar() const
+{
+    return m_services.calendar ? *m_services.calendar : CalendarService::shared();
+}
 
 QString AppState::socketPath()
 {

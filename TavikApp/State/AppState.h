@@ -5,6 +5,7 @@
 #include "TavikAppCore/Services/ActivityTrackerLogic.h"
 #include "TavikAppCore/Models/Task.h"
 #include "TavikAppCore/Support/Clock.h"
+#include "TavikApp/State/StateServices.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -82,7 +83,7 @@ class AppState : public QObject
     Q_OBJECT
 
 public:
-    explicit AppState(QObject* parent = nullptr);
+    explicit AppState(const StateServices& services = {}, QObject* parent = nullptr);
     ~AppState() override;
 
     // A new record context of its own on `store`, replacing any earlier one.
@@ -268,6 +269,9 @@ private:
     // "2026-12-15 10:00:00 +0000"
     static QString defaultDateText(const QDateTime& moment);
 
+    StateServices m_services;
+    // The given AI client, or one of the state's own.
+    AIService* m_ai = nullptr;
     AppSettings m_settings = AppSettings::defaults();
     ActivityTrackerLogic m_tracker;
     ActiveTaskController m_activeTask;
@@ -309,14 +313,6 @@ private:
 public:
     enum class ChatGroupingOutcome { made, nothingToGroup, unavailable, failed };
 
-    // Not owned. Without an AI client the state makes its own on the public
-    // endpoint; without a backend client new tasks go to ApiService::shared();
-    // without a Workspace sync source the sync trigger stops at its
-    // connection test.
-    void setAIService(AIService* service);
-    void setBackendClient(ApiService* api);
-    void setWorkspaceSyncSource(WorkspaceSyncSource* source);
-
     // While any AI job of the state runs.
     bool isAIBusy() const { return m_aiJobs > 0; }
 
@@ -341,8 +337,9 @@ Q_SIGNALS:
 
 private:
     friend class AIJobGuard;
-    AIService& aiService();
-    ApiService& backendClient();
+    AIService& aiService() { return *m_ai; }
+    ApiService& backendClient() const;
+    CalendarService& calendar() const;
     static QCoro::Task<void> runScheduledScans(QPointer<AppState> self);
     static QCoro::Task<void> runGoogleWorkspaceSync(QPointer<AppState> self);
     static QCoro::Task<void> titleFromChat(QPointer<AppState> self, QUuid taskId, QString fallbackTitle,
@@ -350,9 +347,6 @@ private:
                                            QStringList snippets, QStringList keywords);
     QCoro::Task<std::optional<QUuid>> createTaskFromText(QString text, bool pasted);
 
-    QPointer<AIService> m_aiService;
-    QPointer<ApiService> m_backendClient;
-    WorkspaceSyncSource* m_workspaceSync = nullptr;
     int m_aiJobs = 0;
     bool m_analysisInFlight = false;
     QPointer<ScheduledJob> m_chatAnalysisTimer;
@@ -387,17 +381,6 @@ public:
         std::optional<QString> error;
         bool operator==(const ActionItemsOutcome&) const = default;
     };
-
-    // Where the meeting work goes; an absent member takes the program's own
-    // (an AI client of the central state, ApiService::shared(),
-    // CalendarService::shared()). Tests set their own before the first use.
-    struct MeetingServices
-    {
-        AIService* ai = nullptr;
-        ApiService* api = nullptr;
-        CalendarService* calendar = nullptr;
-    };
-    void setMeetingServices(const MeetingServices& services) { m_meetingServices = services; }
 
     Q_PROPERTY(RecordingPhase recordingPhase READ recordingPhase NOTIFY recordingPhaseChanged)
     Q_PROPERTY(double recordingElapsed READ recordingElapsed NOTIFY recordingElapsedChanged)
@@ -455,9 +438,6 @@ private:
     QCoro::Task<int> createActionTasksFromMeeting(QString minutes, QString transcript,
                                                   std::optional<QString> meetingTitle);
     bool meetingWorkRunning() const;
-    AIService& meetingAI();
-    ApiService& meetingApi() const;
-    CalendarService& meetingCalendar() const;
     void suppressMeeting(const QString& id, const std::optional<QString>& title, HiddenMeetingKind kind);
 
     AudioRecorder* m_audioRecorder = newAudioRecorder(this);
@@ -469,8 +449,6 @@ private:
     QList<QMetaObject::Connection> m_recordingLevelSubs;
     std::optional<QString> m_pendingMeetingTitle;
     bool m_recordingStarting = false;
-    MeetingServices m_meetingServices;
-    AIService* m_ownMeetingAI = nullptr;
     // ---- end of meeting recording
 
     // Daily report: the day's report through the AI (generateDailySummary),
@@ -512,8 +490,6 @@ public:
     void stopAutoReportTimer();
     // "Sun" 1 to "Sat" 7, exact codes; none known: Monday to Friday.
     static QSet<int> autoReportWeekdays(const QString& days);
-    // Not owned; without one the report reads CalendarService::shared().
-    void setCalendarService(CalendarService* calendar);
 
 Q_SIGNALS:
     // Emitted after each assignment, also of an equal value.
@@ -531,7 +507,6 @@ private:
     std::optional<QDateTime> m_lastAutoReportAt;
     std::optional<QDateTime> m_lastAutoReportFiredFor;
     std::optional<QDateTime> m_lastAutoReportAttemptAt;
-    QPointer<CalendarService> m_calendar;
     // end daily report
 
     // ---- Captured payloads: the chat, Jira, e-mail, calendar and document
@@ -606,7 +581,7 @@ public:
     // ---- Today meetings panel: the Workspace connection it reads at each
     // refresh of the meetings (none: no account is connected).
 public:
-    WorkspaceSyncSource* workspaceSyncSource() const { return m_workspaceSync; }
+    WorkspaceSyncSource* workspaceSyncSource() const { return m_services.workspaceSync; }
     // ---- end today meetings panel
     // ---- Meeting pipeline failures (AppState+Meetings.cpp)
 private:

@@ -306,8 +306,7 @@ void TestMeetingRecording::stopTable()
 void TestMeetingRecording::withoutContext()
 {
     MeetingBench::setAI(false);
-    AppState detached;
-    detached.setMeetingServices({m_bench->ai.get(), m_bench->api.get(), m_bench->calendar.get()});
+    AppState detached({.ai = m_bench->ai.get(), .api = m_bench->api.get(), .calendar = m_bench->calendar.get()});
     start(detached, u"주간"_s);
     m_bench->clock.advance(4000);
     QVERIFY(RunTask::wait(RunTask::start(detached.stopMeetingRecording()), 120000));

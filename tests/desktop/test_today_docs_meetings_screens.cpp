@@ -39,8 +39,9 @@ QByteArray oneAccount()
 
 struct ScreenBench : TodayPanelBench
 {
-    explicit ScreenBench(CalendarAuthorizationStatus status = CalendarAuthorizationStatus::denied)
-        : TodayPanelBench(status)
+    explicit ScreenBench(CalendarAuthorizationStatus status = CalendarAuthorizationStatus::denied,
+                         WorkspaceSyncSource* workspace = nullptr)
+        : TodayPanelBench(status, workspace)
     {
     }
     void show()
@@ -111,8 +112,7 @@ void TestTodayDocsMeetingsScreens::workspaceAccountInTheKeyring()
     QNetworkAccessManager network;
     Service service(&network, Service::Options{});
     GoogleWorkspaceSyncSource source(service);
-    ScreenBench b;
-    b.state.setWorkspaceSyncSource(&source);
+    ScreenBench b(CalendarAuthorizationStatus::denied, &source);
     b.show();
     TodayMeetingsPanel* p = b.meetings();
     QTRY_VERIFY(p->workspaceConnected());

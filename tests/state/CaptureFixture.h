@@ -77,14 +77,13 @@ struct Fixture
     ApiService api{&network, backend.baseUrl(), ApiService::TokenSource{}};
     QString storePath = home.dataHome() + u"/capture.store"_s;
     std::unique_ptr<RecordStore> store = openStore(storePath);
-    AppState state;
+    AppState state{{.api = &api}};
 
     Fixture()
     {
         WorkDay::resetConfiguration();
         backend.setDefaultAnswer({.body = BackendFixtures::bytes(u"TaskPayload"_s)});
         state.attach(*store);
-        state.setBackendClient(&api);
         AppLogService::Testing::clear();
     }
 

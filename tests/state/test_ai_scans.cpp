@@ -328,8 +328,7 @@ void TestAiScans::guards()
     f.save();
     if (setup == u"no key")
         AiTest::setKey({});
-    AppState bare;
-    bare.setAIService(&f.ai);
+    AppState bare({.ai = &f.ai});
     AppState& state = setup == u"no context" ? bare : f.state;
 
     std::shared_ptr<RunTask::Outcome<void>> holder;

@@ -331,8 +331,7 @@ void TestAiTasks::groupingOutcomes()
         AiTest::setKey({});
     if (setup == u"500")
         f.fakeAI.enqueue({.status = 500});
-    AppState bare;
-    bare.setAIService(&f.ai);
+    AppState bare({.ai = &f.ai});
     AppState& state = setup == u"no context" ? bare : f.state;
     QSignalSpy changes(&state, &AppState::isAIBusyChanged);
     QCOMPARE(*RunTask::run(state.groupTodaysChatsIntoTasks()).value, outcome);

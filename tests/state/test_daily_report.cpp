@@ -70,6 +70,7 @@ private Q_SLOTS:
 private:
     // A state on the store file, its AI on the fake server, its calendar without access.
     std::unique_ptr<AppState> makeState();
+    StateServices services() const { return {.ai = m_service.get(), .calendar = m_calendar.get()}; }
     void seedActivity();
     void setSettings(const std::function<void(SettingsModel&)>& change);
     QString answerText(const std::optional<QString>& text) { return text.value_or(u"(absent)"_s); }
@@ -123,10 +124,8 @@ void TestDailyReport::cleanup()
 
 std::unique_ptr<AppState> TestDailyReport::makeState()
 {
-    auto state = std::make_unique<AppState>();
+    auto state = std::make_unique<AppState>(services());
     state->attach(*m_store);
-    state->setAIService(m_service.get());
-    state->setCalendarService(m_calendar.get());
     return state;
 }
 
@@ -185,11 +184,7 @@ void TestDailyReport::outcomes()
         AiTest::setKey({});
     if (status != 200)
         m_ai->enqueue({.status = status, .body = {}});
-    std::unique_ptr<AppState> state = attached ? makeState() : std::make_unique<AppState>();
-    if (!attached) {
-        state->setAIService(m_service.get());
-        state->setCalendarService(m_calendar.get());
-    }
+    std::unique_ptr<AppState> state = attached ? makeState() : std::make_unique<AppState>(services());
     QSignalSpy busy(state.get(), &AppState::isAIBusyChanged);
     QSignalSpy markdown(state.get(), &AppState::lastSummaryMarkdownChanged);
 

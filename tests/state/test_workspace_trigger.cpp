@@ -80,9 +80,8 @@ private Q_SLOTS:
 
 void TestWorkspaceTrigger::syncsOncePerInterval()
 {
-    Fixture f;
     ScriptedSync sync;
-    f.state.setWorkspaceSyncSource(&sync);
+    Fixture f(&sync);
     f.state.installGoogleWorkspaceSyncTriggers();
     QCOMPARE(f.scheduler.count(u"AppState.googleWorkspaceSyncFirst"_s), 1);
     QCOMPARE(f.scheduler.count(u"AppState.googleWorkspaceSyncTimer"_s), 1);
@@ -103,10 +102,9 @@ void TestWorkspaceTrigger::syncsOncePerInterval()
 
 void TestWorkspaceTrigger::heldSyncBlocksTicks()
 {
-    Fixture f;
     ScriptedSync sync;
+    Fixture f(&sync);
     sync.hold = true;
-    f.state.setWorkspaceSyncSource(&sync);
     f.state.installGoogleWorkspaceSyncTriggers();
     f.scheduler.advance(30s);
     QCOMPARE(sync.syncs, 1);
@@ -120,10 +118,9 @@ void TestWorkspaceTrigger::heldSyncBlocksTicks()
 
 void TestWorkspaceTrigger::failedSyncCountsAsStart()
 {
-    Fixture f;
     ScriptedSync sync;
+    Fixture f(&sync);
     sync.failure = GoogleWorkspaceError(GoogleWorkspaceError::Kind::notConnected);
-    f.state.setWorkspaceSyncSource(&sync);
     f.state.installGoogleWorkspaceSyncTriggers();
     f.scheduler.advance(30s);
     QCOMPARE(logLines(u"google workspace"_s),
@@ -147,18 +144,16 @@ void TestWorkspaceTrigger::guards_data()
 void TestWorkspaceTrigger::guards()
 {
     QFETCH(QString, setup);
-    Fixture f;
     ScriptedSync sync;
+    Fixture f(setup == u"no source" ? nullptr : &sync);
     if (setup == u"not configured")
         sync.connection.isConfigured = false;
     if (setup == u"not connected")
         sync.connection.isConnected = false;
     if (setup == u"no accounts")
         sync.connection.accounts.clear();
-    AppState bare;
+    AppState bare({.workspaceSync = &sync});
     AppState& state = setup == u"no context" ? bare : f.state;
-    if (setup != u"no source")
-        state.setWorkspaceSyncSource(&sync);
     state.installGoogleWorkspaceSyncTriggers();
     f.scheduler.advance(1800s);
     QCOMPARE(sync.syncs, 0);
@@ -167,12 +162,11 @@ void TestWorkspaceTrigger::guards()
 
 void TestWorkspaceTrigger::mailStartsEmailScan()
 {
-    Fixture f;
+    ScriptedSync sync;
+    Fixture f(&sync);
     f.addEmail(u"새 메일"_s, f.now().addSecs(-60));
     f.save();
-    ScriptedSync sync;
     sync.results = {result(u"a@example.com"_s, 3, 10), result(u"b@example.com"_s, 2, 0)};
-    f.state.setWorkspaceSyncSource(&sync);
     f.fakeAI.enqueue({.body = aiAnswer({{u"results"_s, QJsonArray()}}), .delayMs = 800});
     const auto run = RunTask::start(f.state.syncGoogleWorkspaceIfNeeded(false));
     QTRY_COMPARE(f.fakeAI.requestCount(), 1);
@@ -189,12 +183,11 @@ void TestWorkspaceTrigger::mailStartsEmailScan()
 
 void TestWorkspaceTrigger::noMailNoScan()
 {
-    Fixture f;
+    ScriptedSync sync;
+    Fixture f(&sync);
     f.addEmail(u"메일"_s, f.now().addSecs(-60));
     f.save();
-    ScriptedSync sync;
     sync.results = {result(u"a@example.com"_s, 0, 4)};
-    f.state.setWorkspaceSyncSource(&sync);
     QVERIFY(RunTask::run(f.state.syncGoogleWorkspaceIfNeeded(false)).finished);
     QCOMPARE(logLines(u"google workspace"_s),
              QStringList{u"google workspace sync completed accounts=1 emails=0 events=4"_s});
@@ -203,9 +196,8 @@ void TestWorkspaceTrigger::noMailNoScan()
 
 void TestWorkspaceTrigger::forceLiftsOnlyTheInterval()
 {
-    Fixture f;
     ScriptedSync sync;
-    f.state.setWorkspaceSyncSource(&sync);
+    Fixture f(&sync);
     QVERIFY(RunTask::run(f.state.syncGoogleWorkspaceIfNeeded(false)).finished);
     f.clock.advance(10000);
     QVERIFY(RunTask::run(f.state.syncGoogleWorkspaceIfNeeded(false)).finished);

@@ -70,9 +70,8 @@ public:
         auto scripted = std::make_unique<ScriptedCalendarStore>();
         scripted->status = CalendarAuthorizationStatus::denied;
         calendar = std::make_unique<CalendarService>(std::move(scripted));
-        state = std::make_unique<AppState>();
+        state = std::make_unique<AppState>(StateServices{.ai = ai.get(), .api = api.get(), .calendar = calendar.get()});
         state->attach(*store);
-        state->setMeetingServices({ai.get(), api.get(), calendar.get()});
     }
 
     ~MeetingBench()

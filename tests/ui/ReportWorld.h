@@ -34,9 +34,6 @@ struct ReportWorld
     {
         AiTest::setKey("test-key");
         ai.setDefaultAnswer({.body = AiTest::answer(answer)});
-        auto calendarStore = std::make_unique<ScriptedCalendarStore>();
-        calendarStore->status = CalendarAuthorizationStatus::denied;
-        calendar = std::make_unique<CalendarService>(std::move(calendarStore));
         store = openStore();
         {
             RecordContext ctx(*store);
@@ -47,8 +44,6 @@ struct ReportWorld
                 qFatal("store not saved");
         }
         state.attach(*store);
-        state.setAIService(&service);
-        state.setCalendarService(calendar.get());
     }
 
     TempHome home{"Asia/Seoul"};
@@ -56,9 +51,13 @@ struct ReportWorld
     FakeScheduler scheduler{&clock};
     TestBackend ai;
     AIService service{ai.originUrl()};
-    std::unique_ptr<CalendarService> calendar;
+    std::unique_ptr<CalendarService> calendar = [] {
+        auto calendarStore = std::make_unique<ScriptedCalendarStore>();
+        calendarStore->status = CalendarAuthorizationStatus::denied;
+        return std::make_unique<CalendarService>(std::move(calendarStore));
+    }();
     std::unique_ptr<RecordStore> store;
-    AppState state;
+    AppState state{{.ai = &service, .calendar = calendar.get()}};
 };
 
 } // namespace reportWorld

@@ -72,9 +72,8 @@ struct MeetingsBench : TodayPanelBench
     TodayMeetingsPanel* meetings = nullptr;
     explicit MeetingsBench(CalendarAuthorizationStatus status = CalendarAuthorizationStatus::denied,
                            WorkspaceSyncSource* workspace = nullptr)
-        : TodayPanelBench(status)
+        : TodayPanelBench(status, workspace)
     {
-        state.setWorkspaceSyncSource(workspace);
         open();
         meetings = panel<TodayMeetingsPanel>(TodayView::Slot::meetings);
     }
@@ -367,11 +366,10 @@ void TestTodayMeetingsPanel::pageGoneBeforeAnswers()
     };
     ScriptedWorkspace workspace;
     workspace.delayMs = 150;
-    TodayPanelBench b;
+    TodayPanelBench b(CalendarAuthorizationStatus::denied, &workspace);
     auto slow = std::make_unique<SlowRequest>();
     SlowRequest* store = slow.get();
     b.calendar = std::make_unique<CalendarService>(std::move(slow));
-    b.state.setWorkspaceSyncSource(&workspace);
     b.open();
     auto* p = b.panel<TodayMeetingsPanel>(TodayView::Slot::meetings);
     b.view->todayState().refreshMeetings(); // starts a Workspace read
