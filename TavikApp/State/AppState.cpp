@@ -1,4 +1,5 @@
 #include "AppState.h"
+#include "DailyReportController.h"
 
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TaskModel.h"
@@ -36,6 +37,7 @@ AppState::AppState(const StateServices& services, QObject* parent)
     , m_tracker(AppSettings::defaults())
     , m_activeTask(ActiveTaskContext{},
                    [self = QPointer<AppState>(this)] { return self ? self->m_settings : AppSettings::defaults(); })
+    , m_report(std::make_unique<DailyReportController>(*this, *m_ai, services.calendar))
 {
 }
 
@@ -136,7 +138,7 @@ void AppState::scheduleTimers()
     // Read once: a key configured later does not bring the scans.
     installChatAnalysisTriggers();
 
-    installAutoReportTriggers();
+    m_report->installAutoReportTriggers();
 
     m_retentionSweepTimer = scheduler.repeating(u"AppState.retentionSweepTimer"_s, 86'400s, this,
                                                 [this] { runRetentionSweep(Clock::now()); });
@@ -154,11 +156,12 @@ void AppState::stop()
     stopMeetingRecordingAtShutdown();
     if (m_socket)
         m_socket->stop();
-    for (QPointer<ScheduledJob>* timer : {&m_unlinkTimer, &m_chatAnalysisTimer, &m_autoReportTimer,
-                                          &m_retentionSweepTimer, &m_googleWorkspaceSyncTimer, &m_officeDocTimer}) {
+    for (QPointer<ScheduledJob>* timer : {&m_unlinkTimer, &m_chatAnalysisTimer, &m_retentionSweepTimer,
+                                          &m_googleWorkspaceSyncTimer, &m_officeDocTimer}) {
         if (*timer)
             (*timer)->cancel();
     }
+    m_report->stopAutoReportTimer();
     // What is queued, the rest of the journal file being read and the open
     // page, in one save: the socket's lines live nowhere else, and the
     // file goes once the save holds its last line.

@@ -27,6 +27,7 @@ class SettingsModel;
 class SocketServer;
 class QTimer;
 class WorkPunchModel;
+class DailyReportController;
 
 // AI automation
 class AIService;
@@ -59,13 +60,6 @@ struct OfficeDocEntry;
 struct WebCalendarEventPayload;
 // end captured payloads
 
-// Daily report
-#include <QPointer>
-#include <QSet>
-#include <QCoro/QCoroTask>
-class AIService;
-class CalendarService;
-// end daily report
 
 // The one central state of the main thread. Built idle: a tracker with the
 // default tracking settings, an active-task controller with an empty
@@ -106,6 +100,9 @@ public:
     const ActivityTrackerLogic& tracker() const { return m_tracker; }
     const ActiveTaskController& activeTaskController() const { return m_activeTask; }
     const SocketServer* socketServer() const { return m_socket.get(); } // null without a support folder
+
+    // The controllers of the state's shares, made with it and living as long.
+    DailyReportController& report() const { return *m_report; }
 
     // --- Settings and the work-day window ---
     const AppSettings& settings() const { return m_settings; }
@@ -281,7 +278,6 @@ private:
     // Socket server and timers, made by start().
     std::unique_ptr<SocketServer> m_socket;
     QPointer<ScheduledJob> m_unlinkTimer;
-    QPointer<ScheduledJob> m_autoReportTimer;
     QPointer<ScheduledJob> m_retentionSweepTimer;
     QPointer<ScheduledJob> m_officeDocTimer;
 
@@ -301,6 +297,9 @@ private:
     double m_saveMsPerSession = 0.03;
     // The open tasks as the linker sees them, until a commit touches tasks.
     std::optional<QList<VQTask>> m_openTasks;
+
+    // Gone before the context and the services they use.
+    std::unique_ptr<DailyReportController> m_report;
 
     std::optional<QDateTime> m_lastExtensionReloadAt;
     std::optional<QString> m_extensionReloadError;
@@ -451,63 +450,6 @@ private:
     bool m_recordingStarting = false;
     // ---- end of meeting recording
 
-    // Daily report: the day's report through the AI (generateDailySummary),
-    // the automatic run on the chosen weekdays (checkAndFireAutoReport),
-    // and what the report screen shows. Main thread; every operation can be
-    // called directly.
-    Q_PROPERTY(std::optional<QString> lastSummaryMarkdown READ lastSummaryMarkdown NOTIFY lastSummaryMarkdownChanged)
-    Q_PROPERTY(std::optional<QString> lastSummaryFailure READ lastSummaryFailure NOTIFY lastSummaryFailureChanged)
-    Q_PROPERTY(std::optional<QDateTime> lastAutoReportAt READ lastAutoReportAt NOTIFY lastAutoReportAtChanged)
-
-public:
-    enum class ReportOutcome { noContext, noKey, nothingToReport, failed, report };
-    Q_ENUM(ReportOutcome)
-
-    static const QString reportNoKeyText;
-    static const QString reportNothingText;
-    static const QString reportFailedText;
-
-    // The last report as the AI wrote it, or the failure text of the last run
-    // when no report is held.
-    std::optional<QString> lastSummaryMarkdown() const { return m_lastSummaryMarkdown; }
-    // The failure text of the last run while an earlier report is kept in
-    // lastSummaryMarkdown; absent after a run that wrote one.
-    std::optional<QString> lastSummaryFailure() const { return m_lastSummaryFailure; }
-    // When the last automatic run brought a report.
-    std::optional<QDateTime> lastAutoReportAt() const { return m_lastAutoReportAt; }
-
-    // Reads the work day's evidence (the calendar first, then the store in
-    // one go), asks the AI and publishes the report or a failure text.
-    QCoro::Task<ReportOutcome> generateDailySummary();
-    // One check of the automatic report: at most one run per calendar day,
-    // from the set time to 90 minutes after it, on the chosen weekdays. A run
-    // whose AI request failed gives the day back, tried again at most every
-    // 10 minutes.
-    void checkAndFireAutoReport();
-    // The repeating 60 s check ("AppState.autoReportTimer") and one check at
-    // the next turn ("AppState.autoReportNow"); stopAutoReportTimer ends the first.
-    void installAutoReportTriggers();
-    void stopAutoReportTimer();
-    // "Sun" 1 to "Sat" 7, exact codes; none known: Monday to Friday.
-    static QSet<int> autoReportWeekdays(const QString& days);
-
-Q_SIGNALS:
-    // Emitted after each assignment, also of an equal value.
-    void lastSummaryMarkdownChanged();
-    void lastSummaryFailureChanged();
-    void lastAutoReportAtChanged();
-
-private:
-    void finishReport(const QString& text, bool isReport);
-    static QCoro::Task<void> runAutoReport(QPointer<AppState> self, QDateTime dayStart);
-
-    std::optional<QString> m_lastSummaryMarkdown;
-    std::optional<QString> m_lastSummaryFailure;
-    bool m_holdsReport = false;
-    std::optional<QDateTime> m_lastAutoReportAt;
-    std::optional<QDateTime> m_lastAutoReportFiredFor;
-    std::optional<QDateTime> m_lastAutoReportAttemptAt;
-    // end daily report
 
     // ---- Captured payloads: the chat, Jira, e-mail, calendar and document
     // captures of the event intake with the debounced save they share, the

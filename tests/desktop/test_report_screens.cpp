@@ -88,8 +88,8 @@ void TestReportScreens::screenshots()
     world.ai.answerHanging({.body = AiTest::answer(u"수동 보고"_s)});
     QTRY_VERIFY(!world.state.isAIBusy());
 
-    world.state.checkAndFireAutoReport();
-    QTRY_VERIFY(world.state.lastAutoReportAt().has_value());
+    world.state.report().checkAndFireAutoReport();
+    QTRY_VERIFY(world.state.report().lastAutoReportAt().has_value());
     QCOMPARE(view.reportText()->report(), koreanReport);
     QVERIFY(view.autoReportLabel()->isVisible());
     QVERIFY(Screenshots::shoot(view, m_dir, u"report"_s));

@@ -191,20 +191,20 @@ void TestTodayRowScreens::summarySheet()
 
     // The answer is held until both shots are taken.
     world.ai.enqueue({.hang = true});
-    world.state.generateDailySummary();
+    world.state.report().generateDailySummary();
     QTRY_COMPARE(sheet->content(), DailySummarySheet::Content::busy);
     QVERIFY(Screenshots::shoot(*sheet, m_dir, u"today-summary-busy"_s));
     QTRY_COMPARE(world.ai.inFlight(), 1);
     world.ai.answerHanging({.body = AiTest::answer(u"새 보고"_s)});
     QTRY_VERIFY(!world.state.isAIBusy());
 
-    world.state.generateDailySummary();
+    world.state.report().generateDailySummary();
     QTRY_VERIFY(!world.state.isAIBusy());
     QCOMPARE(sheet->content(), DailySummarySheet::Content::report);
     QVERIFY(Screenshots::shoot(*sheet, m_dir, u"today-summary-report"_s));
 
     world.ai.enqueue({.hang = true});
-    world.state.generateDailySummary();
+    world.state.report().generateDailySummary();
     QVERIFY(world.state.isAIBusy());
     QCOMPARE(sheet->content(), DailySummarySheet::Content::report);
     QVERIFY(Screenshots::shoot(*sheet, m_dir, u"today-summary-busy-kept"_s));
@@ -213,7 +213,7 @@ void TestTodayRowScreens::summarySheet()
     QTRY_VERIFY(!world.state.isAIBusy());
 
     world.ai.enqueue({.status = 500});
-    world.state.generateDailySummary();
+    world.state.report().generateDailySummary();
     QTRY_VERIFY(!world.state.isAIBusy());
     QCOMPARE(sheet->content(), DailySummarySheet::Content::report);
     QVERIFY(Screenshots::shoot(*sheet, m_dir, u"today-summary-failure"_s));

@@ -14,6 +14,7 @@
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Services/CalendarService.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/DailyReportController.h"
 
 namespace reportWorld {
 

@@ -130,8 +130,8 @@ void TestReportView::states()
             if (step != u"running")
                 QTRY_VERIFY(!state.isAIBusy());
         } else if (step == u"automatic") {
-            state.checkAndFireAutoReport();
-            QTRY_VERIFY(state.lastAutoReportAt().has_value());
+            state.report().checkAndFireAutoReport();
+            QTRY_VERIFY(state.report().lastAutoReportAt().has_value());
         }
     }
 
@@ -152,7 +152,7 @@ void TestReportView::states()
     QTEST(view.aiBadge()->isVisible(), "badge");
     QTEST(view.failureLabel()->isVisible(), "failure");
     if (view.failureLabel()->isVisible())
-        QCOMPARE(view.failureLabel()->text(), AppState::reportFailedText);
+        QCOMPARE(view.failureLabel()->text(), DailyReportController::reportFailedText);
     QTEST(view.autoReportLabel()->isVisible(), "automatic");
     if (view.autoReportLabel()->isVisible()) {
         QCOMPARE(view.autoReportLabel()->text(), u"최근 자동 생성: 2026. 12. 14. 오후 5:30:00"_s);
@@ -203,7 +203,7 @@ void TestReportView::copyResets()
     // The markdown exactly as the AI wrote it, its table and markup too.
     view->copyButton()->click();
     QCOMPARE(QGuiApplication::clipboard()->text(), firstReport);
-    QCOMPARE(QGuiApplication::clipboard()->text(), world.state.lastSummaryMarkdown());
+    QCOMPARE(QGuiApplication::clipboard()->text(), world.state.report().lastSummaryMarkdown());
     QCOMPARE(view->copyButton()->text(), u"복사됨"_s);
     const QList<FakeScheduler::Entry> jobs = world.scheduler.jobs();
     QCOMPARE(jobs.size(), 1);

@@ -239,7 +239,7 @@ void TestTodaySheets::summaryContents()
             world.ai.enqueue({.status = 500});
         if (step == u"running")
             world.ai.enqueue({.body = AiTest::answer(u"새 보고"_s), .delayMs = 1500});
-        world.state.generateDailySummary();
+        world.state.report().generateDailySummary();
         if (step != u"running")
             QTRY_VERIFY(!world.state.isAIBusy());
     }
@@ -256,7 +256,7 @@ void TestTodaySheets::summaryCopy()
 {
     const QString markdown = u"# 오늘\n\n- **한 일**\n<b>x</b>"_s;
     reportWorld::ReportWorld world(markdown);
-    world.state.generateDailySummary();
+    world.state.report().generateDailySummary();
     QTRY_VERIFY(!world.state.isAIBusy());
     auto sheet = std::make_unique<DailySummarySheet>(world.state);
     sheet->show();
@@ -285,12 +285,12 @@ void TestTodaySheets::summaryClosedMidRun()
     QWidget window;
     window.show();
     QPointer<DailySummarySheet> sheet = DailySummarySheet::present(world.state, &window);
-    world.state.generateDailySummary();
+    world.state.report().generateDailySummary();
     QVERIFY(sheet->regenerateButton()->isEnabled() == false);
     sheet->closeButton()->click();
     QTRY_VERIFY(sheet.isNull());
     QTRY_VERIFY(!world.state.isAIBusy());
-    QCOMPARE(world.state.lastSummaryMarkdown(), std::optional(u"새 보고"_s));
+    QCOMPARE(world.state.report().lastSummaryMarkdown(), std::optional(u"새 보고"_s));
 }
 
 // Sheets made in light, then turned dark: the notes field and the report turn
@@ -304,7 +304,7 @@ void TestTodaySheets::textAreasFollowAppearance()
     f.save();
     TodayTaskDetailSheet taskSheet(f.context(), task, {}, f.api);
     reportWorld::ReportWorld world;
-    world.state.generateDailySummary();
+    world.state.report().generateDailySummary();
     QTRY_VERIFY(!world.state.isAIBusy());
     DailySummarySheet summarySheet(world.state);
     summarySheet.resize(560, 480);

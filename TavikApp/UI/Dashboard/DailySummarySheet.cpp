@@ -1,6 +1,7 @@
 #include "DailySummarySheet.h"
 
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/DailyReportController.h"
 #include "TavikApp/UI/Components/TavikInsetSurface.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
@@ -97,8 +98,8 @@ DailySummarySheet::DailySummarySheet(AppState& state, QWidget* parent) : QDialog
     connect(m_copy, &QAbstractButton::clicked, this, &DailySummarySheet::copy);
     connect(m_regenerate, &QAbstractButton::clicked, this, &DailySummarySheet::regenerate);
     connect(&m_state, &AppState::isAIBusyChanged, this, &DailySummarySheet::refresh);
-    connect(&m_state, &AppState::lastSummaryMarkdownChanged, this, &DailySummarySheet::refresh);
-    connect(&m_state, &AppState::lastSummaryFailureChanged, this, &DailySummarySheet::refresh);
+    connect(&m_state.report(), &DailyReportController::lastSummaryMarkdownChanged, this, &DailySummarySheet::refresh);
+    connect(&m_state.report(), &DailyReportController::lastSummaryFailureChanged, this, &DailySummarySheet::refresh);
     refresh();
 }
 
@@ -113,12 +114,12 @@ DailySummarySheet* DailySummarySheet::present(AppState& state, QWidget* parent)
 
 void DailySummarySheet::refresh()
 {
-    const QString text = m_state.lastSummaryMarkdown().value_or(QString());
+    const QString text = m_state.report().lastSummaryMarkdown().value_or(QString());
     m_content = text.isEmpty() ? (m_state.isAIBusy() ? Content::busy : Content::nothing) : Content::report;
     m_busy->setVisible(m_content == Content::busy);
     m_reportBox->setVisible(m_content == Content::report);
     m_nothing->setVisible(m_content == Content::nothing);
-    const std::optional<QString> failure = m_state.lastSummaryFailure();
+    const std::optional<QString> failure = m_state.report().lastSummaryFailure();
     m_failure->setVisible(m_content == Content::report && failure.has_value());
     m_failure->setText(failure.value_or(QString()));
     if (m_shown != text) {
@@ -145,7 +146,7 @@ void DailySummarySheet::regenerate()
     if (m_state.isAIBusy())
         return;
     // The outcome shows through the central state's published values.
-    m_state.generateDailySummary();
+    m_state.report().generateDailySummary();
 }
 
 void DailySummarySheet::setCopied(bool copied)
