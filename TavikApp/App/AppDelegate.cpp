@@ -32,7 +32,9 @@ StateServices programServices()
 
 } // namespace
 
-AppDelegate::AppDelegate(QObject* parent) : QObject(parent), m_appState(std::make_unique<AppState>(programServices())) {}
+AppDelegate::AppDelegate(QObject* parent) : QObject(parent), m_appState(std::make_unique<AppState>(programServices()))
+{
+}
 
 AppDelegate::~AppDelegate() = default;
 

@@ -1,4 +1,5 @@
 #include "AppState.h"
+#include "CaptureController.h"
 #include "DailyReportController.h"
 
 #include "TavikApp/Models/Store/RecordContext.h"
@@ -37,6 +38,7 @@ AppState::AppState(const StateServices& services, QObject* parent)
     , m_tracker(AppSettings::defaults())
     , m_activeTask(ActiveTaskContext{},
                    [self = QPointer<AppState>(this)] { return self ? self->m_settings : AppSettings::defaults(); })
+    , m_captures(std::make_unique<CaptureController>(*this, services.api, services.runningApplications))
     , m_report(std::make_unique<DailyReportController>(*this, *m_ai, services.calendar))
 {
 }
@@ -145,8 +147,7 @@ void AppState::scheduleTimers()
 
     installGoogleWorkspaceSyncTriggers();
 
-    m_officeDocTimer = scheduler.repeating(u"AppState.officeDocTimer"_s, 60s, this, [this] { scanOfficeDocs(); });
-    scanOfficeDocs();
+    m_captures->installOfficeScanTrigger();
 
     scheduler.singleShot(u"AppState.extensionReloadSentinel"_s, 5s, this, [this] { consumePendingExtensionReload(); });
 }
@@ -157,10 +158,11 @@ void AppState::stop()
     if (m_socket)
         m_socket->stop();
     for (QPointer<ScheduledJob>* timer : {&m_unlinkTimer, &m_chatAnalysisTimer, &m_retentionSweepTimer,
-                                          &m_googleWorkspaceSyncTimer, &m_officeDocTimer}) {
+                                          &m_googleWorkspaceSyncTimer}) {
         if (*timer)
             (*timer)->cancel();
     }
+    m_captures->stopOfficeScanTimer();
     m_report->stopAutoReportTimer();
     // What is queued, the rest of the journal file being read and the open
     // page, in one save: the socket's lines live nowhere else, and the
@@ -179,7 +181,7 @@ void AppState::stop()
     if (const std::optional<ActivitySession> open = m_tracker.flush(Clock::now()))
         persistSession(open.value());
     // Captures still waiting for their debounced save go with it.
-    if (saveCapturesNow() && m_journal) {
+    if (m_captures->saveNow() && m_journal) {
         if (journalEnded)
             m_journal->finishFile(std::nullopt, false);
         m_journal->release(std::nullopt);

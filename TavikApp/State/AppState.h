@@ -27,6 +27,7 @@ class SettingsModel;
 class SocketServer;
 class QTimer;
 class WorkPunchModel;
+class CaptureController;
 class DailyReportController;
 
 // AI automation
@@ -46,19 +47,6 @@ class MicrophoneAccess;
 enum class HiddenMeetingKind;
 // end of meeting recording
 
-// Captured payloads (AppState+Capture.cpp, AppState+Notifications.cpp)
-#include <QMap>
-#include <QSet>
-#include <chrono>
-#include <functional>
-struct ChatEventPayload;
-struct EmailEventPayload;
-struct GWSDocPayload;
-struct JiraCommentPayload;
-struct JiraIssuePayload;
-struct OfficeDocEntry;
-struct WebCalendarEventPayload;
-// end captured payloads
 
 
 // The one central state of the main thread. Built idle: a tracker with the
@@ -102,6 +90,7 @@ public:
     const SocketServer* socketServer() const { return m_socket.get(); } // null without a support folder
 
     // The controllers of the state's shares, made with it and living as long.
+    CaptureController& captures() const { return *m_captures; }
     DailyReportController& report() const { return *m_report; }
 
     // --- Settings and the work-day window ---
@@ -204,8 +193,6 @@ public:
     // The 60 s idle check: unlinks the active task after the settings' idle
     // limit and stores and pushes its focus session.
     void checkActiveTaskIdle();
-    void checkMemoTargets();
-    void scanOfficeDocs();
 
     static inline const QString activeTaskIdKey = QStringLiteral("activeTaskId");
     static inline const QString activeTaskStartedAtKey = QStringLiteral("activeTaskStartedAt");
@@ -279,7 +266,6 @@ private:
     std::unique_ptr<SocketServer> m_socket;
     QPointer<ScheduledJob> m_unlinkTimer;
     QPointer<ScheduledJob> m_retentionSweepTimer;
-    QPointer<ScheduledJob> m_officeDocTimer;
 
     std::optional<QUuid> m_activeTaskId;
     std::optional<QDateTime> m_activeTaskStartedAt;
@@ -299,6 +285,7 @@ private:
     std::optional<QList<VQTask>> m_openTasks;
 
     // Gone before the context and the services they use.
+    std::unique_ptr<CaptureController> m_captures;
     std::unique_ptr<DailyReportController> m_report;
 
     std::optional<QDateTime> m_lastExtensionReloadAt;
@@ -451,59 +438,6 @@ private:
     // ---- end of meeting recording
 
 
-    // ---- Captured payloads: the chat, Jira, e-mail, calendar and document
-    // captures of the event intake with the debounced save they share, the
-    // Office document scan (AppState+Capture.cpp), the in-app notifications
-    // and the memo target alarms (AppState+Notifications.cpp). Main thread;
-    // without a record context each does nothing.
-public:
-    // Called by the intake (capturePayload) while tracking is enabled.
-    void persistChatMessage(const ChatEventPayload& payload, const QDateTime& at);
-    // Saved at once; may make the issue's one task.
-    void persistJiraIssue(const JiraIssuePayload& payload, const QDateTime& at);
-    void persistJiraComment(const JiraCommentPayload& payload, const QDateTime& at);
-    void persistEmailMessage(const EmailEventPayload& payload, const QDateTime& at);
-    void persistWebCalendarEvent(const WebCalendarEventPayload& payload);
-    void persistGWSDoc(const GWSDocPayload& payload);
-    void persistOfficeDoc(const OfficeDocEntry& entry);
-
-    // The captures' save ("AppState.batchedSave"): saveDebounce after the
-    // last capture, and no later than saveAtLeastEvery after the first one
-    // still unsaved, so a stream that never pauses is saved too.
-    void scheduleBatchedSave();
-    // Saves at once what the debounce holds (stop() calls it).
-    void flushBatchedSave();
-    static constexpr std::chrono::milliseconds saveDebounce{200};
-    static constexpr std::chrono::milliseconds saveAtLeastEvery{1000};
-
-    // The applications running now and the one in front, by bundle
-    // identifier. The default reports none: Linux runs no Office application.
-    struct RunningApplications
-    {
-        QSet<QString> bundleIds;
-        std::optional<QString> frontmost;
-    };
-    using RunningApplicationsProvider = std::function<RunningApplications()>;
-    void setRunningApplicationsProvider(RunningApplicationsProvider provider);
-    // Bundle identifier (exact) to document kind.
-    static const QMap<QString, QString>& officeApps();
-    static constexpr double officeScanSeconds = 60;
-
-    void markNotificationRead(const QUuid& id);
-    void markAllNotificationsRead();
-    void deleteNotification(const QUuid& id);
-    static inline const QString memoTargetKind = QStringLiteral("memo-target");
-
-private:
-    static QCoro::Task<void> runOfficeScan(QPointer<AppState> self, QDateTime since, QMap<QString, QString> apps,
-                                           std::optional<QString> frontmost);
-    bool saveCapturesNow();
-
-    QPointer<ScheduledJob> m_batchedSave;
-    std::optional<QDateTime> m_unsavedSince;
-    RunningApplicationsProvider m_runningApplications;
-    bool m_officeScanInFlight = false;
-    // ---- end captured payloads
     // ---- Meeting screens (AppState+MeetingScreens.cpp)
 public:
     struct MeetingScreenTesting

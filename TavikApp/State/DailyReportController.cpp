@@ -3,6 +3,7 @@
 #include "DailyReportController.h"
 #include "AppState.h"
 #include "AppStateAIGuards.h"
+#include "CaptureController.h"
 #include "DailyReportGathering.h"
 #include "HourMinute.h"
 
@@ -204,7 +205,7 @@ void DailyReportController::installAutoReportTriggers()
         if (!self)
             return;
         self->checkAndFireAutoReport();
-        self->m_state.checkMemoTargets();
+        self->m_state.captures().checkMemoTargets();
     });
     scheduler.singleShot(u"AppState.autoReportNow"_s, 0ms, this, [self] {
         if (self)
