@@ -1,4 +1,5 @@
 #include "AppState.h"
+#include "AIAutomationController.h"
 #include "CaptureController.h"
 #include "DailyReportController.h"
 
@@ -38,6 +39,7 @@ AppState::AppState(const StateServices& services, QObject* parent)
     , m_tracker(AppSettings::defaults())
     , m_activeTask(ActiveTaskContext{},
                    [self = QPointer<AppState>(this)] { return self ? self->m_settings : AppSettings::defaults(); })
+    , m_automation(std::make_unique<AIAutomationController>(*this, *m_ai, services.api, services.workspaceSync))
     , m_captures(std::make_unique<CaptureController>(*this, services.api, services.runningApplications))
     , m_report(std::make_unique<DailyReportController>(*this, *m_ai, services.calendar))
 {
@@ -138,14 +140,14 @@ void AppState::scheduleTimers()
     m_unlinkTimer = scheduler.repeating(u"AppState.unlinkTimer"_s, 60s, this, [this] { checkActiveTaskIdle(); });
 
     // Read once: a key configured later does not bring the scans.
-    installChatAnalysisTriggers();
+    m_automation->installChatAnalysisTriggers();
 
     m_report->installAutoReportTriggers();
 
     m_retentionSweepTimer = scheduler.repeating(u"AppState.retentionSweepTimer"_s, 86'400s, this,
                                                 [this] { runRetentionSweep(Clock::now()); });
 
-    installGoogleWorkspaceSyncTriggers();
+    m_automation->installGoogleWorkspaceSyncTriggers();
 
     m_captures->installOfficeScanTrigger();
 
@@ -157,11 +159,11 @@ void AppState::stop()
     stopMeetingRecordingAtShutdown();
     if (m_socket)
         m_socket->stop();
-    for (QPointer<ScheduledJob>* timer : {&m_unlinkTimer, &m_chatAnalysisTimer, &m_retentionSweepTimer,
-                                          &m_googleWorkspaceSyncTimer}) {
+    for (QPointer<ScheduledJob>* timer : {&m_unlinkTimer, &m_retentionSweepTimer}) {
         if (*timer)
             (*timer)->cancel();
     }
+    m_automation->stopAIAutomationTimers();
     m_captures->stopOfficeScanTimer();
     m_report->stopAutoReportTimer();
     // What is queued, the rest of the journal file being read and the open

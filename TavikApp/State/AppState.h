@@ -27,15 +27,12 @@ class SettingsModel;
 class SocketServer;
 class QTimer;
 class WorkPunchModel;
-class CaptureController;
-class DailyReportController;
-
-// AI automation
+class AIAutomationController;
 class AIService;
 class ApiService;
-class ChatConversationModel;
-class WorkspaceSyncSource;
-// end AI automation
+class CalendarService;
+class CaptureController;
+class DailyReportController;
 
 // Meeting recording (AppState+Meetings.cpp, AppState+MeetingMarks.cpp)
 #include <QCoro/QCoroTask>
@@ -46,7 +43,6 @@ class CalendarService;
 class MicrophoneAccess;
 enum class HiddenMeetingKind;
 // end of meeting recording
-
 
 
 // The one central state of the main thread. Built idle: a tracker with the
@@ -90,6 +86,7 @@ public:
     const SocketServer* socketServer() const { return m_socket.get(); } // null without a support folder
 
     // The controllers of the state's shares, made with it and living as long.
+    AIAutomationController& automation() const { return *m_automation; }
     CaptureController& captures() const { return *m_captures; }
     DailyReportController& report() const { return *m_report; }
 
@@ -214,6 +211,10 @@ Q_SIGNALS:
     void pendingSuggestionsChanged();
 
 private:
+    AIService& aiService() { return *m_ai; }
+    // The given clients, or the program's shared ones.
+    ApiService& backendClient() const;
+    CalendarService& calendar() const;
     void setSettings(const AppSettings& settings);
     void applyWorkDayConfiguration(const QString& startTime, const QString& endTime);
     void scheduleTimers();
@@ -285,61 +286,13 @@ private:
     std::optional<QList<VQTask>> m_openTasks;
 
     // Gone before the context and the services they use.
+    std::unique_ptr<AIAutomationController> m_automation;
     std::unique_ptr<CaptureController> m_captures;
     std::unique_ptr<DailyReportController> m_report;
 
     std::optional<QDateTime> m_lastExtensionReloadAt;
     std::optional<QString> m_extensionReloadError;
 
-    // AI automation: the scans of chats and e-mails, tasks from text and
-    // from one chat, the grouping of today's chats, the Workspace sync
-    // trigger. Main thread; every operation can be called directly.
-    Q_PROPERTY(bool isAIBusy READ isAIBusy NOTIFY isAIBusyChanged)
-
-public:
-    enum class ChatGroupingOutcome { made, nothingToGroup, unavailable, failed };
-
-    // While any AI job of the state runs.
-    bool isAIBusy() const { return m_aiJobs > 0; }
-
-    QCoro::Task<void> autoAnalyzeChatsForTasks(bool force = false);
-    QCoro::Task<void> autoAnalyzeEmailsForTasks(bool force = false);
-    QCoro::Task<std::optional<QUuid>> createTaskFromNaturalLanguage(QString text);
-    QCoro::Task<std::optional<QUuid>> createTaskFromPastedText(QString text);
-    QCoro::Task<ChatGroupingOutcome> groupTodaysChatsIntoTasks();
-    QCoro::Task<void> syncGoogleWorkspaceIfNeeded(bool force = false);
-    std::optional<QUuid> createTaskFromChat(const std::shared_ptr<ChatConversationModel>& chat);
-    void patchTaskTitle(const QUuid& taskId, const QString& title);
-
-    // The triggers start() installs: the scans 90 s after it and every 300 s
-    // (only while the AI is configured), the Workspace sync 30 s after it and
-    // every 900 s. stop() ends the repeating ones.
-    void installChatAnalysisTriggers();
-    void installGoogleWorkspaceSyncTriggers();
-    void stopAIAutomationTimers();
-
-Q_SIGNALS:
-    void isAIBusyChanged();
-
-private:
-    friend class AIJobGuard;
-    AIService& aiService() { return *m_ai; }
-    ApiService& backendClient() const;
-    CalendarService& calendar() const;
-    static QCoro::Task<void> runScheduledScans(QPointer<AppState> self);
-    static QCoro::Task<void> runGoogleWorkspaceSync(QPointer<AppState> self);
-    static QCoro::Task<void> titleFromChat(QPointer<AppState> self, QUuid taskId, QString fallbackTitle,
-                                           QStringList participants, std::optional<QString> roomName,
-                                           QStringList snippets, QStringList keywords);
-    QCoro::Task<std::optional<QUuid>> createTaskFromText(QString text, bool pasted);
-
-    int m_aiJobs = 0;
-    bool m_analysisInFlight = false;
-    QPointer<ScheduledJob> m_chatAnalysisTimer;
-    QPointer<ScheduledJob> m_googleWorkspaceSyncTimer;
-    std::optional<QDateTime> m_lastGoogleWorkspaceSyncAt;
-    bool m_googleWorkspaceSyncInFlight = false;
-    // end AI automation
     // ---- Meeting recording: the recording pipeline, the re-runs of a stored
     // meeting and the calendar meeting marks (AppState+Meetings.cpp,
     // AppState+MeetingMarks.cpp). Main thread only; every operation catches
@@ -447,18 +400,6 @@ public:
         static void setRecordingPhase(AppState& state, const RecordingPhase& phase);
     };
     // ---- end of meeting screens
-    // ---- Settings screen: what became of an e-mail scan, for its
-    // analyse-now line (the scan itself is in AppState+AI.cpp).
-public:
-    enum class EmailScanOutcome { scanned, nothingToScan, switchedOff, busy, unavailable, failed };
-    // autoAnalyzeEmailsForTasks with its outcome.
-    QCoro::Task<EmailScanOutcome> analyzeEmailsForTasks(bool force);
-    // ---- end settings screen
-    // ---- Today meetings panel: the Workspace connection it reads at each
-    // refresh of the meetings (none: no account is connected).
-public:
-    WorkspaceSyncSource* workspaceSyncSource() const { return m_services.workspaceSync; }
-    // ---- end today meetings panel
     // ---- Meeting pipeline failures (AppState+Meetings.cpp)
 private:
     // From inside a catch block of a pipeline step: the phase `failedText`

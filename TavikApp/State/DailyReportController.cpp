@@ -2,6 +2,7 @@
 // automatic run of the chosen weekdays, and the texts the screens show.
 #include "DailyReportController.h"
 #include "AppState.h"
+#include "AIAutomationController.h"
 #include "AppStateAIGuards.h"
 #include "CaptureController.h"
 #include "DailyReportGathering.h"
@@ -37,7 +38,9 @@ constexpr std::pair<int, int> defaultAutoReportTime{17, 30};
 } // namespace
 
 DailyReportController::DailyReportController(AppState& state, AIService& ai, CalendarService* calendar)
-    : m_state(state), m_ai(ai), m_calendar(calendar)
+    : m_state(state)
+    , m_ai(ai)
+    , m_calendar(calendar)
 {
 }
 
@@ -75,7 +78,7 @@ QCoro::Task<DailyReportController::ReportOutcome> DailyReportController::generat
         co_return ReportOutcome::noKey;
     }
     const QPointer<DailyReportController> self(this);
-    AIJobGuard busy(&m_state);
+    AIJobGuard busy(&m_state.automation());
 
     const QDateTime now = Clock::now();
     const QTimeZone zone = QTimeZone::systemTimeZone();
@@ -103,8 +106,10 @@ QCoro::Task<DailyReportController::ReportOutcome> DailyReportController::generat
         if (!self || !m_state.recordContext())
             co_return ReportOutcome::noContext;
     }
-    DailyReportInputs in = read ? std::move(*read) : DailyReport::gather(*m_state.recordContext(), start, end, meetings, now);
-    QString reportTemplate = ReportTemplateDefaults::normalized(m_state.currentSettingsModel(*m_state.recordContext())->reportTemplate());
+    DailyReportInputs in =
+        read ? std::move(*read) : DailyReport::gather(*m_state.recordContext(), start, end, meetings, now);
+    QString reportTemplate =
+        ReportTemplateDefaults::normalized(m_state.currentSettingsModel(*m_state.recordContext())->reportTemplate());
     if (in.isEmpty()) {
         finishReport(reportNothingText, false);
         co_return ReportOutcome::nothingToReport;

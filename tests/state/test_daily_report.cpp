@@ -14,6 +14,7 @@
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Services/AppLogService.h"
 #include "TavikApp/Services/CalendarService.h"
+#include "TavikApp/State/AIAutomationController.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/State/DailyReportController.h"
 #include "TavikApp/State/HourMinute.h"
@@ -158,11 +159,12 @@ void TestDailyReport::outcomes_data()
     QTest::addColumn<int>("busyChanges");
 
     const QString report = u"## 오늘 한 일\nAPI 연동, 1시간 👍🏽"_s;
-    QTest::newRow("no context") << false << true << true << 200 << DailyReportController::ReportOutcome::noContext << u"(absent)"_s
-                                << QStringList{} << 0 << 0;
+    QTest::newRow("no context") << false << true << true << 200 << DailyReportController::ReportOutcome::noContext
+                                << u"(absent)"_s << QStringList{} << 0 << 0;
     QTest::newRow("no key") << true << false << true << 200 << DailyReportController::ReportOutcome::noKey
                             << DailyReportController::reportNoKeyText << QStringList{} << 0 << 0;
-    QTest::newRow("nothing to report") << true << true << false << 200 << DailyReportController::ReportOutcome::nothingToReport
+    QTest::newRow("nothing to report") << true << true << false << 200
+                                       << DailyReportController::ReportOutcome::nothingToReport
                                        << DailyReportController::reportNothingText << QStringList{} << 0 << 2;
     // 23 clusters; the thumb with its skin tone is one.
     QTest::newRow("report") << true << true << true << 200 << DailyReportController::ReportOutcome::report << report
@@ -186,7 +188,7 @@ void TestDailyReport::outcomes()
     if (status != 200)
         m_ai->enqueue({.status = status, .body = {}});
     std::unique_ptr<AppState> state = attached ? makeState() : std::make_unique<AppState>(services());
-    QSignalSpy busy(state.get(), &AppState::isAIBusyChanged);
+    QSignalSpy busy(&state->automation(), &AIAutomationController::isAIBusyChanged);
     QSignalSpy markdown(&state->report(), &DailyReportController::lastSummaryMarkdownChanged);
 
     const auto run = RunTask::run(state->report().generateDailySummary(), 30000);
@@ -195,7 +197,7 @@ void TestDailyReport::outcomes()
     QTEST(answerText(state->report().lastSummaryMarkdown()), "markdown");
     QCOMPARE(markdown.count(), state->report().lastSummaryMarkdown() ? 1 : 0);
     QVERIFY(!state->report().lastSummaryFailure());
-    QVERIFY(!state->isAIBusy());
+    QVERIFY(!state->automation().isAIBusy());
     QTEST(int(busy.count()), "busyChanges");
     QTEST(int(m_ai->requests().size()), "requests");
     QTRY_VERIFY(!AppLogService::Testing::busy());
@@ -219,18 +221,21 @@ void TestDailyReport::goodReportKept()
     // A failed request, then no key: the report stays, the failure beside it.
     QSignalSpy failure(&state->report(), &DailyReportController::lastSummaryFailureChanged);
     m_ai->enqueue({.status = 500});
-    QCOMPARE(*RunTask::run(state->report().generateDailySummary(), 30000).value, DailyReportController::ReportOutcome::failed);
+    QCOMPARE(*RunTask::run(state->report().generateDailySummary(), 30000).value,
+             DailyReportController::ReportOutcome::failed);
     QCOMPARE(state->report().lastSummaryMarkdown(), report);
     QCOMPARE(state->report().lastSummaryFailure(), DailyReportController::reportFailedText);
     AiTest::setKey({});
-    QCOMPARE(*RunTask::run(state->report().generateDailySummary(), 30000).value, DailyReportController::ReportOutcome::noKey);
+    QCOMPARE(*RunTask::run(state->report().generateDailySummary(), 30000).value,
+             DailyReportController::ReportOutcome::noKey);
     QCOMPARE(state->report().lastSummaryMarkdown(), report);
     QCOMPARE(state->report().lastSummaryFailure(), DailyReportController::reportNoKeyText);
 
     // The next report clears it.
     AiTest::setKey("test-key");
     m_ai->enqueue({.body = AiTest::answer(u"새 보고"_s)});
-    QCOMPARE(*RunTask::run(state->report().generateDailySummary(), 30000).value, DailyReportController::ReportOutcome::report);
+    QCOMPARE(*RunTask::run(state->report().generateDailySummary(), 30000).value,
+             DailyReportController::ReportOutcome::report);
     QCOMPARE(state->report().lastSummaryMarkdown(), u"새 보고"_s);
     QVERIFY(!state->report().lastSummaryFailure());
     QCOMPARE(failure.count(), 3);
@@ -294,7 +299,7 @@ void TestDailyReport::mondaySchedule()
     state->report().installAutoReportTriggers();
     QVERIFY(m_scheduler->fire(u"AppState.autoReportNow"_s));
     // A run is busy from its first step: not busy now, none began.
-    QVERIFY(!state->isAIBusy());
+    QVERIFY(!state->automation().isAIBusy());
     QCOMPARE(m_ai->requests().size(), 0);
 
     m_clock->set(at(14, 17, 30));
@@ -308,7 +313,7 @@ void TestDailyReport::mondaySchedule()
     m_scheduler->advance(30min);
     setSettings([](SettingsModel& s) { s.setAutoReportTime(u"18:30"_s); });
     m_scheduler->advance(61min);
-    QVERIFY(!state->isAIBusy());
+    QVERIFY(!state->automation().isAIBusy());
     QCOMPARE(m_ai->requests().size(), 1);
     QTRY_VERIFY(!AppLogService::Testing::busy());
     QCOMPARE(
@@ -319,7 +324,7 @@ void TestDailyReport::mondaySchedule()
     m_clock->set(at(19, 17, 40));
     auto saturday = makeState();
     saturday->report().checkAndFireAutoReport();
-    QVERIFY(!saturday->isAIBusy());
+    QVERIFY(!saturday->automation().isAIBusy());
     QCOMPARE(m_ai->requests().size(), 1);
 }
 
@@ -379,7 +384,7 @@ void TestDailyReport::scheduleClockCases()
         QVERIFY2(LogLines::messages(u"auto daily report firing"_s).size() == (c.fires ? 1 : 0), c.name);
         // A run left going would reach the AI server during a later test and
         // take the answer that test queued.
-        QTRY_VERIFY(!state->isAIBusy());
+        QTRY_VERIFY(!state->automation().isAIBusy());
     }
 }
 
@@ -390,18 +395,19 @@ void TestDailyReport::failedRunRetries()
     auto state = makeState();
     m_ai->enqueue({.status = 503});
     state->report().checkAndFireAutoReport();
-    QTRY_VERIFY2(state->report().lastSummaryMarkdown() == DailyReportController::reportFailedText,
-                 qPrintable(u"busy=%1, AI requests=%2, AI in flight=%3, report: %4"_s.arg(state->isAIBusy())
-                                .arg(m_ai->requestCount())
-                                .arg(m_ai->inFlight())
-                                .arg(state->report().lastSummaryMarkdown().value_or(u"(none)"_s))));
+    QTRY_VERIFY2(
+        state->report().lastSummaryMarkdown() == DailyReportController::reportFailedText,
+        qPrintable(u"busy=%1, AI requests=%2, AI in flight=%3, report: %4"_s.arg(state->automation().isAIBusy())
+                       .arg(m_ai->requestCount())
+                       .arg(m_ai->inFlight())
+                       .arg(state->report().lastSummaryMarkdown().value_or(u"(none)"_s))));
     QVERIFY(!state->report().lastAutoReportAt());
 
     // The day is given back, but tried again only 10 minutes after the last try.
     // A run is busy from its first step: no wait shows that none began.
     m_clock->set(at(14, 17, 39, 59));
     state->report().checkAndFireAutoReport();
-    QVERIFY(!state->isAIBusy());
+    QVERIFY(!state->automation().isAIBusy());
     QCOMPARE(m_ai->requests().size(), 1);
     m_clock->set(at(14, 17, 40));
     state->report().checkAndFireAutoReport();
@@ -409,7 +415,7 @@ void TestDailyReport::failedRunRetries()
     QCOMPARE(m_ai->requests().size(), 2);
     m_clock->set(at(14, 17, 55));
     state->report().checkAndFireAutoReport();
-    QVERIFY(!state->isAIBusy());
+    QVERIFY(!state->automation().isAIBusy());
     QCOMPARE(m_ai->requests().size(), 2);
 }
 

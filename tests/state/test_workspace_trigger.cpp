@@ -2,6 +2,7 @@
 // scripted sync: when it syncs, what it skips, its lines, and the e-mail
 // scan after mail came in.
 #include "AIStateFixture.h"
+#include "TavikApp/State/AIAutomationController.h"
 
 #include "TavikApp/Services/GoogleWorkspaceError.h"
 #include "TavikApp/State/WorkspaceSyncSource.h"
@@ -82,7 +83,7 @@ void TestWorkspaceTrigger::syncsOncePerInterval()
 {
     ScriptedSync sync;
     Fixture f(&sync);
-    f.state.installGoogleWorkspaceSyncTriggers();
+    f.state.automation().installGoogleWorkspaceSyncTriggers();
     QCOMPARE(f.scheduler.count(u"AppState.googleWorkspaceSyncFirst"_s), 1);
     QCOMPARE(f.scheduler.count(u"AppState.googleWorkspaceSyncTimer"_s), 1);
 
@@ -95,7 +96,7 @@ void TestWorkspaceTrigger::syncsOncePerInterval()
     QCOMPARE(sync.syncs, 2);
     QCOMPARE(logLines(u"google workspace"_s).size(), 2);
 
-    f.state.stopAIAutomationTimers();
+    f.state.automation().stopAIAutomationTimers();
     f.scheduler.advance(1800s);
     QCOMPARE(sync.syncs, 2);
 }
@@ -105,7 +106,7 @@ void TestWorkspaceTrigger::heldSyncBlocksTicks()
     ScriptedSync sync;
     Fixture f(&sync);
     sync.hold = true;
-    f.state.installGoogleWorkspaceSyncTriggers();
+    f.state.automation().installGoogleWorkspaceSyncTriggers();
     f.scheduler.advance(30s);
     QCOMPARE(sync.syncs, 1);
     f.scheduler.advance(1800s); // ticks at 900 s and 1,800 s while it is held
@@ -121,7 +122,7 @@ void TestWorkspaceTrigger::failedSyncCountsAsStart()
     ScriptedSync sync;
     Fixture f(&sync);
     sync.failure = GoogleWorkspaceError(GoogleWorkspaceError::Kind::notConnected);
-    f.state.installGoogleWorkspaceSyncTriggers();
+    f.state.automation().installGoogleWorkspaceSyncTriggers();
     f.scheduler.advance(30s);
     QCOMPARE(logLines(u"google workspace"_s),
              QStringList{u"google workspace sync failed: "_s + sync.failure->description()});
@@ -154,7 +155,7 @@ void TestWorkspaceTrigger::guards()
         sync.connection.accounts.clear();
     AppState bare({.workspaceSync = &sync});
     AppState& state = setup == u"no context" ? bare : f.state;
-    state.installGoogleWorkspaceSyncTriggers();
+    state.automation().installGoogleWorkspaceSyncTriggers();
     f.scheduler.advance(1800s);
     QCOMPARE(sync.syncs, 0);
     QVERIFY(logLines(u"google workspace"_s).isEmpty());
@@ -168,16 +169,16 @@ void TestWorkspaceTrigger::mailStartsEmailScan()
     f.save();
     sync.results = {result(u"a@example.com"_s, 3, 10), result(u"b@example.com"_s, 2, 0)};
     f.fakeAI.enqueue({.body = aiAnswer({{u"results"_s, QJsonArray()}}), .delayMs = 800});
-    const auto run = RunTask::start(f.state.syncGoogleWorkspaceIfNeeded(false));
+    const auto run = RunTask::start(f.state.automation().syncGoogleWorkspaceIfNeeded(false));
     QTRY_COMPARE(f.fakeAI.requestCount(), 1);
     // Still in flight while the e-mail scan waits.
-    QVERIFY(RunTask::run(f.state.syncGoogleWorkspaceIfNeeded(true)).finished);
+    QVERIFY(RunTask::run(f.state.automation().syncGoogleWorkspaceIfNeeded(true)).finished);
     QCOMPARE(sync.syncs, 1);
     QVERIFY(RunTask::wait(run));
     QCOMPARE(logLines(u"google workspace"_s),
              QStringList{u"google workspace sync completed accounts=2 emails=5 events=10"_s});
     QCOMPARE(logLines(u"autoAnalyzeEmails: 1 emails"_s).size(), 1);
-    QVERIFY(RunTask::run(f.state.syncGoogleWorkspaceIfNeeded(true)).finished);
+    QVERIFY(RunTask::run(f.state.automation().syncGoogleWorkspaceIfNeeded(true)).finished);
     QCOMPARE(sync.syncs, 2);
 }
 
@@ -188,7 +189,7 @@ void TestWorkspaceTrigger::noMailNoScan()
     f.addEmail(u"메일"_s, f.now().addSecs(-60));
     f.save();
     sync.results = {result(u"a@example.com"_s, 0, 4)};
-    QVERIFY(RunTask::run(f.state.syncGoogleWorkspaceIfNeeded(false)).finished);
+    QVERIFY(RunTask::run(f.state.automation().syncGoogleWorkspaceIfNeeded(false)).finished);
     QCOMPARE(logLines(u"google workspace"_s),
              QStringList{u"google workspace sync completed accounts=1 emails=0 events=4"_s});
     QCOMPARE(f.fakeAI.requestCount(), 0);
@@ -198,15 +199,15 @@ void TestWorkspaceTrigger::forceLiftsOnlyTheInterval()
 {
     ScriptedSync sync;
     Fixture f(&sync);
-    QVERIFY(RunTask::run(f.state.syncGoogleWorkspaceIfNeeded(false)).finished);
+    QVERIFY(RunTask::run(f.state.automation().syncGoogleWorkspaceIfNeeded(false)).finished);
     f.clock.advance(10000);
-    QVERIFY(RunTask::run(f.state.syncGoogleWorkspaceIfNeeded(false)).finished);
+    QVERIFY(RunTask::run(f.state.automation().syncGoogleWorkspaceIfNeeded(false)).finished);
     QCOMPARE(sync.syncs, 1);
-    QVERIFY(RunTask::run(f.state.syncGoogleWorkspaceIfNeeded(true)).finished);
+    QVERIFY(RunTask::run(f.state.automation().syncGoogleWorkspaceIfNeeded(true)).finished);
     QCOMPARE(sync.syncs, 2);
     sync.hold = true;
-    const auto held = RunTask::start(f.state.syncGoogleWorkspaceIfNeeded(true));
-    QVERIFY(RunTask::run(f.state.syncGoogleWorkspaceIfNeeded(true)).finished);
+    const auto held = RunTask::start(f.state.automation().syncGoogleWorkspaceIfNeeded(true));
+    QVERIFY(RunTask::run(f.state.automation().syncGoogleWorkspaceIfNeeded(true)).finished);
     QCOMPARE(sync.syncs, 3);
     sync.release();
     QVERIFY(RunTask::wait(held));

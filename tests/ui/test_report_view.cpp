@@ -3,6 +3,7 @@
 // The states come from real runs of the central state on a store file, its AI
 // on a loopback stand-in, its calendar without access, in Seoul's time.
 #include "ReportWorld.h"
+#include "TavikApp/State/AIAutomationController.h"
 
 #include "support/OpenedUrls.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
@@ -126,9 +127,9 @@ void TestReportView::states()
                 world.ai.enqueue({.body = AiTest::answer(u"새 보고"_s), .delayMs = 1500});
             QVERIFY(view.generateButton()->isEnabled());
             view.generateButton()->click();
-            QVERIFY(state.isAIBusy());
+            QVERIFY(state.automation().isAIBusy());
             if (step != u"running")
-                QTRY_VERIFY(!state.isAIBusy());
+                QTRY_VERIFY(!state.automation().isAIBusy());
         } else if (step == u"automatic") {
             state.report().checkAndFireAutoReport();
             QTRY_VERIFY(state.report().lastAutoReportAt().has_value());
@@ -161,7 +162,7 @@ void TestReportView::states()
 
     if (running) {
         // When the run ends its report replaces what was shown.
-        QTRY_VERIFY(!state.isAIBusy());
+        QTRY_VERIFY(!state.automation().isAIBusy());
         QVERIFY(view.reportSurface()->isVisible());
         QVERIFY(!view.busyPanel()->isVisible());
         QCOMPARE(view.reportText()->report(), u"새 보고"_s);

@@ -1,5 +1,6 @@
 #include "DailySummarySheet.h"
 
+#include "TavikApp/State/AIAutomationController.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/State/DailyReportController.h"
 #include "TavikApp/UI/Components/TavikInsetSurface.h"
@@ -97,7 +98,7 @@ DailySummarySheet::DailySummarySheet(AppState& state, QWidget* parent) : QDialog
     connect(m_close, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(m_copy, &QAbstractButton::clicked, this, &DailySummarySheet::copy);
     connect(m_regenerate, &QAbstractButton::clicked, this, &DailySummarySheet::regenerate);
-    connect(&m_state, &AppState::isAIBusyChanged, this, &DailySummarySheet::refresh);
+    connect(&m_state.automation(), &AIAutomationController::isAIBusyChanged, this, &DailySummarySheet::refresh);
     connect(&m_state.report(), &DailyReportController::lastSummaryMarkdownChanged, this, &DailySummarySheet::refresh);
     connect(&m_state.report(), &DailyReportController::lastSummaryFailureChanged, this, &DailySummarySheet::refresh);
     refresh();
@@ -115,7 +116,7 @@ DailySummarySheet* DailySummarySheet::present(AppState& state, QWidget* parent)
 void DailySummarySheet::refresh()
 {
     const QString text = m_state.report().lastSummaryMarkdown().value_or(QString());
-    m_content = text.isEmpty() ? (m_state.isAIBusy() ? Content::busy : Content::nothing) : Content::report;
+    m_content = text.isEmpty() ? (m_state.automation().isAIBusy() ? Content::busy : Content::nothing) : Content::report;
     m_busy->setVisible(m_content == Content::busy);
     m_reportBox->setVisible(m_content == Content::report);
     m_nothing->setVisible(m_content == Content::nothing);
@@ -126,7 +127,7 @@ void DailySummarySheet::refresh()
         m_shown = text;
         m_report->setPlainText(OutsideText::shown(text));
     }
-    m_regenerate->setEnabled(!m_state.isAIBusy());
+    m_regenerate->setEnabled(!m_state.automation().isAIBusy());
 }
 
 void DailySummarySheet::copy()
@@ -143,7 +144,7 @@ void DailySummarySheet::copy()
 
 void DailySummarySheet::regenerate()
 {
-    if (m_state.isAIBusy())
+    if (m_state.automation().isAIBusy())
         return;
     // The outcome shows through the central state's published values.
     m_state.report().generateDailySummary();

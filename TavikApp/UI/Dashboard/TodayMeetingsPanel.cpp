@@ -2,6 +2,7 @@
 
 #include "TavikApp/Services/CalendarService.h"
 #include "TavikApp/Services/Today/TodayState.h"
+#include "TavikApp/State/AIAutomationController.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/State/WorkspaceSyncSource.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
@@ -180,7 +181,7 @@ QCoro::Task<void> TodayMeetingsPanel::askForAccess(QPointer<TodayState> today, Q
 
 void TodayMeetingsPanel::readWorkspace()
 {
-    WorkspaceSyncSource* source = m_today.appState().workspaceSyncSource();
+    WorkspaceSyncSource* source = m_today.appState().automation().workspaceSyncSource();
     if (!source)
         return;
     ++m_workspaceReads;

@@ -2,6 +2,7 @@
 
 #include "ReportTextView.h"
 #include "TavikApp/Services/AIService.h"
+#include "TavikApp/State/AIAutomationController.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/State/DailyReportController.h"
 #include "TavikApp/UI/Components/TavikAccessibility.h"
@@ -202,7 +203,7 @@ ReportView::ReportView(AppState& state, QWidget* parent)
 
     tavikScrollingScreen(this, m_scroll, stack, Theme::Layout::roomyScreenPadding);
 
-    connect(&m_state, &AppState::isAIBusyChanged, this, &ReportView::refresh);
+    connect(&m_state.automation(), &AIAutomationController::isAIBusyChanged, this, &ReportView::refresh);
     connect(&m_state.report(), &DailyReportController::lastSummaryMarkdownChanged, this, &ReportView::refresh);
     connect(&m_state.report(), &DailyReportController::lastSummaryFailureChanged, this, &ReportView::refresh);
     connect(&m_state.report(), &DailyReportController::lastAutoReportAtChanged, this, &ReportView::refresh);
@@ -217,7 +218,7 @@ void ReportView::showEvent(QShowEvent* event)
 
 void ReportView::refresh()
 {
-    const bool busy = m_state.isAIBusy();
+    const bool busy = m_state.automation().isAIBusy();
     const bool available = AIService::isAvailable();
     const QString markdown = m_state.report().lastSummaryMarkdown().value_or(QString());
 
