@@ -2,6 +2,7 @@
 #include "AIAutomationController.h"
 #include "CaptureController.h"
 #include "DailyReportController.h"
+#include "MeetingRecordingController.h"
 
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TaskModel.h"
@@ -41,6 +42,7 @@ AppState::AppState(const StateServices& services, QObject* parent)
                    [self = QPointer<AppState>(this)] { return self ? self->m_settings : AppSettings::defaults(); })
     , m_automation(std::make_unique<AIAutomationController>(*this, *m_ai, services.api, services.workspaceSync))
     , m_captures(std::make_unique<CaptureController>(*this, services.api, services.runningApplications))
+    , m_meetings(std::make_unique<MeetingRecordingController>(*this, *m_ai, services.api, services.calendar))
     , m_report(std::make_unique<DailyReportController>(*this, *m_ai, services.calendar))
 {
 }
@@ -50,11 +52,6 @@ AppState::~AppState() = default;
 ApiService& AppState::backendClient() const
 {
     return m_services.api ? *m_services.api : ApiService::shared();
-}
-
-CalendarService& AppState::calendar() const
-{
-    return m_services.calendar ? *m_services.calendar : CalendarService::shared();
 }
 
 QString AppState::socketPath()
@@ -156,7 +153,7 @@ void AppState::scheduleTimers()
 
 void AppState::stop()
 {
-    stopMeetingRecordingAtShutdown();
+    m_meetings->stopMeetingRecordingAtShutdown();
     if (m_socket)
         m_socket->stop();
     for (QPointer<ScheduledJob>* timer : {&m_unlinkTimer, &m_retentionSweepTimer}) {

@@ -30,19 +30,9 @@ class WorkPunchModel;
 class AIAutomationController;
 class AIService;
 class ApiService;
-class CalendarService;
 class CaptureController;
 class DailyReportController;
-
-// Meeting recording (AppState+Meetings.cpp, AppState+MeetingMarks.cpp)
-#include <QCoro/QCoroTask>
-class AIService;
-class ApiService;
-class AudioRecorder;
-class CalendarService;
-class MicrophoneAccess;
-enum class HiddenMeetingKind;
-// end of meeting recording
+class MeetingRecordingController;
 
 
 // The one central state of the main thread. Built idle: a tracker with the
@@ -88,6 +78,7 @@ public:
     // The controllers of the state's shares, made with it and living as long.
     AIAutomationController& automation() const { return *m_automation; }
     CaptureController& captures() const { return *m_captures; }
+    MeetingRecordingController& meetings() const { return *m_meetings; }
     DailyReportController& report() const { return *m_report; }
 
     // --- Settings and the work-day window ---
@@ -211,10 +202,8 @@ Q_SIGNALS:
     void pendingSuggestionsChanged();
 
 private:
-    AIService& aiService() { return *m_ai; }
-    // The given clients, or the program's shared ones.
+    // The given client, or the program's shared one.
     ApiService& backendClient() const;
-    CalendarService& calendar() const;
     void setSettings(const AppSettings& settings);
     void applyWorkDayConfiguration(const QString& startTime, const QString& endTime);
     void scheduleTimers();
@@ -288,122 +277,9 @@ private:
     // Gone before the context and the services they use.
     std::unique_ptr<AIAutomationController> m_automation;
     std::unique_ptr<CaptureController> m_captures;
+    std::unique_ptr<MeetingRecordingController> m_meetings;
     std::unique_ptr<DailyReportController> m_report;
 
     std::optional<QDateTime> m_lastExtensionReloadAt;
     std::optional<QString> m_extensionReloadError;
-
-    // ---- Meeting recording: the recording pipeline, the re-runs of a stored
-    // meeting and the calendar meeting marks (AppState+Meetings.cpp,
-    // AppState+MeetingMarks.cpp). Main thread only; every operation catches
-    // its own failures.
-public:
-    struct RecordingPhase
-    {
-        enum class Case { idle, recording, transcribing, summarizing, done, failed };
-        Case kind = Case::idle;
-        QUuid recordId; // done: the meeting record
-        QString text;   // failed: the Korean text for the user
-
-        static RecordingPhase idle() { return {}; }
-        static RecordingPhase recording() { return {Case::recording, {}, {}}; }
-        static RecordingPhase transcribing() { return {Case::transcribing, {}, {}}; }
-        static RecordingPhase summarizing() { return {Case::summarizing, {}, {}}; }
-        static RecordingPhase done(const QUuid& id) { return {Case::done, id, {}}; }
-        static RecordingPhase failed(const QString& text) { return {Case::failed, {}, text}; }
-        bool operator==(const RecordingPhase&) const = default;
-    };
-
-    struct ActionItemsOutcome
-    {
-        int created = 0;
-        std::optional<QString> error;
-        bool operator==(const ActionItemsOutcome&) const = default;
-    };
-
-    Q_PROPERTY(RecordingPhase recordingPhase READ recordingPhase NOTIFY recordingPhaseChanged)
-    Q_PROPERTY(double recordingElapsed READ recordingElapsed NOTIFY recordingElapsedChanged)
-    Q_PROPERTY(float audioInputLevelDb READ audioInputLevelDb NOTIFY audioInputLevelDbChanged)
-    Q_PROPERTY(float audioAverageLevelDb READ audioAverageLevelDb NOTIFY audioAverageLevelDbChanged)
-
-    RecordingPhase recordingPhase() const { return m_recordingPhase; }
-    double recordingElapsed() const { return m_recordingElapsed; }
-    float audioInputLevelDb() const { return m_audioInputLevelDb; }
-    float audioAverageLevelDb() const { return m_audioAverageLevelDb; }
-    // The title resolved by the last start; cleared by resetRecordingPhase().
-    std::optional<QString> pendingMeetingTitle() const { return m_pendingMeetingTitle; }
-
-    // Starts only from idle, done or failed, and not during another start.
-    QCoro::Task<> startMeetingRecording(std::optional<QString> explicitTitle);
-    // Does nothing while transcribing or summarizing.
-    QCoro::Task<> stopMeetingRecording();
-    void resetRecordingPhase();
-
-    // Both do nothing while a recording starts or runs, or while
-    // transcribing or summarizing.
-    QCoro::Task<> retranscribe(QUuid recordingId);
-    QCoro::Task<> regenerateMinutes(QUuid recordingId);
-    QCoro::Task<ActionItemsOutcome> extractActionItems(QUuid recordingId);
-
-    void hideMeeting(const QString& id, const std::optional<QString>& title);
-    void deleteMeeting(const QString& id, const std::optional<QString>& title);
-    void unhideMeeting(const QString& id);
-    void markAttended(const QString& id, const std::optional<QString>& title, const std::optional<QDateTime>& start,
-                      const std::optional<QDateTime>& end);
-    void unmarkAttended(const QString& id);
-
-    // For stop(): ends the subscriptions and a recording still running,
-    // which is kept as a record without transcript (too short: removed).
-    void stopMeetingRecordingAtShutdown();
-
-    struct MeetingTesting
-    {
-        // A new recorder over `access`; only while nothing records.
-        static void useMicrophoneAccess(AppState& state, std::shared_ptr<MicrophoneAccess> access);
-    };
-
-Q_SIGNALS:
-    // Emitted after each assignment, also of an equal value.
-    void recordingPhaseChanged();
-    void recordingElapsedChanged();
-    void audioInputLevelDbChanged();
-    void audioAverageLevelDbChanged();
-
-private:
-    static AudioRecorder* newAudioRecorder(QObject* parent, std::shared_ptr<MicrophoneAccess> access = {});
-    void setRecordingPhase(const RecordingPhase& phase);
-    void cancelRecordingSubscriptions();
-    QCoro::Task<std::optional<QString>> resolveMeetingTitle(std::optional<QString> explicitTitle);
-    QCoro::Task<int> createActionTasksFromMeeting(QString minutes, QString transcript,
-                                                  std::optional<QString> meetingTitle);
-    bool meetingWorkRunning() const;
-    void suppressMeeting(const QString& id, const std::optional<QString>& title, HiddenMeetingKind kind);
-
-    AudioRecorder* m_audioRecorder = newAudioRecorder(this);
-    RecordingPhase m_recordingPhase;
-    double m_recordingElapsed = 0;
-    float m_audioInputLevelDb = -160;
-    float m_audioAverageLevelDb = -160;
-    QMetaObject::Connection m_recordingElapsedSub;
-    QList<QMetaObject::Connection> m_recordingLevelSubs;
-    std::optional<QString> m_pendingMeetingTitle;
-    bool m_recordingStarting = false;
-    // ---- end of meeting recording
-
-
-    // ---- Meeting screens (AppState+MeetingScreens.cpp)
-public:
-    struct MeetingScreenTesting
-    {
-        // Publishes `phase` as the pipeline would, for screen tests of
-        // phases no test can hold otherwise (a recording without a microphone).
-        static void setRecordingPhase(AppState& state, const RecordingPhase& phase);
-    };
-    // ---- end of meeting screens
-    // ---- Meeting pipeline failures (AppState+Meetings.cpp)
-private:
-    // From inside a catch block of a pipeline step: the phase `failedText`
-    // and the log line "<step> failed: <why>", unless `self` went meanwhile.
-    static void recordingStepFailed(const QPointer<AppState>& self, const QString& failedText, const QString& step);
-    // ---- end meeting pipeline failures
 };

@@ -3,6 +3,7 @@
 // row actions through the central state, the permission request, and the
 // Workspace connection read once per refresh of the meetings.
 #include "TodayPanelBench.h"
+#include "TavikApp/State/MeetingRecordingController.h"
 
 #include "support/DeleteQuestion.h"
 #include "support/PlatformTexts.h"
@@ -173,7 +174,7 @@ void TestTodayMeetingsPanel::states()
         b.webEvent(u"e%1"_s.arg(i), u"회의 %1"_s.arg(i), at(14, 9 + i), at(14, 9 + i, 30));
     b.commit();
     for (int i = 0; i < hidden; ++i)
-        b.state.hideMeeting(u"e%1"_s.arg(i), std::nullopt);
+        b.state.meetings().hideMeeting(u"e%1"_s.arg(i), std::nullopt);
     b.refresh();
     TodayMeetingsPanel* p = b.meetings;
     QCOMPARE(b.view->panel(TodayView::Slot::meetings)->titleLabel()->text(), u"오늘 회의"_s);

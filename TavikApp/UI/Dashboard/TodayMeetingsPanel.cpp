@@ -4,6 +4,7 @@
 #include "TavikApp/Services/Today/TodayState.h"
 #include "TavikApp/State/AIAutomationController.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/MeetingRecordingController.h"
 #include "TavikApp/State/WorkspaceSyncSource.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikEmptyState.h"
@@ -132,16 +133,16 @@ void TodayMeetingsPanel::refreshRows()
         row->setActions(
             [&state, m, isMarked] {
                 if (isMarked)
-                    state.unmarkAttended(m.id);
+                    state.meetings().unmarkAttended(m.id);
                 else
-                    state.markAttended(m.id, m.title, m.start, m.end);
+                    state.meetings().markAttended(m.id, m.title, m.start, m.end);
             },
             [this, &state, m] {
-                state.hideMeeting(m.id, m.title);
+                state.meetings().hideMeeting(m.id, m.title);
                 refreshSoon();
             },
             [this, &state, m] {
-                state.deleteMeeting(m.id, m.title);
+                state.meetings().deleteMeeting(m.id, m.title);
                 refreshSoon();
             });
     };
