@@ -24,6 +24,7 @@
 #include "TavikApp/Services/AIService.h"
 #include "TavikApp/Services/CalendarService.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/DailyReportController.h"
 #include "TavikApp/State/DailyReportGathering.h"
 #include "TavikAppCore/Services/WorkDay.h"
 #include "TavikAppCore/Support/IsoDate.h"
@@ -254,10 +255,8 @@ void BM_ReportMainLoopGap(benchmark::State& state)
     CalendarService calendar(std::move(calendarStore));
     QList<double> gaps, busy, runs;
     for (auto _ : state) {
-        AppState report;
+        AppState report({.ai = &service, .calendar = &calendar});
         report.attach(sharedStore());
-        report.setAIService(&service);
-        report.setCalendarService(&calendar);
         QElapsedTimer sinceTick, run;
         double longest = 0, longestBusy = 0, cpuAtTick = BenchTimes::threadCpuMs();
         QTimer tick;
@@ -271,12 +270,12 @@ void BM_ReportMainLoopGap(benchmark::State& state)
             cpuAtTick = cpu;
         });
         bool done = false;
-        AppState::ReportOutcome outcome = AppState::ReportOutcome::noContext;
+        DailyReportController::ReportOutcome outcome = DailyReportController::ReportOutcome::noContext;
         tick.start();
         sinceTick.start();
         run.start();
-        [](AppState& s, bool& finished, AppState::ReportOutcome& out) -> QCoro::Task<void> {
-            out = co_await s.generateDailySummary();
+        [](AppState& s, bool& finished, DailyReportController::ReportOutcome& out) -> QCoro::Task<void> {
+            out = co_await s.report().generateDailySummary();
             finished = true;
         }(report, done, outcome);
         while (!done)
@@ -285,7 +284,7 @@ void BM_ReportMainLoopGap(benchmark::State& state)
         longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
         gaps.append(longest);
         busy.append(std::max(longestBusy, BenchTimes::threadCpuMs() - cpuAtTick));
-        if (outcome != AppState::ReportOutcome::report)
+        if (outcome != DailyReportController::ReportOutcome::report)
             state.SkipWithError("no report");
     }
     state.counters["run_ms"] = median(runs);

@@ -208,13 +208,12 @@ struct State
     std::unique_ptr<RecordStore> store;
     QNetworkAccessManager network;
     InstantBackend backend{&network};
-    AppState app;
+    AppState app{{.api = &backend}};
 
     explicit State(const Home& home)
         : store(TavikAppContainer::build(home.path() + u"/bench.store"_s, [](const QString&) {}))
     {
         app.attach(*store);
-        app.setBackendClient(&backend);
     }
     void startListening()
     {

@@ -3,7 +3,6 @@
 #include "TavikApp/Models/TavikAppContainer.h"
 #include "TavikApp/Services/AppLogService.h"
 #include "TavikApp/Services/CrashLogger.h"
-#include "TavikApp/Services/GoogleWorkspaceSyncService.h"
 #include "TavikApp/Services/VQLog.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/State/WorkspaceSyncSource.h"
@@ -23,9 +22,19 @@ void assertMainThread()
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
 }
 
+// The Workspace connection reaches its service at the first sync, not at
+// construction; it outlives the state, which keeps a plain pointer to it.
+StateServices programServices()
+{
+    static GoogleWorkspaceSyncSource workspaceSync;
+    return {.workspaceSync = &workspaceSync};
+}
+
 } // namespace
 
-AppDelegate::AppDelegate(QObject* parent) : QObject(parent), m_appState(std::make_unique<AppState>()) {}
+AppDelegate::AppDelegate(QObject* parent) : QObject(parent), m_appState(std::make_unique<AppState>(programServices()))
+{
+}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -39,9 +48,6 @@ void AppDelegate::applicationDidFinishLaunching()
     // The store's failure line goes to the log queue whoever opens it first.
     TavikAppContainer::setLogSink(&VQLog::write);
     m_appState->attach(TavikAppContainer::shared());
-    // Lives as long as the state, which keeps a plain pointer to it.
-    static GoogleWorkspaceSyncSource workspaceSync(GoogleWorkspaceSyncService::shared());
-    m_appState->setWorkspaceSyncSource(&workspaceSync);
     qCDebug(lcLaunch) << "central state attached to the record store";
     m_menuBarController = std::make_unique<MenuBarController>(*m_appState);
     qCDebug(lcLaunch) << "tray item shown";

@@ -1,5 +1,6 @@
 // Work punches: clocking in and out of the work day, mirrored to the backend.
 #include "AppState.h"
+#include "DailyReportController.h"
 
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/WorkPunchModel.h"
@@ -60,6 +61,6 @@ void AppState::punchOut()
     Scheduler::instance().singleShot(u"AppState.dailySummaryAfterPunchOut"_s, 0ms, this,
                                      [self = QPointer<AppState>(this)] {
                                          if (self)
-                                             self->generateDailySummary();
+                                             self->m_report->generateDailySummary();
                                      });
 }

@@ -1,8 +1,14 @@
 #include "AppState.h"
+#include "AIAutomationController.h"
+#include "CaptureController.h"
+#include "DailyReportController.h"
+#include "MeetingRecordingController.h"
 
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Services/AIService.h"
+#include "TavikApp/Services/ApiService.h"
+#include "TavikApp/Services/CalendarService.h"
 #include "TavikApp/Services/JournalDrainer.h"
 #include "TavikApp/Services/SocketServer.h"
 #include "TavikApp/Services/VQLog.h"
@@ -27,15 +33,26 @@ QString supportFile(const QString& name)
 
 } // namespace
 
-AppState::AppState(QObject* parent)
+AppState::AppState(const StateServices& services, QObject* parent)
     : QObject(parent)
+    , m_services(services)
+    , m_ai(services.ai ? services.ai : new AIService(AIService::publicBaseUrl(), this))
     , m_tracker(AppSettings::defaults())
     , m_activeTask(ActiveTaskContext{},
                    [self = QPointer<AppState>(this)] { return self ? self->m_settings : AppSettings::defaults(); })
+    , m_automation(std::make_unique<AIAutomationController>(*this, *m_ai, services.api, services.workspaceSync))
+    , m_captures(std::make_unique<CaptureController>(*this, services.api, services.runningApplications))
+    , m_meetings(std::make_unique<MeetingRecordingController>(*this, *m_ai, services.api, services.calendar))
+    , m_report(std::make_unique<DailyReportController>(*this, *m_ai, services.calendar))
 {
 }
 
 AppState::~AppState() = default;
+
+ApiService& AppState::backendClient() const
+{
+    return m_services.api ? *m_services.api : ApiService::shared();
+}
 
 QString AppState::socketPath()
 {
@@ -120,31 +137,32 @@ void AppState::scheduleTimers()
     m_unlinkTimer = scheduler.repeating(u"AppState.unlinkTimer"_s, 60s, this, [this] { checkActiveTaskIdle(); });
 
     // Read once: a key configured later does not bring the scans.
-    installChatAnalysisTriggers();
+    m_automation->installChatAnalysisTriggers();
 
-    installAutoReportTriggers();
+    m_report->installAutoReportTriggers();
 
     m_retentionSweepTimer = scheduler.repeating(u"AppState.retentionSweepTimer"_s, 86'400s, this,
                                                 [this] { runRetentionSweep(Clock::now()); });
 
-    installGoogleWorkspaceSyncTriggers();
+    m_automation->installGoogleWorkspaceSyncTriggers();
 
-    m_officeDocTimer = scheduler.repeating(u"AppState.officeDocTimer"_s, 60s, this, [this] { scanOfficeDocs(); });
-    scanOfficeDocs();
+    m_captures->installOfficeScanTrigger();
 
     scheduler.singleShot(u"AppState.extensionReloadSentinel"_s, 5s, this, [this] { consumePendingExtensionReload(); });
 }
 
 void AppState::stop()
 {
-    stopMeetingRecordingAtShutdown();
+    m_meetings->stopMeetingRecordingAtShutdown();
     if (m_socket)
         m_socket->stop();
-    for (QPointer<ScheduledJob>* timer : {&m_unlinkTimer, &m_chatAnalysisTimer, &m_autoReportTimer,
-                                          &m_retentionSweepTimer, &m_googleWorkspaceSyncTimer, &m_officeDocTimer}) {
+    for (QPointer<ScheduledJob>* timer : {&m_unlinkTimer, &m_retentionSweepTimer}) {
         if (*timer)
             (*timer)->cancel();
     }
+    m_automation->stopAIAutomationTimers();
+    m_captures->stopOfficeScanTimer();
+    m_report->stopAutoReportTimer();
     // What is queued, the rest of the journal file being read and the open
     // page, in one save: the socket's lines live nowhere else, and the
     // file goes once the save holds its last line.
@@ -162,7 +180,7 @@ void AppState::stop()
     if (const std::optional<ActivitySession> open = m_tracker.flush(Clock::now()))
         persistSession(open.value());
     // Captures still waiting for their debounced save go with it.
-    if (saveCapturesNow() && m_journal) {
+    if (m_captures->saveNow() && m_journal) {
         if (journalEnded)
             m_journal->finishFile(std::nullopt, false);
         m_journal->release(std::nullopt);

@@ -5,6 +5,7 @@
 #include "TavikAppCore/Services/ActivityTrackerLogic.h"
 #include "TavikAppCore/Models/Task.h"
 #include "TavikAppCore/Support/Clock.h"
+#include "TavikApp/State/StateServices.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -26,45 +27,13 @@ class SettingsModel;
 class SocketServer;
 class QTimer;
 class WorkPunchModel;
-
-// AI automation
+class AIAutomationController;
 class AIService;
 class ApiService;
-class ChatConversationModel;
-class WorkspaceSyncSource;
-// end AI automation
+class CaptureController;
+class DailyReportController;
+class MeetingRecordingController;
 
-// Meeting recording (AppState+Meetings.cpp, AppState+MeetingMarks.cpp)
-#include <QCoro/QCoroTask>
-class AIService;
-class ApiService;
-class AudioRecorder;
-class CalendarService;
-class MicrophoneAccess;
-enum class HiddenMeetingKind;
-// end of meeting recording
-
-// Captured payloads (AppState+Capture.cpp, AppState+Notifications.cpp)
-#include <QMap>
-#include <QSet>
-#include <chrono>
-#include <functional>
-struct ChatEventPayload;
-struct EmailEventPayload;
-struct GWSDocPayload;
-struct JiraCommentPayload;
-struct JiraIssuePayload;
-struct OfficeDocEntry;
-struct WebCalendarEventPayload;
-// end captured payloads
-
-// Daily report
-#include <QPointer>
-#include <QSet>
-#include <QCoro/QCoroTask>
-class AIService;
-class CalendarService;
-// end daily report
 
 // The one central state of the main thread. Built idle: a tracker with the
 // default tracking settings, an active-task controller with an empty
@@ -82,7 +51,7 @@ class AppState : public QObject
     Q_OBJECT
 
 public:
-    explicit AppState(QObject* parent = nullptr);
+    explicit AppState(const StateServices& services = {}, QObject* parent = nullptr);
     ~AppState() override;
 
     // A new record context of its own on `store`, replacing any earlier one.
@@ -105,6 +74,12 @@ public:
     const ActivityTrackerLogic& tracker() const { return m_tracker; }
     const ActiveTaskController& activeTaskController() const { return m_activeTask; }
     const SocketServer* socketServer() const { return m_socket.get(); } // null without a support folder
+
+    // The controllers of the state's shares, made with it and living as long.
+    AIAutomationController& automation() const { return *m_automation; }
+    CaptureController& captures() const { return *m_captures; }
+    MeetingRecordingController& meetings() const { return *m_meetings; }
+    DailyReportController& report() const { return *m_report; }
 
     // --- Settings and the work-day window ---
     const AppSettings& settings() const { return m_settings; }
@@ -206,8 +181,6 @@ public:
     // The 60 s idle check: unlinks the active task after the settings' idle
     // limit and stores and pushes its focus session.
     void checkActiveTaskIdle();
-    void checkMemoTargets();
-    void scanOfficeDocs();
 
     static inline const QString activeTaskIdKey = QStringLiteral("activeTaskId");
     static inline const QString activeTaskStartedAtKey = QStringLiteral("activeTaskStartedAt");
@@ -229,6 +202,8 @@ Q_SIGNALS:
     void pendingSuggestionsChanged();
 
 private:
+    // The given client, or the program's shared one.
+    ApiService& backendClient() const;
     void setSettings(const AppSettings& settings);
     void applyWorkDayConfiguration(const QString& startTime, const QString& endTime);
     void scheduleTimers();
@@ -268,6 +243,9 @@ private:
     // "2026-12-15 10:00:00 +0000"
     static QString defaultDateText(const QDateTime& moment);
 
+    StateServices m_services;
+    // The given AI client, or one of the state's own.
+    AIService* m_ai = nullptr;
     AppSettings m_settings = AppSettings::defaults();
     ActivityTrackerLogic m_tracker;
     ActiveTaskController m_activeTask;
@@ -277,9 +255,7 @@ private:
     // Socket server and timers, made by start().
     std::unique_ptr<SocketServer> m_socket;
     QPointer<ScheduledJob> m_unlinkTimer;
-    QPointer<ScheduledJob> m_autoReportTimer;
     QPointer<ScheduledJob> m_retentionSweepTimer;
-    QPointer<ScheduledJob> m_officeDocTimer;
 
     std::optional<QUuid> m_activeTaskId;
     std::optional<QDateTime> m_activeTaskStartedAt;
@@ -298,320 +274,12 @@ private:
     // The open tasks as the linker sees them, until a commit touches tasks.
     std::optional<QList<VQTask>> m_openTasks;
 
+    // Gone before the context and the services they use.
+    std::unique_ptr<AIAutomationController> m_automation;
+    std::unique_ptr<CaptureController> m_captures;
+    std::unique_ptr<MeetingRecordingController> m_meetings;
+    std::unique_ptr<DailyReportController> m_report;
+
     std::optional<QDateTime> m_lastExtensionReloadAt;
     std::optional<QString> m_extensionReloadError;
-
-    // AI automation: the scans of chats and e-mails, tasks from text and
-    // from one chat, the grouping of today's chats, the Workspace sync
-    // trigger. Main thread; every operation can be called directly.
-    Q_PROPERTY(bool isAIBusy READ isAIBusy NOTIFY isAIBusyChanged)
-
-public:
-    enum class ChatGroupingOutcome { made, nothingToGroup, unavailable, failed };
-
-    // Not owned. Without an AI client the state makes its own on the public
-    // endpoint; without a backend client new tasks go to ApiService::shared();
-    // without a Workspace sync source the sync trigger stops at its
-    // connection test.
-    void setAIService(AIService* service);
-    void setBackendClient(ApiService* api);
-    void setWorkspaceSyncSource(WorkspaceSyncSource* source);
-
-    // While any AI job of the state runs.
-    bool isAIBusy() const { return m_aiJobs > 0; }
-
-    QCoro::Task<void> autoAnalyzeChatsForTasks(bool force = false);
-    QCoro::Task<void> autoAnalyzeEmailsForTasks(bool force = false);
-    QCoro::Task<std::optional<QUuid>> createTaskFromNaturalLanguage(QString text);
-    QCoro::Task<std::optional<QUuid>> createTaskFromPastedText(QString text);
-    QCoro::Task<ChatGroupingOutcome> groupTodaysChatsIntoTasks();
-    QCoro::Task<void> syncGoogleWorkspaceIfNeeded(bool force = false);
-    std::optional<QUuid> createTaskFromChat(const std::shared_ptr<ChatConversationModel>& chat);
-    void patchTaskTitle(const QUuid& taskId, const QString& title);
-
-    // The triggers start() installs: the scans 90 s after it and every 300 s
-    // (only while the AI is configured), the Workspace sync 30 s after it and
-    // every 900 s. stop() ends the repeating ones.
-    void installChatAnalysisTriggers();
-    void installGoogleWorkspaceSyncTriggers();
-    void stopAIAutomationTimers();
-
-Q_SIGNALS:
-    void isAIBusyChanged();
-
-private:
-    friend class AIJobGuard;
-    AIService& aiService();
-    ApiService& backendClient();
-    static QCoro::Task<void> runScheduledScans(QPointer<AppState> self);
-    static QCoro::Task<void> runGoogleWorkspaceSync(QPointer<AppState> self);
-    static QCoro::Task<void> titleFromChat(QPointer<AppState> self, QUuid taskId, QString fallbackTitle,
-                                           QStringList participants, std::optional<QString> roomName,
-                                           QStringList snippets, QStringList keywords);
-    QCoro::Task<std::optional<QUuid>> createTaskFromText(QString text, bool pasted);
-
-    QPointer<AIService> m_aiService;
-    QPointer<ApiService> m_backendClient;
-    WorkspaceSyncSource* m_workspaceSync = nullptr;
-    int m_aiJobs = 0;
-    bool m_analysisInFlight = false;
-    QPointer<ScheduledJob> m_chatAnalysisTimer;
-    QPointer<ScheduledJob> m_googleWorkspaceSyncTimer;
-    std::optional<QDateTime> m_lastGoogleWorkspaceSyncAt;
-    bool m_googleWorkspaceSyncInFlight = false;
-    // end AI automation
-    // ---- Meeting recording: the recording pipeline, the re-runs of a stored
-    // meeting and the calendar meeting marks (AppState+Meetings.cpp,
-    // AppState+MeetingMarks.cpp). Main thread only; every operation catches
-    // its own failures.
-public:
-    struct RecordingPhase
-    {
-        enum class Case { idle, recording, transcribing, summarizing, done, failed };
-        Case kind = Case::idle;
-        QUuid recordId; // done: the meeting record
-        QString text;   // failed: the Korean text for the user
-
-        static RecordingPhase idle() { return {}; }
-        static RecordingPhase recording() { return {Case::recording, {}, {}}; }
-        static RecordingPhase transcribing() { return {Case::transcribing, {}, {}}; }
-        static RecordingPhase summarizing() { return {Case::summarizing, {}, {}}; }
-        static RecordingPhase done(const QUuid& id) { return {Case::done, id, {}}; }
-        static RecordingPhase failed(const QString& text) { return {Case::failed, {}, text}; }
-        bool operator==(const RecordingPhase&) const = default;
-    };
-
-    struct ActionItemsOutcome
-    {
-        int created = 0;
-        std::optional<QString> error;
-        bool operator==(const ActionItemsOutcome&) const = default;
-    };
-
-    // Where the meeting work goes; an absent member takes the program's own
-    // (an AI client of the central state, ApiService::shared(),
-    // CalendarService::shared()). Tests set their own before the first use.
-    struct MeetingServices
-    {
-        AIService* ai = nullptr;
-        ApiService* api = nullptr;
-        CalendarService* calendar = nullptr;
-    };
-    void setMeetingServices(const MeetingServices& services) { m_meetingServices = services; }
-
-    Q_PROPERTY(RecordingPhase recordingPhase READ recordingPhase NOTIFY recordingPhaseChanged)
-    Q_PROPERTY(double recordingElapsed READ recordingElapsed NOTIFY recordingElapsedChanged)
-    Q_PROPERTY(float audioInputLevelDb READ audioInputLevelDb NOTIFY audioInputLevelDbChanged)
-    Q_PROPERTY(float audioAverageLevelDb READ audioAverageLevelDb NOTIFY audioAverageLevelDbChanged)
-
-    RecordingPhase recordingPhase() const { return m_recordingPhase; }
-    double recordingElapsed() const { return m_recordingElapsed; }
-    float audioInputLevelDb() const { return m_audioInputLevelDb; }
-    float audioAverageLevelDb() const { return m_audioAverageLevelDb; }
-    // The title resolved by the last start; cleared by resetRecordingPhase().
-    std::optional<QString> pendingMeetingTitle() const { return m_pendingMeetingTitle; }
-
-    // Starts only from idle, done or failed, and not during another start.
-    QCoro::Task<> startMeetingRecording(std::optional<QString> explicitTitle);
-    // Does nothing while transcribing or summarizing.
-    QCoro::Task<> stopMeetingRecording();
-    void resetRecordingPhase();
-
-    // Both do nothing while a recording starts or runs, or while
-    // transcribing or summarizing.
-    QCoro::Task<> retranscribe(QUuid recordingId);
-    QCoro::Task<> regenerateMinutes(QUuid recordingId);
-    QCoro::Task<ActionItemsOutcome> extractActionItems(QUuid recordingId);
-
-    void hideMeeting(const QString& id, const std::optional<QString>& title);
-    void deleteMeeting(const QString& id, const std::optional<QString>& title);
-    void unhideMeeting(const QString& id);
-    void markAttended(const QString& id, const std::optional<QString>& title, const std::optional<QDateTime>& start,
-                      const std::optional<QDateTime>& end);
-    void unmarkAttended(const QString& id);
-
-    // For stop(): ends the subscriptions and a recording still running,
-    // which is kept as a record without transcript (too short: removed).
-    void stopMeetingRecordingAtShutdown();
-
-    struct MeetingTesting
-    {
-        // A new recorder over `access`; only while nothing records.
-        static void useMicrophoneAccess(AppState& state, std::shared_ptr<MicrophoneAccess> access);
-    };
-
-Q_SIGNALS:
-    // Emitted after each assignment, also of an equal value.
-    void recordingPhaseChanged();
-    void recordingElapsedChanged();
-    void audioInputLevelDbChanged();
-    void audioAverageLevelDbChanged();
-
-private:
-    static AudioRecorder* newAudioRecorder(QObject* parent, std::shared_ptr<MicrophoneAccess> access = {});
-    void setRecordingPhase(const RecordingPhase& phase);
-    void cancelRecordingSubscriptions();
-    QCoro::Task<std::optional<QString>> resolveMeetingTitle(std::optional<QString> explicitTitle);
-    QCoro::Task<int> createActionTasksFromMeeting(QString minutes, QString transcript,
-                                                  std::optional<QString> meetingTitle);
-    bool meetingWorkRunning() const;
-    AIService& meetingAI();
-    ApiService& meetingApi() const;
-    CalendarService& meetingCalendar() const;
-    void suppressMeeting(const QString& id, const std::optional<QString>& title, HiddenMeetingKind kind);
-
-    AudioRecorder* m_audioRecorder = newAudioRecorder(this);
-    RecordingPhase m_recordingPhase;
-    double m_recordingElapsed = 0;
-    float m_audioInputLevelDb = -160;
-    float m_audioAverageLevelDb = -160;
-    QMetaObject::Connection m_recordingElapsedSub;
-    QList<QMetaObject::Connection> m_recordingLevelSubs;
-    std::optional<QString> m_pendingMeetingTitle;
-    bool m_recordingStarting = false;
-    MeetingServices m_meetingServices;
-    AIService* m_ownMeetingAI = nullptr;
-    // ---- end of meeting recording
-
-    // Daily report: the day's report through the AI (generateDailySummary),
-    // the automatic run on the chosen weekdays (checkAndFireAutoReport),
-    // and what the report screen shows. Main thread; every operation can be
-    // called directly.
-    Q_PROPERTY(std::optional<QString> lastSummaryMarkdown READ lastSummaryMarkdown NOTIFY lastSummaryMarkdownChanged)
-    Q_PROPERTY(std::optional<QString> lastSummaryFailure READ lastSummaryFailure NOTIFY lastSummaryFailureChanged)
-    Q_PROPERTY(std::optional<QDateTime> lastAutoReportAt READ lastAutoReportAt NOTIFY lastAutoReportAtChanged)
-
-public:
-    enum class ReportOutcome { noContext, noKey, nothingToReport, failed, report };
-    Q_ENUM(ReportOutcome)
-
-    static const QString reportNoKeyText;
-    static const QString reportNothingText;
-    static const QString reportFailedText;
-
-    // The last report as the AI wrote it, or the failure text of the last run
-    // when no report is held.
-    std::optional<QString> lastSummaryMarkdown() const { return m_lastSummaryMarkdown; }
-    // The failure text of the last run while an earlier report is kept in
-    // lastSummaryMarkdown; absent after a run that wrote one.
-    std::optional<QString> lastSummaryFailure() const { return m_lastSummaryFailure; }
-    // When the last automatic run brought a report.
-    std::optional<QDateTime> lastAutoReportAt() const { return m_lastAutoReportAt; }
-
-    // Reads the work day's evidence (the calendar first, then the store in
-    // one go), asks the AI and publishes the report or a failure text.
-    QCoro::Task<ReportOutcome> generateDailySummary();
-    // One check of the automatic report: at most one run per calendar day,
-    // from the set time to 90 minutes after it, on the chosen weekdays. A run
-    // whose AI request failed gives the day back, tried again at most every
-    // 10 minutes.
-    void checkAndFireAutoReport();
-    // The repeating 60 s check ("AppState.autoReportTimer") and one check at
-    // the next turn ("AppState.autoReportNow"); stopAutoReportTimer ends the first.
-    void installAutoReportTriggers();
-    void stopAutoReportTimer();
-    // "Sun" 1 to "Sat" 7, exact codes; none known: Monday to Friday.
-    static QSet<int> autoReportWeekdays(const QString& days);
-    // Not owned; without one the report reads CalendarService::shared().
-    void setCalendarService(CalendarService* calendar);
-
-Q_SIGNALS:
-    // Emitted after each assignment, also of an equal value.
-    void lastSummaryMarkdownChanged();
-    void lastSummaryFailureChanged();
-    void lastAutoReportAtChanged();
-
-private:
-    void finishReport(const QString& text, bool isReport);
-    static QCoro::Task<void> runAutoReport(QPointer<AppState> self, QDateTime dayStart);
-
-    std::optional<QString> m_lastSummaryMarkdown;
-    std::optional<QString> m_lastSummaryFailure;
-    bool m_holdsReport = false;
-    std::optional<QDateTime> m_lastAutoReportAt;
-    std::optional<QDateTime> m_lastAutoReportFiredFor;
-    std::optional<QDateTime> m_lastAutoReportAttemptAt;
-    QPointer<CalendarService> m_calendar;
-    // end daily report
-
-    // ---- Captured payloads: the chat, Jira, e-mail, calendar and document
-    // captures of the event intake with the debounced save they share, the
-    // Office document scan (AppState+Capture.cpp), the in-app notifications
-    // and the memo target alarms (AppState+Notifications.cpp). Main thread;
-    // without a record context each does nothing.
-public:
-    // Called by the intake (capturePayload) while tracking is enabled.
-    void persistChatMessage(const ChatEventPayload& payload, const QDateTime& at);
-    // Saved at once; may make the issue's one task.
-    void persistJiraIssue(const JiraIssuePayload& payload, const QDateTime& at);
-    void persistJiraComment(const JiraCommentPayload& payload, const QDateTime& at);
-    void persistEmailMessage(const EmailEventPayload& payload, const QDateTime& at);
-    void persistWebCalendarEvent(const WebCalendarEventPayload& payload);
-    void persistGWSDoc(const GWSDocPayload& payload);
-    void persistOfficeDoc(const OfficeDocEntry& entry);
-
-    // The captures' save ("AppState.batchedSave"): saveDebounce after the
-    // last capture, and no later than saveAtLeastEvery after the first one
-    // still unsaved, so a stream that never pauses is saved too.
-    void scheduleBatchedSave();
-    // Saves at once what the debounce holds (stop() calls it).
-    void flushBatchedSave();
-    static constexpr std::chrono::milliseconds saveDebounce{200};
-    static constexpr std::chrono::milliseconds saveAtLeastEvery{1000};
-
-    // The applications running now and the one in front, by bundle
-    // identifier. The default reports none: Linux runs no Office application.
-    struct RunningApplications
-    {
-        QSet<QString> bundleIds;
-        std::optional<QString> frontmost;
-    };
-    using RunningApplicationsProvider = std::function<RunningApplications()>;
-    void setRunningApplicationsProvider(RunningApplicationsProvider provider);
-    // Bundle identifier (exact) to document kind.
-    static const QMap<QString, QString>& officeApps();
-    static constexpr double officeScanSeconds = 60;
-
-    void markNotificationRead(const QUuid& id);
-    void markAllNotificationsRead();
-    void deleteNotification(const QUuid& id);
-    static inline const QString memoTargetKind = QStringLiteral("memo-target");
-
-private:
-    static QCoro::Task<void> runOfficeScan(QPointer<AppState> self, QDateTime since, QMap<QString, QString> apps,
-                                           std::optional<QString> frontmost);
-    bool saveCapturesNow();
-
-    QPointer<ScheduledJob> m_batchedSave;
-    std::optional<QDateTime> m_unsavedSince;
-    RunningApplicationsProvider m_runningApplications;
-    bool m_officeScanInFlight = false;
-    // ---- end captured payloads
-    // ---- Meeting screens (AppState+MeetingScreens.cpp)
-public:
-    struct MeetingScreenTesting
-    {
-        // Publishes `phase` as the pipeline would, for screen tests of
-        // phases no test can hold otherwise (a recording without a microphone).
-        static void setRecordingPhase(AppState& state, const RecordingPhase& phase);
-    };
-    // ---- end of meeting screens
-    // ---- Settings screen: what became of an e-mail scan, for its
-    // analyse-now line (the scan itself is in AppState+AI.cpp).
-public:
-    enum class EmailScanOutcome { scanned, nothingToScan, switchedOff, busy, unavailable, failed };
-    // autoAnalyzeEmailsForTasks with its outcome.
-    QCoro::Task<EmailScanOutcome> analyzeEmailsForTasks(bool force);
-    // ---- end settings screen
-    // ---- Today meetings panel: the Workspace connection it reads at each
-    // refresh of the meetings (none: no account is connected).
-public:
-    WorkspaceSyncSource* workspaceSyncSource() const { return m_workspaceSync; }
-    // ---- end today meetings panel
-    // ---- Meeting pipeline failures (AppState+Meetings.cpp)
-private:
-    // From inside a catch block of a pipeline step: the phase `failedText`
-    // and the log line "<step> failed: <why>", unless `self` went meanwhile.
-    static void recordingStepFailed(const QPointer<AppState>& self, const QString& failedText, const QString& step);
-    // ---- end meeting pipeline failures
 };

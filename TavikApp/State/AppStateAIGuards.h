@@ -2,14 +2,14 @@
 
 #include <QPointer>
 
-class AppState;
+class AIAutomationController;
 
 // Holds one AI job of the state: isAIBusy stays raised while any guard
-// lives. Reaches the state weakly, so a job that outlives it ends quietly.
+// lives. Reaches the controller weakly, so a job that outlives it ends quietly.
 class AIJobGuard
 {
 public:
-    explicit AIJobGuard(AppState* state);
+    explicit AIJobGuard(AIAutomationController* controller);
     ~AIJobGuard();
     AIJobGuard(const AIJobGuard&) = delete;
     AIJobGuard& operator=(const AIJobGuard&) = delete;
@@ -17,7 +17,7 @@ public:
     void release();
 
 private:
-    QPointer<AppState> m_state;
+    QPointer<AIAutomationController> m_state;
     bool m_released = false;
 };
 

@@ -2,12 +2,19 @@
 
 #include "TavikApp/Services/GoogleWorkspaceSyncService.h"
 
+GoogleWorkspaceSyncService& GoogleWorkspaceSyncSource::service()
+{
+    if (!m_service)
+        m_service = &GoogleWorkspaceSyncService::shared();
+    return *m_service;
+}
+
 QCoro::Task<GoogleWorkspaceConnectionState> GoogleWorkspaceSyncSource::getConnectionState()
 {
-    return m_service.getConnectionState();
+    return service().getConnectionState();
 }
 
 QCoro::Task<QList<GoogleWorkspaceSyncResult>> GoogleWorkspaceSyncSource::syncAll(RecordContext* context)
 {
-    return m_service.syncAll(context);
+    return service().syncAll(context);
 }

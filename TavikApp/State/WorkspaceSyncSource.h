@@ -19,14 +19,18 @@ public:
     virtual QCoro::Task<QList<GoogleWorkspaceSyncResult>> syncAll(RecordContext* context) = 0;
 };
 
-// The program's: the Workspace sync service it is given.
+// The program's: the Workspace sync service it is given, or
+// GoogleWorkspaceSyncService::shared() at the first call.
 class GoogleWorkspaceSyncSource : public WorkspaceSyncSource
 {
 public:
-    explicit GoogleWorkspaceSyncSource(GoogleWorkspaceSyncService& service) : m_service(service) {}
+    GoogleWorkspaceSyncSource() = default;
+    explicit GoogleWorkspaceSyncSource(GoogleWorkspaceSyncService& service) : m_service(&service) {}
     QCoro::Task<GoogleWorkspaceConnectionState> getConnectionState() override;
     QCoro::Task<QList<GoogleWorkspaceSyncResult>> syncAll(RecordContext* context) override;
 
 private:
-    GoogleWorkspaceSyncService& m_service;
+    GoogleWorkspaceSyncService& service();
+
+    GoogleWorkspaceSyncService* m_service = nullptr;
 };

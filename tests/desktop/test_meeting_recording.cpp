@@ -3,6 +3,7 @@
 // fake clock, metering ticks by the fake scheduler, silence when nothing
 // plays, fake_whisper as whisper.cpp, the AI and the backend on loopback.
 #include "support/AudioFixtures.h"
+#include "TavikApp/State/MeetingRecordingController.h"
 #include "support/FakeScheduler.h"
 #include "support/LogLines.h"
 #include "support/MeetingBench.h"
@@ -23,7 +24,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
-using Phase = AppState::RecordingPhase;
+using Phase = MeetingRecordingController::RecordingPhase;
 
 namespace {
 
@@ -37,7 +38,7 @@ const QString kSilence160 =
 const QString kPipelineFailed = u"failed: 회의록을 만들지 못했습니다. 잠시 후 다시 시도해 주세요."_s;
 const AudioRecorder& recorderOf(const AppState& state)
 {
-    return *state.findChild<AudioRecorder*>(QString(), Qt::FindDirectChildrenOnly);
+    return *state.meetings().findChild<AudioRecorder*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 } // namespace
@@ -88,21 +89,21 @@ void TestMeetingRecording::init()
     m_bench = std::make_unique<MeetingBench>(kNow);
     m_scheduler = std::make_unique<FakeScheduler>(&m_bench->clock);
     m_phases.clear();
-    connect(m_bench->state.get(), &AppState::recordingPhaseChanged, this,
-            [this] { m_phases.append(MeetingBench::phaseText(m_bench->state->recordingPhase(), false)); });
+    connect(&m_bench->state->meetings(), &MeetingRecordingController::recordingPhaseChanged, this,
+            [this] { m_phases.append(MeetingBench::phaseText(m_bench->state->meetings().recordingPhase(), false)); });
     TranscriptionPreferences::setFallbackToAppleSpeech(false);
 }
 
 void TestMeetingRecording::cleanup()
 {
-    m_bench->state->stopMeetingRecordingAtShutdown();
+    m_bench->state->meetings().stopMeetingRecordingAtShutdown();
     m_bench.reset();
     m_scheduler.reset();
 }
 
 void TestMeetingRecording::start(AppState& state, const std::optional<QString>& title)
 {
-    auto started = RunTask::start(state.startMeetingRecording(title));
+    auto started = RunTask::start(state.meetings().startMeetingRecording(title));
     QVERIFY(AudioFixtures::admitFirstSamples(*m_scheduler, recorderOf(state), [&] { return started->finished; }));
     QVERIFY(RunTask::wait(started));
     QVERIFY(!started->error);
@@ -139,14 +140,14 @@ void TestMeetingRecording::endToEnd()
         QVERIFY(AudioFixtures::heard(recorderOf(*bench.state), 0.2 * tick));
         m_scheduler->advance(200ms);
     }
-    QCOMPARE(bench.state->recordingElapsed(), 5.0);
-    QVERIFY2(bench.state->audioAverageLevelDb() > -50.0f,
-             qPrintable(QString::number(bench.state->audioAverageLevelDb())));
-    QVERIFY(RunTask::wait(RunTask::start(bench.state->stopMeetingRecording()), 120000));
+    QCOMPARE(bench.state->meetings().recordingElapsed(), 5.0);
+    QVERIFY2(bench.state->meetings().audioAverageLevelDb() > -50.0f,
+             qPrintable(QString::number(bench.state->meetings().audioAverageLevelDb())));
+    QVERIFY(RunTask::wait(RunTask::start(bench.state->meetings().stopMeetingRecording()), 120000));
     player.reset();
 
     QCOMPARE(m_phases, (QStringList{u"recording"_s, u"transcribing"_s, u"summarizing"_s, u"done"_s}));
-    const QUuid id = bench.state->recordingPhase().recordId;
+    const QUuid id = bench.state->meetings().recordingPhase().recordId;
 
     // What the tool got: 16 kHz speech.
     QCOMPARE(bench.whisper.runs().size(), 1);
@@ -269,7 +270,7 @@ void TestMeetingRecording::stopTable()
         m_scheduler->advance(std::chrono::milliseconds(tickMs));
         bench.clock.advance(clockMs);
     }
-    QVERIFY(RunTask::wait(RunTask::start(bench.state->stopMeetingRecording()), 120000));
+    QVERIFY(RunTask::wait(RunTask::start(bench.state->meetings().stopMeetingRecording()), 120000));
     QCOMPARE(m_phases, phases);
 
     const QString counted = bench.sql(u"SELECT count(*) FROM MeetingRecordingModel"_s) + u'|'
@@ -306,13 +307,12 @@ void TestMeetingRecording::stopTable()
 void TestMeetingRecording::withoutContext()
 {
     MeetingBench::setAI(false);
-    AppState detached;
-    detached.setMeetingServices({m_bench->ai.get(), m_bench->api.get(), m_bench->calendar.get()});
+    AppState detached({.ai = m_bench->ai.get(), .api = m_bench->api.get(), .calendar = m_bench->calendar.get()});
     start(detached, u"주간"_s);
     m_bench->clock.advance(4000);
-    QVERIFY(RunTask::wait(RunTask::start(detached.stopMeetingRecording()), 120000));
-    QCOMPARE(detached.recordingPhase().kind, Phase::Case::done);
-    QVERIFY(!detached.recordingPhase().recordId.isNull());
+    QVERIFY(RunTask::wait(RunTask::start(detached.meetings().stopMeetingRecording()), 120000));
+    QCOMPARE(detached.meetings().recordingPhase().kind, Phase::Case::done);
+    QVERIFY(!detached.meetings().recordingPhase().recordId.isNull());
     QCOMPARE(m_bench->sql(u"SELECT count(*) FROM MeetingRecordingModel"_s), u"0"_s);
     QVERIFY(LogLines::messages(u"transcribed"_s).size() == 1);
 }
@@ -334,7 +334,7 @@ void TestMeetingRecording::secondContextDuringPipeline()
     bench.enqueueAI(MeetingBench::items({u"할 일"_s}));
     start(*bench.state, u"주간"_s);
     bench.clock.advance(4000);
-    auto stop = RunTask::start(bench.state->stopMeetingRecording());
+    auto stop = RunTask::start(bench.state->meetings().stopMeetingRecording());
     QTRY_COMPARE_WITH_TIMEOUT(bench.whisper.runs().size(), 1, 60000);
     const auto record = bench.window->fetchFirst<MeetingRecordingModel>();
     QVERIFY(record);
@@ -346,7 +346,7 @@ void TestMeetingRecording::secondContextDuringPipeline()
     bench.whisper.release();
     QVERIFY(RunTask::wait(stop, 120000));
 
-    QCOMPARE(bench.state->recordingPhase(), Phase::done(record->id()));
+    QCOMPARE(bench.state->meetings().recordingPhase(), Phase::done(record->id()));
     if (deleteIt) {
         QCOMPARE(bench.sql(u"SELECT count(*) FROM MeetingRecordingModel"_s), u"0"_s);
     } else {
@@ -370,30 +370,30 @@ void TestMeetingRecording::guards()
 
     start(*bench.state, u"주간"_s);
     MeetingBench::setAI(true);
-    QVERIFY(RunTask::run(bench.state->retranscribe(stored->id())).finished);
-    QVERIFY(RunTask::run(bench.state->regenerateMinutes(stored->id())).finished);
-    QCOMPARE(bench.state->recordingPhase(), Phase::recording());
+    QVERIFY(RunTask::run(bench.state->meetings().retranscribe(stored->id())).finished);
+    QVERIFY(RunTask::run(bench.state->meetings().regenerateMinutes(stored->id())).finished);
+    QCOMPARE(bench.state->meetings().recordingPhase(), Phase::recording());
     QCOMPARE(bench.aiServer.requestCount(), 0);
     MeetingBench::setAI(false);
 
     bench.whisper.setScript({{"text", u"새 전사"_s}, {"waitForFile", bench.whisper.releaseFile()}});
     bench.clock.advance(4000);
-    auto first = RunTask::start(bench.state->stopMeetingRecording());
+    auto first = RunTask::start(bench.state->meetings().stopMeetingRecording());
     QTRY_COMPARE_WITH_TIMEOUT(bench.whisper.runs().size(), 1, 60000);
-    QCOMPARE(bench.state->recordingPhase(), Phase::transcribing());
-    QVERIFY(RunTask::run(bench.state->stopMeetingRecording()).finished);
+    QCOMPARE(bench.state->meetings().recordingPhase(), Phase::transcribing());
+    QVERIFY(RunTask::run(bench.state->meetings().stopMeetingRecording()).finished);
     start(*bench.state, u"다른 회의"_s);
-    QCOMPARE(bench.state->recordingPhase(), Phase::transcribing());
+    QCOMPARE(bench.state->meetings().recordingPhase(), Phase::transcribing());
     QCOMPARE(LogLines::messages(u"recording started"_s).size(), 1);
-    QVERIFY(RunTask::run(bench.state->retranscribe(stored->id())).finished);
-    QCOMPARE(bench.state->recordingPhase(), Phase::transcribing());
+    QVERIFY(RunTask::run(bench.state->meetings().retranscribe(stored->id())).finished);
+    QCOMPARE(bench.state->meetings().recordingPhase(), Phase::transcribing());
 
     bench.whisper.release();
     QVERIFY(RunTask::wait(first, 120000));
     QCOMPARE(m_phases, (QStringList{u"recording"_s, u"transcribing"_s, u"done"_s}));
     // The next recording starts from done.
     start(*bench.state, std::nullopt);
-    QCOMPARE(bench.state->recordingPhase(), Phase::recording());
+    QCOMPARE(bench.state->meetings().recordingPhase(), Phase::recording());
 }
 
 void TestMeetingRecording::shutdownKeepsTheRecording_data()

@@ -2,6 +2,7 @@
 // light and dark, for people to look at. Set TAVIK_SCREENSHOT_DIR to keep the
 // shots (default /tmp/tavik-meeting-screens).
 #include "ScreenshotDir.h"
+#include "TavikApp/State/MeetingRecordingTesting.h"
 #include "Screenshots.h"
 #include "support/MeetingBench.h"
 
@@ -19,7 +20,7 @@
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
-using Phase = AppState::RecordingPhase;
+using Phase = MeetingRecordingController::RecordingPhase;
 
 namespace {
 
@@ -98,7 +99,7 @@ void TestMeetingScreens::phasesAndHistory()
         {u"failed"_s, Phase::failed(u"회의록을 만들지 못했습니다. 잠시 후 다시 시도해 주세요. 긴 실패 문구는 여러 줄로 "
                                     u"감싸지고 줄마다 가운데에 놓입니다."_s)}};
     for (const auto& [name, phase] : phases) {
-        AppState::MeetingScreenTesting::setRecordingPhase(*m_bench->state, phase);
+        MeetingRecordingTesting::setRecordingPhase(m_bench->state->meetings(), phase);
         QVERIFY(Screenshots::shoot(view, m_dir, u"meetings-"_s + name));
     }
 }
@@ -142,7 +143,7 @@ void TestMeetingScreens::detailSheet()
     box->reject();
     QVERIFY(!sheet.pendingDeletion());
 
-    AppState::MeetingScreenTesting::setRecordingPhase(*m_bench->state, Phase::transcribing());
+    MeetingRecordingTesting::setRecordingPhase(m_bench->state->meetings(), Phase::transcribing());
     sheet.resize(560, 700);
     QVERIFY(Screenshots::shoot(sheet, m_dir, u"meeting-sheet-narrow"_s));
 }

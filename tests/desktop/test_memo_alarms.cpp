@@ -72,13 +72,13 @@ void TestMemoAlarms::rearmedMemoReplacesItsNotice()
     Fixture f;
     const auto memo = dueMemo(f, u"회의"_s, u""_s);
     f.clock.advance(60'000);
-    f.state.checkMemoTargets();
+    f.state.captures().checkMemoTargets();
     QTRY_COMPARE(service.notices().size(), 1);
     // The editor moved the target on and armed it again.
     memo->setTargetDate(f.now().addSecs(60));
     memo->setTargetNotified(false);
     f.clock.advance(120'000);
-    f.state.checkMemoTargets();
+    f.state.captures().checkMemoTargets();
     QTRY_COMPARE(service.notices().size(), 2);
     const auto notices = service.notices();
     QCOMPARE(notices[1].body, u"회의"_s);
@@ -92,7 +92,7 @@ void TestMemoAlarms::withoutAServiceOnlyInApp()
     Fixture f;
     dueMemo(f, u"주간 보고"_s, u"본문"_s);
     f.clock.advance(60'000);
-    f.state.checkMemoTargets();
+    f.state.captures().checkMemoTargets();
     // The bus refuses the notice's first call: nothing more comes of it.
     QVERIFY(FakeNotificationService::answersHandled());
     QCOMPARE(f.stored(u"AppNotificationModel"_s), u"1"_s);

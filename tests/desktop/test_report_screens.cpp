@@ -2,6 +2,7 @@
 // and a Korean report with a table from the automatic run. Set
 // TAVIK_SCREENSHOT_DIR to keep the shots (default: a folder under /tmp).
 #include "ScreenshotDir.h"
+#include "TavikApp/State/AIAutomationController.h"
 #include "Screenshots.h"
 #include "ui/ReportWorld.h"
 
@@ -86,10 +87,10 @@ void TestReportScreens::screenshots()
     QVERIFY(Screenshots::shoot(view, m_dir, u"report-busy"_s));
     QTRY_COMPARE(world.ai.inFlight(), 1);
     world.ai.answerHanging({.body = AiTest::answer(u"수동 보고"_s)});
-    QTRY_VERIFY(!world.state.isAIBusy());
+    QTRY_VERIFY(!world.state.automation().isAIBusy());
 
-    world.state.checkAndFireAutoReport();
-    QTRY_VERIFY(world.state.lastAutoReportAt().has_value());
+    world.state.report().checkAndFireAutoReport();
+    QTRY_VERIFY(world.state.report().lastAutoReportAt().has_value());
     QCOMPARE(view.reportText()->report(), koreanReport);
     QVERIFY(view.autoReportLabel()->isVisible());
     QVERIFY(Screenshots::shoot(view, m_dir, u"report"_s));

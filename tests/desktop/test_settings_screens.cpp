@@ -121,6 +121,9 @@ private:
     std::unique_ptr<Service> m_workspace;
     std::unique_ptr<ZadeAuthSession> m_session;
     std::unique_ptr<RecordStore> m_store;
+    // The state's AI, which only a test that sets a key reaches.
+    std::unique_ptr<TestBackend> m_fakeAI;
+    std::unique_ptr<AIService> m_ai;
     std::unique_ptr<AppState> m_state;
 };
 
@@ -150,7 +153,9 @@ void TestSettingsScreens::init()
     QVERIFY(RunTask::run(m_session->restore()).finished);
     const QString path = m_home->dataHome() + u"/"_s + QString::fromLatin1(QTest::currentTestFunction()) + u".store"_s;
     m_store = openStore(path);
-    m_state = std::make_unique<AppState>();
+    m_fakeAI = std::make_unique<TestBackend>();
+    m_ai = std::make_unique<AIService>(m_fakeAI->originUrl());
+    m_state = std::make_unique<AppState>(StateServices{.ai = m_ai.get()});
     m_state->attach(*m_store);
     WorkDay::resetConfiguration();
     for (const QString& key :
@@ -163,6 +168,8 @@ void TestSettingsScreens::cleanup()
     if (!Settle::pushes({m_backend.get(), m_google.get()}))
         qWarning("requests still under way");
     m_state.reset();
+    m_ai.reset();
+    m_fakeAI.reset();
     m_store.reset();
     m_session.reset();
     m_workspace.reset();
@@ -334,10 +341,8 @@ void TestSettingsScreens::pickerAndSync()
         m_google->enqueue("GET", gmailDetailPath(id), {.body = json(gmailMessage(id))});
     QTRY_COMPARE(tab->accountPicker()->currentText(), u"a@x"_s);
     // Today's unlinked mail makes the scan after the sync ask the (slow) AI.
-    TestBackend fakeAI;
+    TestBackend& fakeAI = *m_fakeAI;
     fakeAI.setDefaultAnswer({.hang = true}); // until the buttons are checked
-    AIService ai(fakeAI.originUrl());
-    m_state->setAIService(&ai);
     AiTest::setKey("planted-key");
     m_state->recordContext()->insert(
         EmailMessageModel::make(std::nullopt, std::nullopt, u"오늘 메일"_s, u"본문"_s, u"a <a@example.com>"_s, {},

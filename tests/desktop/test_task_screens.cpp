@@ -2,6 +2,7 @@
 // people to look at. Set TAVIK_SCREENSHOT_DIR to keep them (default:
 // /tmp/tavik-task-screens).
 #include "desktop/ScreenshotDir.h"
+#include "TavikApp/State/AIAutomationController.h"
 #include "desktop/Screenshots.h"
 #include "ui/TaskScreenFixture.h"
 
@@ -83,7 +84,7 @@ void TestTaskScreens::sheet()
     QVERIFY(sheet->createSpinner()->isVisible());
     QVERIFY(Screenshots::shoot(*sheet, m_dir, u"task-sheet-busy"_s));
     f.fakeAI.answerHanging({.status = 500, .body = "{}"});
-    QTRY_VERIFY(!f.state.isAIBusy());
+    QTRY_VERIFY(!f.state.automation().isAIBusy());
     delete sheet;
 }
 

@@ -4,6 +4,7 @@
 // and dark, for people to look at. Set TAVIK_SCREENSHOT_DIR to keep them
 // (default: /tmp/tavik-today-docs-meetings-screens).
 #include "desktop/ScreenshotDir.h"
+#include "TavikApp/State/MeetingRecordingController.h"
 #include "desktop/Screenshots.h"
 #include "state/StateFixture.h"
 #include "support/SecretTool.h"
@@ -39,8 +40,9 @@ QByteArray oneAccount()
 
 struct ScreenBench : TodayPanelBench
 {
-    explicit ScreenBench(CalendarAuthorizationStatus status = CalendarAuthorizationStatus::denied)
-        : TodayPanelBench(status)
+    explicit ScreenBench(CalendarAuthorizationStatus status = CalendarAuthorizationStatus::denied,
+                         WorkspaceSyncSource* workspace = nullptr)
+        : TodayPanelBench(status, workspace)
     {
     }
     void show()
@@ -73,7 +75,7 @@ struct ScreenBench : TodayPanelBench
         event(u"d"_s, u"분기 회고"_s, at(14, 16), at(14, 17));
         context.insert(MeetingRecordingModel::make(u"/tmp/m.m4a"_s, 1500, at(14, 10, 2), at(14, 10, 28), u"주간 회의"_s));
         QVERIFY(context.save());
-        state.markAttended(u"b"_s, u"디자인 리뷰"_s, at(14, 11), at(14, 12));
+        state.meetings().markAttended(u"b"_s, u"디자인 리뷰"_s, at(14, 11), at(14, 12));
     }
 };
 
@@ -111,8 +113,7 @@ void TestTodayDocsMeetingsScreens::workspaceAccountInTheKeyring()
     QNetworkAccessManager network;
     Service service(&network, Service::Options{});
     GoogleWorkspaceSyncSource source(service);
-    ScreenBench b;
-    b.state.setWorkspaceSyncSource(&source);
+    ScreenBench b(CalendarAuthorizationStatus::denied, &source);
     b.show();
     TodayMeetingsPanel* p = b.meetings();
     QTRY_VERIFY(p->workspaceConnected());

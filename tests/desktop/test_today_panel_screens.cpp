@@ -2,6 +2,7 @@
 // empty, light and dark, for people to look at. Set TAVIK_SCREENSHOT_DIR to
 // keep them (default: /tmp/tavik-today-panel-screens).
 #include "desktop/ScreenshotDir.h"
+#include "TavikApp/State/AIAutomationController.h"
 #include "desktop/Screenshots.h"
 #include "ui/TodayPanelFixture.h"
 
@@ -140,11 +141,11 @@ void TestTodayPanelScreens::todo()
     // Held until the shot is taken.
     b.fakeAI.enqueue({.hang = true});
     b.panel->scanButton()->click();
-    QVERIFY(b.state.isAIBusy());
+    QVERIFY(b.state.automation().isAIBusy());
     QVERIFY(Screenshots::shoot(*window, m_dir, u"today-todo-busy"_s, {u"light"_s}));
     QTRY_COMPARE(b.fakeAI.inFlight(), 1);
     b.fakeAI.answerHanging({.body = AiTest::answer(u"{\"results\": []}"_s)});
-    QTRY_VERIFY(!b.state.isAIBusy());
+    QTRY_VERIFY(!b.state.automation().isAIBusy());
     b.state.setActiveTask(std::nullopt);
 }
 

@@ -4,6 +4,7 @@
 // over a kept report), light and dark, for people to look at. Set
 // TAVIK_SCREENSHOT_DIR to keep them (default: /tmp/tavik-today-rows).
 #include "desktop/ScreenshotDir.h"
+#include "TavikApp/State/AIAutomationController.h"
 #include "desktop/Screenshots.h"
 #include "ui/ReportWorld.h"
 #include "ui/TaskListFixture.h"
@@ -191,30 +192,30 @@ void TestTodayRowScreens::summarySheet()
 
     // The answer is held until both shots are taken.
     world.ai.enqueue({.hang = true});
-    world.state.generateDailySummary();
+    world.state.report().generateDailySummary();
     QTRY_COMPARE(sheet->content(), DailySummarySheet::Content::busy);
     QVERIFY(Screenshots::shoot(*sheet, m_dir, u"today-summary-busy"_s));
     QTRY_COMPARE(world.ai.inFlight(), 1);
     world.ai.answerHanging({.body = AiTest::answer(u"새 보고"_s)});
-    QTRY_VERIFY(!world.state.isAIBusy());
+    QTRY_VERIFY(!world.state.automation().isAIBusy());
 
-    world.state.generateDailySummary();
-    QTRY_VERIFY(!world.state.isAIBusy());
+    world.state.report().generateDailySummary();
+    QTRY_VERIFY(!world.state.automation().isAIBusy());
     QCOMPARE(sheet->content(), DailySummarySheet::Content::report);
     QVERIFY(Screenshots::shoot(*sheet, m_dir, u"today-summary-report"_s));
 
     world.ai.enqueue({.hang = true});
-    world.state.generateDailySummary();
-    QVERIFY(world.state.isAIBusy());
+    world.state.report().generateDailySummary();
+    QVERIFY(world.state.automation().isAIBusy());
     QCOMPARE(sheet->content(), DailySummarySheet::Content::report);
     QVERIFY(Screenshots::shoot(*sheet, m_dir, u"today-summary-busy-kept"_s));
     QTRY_COMPARE(world.ai.inFlight(), 1);
     world.ai.answerHanging({.body = AiTest::answer(u"새 보고"_s)});
-    QTRY_VERIFY(!world.state.isAIBusy());
+    QTRY_VERIFY(!world.state.automation().isAIBusy());
 
     world.ai.enqueue({.status = 500});
-    world.state.generateDailySummary();
-    QTRY_VERIFY(!world.state.isAIBusy());
+    world.state.report().generateDailySummary();
+    QTRY_VERIFY(!world.state.automation().isAIBusy());
     QCOMPARE(sheet->content(), DailySummarySheet::Content::report);
     QVERIFY(Screenshots::shoot(*sheet, m_dir, u"today-summary-failure"_s));
     delete sheet;

@@ -82,17 +82,16 @@ struct Fixture
     AIService ai{fakeAI.originUrl()};
     QString storePath = home.dataHome() + u"/ai.store"_s;
     std::unique_ptr<RecordStore> store = openStore(storePath);
-    AppState state;
+    AppState state{{.ai = &ai, .api = &api}};
 
-    Fixture()
+    explicit Fixture(WorkspaceSyncSource* workspace = nullptr)
+        : state({.ai = &ai, .api = &api, .workspaceSync = workspace})
     {
         WorkDay::resetConfiguration();
         AiTest::setKey(aiKey);
         backend.setDefaultAnswer({.body = BackendFixtures::bytes(u"TaskPayload"_s)});
         fakeAI.setDefaultAnswer({.body = aiAnswer({{u"results"_s, QJsonArray()}})});
         state.attach(*store);
-        state.setAIService(&ai);
-        state.setBackendClient(&api);
         AppLogService::Testing::clear();
     }
 

@@ -14,6 +14,7 @@
 #include "TavikApp/Services/ApiService.h"
 #include "TavikApp/Services/AppLogService.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/CaptureController.h"
 #include "TavikAppCore/Models/BrowserEvent.h"
 #include "TavikAppCore/Services/WorkDay.h"
 
@@ -77,14 +78,15 @@ struct Fixture
     ApiService api{&network, backend.baseUrl(), ApiService::TokenSource{}};
     QString storePath = home.dataHome() + u"/capture.store"_s;
     std::unique_ptr<RecordStore> store = openStore(storePath);
-    AppState state;
+    // What the Office scan sees running; none unless a test says so.
+    RunningApplications running;
+    AppState state{{.api = &api, .runningApplications = [this] { return running; }}};
 
     Fixture()
     {
         WorkDay::resetConfiguration();
         backend.setDefaultAnswer({.body = BackendFixtures::bytes(u"TaskPayload"_s)});
         state.attach(*store);
-        state.setBackendClient(&api);
         AppLogService::Testing::clear();
     }
 
@@ -106,7 +108,7 @@ struct Fixture
     qsizetype taskPosts() const { return backend.requests(u"/api/tasks"_s).size(); }
 
     // Whatever the debounce holds, saved.
-    void settle() { scheduler.advance(AppState::saveDebounce); }
+    void settle() { scheduler.advance(CaptureController::saveDebounce); }
 };
 
 } // namespace CaptureTest

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/AudioFixtures.h"
+#include "TavikApp/State/MeetingRecordingController.h"
 #include "support/LogLines.h"
 #include "support/MeetingBench.h"
 #include "support/RunTask.h"
@@ -37,8 +38,8 @@ class PhaseLog
 public:
     explicit PhaseLog(AppState& state)
     {
-        QObject::connect(&state, &AppState::recordingPhaseChanged, &m_guard,
-                         [this, &state] { phases.append(MeetingBench::phaseText(state.recordingPhase())); });
+        QObject::connect(&state.meetings(), &MeetingRecordingController::recordingPhaseChanged, &m_guard,
+                         [this, &state] { phases.append(MeetingBench::phaseText(state.meetings().recordingPhase())); });
     }
     QStringList phases;
 

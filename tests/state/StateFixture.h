@@ -70,7 +70,7 @@ struct Fixture
     ApiService api{&network, backend.baseUrl(), ApiService::TokenSource{}};
     QString storePath = home.dataHome() + u"/state.store"_s;
     std::unique_ptr<RecordStore> store = openStore(storePath);
-    AppState state;
+    AppState state{{.api = &api}};
 
     explicit Fixture(bool attached = true)
     {
@@ -81,7 +81,6 @@ struct Fixture
         backend.setAnswer("POST", u"/api/work-punches"_s, {.body = BackendFixtures::bytes(u"WorkPunchPayload"_s)});
         if (attached)
             state.attach(*store);
-        state.setBackendClient(&api);
         logLines();
         AppLogService::Testing::clear();
     }

@@ -1,6 +1,7 @@
 // The AI scans of chats and e-mails: what they select and send, how an
 // answer becomes tasks and marks, failures, batches, guards and the busy flag.
 #include "AIStateFixture.h"
+#include "TavikApp/State/AIAutomationController.h"
 
 #include "TavikApp/Models/SettingsModel.h"
 
@@ -62,12 +63,12 @@ void TestAiScans::selection()
     f.save();
 
     if (timer) {
-        f.state.installChatAnalysisTriggers();
+        f.state.automation().installChatAnalysisTriggers();
         QVERIFY(f.scheduler.fire(u"AppState.chatAnalysisTimer"_s));
         QTRY_COMPARE(f.fakeAI.requestCount(), 2);
     } else {
-        QVERIFY(RunTask::run(f.state.autoAnalyzeChatsForTasks(true)).finished);
-        QVERIFY(RunTask::run(f.state.autoAnalyzeEmailsForTasks(true)).finished);
+        QVERIFY(RunTask::run(f.state.automation().autoAnalyzeChatsForTasks(true)).finished);
+        QVERIFY(RunTask::run(f.state.automation().autoAnalyzeEmailsForTasks(true)).finished);
     }
     const QStringList prompts = f.prompts();
     QCOMPARE(prompts.size(), 2);
@@ -79,7 +80,7 @@ void TestAiScans::selection()
     };
     QCOMPARE(named(prompts.at(0)), chats);
     QCOMPARE(named(prompts.at(1)), emails);
-    QTRY_VERIFY(!f.state.isAIBusy());
+    QTRY_VERIFY(!f.state.automation().isAIBusy());
 }
 
 void TestAiScans::itemsAsSent()
@@ -95,8 +96,8 @@ void TestAiScans::itemsAsSent()
     f.addEmail(u"검토"_s, f.now().addSecs(-60), EmailDirection::inbound,
                {u" kim@x.com "_s, u"CC: team@x.com"_s, u" cc: "_s, u""_s, u"lee@x.com"_s});
     f.save();
-    QVERIFY(RunTask::run(f.state.autoAnalyzeChatsForTasks(true)).finished);
-    QVERIFY(RunTask::run(f.state.autoAnalyzeEmailsForTasks(true)).finished);
+    QVERIFY(RunTask::run(f.state.automation().autoAnalyzeChatsForTasks(true)).finished);
+    QVERIFY(RunTask::run(f.state.automation().autoAnalyzeEmailsForTasks(true)).finished);
 
     const QString chats = f.prompts().value(0);
     QVERIFY(chats.contains(u"(id=%1, with Chat)"_s.arg(key(nobody->id()))));
@@ -128,9 +129,9 @@ void TestAiScans::chatAnswerApplied()
     // The answer is held until the changes below are made.
     f.fakeAI.enqueue({.hang = true});
 
-    const auto scan = RunTask::start(f.state.autoAnalyzeChatsForTasks(false));
+    const auto scan = RunTask::start(f.state.automation().autoAnalyzeChatsForTasks(false));
     QTRY_COMPARE(f.fakeAI.requestCount(), 1);
-    QVERIFY(f.state.isAIBusy());
+    QVERIFY(f.state.automation().isAIBusy());
     // While the AI thinks: another job links C, and B gets a message.
     const QUuid other = QUuid::createUuid();
     c->setTaskId(other);
@@ -145,7 +146,7 @@ void TestAiScans::chatAnswerApplied()
     QVERIFY(e->isDeleted());
     f.fakeAI.answerHanging({.body = aiAnswer({{u"results"_s, results}})});
     QVERIFY(RunTask::wait(scan));
-    QVERIFY(!f.state.isAIBusy());
+    QVERIFY(!f.state.automation().isAIBusy());
 
     const auto tasks = f.storedTasks();
     QCOMPARE(tasks.size(), 1);
@@ -177,7 +178,7 @@ void TestAiScans::chatAnswerApplied()
     QCOMPARE(f.backend.requests(u"/api/tasks"_s).first().json().value(u"title"_s).toString(), u"배포 일정 공유"_s);
 
     // The message that came during the request makes B waiting again.
-    QVERIFY(RunTask::run(f.state.autoAnalyzeChatsForTasks(false)).finished);
+    QVERIFY(RunTask::run(f.state.automation().autoAnalyzeChatsForTasks(false)).finished);
     QCOMPARE(Fixture::idsIn(f.prompts().value(1)), QStringList{key(b->id())});
 }
 
@@ -189,7 +190,7 @@ void TestAiScans::emailAnswerApplied()
     f.save();
     f.fakeAI.enqueue(
         {.body = aiAnswer({{u"results"_s, QJsonArray{emailResult(key(first->id()), u"회신"_s, u"요청"_s)}}})});
-    QVERIFY(RunTask::run(f.state.autoAnalyzeEmailsForTasks(false)).finished);
+    QVERIFY(RunTask::run(f.state.automation().autoAnalyzeEmailsForTasks(false)).finished);
 
     const auto tasks = f.storedTasks();
     QCOMPARE(tasks.size(), 1);
@@ -232,7 +233,8 @@ void TestAiScans::failureMarksNothing()
     else
         f.fakeAI.setRefusing(true);
     const auto scan = [&f, chats] {
-        return chats ? f.state.autoAnalyzeChatsForTasks(false) : f.state.autoAnalyzeEmailsForTasks(false);
+        return chats ? f.state.automation().autoAnalyzeChatsForTasks(false)
+                     : f.state.automation().autoAnalyzeEmailsForTasks(false);
     };
     QVERIFY(RunTask::run(scan()).finished);
 
@@ -245,7 +247,7 @@ void TestAiScans::failureMarksNothing()
     QVERIFY(f.storedTasks().isEmpty());
     QCOMPARE(chat->lastAnalyzedMessageCount(), 0);
     QVERIFY(!chat->lastAnalyzedAt() && !email->lastAnalyzedAt());
-    QVERIFY(!f.state.isAIBusy());
+    QVERIFY(!f.state.automation().isAIBusy());
 
     f.fakeAI.setRefusing(false);
     const qsizetype before = f.prompts().size();
@@ -263,7 +265,7 @@ void TestAiScans::batchesNewestFirst()
     f.save();
     f.fakeAI.enqueue({.body = aiAnswer({{u"results"_s, QJsonArray()}})});
     f.fakeAI.enqueue({.status = 500});
-    QVERIFY(RunTask::run(f.state.autoAnalyzeChatsForTasks(false)).finished);
+    QVERIFY(RunTask::run(f.state.automation().autoAnalyzeChatsForTasks(false)).finished);
 
     const QStringList prompts = f.prompts();
     QCOMPARE(prompts.size(), 2);
@@ -276,7 +278,7 @@ void TestAiScans::batchesNewestFirst()
     QCOMPARE(fresh.fetchCount(ChatConversationModel::description(), Where::notNull(u"lastAnalyzedAt"_s)), 25);
 
     // The failed batch stays waiting.
-    QVERIFY(RunTask::run(f.state.autoAnalyzeChatsForTasks(false)).finished);
+    QVERIFY(RunTask::run(f.state.automation().autoAnalyzeChatsForTasks(false)).finished);
     QStringList oldest;
     for (int i = 4; i >= 0; --i)
         oldest.append(key(chats.at(i)->id()));
@@ -328,19 +330,19 @@ void TestAiScans::guards()
     f.save();
     if (setup == u"no key")
         AiTest::setKey({});
-    AppState bare;
-    bare.setAIService(&f.ai);
+    AppState bare({.ai = &f.ai});
     AppState& state = setup == u"no context" ? bare : f.state;
 
     std::shared_ptr<RunTask::Outcome<void>> holder;
     if (setup == u"in flight") {
         f.fakeAI.enqueue({.hang = true}); // answered once the second scan has returned
-        holder = RunTask::start(chats ? state.autoAnalyzeEmailsForTasks(false) : state.autoAnalyzeChatsForTasks(false));
+        holder = RunTask::start(chats ? state.automation().autoAnalyzeEmailsForTasks(false)
+                                      : state.automation().autoAnalyzeChatsForTasks(false));
         QTRY_COMPARE(f.fakeAI.requestCount(), 1);
     }
     const bool force = setup == u"forced";
-    const auto scan =
-        RunTask::start(chats ? state.autoAnalyzeChatsForTasks(force) : state.autoAnalyzeEmailsForTasks(force));
+    const auto scan = RunTask::start(chats ? state.automation().autoAnalyzeChatsForTasks(force)
+                                           : state.automation().autoAnalyzeEmailsForTasks(force));
     if (setup == u"in flight") {
         QVERIFY(scan->finished); // at once, before the other's answer
         f.fakeAI.answerHanging({.body = aiAnswer({{u"results"_s, QJsonArray()}})});
@@ -350,7 +352,7 @@ void TestAiScans::guards()
         QVERIFY(RunTask::wait(holder));
     QCOMPARE(logLines(chats ? u"autoAnalyzeChats"_s : u"autoAnalyzeEmails"_s), lines);
     QCOMPARE(f.fakeAI.requestCount(), requests);
-    QVERIFY(!state.isAIBusy());
+    QVERIFY(!state.automation().isAIBusy());
 }
 
 void TestAiScans::busyWhileAnyJobRuns()
@@ -358,18 +360,18 @@ void TestAiScans::busyWhileAnyJobRuns()
     Fixture f;
     f.addChat(u"c"_s, {}, f.now().addSecs(-60), 2);
     f.save();
-    QSignalSpy changes(&f.state, &AppState::isAIBusyChanged);
+    QSignalSpy changes(&f.state.automation(), &AIAutomationController::isAIBusyChanged);
     f.fakeAI.enqueue({.hang = true}); // the scan's answer, held until the pasted task is made
     f.fakeAI.enqueue({.body = aiAnswer({{u"title"_s, u"T"_s}, {u"summary"_s, u""_s}, {u"details"_s, u""_s}})});
-    const auto scan = RunTask::start(f.state.autoAnalyzeChatsForTasks(true));
+    const auto scan = RunTask::start(f.state.automation().autoAnalyzeChatsForTasks(true));
     QTRY_COMPARE(f.fakeAI.requestCount(), 1);
-    const auto pasted = RunTask::run(f.state.createTaskFromPastedText(u"메모"_s));
+    const auto pasted = RunTask::run(f.state.automation().createTaskFromPastedText(u"메모"_s));
     QVERIFY(pasted.finished && pasted.value && pasted.value->has_value());
     QVERIFY(!scan->finished);
-    QVERIFY(f.state.isAIBusy());
+    QVERIFY(f.state.automation().isAIBusy());
     f.fakeAI.answerHanging({.body = aiAnswer({{u"results"_s, QJsonArray()}})});
     QVERIFY(RunTask::wait(scan));
-    QVERIFY(!f.state.isAIBusy());
+    QVERIFY(!f.state.automation().isAIBusy());
     QCOMPARE(changes.size(), 2);
 }
 
@@ -377,12 +379,12 @@ void TestAiScans::triggers()
 {
     Fixture f;
     AiTest::setKey({});
-    f.state.installChatAnalysisTriggers();
+    f.state.automation().installChatAnalysisTriggers();
     QVERIFY(f.scheduler.jobs().isEmpty());
 
     AiTest::setKey(aiKey);
-    f.state.installChatAnalysisTriggers();
-    f.state.installChatAnalysisTriggers(); // the timer replaces the earlier one
+    f.state.automation().installChatAnalysisTriggers();
+    f.state.automation().installChatAnalysisTriggers(); // the timer replaces the earlier one
     QCOMPARE(f.scheduler.count(u"AppState.chatAnalysisTimer"_s), 1);
     const auto jobs = f.scheduler.jobs();
     const auto first =
@@ -395,7 +397,7 @@ void TestAiScans::triggers()
     QCOMPARE(timer->interval, std::chrono::milliseconds(300s));
     QVERIFY(timer->repeats);
 
-    f.state.stopAIAutomationTimers();
+    f.state.automation().stopAIAutomationTimers();
     QCOMPARE(f.scheduler.count(u"AppState.chatAnalysisTimer"_s), 0);
     QCOMPARE(f.scheduler.count(u"AppState.chatAnalysisFirst"_s), 2);
 }

@@ -1,6 +1,7 @@
 // Tasks from typed and pasted text, from one chat conversation, and the
 // grouping of today's chats into tasks.
 #include "AIStateFixture.h"
+#include "TavikApp/State/AIAutomationController.h"
 
 #include "TavikApp/Models/ActivitySessionModel.h"
 
@@ -9,8 +10,8 @@
 using namespace Qt::StringLiterals;
 using namespace AIStateTest;
 
-using Outcome = AppState::ChatGroupingOutcome;
-Q_DECLARE_METATYPE(AppState::ChatGroupingOutcome)
+using Outcome = AIAutomationController::ChatGroupingOutcome;
+Q_DECLARE_METATYPE(AIAutomationController::ChatGroupingOutcome)
 
 class TestAiTasks : public QObject
 {
@@ -45,7 +46,7 @@ void TestAiTasks::typedWithoutKey()
 {
     Fixture f;
     AiTest::setKey({});
-    const auto id = RunTask::run(f.state.createTaskFromNaturalLanguage(u"   Buy milk\n\n  tomorrow  "_s));
+    const auto id = RunTask::run(f.state.automation().createTaskFromNaturalLanguage(u"   Buy milk\n\n  tomorrow  "_s));
     QVERIFY(id.value && id.value->has_value());
     const auto task = only(f);
     QVERIFY(task);
@@ -65,10 +66,10 @@ void TestAiTasks::typedWithoutKey()
 void TestAiTasks::blankTextMakesNothing()
 {
     Fixture f;
-    QCOMPARE(*RunTask::run(f.state.createTaskFromNaturalLanguage(u" \n\t \r\n"_s)).value, std::nullopt);
-    QCOMPARE(*RunTask::run(f.state.createTaskFromPastedText(u"  "_s)).value, std::nullopt);
+    QCOMPARE(*RunTask::run(f.state.automation().createTaskFromNaturalLanguage(u" \n\t \r\n"_s)).value, std::nullopt);
+    QCOMPARE(*RunTask::run(f.state.automation().createTaskFromPastedText(u"  "_s)).value, std::nullopt);
     AppState bare;
-    QCOMPARE(*RunTask::run(bare.createTaskFromNaturalLanguage(u"Buy milk"_s)).value, std::nullopt);
+    QCOMPARE(*RunTask::run(bare.automation().createTaskFromNaturalLanguage(u"Buy milk"_s)).value, std::nullopt);
     QVERIFY(f.storedTasks().isEmpty());
     QCOMPARE(f.fakeAI.requestCount(), 0);
 }
@@ -81,7 +82,7 @@ void TestAiTasks::typedDraft()
                             {u"planning_bucket"_s, u"today"_s},  {u"priority"_s, 2},
                             {u"estimated_duration_hours"_s, 1.5}};
     f.fakeAI.enqueue({.body = aiAnswer(draft)});
-    const auto id = RunTask::run(f.state.createTaskFromNaturalLanguage(u"내일까지 기획서 검토"_s));
+    const auto id = RunTask::run(f.state.automation().createTaskFromNaturalLanguage(u"내일까지 기획서 검토"_s));
     QVERIFY(id.value && id.value->has_value());
     const auto task = only(f);
     QVERIFY(task);
@@ -92,7 +93,7 @@ void TestAiTasks::typedDraft()
     QCOMPARE(task->estimatedDuration(), std::optional<double>(5400));
     QCOMPARE(task->notes(), u"요약:\n요약문\n\n상세:\n상세문\n\n입력:\n내일까지 기획서 검토"_s);
     QCOMPARE(task->keywords(), (QStringList{u"manual"_s, u"ai"_s}));
-    QVERIFY(!f.state.isAIBusy());
+    QVERIFY(!f.state.automation().isAIBusy());
     QTRY_COMPARE(f.taskPosts(), 1);
 }
 
@@ -102,7 +103,7 @@ void TestAiTasks::somedayDraftDropsItsDate()
     f.fakeAI.enqueue(
         {.body = aiAnswer(
              {{u"title"_s, u"언젠가"_s}, {u"due_date"_s, u"2026-12-20"_s}, {u"planning_bucket"_s, u" Someday"_s}})});
-    QVERIFY(RunTask::run(f.state.createTaskFromNaturalLanguage(u"언젠가 할 일"_s)).finished);
+    QVERIFY(RunTask::run(f.state.automation().createTaskFromNaturalLanguage(u"언젠가 할 일"_s)).finished);
     const auto task = only(f);
     QVERIFY(task);
     QCOMPARE(task->planningBucket(), TaskPlanningBucket::someday);
@@ -125,14 +126,14 @@ void TestAiTasks::failedDraftStillMakesTask()
     Fixture f;
     f.fakeAI.enqueue({.status = 500});
     const QString text = u"첫 줄 제목\n둘째 줄"_s;
-    const auto id =
-        RunTask::run(pasted ? f.state.createTaskFromPastedText(text) : f.state.createTaskFromNaturalLanguage(text));
+    const auto id = RunTask::run(pasted ? f.state.automation().createTaskFromPastedText(text)
+                                        : f.state.automation().createTaskFromNaturalLanguage(text));
     QVERIFY(id.value && id.value->has_value());
     const auto task = only(f);
     QVERIFY(task);
     QCOMPARE(task->title(), u"첫 줄 제목"_s);
     QCOMPARE(logLines(line.left(12)), QStringList{line});
-    QVERIFY(!f.state.isAIBusy());
+    QVERIFY(!f.state.automation().isAIBusy());
 }
 
 void TestAiTasks::pastedDraft()
@@ -140,7 +141,7 @@ void TestAiTasks::pastedDraft()
     Fixture f;
     f.fakeAI.enqueue(
         {.body = aiAnswer({{u"title"_s, u"붙여넣기 제목"_s}, {u"summary"_s, u""_s}, {u"details"_s, u"자세히"_s}})});
-    QVERIFY(RunTask::run(f.state.createTaskFromPastedText(u"  원문  "_s)).finished);
+    QVERIFY(RunTask::run(f.state.automation().createTaskFromPastedText(u"  원문  "_s)).finished);
     const auto task = only(f);
     QVERIFY(task);
     QCOMPARE(task->title(), u"붙여넣기 제목"_s);
@@ -177,7 +178,7 @@ void TestAiTasks::chatTaskLinksSessions()
                                    QDateTime(QDate(2026, 12, 15), QTime(5, 0), Qt::UTC));
     f.save();
 
-    const std::optional<QUuid> id = f.state.createTaskFromChat(chat);
+    const std::optional<QUuid> id = f.state.automation().createTaskFromChat(chat);
     QVERIFY(id);
     const auto task = only(f);
     QVERIFY(task);
@@ -198,7 +199,7 @@ void TestAiTasks::chatTaskLinksSessions()
     QCOMPARE(f.fakeAI.requestCount(), 0);
 
     const auto nobody = f.addChat(std::nullopt, {}, f.now());
-    f.state.createTaskFromChat(nobody);
+    f.state.automation().createTaskFromChat(nobody);
     const auto tasks = f.storedTasks();
     const auto plain = std::find_if(tasks.begin(), tasks.end(), [](const auto& t) { return t->title() == u"Chat"; });
     QVERIFY(plain != tasks.end());
@@ -211,7 +212,7 @@ void TestAiTasks::chatTitleAppliedOnce()
     const auto chat = f.addChat(u"배포"_s, {u"윤팀장"_s}, f.now());
     f.save();
     f.fakeAI.enqueue({.body = AiTest::answer(u"윤팀장과 배포 일정 협의"_s)});
-    const std::optional<QUuid> id = f.state.createTaskFromChat(chat);
+    const std::optional<QUuid> id = f.state.automation().createTaskFromChat(chat);
     QVERIFY(id);
     QTRY_COMPARE(logLines(u"AI updated"_s), QStringList{u"AI updated task title"_s});
     QCOMPARE(only(f)->title(), u"윤팀장과 배포 일정 협의"_s);
@@ -230,7 +231,7 @@ void TestAiTasks::lateTitleKeepsUserEdit()
     f.save();
     f.fakeAI.enqueue({.body = AiTest::answer(u"AI 제목"_s), .hang = true});
     Settle::Replies replies(*f.ai.findChild<QNetworkAccessManager*>());
-    const std::optional<QUuid> id = f.state.createTaskFromChat(chat);
+    const std::optional<QUuid> id = f.state.automation().createTaskFromChat(chat);
     QTRY_COMPARE(f.fakeAI.requestCount(), 1);
     f.context().fetchFirst<TaskModel>(Where::eq(u"id"_s, *id))->setTitle(u"내가 고친 제목"_s);
     f.save();
@@ -262,9 +263,9 @@ void TestAiTasks::grouping()
         QJsonObject{{u"title"_s, u"또"_s},
                     {u"chat_ids"_s, QJsonArray{key(b->id()), key(QUuid::createUuid()), key(c->id()).toLower()}}}};
     f.fakeAI.enqueue({.body = aiAnswer({{u"tasks"_s, groups}})});
-    const auto outcome = RunTask::run(f.state.groupTodaysChatsIntoTasks());
+    const auto outcome = RunTask::run(f.state.automation().groupTodaysChatsIntoTasks());
     QCOMPARE(*outcome.value, Outcome::made);
-    QVERIFY(!f.state.isAIBusy());
+    QVERIFY(!f.state.automation().isAIBusy());
     QCOMPARE(Fixture::idsIn(f.prompts().value(0)), (QStringList{key(a->id()), key(b->id()), key(c->id())}));
 
     const auto task = only(f);
@@ -289,9 +290,9 @@ void TestAiTasks::groupingSkipsLinkedAndBlank()
     const QJsonArray groups{QJsonObject{{u"title"_s, u"B의 일"_s}, {u"chat_ids"_s, QJsonArray{key(b->id())}}},
                             QJsonObject{{u"title"_s, u"  "_s}, {u"chat_ids"_s, QJsonArray{key(a->id())}}}};
     f.fakeAI.enqueue({.body = aiAnswer({{u"tasks"_s, groups}}), .delayMs = 800});
-    const auto run = RunTask::start(f.state.groupTodaysChatsIntoTasks());
+    const auto run = RunTask::start(f.state.automation().groupTodaysChatsIntoTasks());
     QTRY_COMPARE(f.fakeAI.requestCount(), 1);
-    QVERIFY(f.state.isAIBusy());
+    QVERIFY(f.state.automation().isAIBusy());
     const QUuid other = QUuid::createUuid();
     b->setTaskId(other);
     QVERIFY(RunTask::wait(run));
@@ -331,14 +332,13 @@ void TestAiTasks::groupingOutcomes()
         AiTest::setKey({});
     if (setup == u"500")
         f.fakeAI.enqueue({.status = 500});
-    AppState bare;
-    bare.setAIService(&f.ai);
+    AppState bare({.ai = &f.ai});
     AppState& state = setup == u"no context" ? bare : f.state;
-    QSignalSpy changes(&state, &AppState::isAIBusyChanged);
-    QCOMPARE(*RunTask::run(state.groupTodaysChatsIntoTasks()).value, outcome);
+    QSignalSpy changes(&state.automation(), &AIAutomationController::isAIBusyChanged);
+    QCOMPARE(*RunTask::run(state.automation().groupTodaysChatsIntoTasks()).value, outcome);
     QCOMPARE(logLines(u"groupTodaysChatsIntoTasks"_s), lines);
     QCOMPARE(f.fakeAI.requestCount(), requests);
-    QVERIFY(!state.isAIBusy());
+    QVERIFY(!state.automation().isAIBusy());
     QCOMPARE(changes.size(), setup == u"no context" ? 0 : 2);
     QVERIFY(f.storedTasks().isEmpty());
 }

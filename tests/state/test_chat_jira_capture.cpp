@@ -98,7 +98,7 @@ void TestChatJiraCapture::chatWithoutThreadChangesNothing()
     Fixture f;
     ChatEventPayload p = message(u"hello"_s);
     p.threadId.reset();
-    f.state.persistChatMessage(p, f.now());
+    f.state.captures().persistChatMessage(p, f.now());
     QVERIFY(!f.context().hasChanges());
     QCOMPARE(f.scheduler.count(u"AppState.batchedSave"_s), 0);
 }
@@ -154,9 +154,9 @@ void TestChatJiraCapture::chatUpdates()
     if (second.messageTimestamp && !second.messageTimestamp->isValid())
         second.messageTimestamp.reset();
     Fixture f;
-    f.state.persistChatMessage(first, f.now());
+    f.state.captures().persistChatMessage(first, f.now());
     if (second.threadId)
-        f.state.persistChatMessage(second, f.now());
+        f.state.captures().persistChatMessage(second, f.now());
     f.settle();
 
     RecordContext fresh(*f.store);
@@ -170,12 +170,13 @@ void TestChatJiraCapture::keywordsFromTheLatestSnippets()
     Fixture f;
     // Five early messages whose word would lead every ranking, then 40 later ones.
     for (int i = 0; i < 5; ++i)
-        f.state.persistChatMessage(message(u"zeppelin zeppelin zeppelin zeppelin"_s, kNine.addSecs(i)), f.now());
+        f.state.captures().persistChatMessage(message(u"zeppelin zeppelin zeppelin zeppelin"_s, kNine.addSecs(i)),
+                                              f.now());
     const QStringList words = {u"apple"_s, u"banana"_s, u"cherry"_s, u"damson"_s,  u"elder"_s, u"fig"_s,
                                u"grape"_s, u"hazel"_s,  u"iris"_s,   u"juniper"_s, u"kiwi"_s,  u"lemon"_s};
     for (int i = 0; i < 40; ++i) {
         const QString text = words.at(i % words.size()) + u' ' + words.at((i + 5) % words.size());
-        f.state.persistChatMessage(message(text, kNine.addSecs(60 + i)), f.now());
+        f.state.captures().persistChatMessage(message(text, kNine.addSecs(60 + i)), f.now());
     }
     const auto conversation = f.context().fetchFirst<ChatConversationModel>();
     const QStringList keywords = conversation->keywords();
@@ -185,7 +186,7 @@ void TestChatJiraCapture::keywordsFromTheLatestSnippets()
         QVERIFY2(words.contains(word), qPrintable(word));
 
     // A long message is kept as its first 500 characters and an ellipsis.
-    f.state.persistChatMessage(message(QString(600, u'가'), kNine.addSecs(200)), f.now());
+    f.state.captures().persistChatMessage(message(QString(600, u'가'), kNine.addSecs(200)), f.now());
     const auto latest = f.context().fetchFirst<ChatSnippetModel>(Where::all(), {{u"timestamp"_s, false}});
     QCOMPARE(latest->text(), QString(500, u'가') + u"…"_s);
 }
@@ -235,7 +236,7 @@ void TestChatJiraCapture::burstIsSavedOnceAfterTheDebounce()
     for (int i = 0; i < 10; ++i) {
         if (i > 0)
             f.scheduler.advance(50ms);
-        f.state.persistChatMessage(message(u"message %1"_s.arg(i)), f.now());
+        f.state.captures().persistChatMessage(message(u"message %1"_s.arg(i)), f.now());
         QCOMPARE(f.stored(u"ChatConversationModel"_s), u"0"_s);
     }
     f.scheduler.advance(199ms);
@@ -252,7 +253,7 @@ void TestChatJiraCapture::endlessStreamIsSavedEverySecond()
     for (int i = 0; i < 30; ++i) {
         if (i > 0)
             f.scheduler.advance(100ms);
-        f.state.persistChatMessage(message(u"message %1"_s.arg(i)), f.now());
+        f.state.captures().persistChatMessage(message(u"message %1"_s.arg(i)), f.now());
         // The captures of the first second are out one second after the first.
         if (i == 10)
             QCOMPARE(f.query(u"SELECT messageCount FROM ChatConversationModel"_s), u"10"_s);
@@ -265,7 +266,7 @@ void TestChatJiraCapture::endlessStreamIsSavedEverySecond()
 void TestChatJiraCapture::stopSavesWhatTheDebounceHolds()
 {
     Fixture f;
-    f.state.persistChatMessage(message(u"last words"_s), f.now());
+    f.state.captures().persistChatMessage(message(u"last words"_s), f.now());
     QCOMPARE(f.stored(u"ChatSnippetModel"_s), u"0"_s);
     f.state.stop();
     QCOMPARE(f.stored(u"ChatSnippetModel"_s), u"1"_s);
@@ -352,7 +353,7 @@ void TestChatJiraCapture::jiraTask()
     if (!displayName.isEmpty())
         setDisplayName(f, displayName);
 
-    f.state.persistJiraIssue(issue(u"OPS-1"_s, status, assignee, title), f.now());
+    f.state.captures().persistJiraIssue(issue(u"OPS-1"_s, status, assignee, title), f.now());
     // Saved at once, without the debounce.
     QVERIFY(!f.context().hasChanges());
     QCOMPARE(f.stored(u"JiraIssueModel"_s), u"1"_s);
@@ -385,10 +386,10 @@ void TestChatJiraCapture::jiraTask()
 void TestChatJiraCapture::jiraIssueSeenAgainMakesNoSecondTask()
 {
     Fixture f;
-    f.state.persistJiraIssue(issue(u"OPS-2"_s, u"In Progress"_s, u"Kim"_s), f.now());
+    f.state.captures().persistJiraIssue(issue(u"OPS-2"_s, u"In Progress"_s, u"Kim"_s), f.now());
     f.clock.advance(3600'000);
-    f.state.persistJiraIssue(issue(u"OPS-2"_s, u"Done"_s, u""_s, u"Fix login for good"_s), f.now());
-    f.state.persistJiraIssue(issue(u"OPS-2"_s, u"Reopened"_s, u"Kim"_s), f.now());
+    f.state.captures().persistJiraIssue(issue(u"OPS-2"_s, u"Done"_s, u""_s, u"Fix login for good"_s), f.now());
+    f.state.captures().persistJiraIssue(issue(u"OPS-2"_s, u"Reopened"_s, u"Kim"_s), f.now());
     QTRY_COMPARE(f.taskPosts(), 1);
     QCOMPARE(f.stored(u"TaskModel"_s), u"1"_s);
     // The task is never changed; the issue keeps the non-empty values.
@@ -402,9 +403,9 @@ void TestChatJiraCapture::jiraIssueSeenAgainMakesNoSecondTask()
 void TestChatJiraCapture::jiraIssueQualifyingLaterGetsItsTask()
 {
     Fixture f;
-    f.state.persistJiraIssue(issue(u"OPS-3"_s, u"Open"_s, std::nullopt), f.now());
+    f.state.captures().persistJiraIssue(issue(u"OPS-3"_s, u"Open"_s, std::nullopt), f.now());
     QCOMPARE(f.stored(u"TaskModel"_s), u"0"_s);
-    f.state.persistJiraIssue(issue(u"OPS-3"_s, std::nullopt, u"Kim"_s), f.now());
+    f.state.captures().persistJiraIssue(issue(u"OPS-3"_s, std::nullopt, u"Kim"_s), f.now());
     QCOMPARE(f.query(u"SELECT notes FROM TaskModel"_s), u"✨ Auto from Jira\nStatus: Open\nAssignee: Kim"_s);
     QTRY_COMPARE(f.taskPosts(), 1);
 }
@@ -448,21 +449,22 @@ void TestChatJiraCapture::failedKeyedLookUpWritesNothing()
     // leave a write behind that fails every later save.
     for (int i = 0; i < 300; ++i) {
         if (jira) {
-            f.state.persistJiraIssue(issue(u"OPS-%1"_s.arg(i), u"In Progress"_s, u"Kim"_s, filler(i)), f.now());
+            f.state.captures().persistJiraIssue(issue(u"OPS-%1"_s.arg(i), u"In Progress"_s, u"Kim"_s, filler(i)),
+                                                f.now());
         } else {
-            f.state.persistWebCalendarEvent(WebCalendarEventPayload{.sourceKey = u"webcal:%1"_s.arg(i),
-                                                                    .title = filler(i),
-                                                                    .start = f.now(),
-                                                                    .end = f.now(),
-                                                                    .calendarName = u"Work"_s,
-                                                                    .attendees = {},
-                                                                    .url = std::nullopt,
-                                                                    .isAllDay = false});
+            f.state.captures().persistWebCalendarEvent(WebCalendarEventPayload{.sourceKey = u"webcal:%1"_s.arg(i),
+                                                                               .title = filler(i),
+                                                                               .start = f.now(),
+                                                                               .end = f.now(),
+                                                                               .calendarName = u"Work"_s,
+                                                                               .attendees = {},
+                                                                               .url = std::nullopt,
+                                                                               .isAllDay = false});
         }
     }
     QVERIFY(!CaptureTest::logLines(jira ? u"Jira issue look-up failed"_s : u"web calendar event look-up failed"_s)
                  .isEmpty());
-    f.state.persistChatMessage(message(u"still saved"_s), f.now());
+    f.state.captures().persistChatMessage(message(u"still saved"_s), f.now());
     f.settle();
     QVERIFY(!f.context().hasChanges());
     QCOMPARE(f.stored(u"ChatSnippetModel"_s), u"1"_s);
@@ -496,8 +498,8 @@ void TestChatJiraCapture::jiraCommentIdentifier()
                                      .createdAt = std::nullopt,
                                      .isMine = true,
                                      .url = std::nullopt};
-    f.state.persistJiraComment(comment, f.now());
-    f.state.persistJiraComment(comment, f.now());
+    f.state.captures().persistJiraComment(comment, f.now());
+    f.state.captures().persistJiraComment(comment, f.now());
     f.settle();
     QCOMPARE(f.query(u"SELECT issueKey, commentId, createdAt, isMine FROM JiraCommentModel"_s),
              u"OPS-7|"_s + expected + u"|2026-12-15T10:00:00.000Z|1"_s);
@@ -515,17 +517,17 @@ void TestChatJiraCapture::jiraCommentReportedAgain()
                                .createdAt = QDateTime(QDate(2026, 12, 14), QTime(8, 0), Qt::UTC),
                                .isMine = false,
                                .url = u"https://acme.atlassian.net/browse/OPS-8?c=1"_s};
-    f.state.persistJiraComment(comment, f.now());
+    f.state.captures().persistJiraComment(comment, f.now());
     comment.text = u"edited"_s;
     comment.isMine = true;
     comment.url = u"https://acme.atlassian.net/browse/OPS-8?focusedCommentId=1"_s;
-    f.state.persistJiraComment(comment, f.now());
+    f.state.captures().persistJiraComment(comment, f.now());
     f.settle();
     QCOMPARE(f.query(u"SELECT length(text), isMine, createdAt, url FROM JiraCommentModel"_s),
              u"801|0|2026-12-14T08:00:00.000Z|https://acme.atlassian.net/browse/OPS-8?focusedCommentId=1"_s);
     // The same link again, or none, schedules no save.
     comment.url.reset();
-    f.state.persistJiraComment(comment, f.now());
+    f.state.captures().persistJiraComment(comment, f.now());
     QCOMPARE(f.scheduler.count(u"AppState.batchedSave"_s), 0);
 }
 

@@ -14,7 +14,9 @@
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Services/AppLogService.h"
 #include "TavikApp/Services/CalendarService.h"
+#include "TavikApp/State/AIAutomationController.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/DailyReportController.h"
 #include "TavikApp/State/HourMinute.h"
 #include "TavikAppCore/Services/WorkDay.h"
 
@@ -70,6 +72,7 @@ private Q_SLOTS:
 private:
     // A state on the store file, its AI on the fake server, its calendar without access.
     std::unique_ptr<AppState> makeState();
+    StateServices services() const { return {.ai = m_service.get(), .calendar = m_calendar.get()}; }
     void seedActivity();
     void setSettings(const std::function<void(SettingsModel&)>& change);
     QString answerText(const std::optional<QString>& text) { return text.value_or(u"(absent)"_s); }
@@ -123,10 +126,8 @@ void TestDailyReport::cleanup()
 
 std::unique_ptr<AppState> TestDailyReport::makeState()
 {
-    auto state = std::make_unique<AppState>();
+    auto state = std::make_unique<AppState>(services());
     state->attach(*m_store);
-    state->setAIService(m_service.get());
-    state->setCalendarService(m_calendar.get());
     return state;
 }
 
@@ -151,24 +152,25 @@ void TestDailyReport::outcomes_data()
     QTest::addColumn<bool>("key");
     QTest::addColumn<bool>("activity");
     QTest::addColumn<int>("status");
-    QTest::addColumn<AppState::ReportOutcome>("outcome");
+    QTest::addColumn<DailyReportController::ReportOutcome>("outcome");
     QTest::addColumn<QString>("markdown");
     QTest::addColumn<QStringList>("log");
     QTest::addColumn<int>("requests");
     QTest::addColumn<int>("busyChanges");
 
     const QString report = u"## 오늘 한 일\nAPI 연동, 1시간 👍🏽"_s;
-    QTest::newRow("no context") << false << true << true << 200 << AppState::ReportOutcome::noContext << u"(absent)"_s
-                                << QStringList{} << 0 << 0;
-    QTest::newRow("no key") << true << false << true << 200 << AppState::ReportOutcome::noKey
-                            << AppState::reportNoKeyText << QStringList{} << 0 << 0;
-    QTest::newRow("nothing to report") << true << true << false << 200 << AppState::ReportOutcome::nothingToReport
-                                       << AppState::reportNothingText << QStringList{} << 0 << 2;
+    QTest::newRow("no context") << false << true << true << 200 << DailyReportController::ReportOutcome::noContext
+                                << u"(absent)"_s << QStringList{} << 0 << 0;
+    QTest::newRow("no key") << true << false << true << 200 << DailyReportController::ReportOutcome::noKey
+                            << DailyReportController::reportNoKeyText << QStringList{} << 0 << 0;
+    QTest::newRow("nothing to report") << true << true << false << 200
+                                       << DailyReportController::ReportOutcome::nothingToReport
+                                       << DailyReportController::reportNothingText << QStringList{} << 0 << 2;
     // 23 clusters; the thumb with its skin tone is one.
-    QTest::newRow("report") << true << true << true << 200 << AppState::ReportOutcome::report << report
+    QTest::newRow("report") << true << true << true << 200 << DailyReportController::ReportOutcome::report << report
                             << QStringList{u"daily summary generated: 23 chars"_s} << 1 << 2;
-    QTest::newRow("server error") << true << true << true << 500 << AppState::ReportOutcome::failed
-                                  << AppState::reportFailedText
+    QTest::newRow("server error") << true << true << true << 500 << DailyReportController::ReportOutcome::failed
+                                  << DailyReportController::reportFailedText
                                   << QStringList{u"daily summary failed: Gemini API HTTP 500: (empty error body)"_s}
                                   << 1 << 2;
 }
@@ -185,21 +187,17 @@ void TestDailyReport::outcomes()
         AiTest::setKey({});
     if (status != 200)
         m_ai->enqueue({.status = status, .body = {}});
-    std::unique_ptr<AppState> state = attached ? makeState() : std::make_unique<AppState>();
-    if (!attached) {
-        state->setAIService(m_service.get());
-        state->setCalendarService(m_calendar.get());
-    }
-    QSignalSpy busy(state.get(), &AppState::isAIBusyChanged);
-    QSignalSpy markdown(state.get(), &AppState::lastSummaryMarkdownChanged);
+    std::unique_ptr<AppState> state = attached ? makeState() : std::make_unique<AppState>(services());
+    QSignalSpy busy(&state->automation(), &AIAutomationController::isAIBusyChanged);
+    QSignalSpy markdown(&state->report(), &DailyReportController::lastSummaryMarkdownChanged);
 
-    const auto run = RunTask::run(state->generateDailySummary(), 30000);
+    const auto run = RunTask::run(state->report().generateDailySummary(), 30000);
     QVERIFY(run.finished);
     QTEST(*run.value, "outcome");
-    QTEST(answerText(state->lastSummaryMarkdown()), "markdown");
-    QCOMPARE(markdown.count(), state->lastSummaryMarkdown() ? 1 : 0);
-    QVERIFY(!state->lastSummaryFailure());
-    QVERIFY(!state->isAIBusy());
+    QTEST(answerText(state->report().lastSummaryMarkdown()), "markdown");
+    QCOMPARE(markdown.count(), state->report().lastSummaryMarkdown() ? 1 : 0);
+    QVERIFY(!state->report().lastSummaryFailure());
+    QVERIFY(!state->automation().isAIBusy());
     QTEST(int(busy.count()), "busyChanges");
     QTEST(int(m_ai->requests().size()), "requests");
     QTRY_VERIFY(!AppLogService::Testing::busy());
@@ -216,27 +214,30 @@ void TestDailyReport::goodReportKept()
 {
     seedActivity();
     auto state = makeState();
-    QVERIFY(RunTask::run(state->generateDailySummary(), 30000).finished);
-    const std::optional<QString> report = state->lastSummaryMarkdown();
+    QVERIFY(RunTask::run(state->report().generateDailySummary(), 30000).finished);
+    const std::optional<QString> report = state->report().lastSummaryMarkdown();
     QVERIFY(report && report->startsWith(u"## 오늘 한 일"_s));
 
     // A failed request, then no key: the report stays, the failure beside it.
-    QSignalSpy failure(state.get(), &AppState::lastSummaryFailureChanged);
+    QSignalSpy failure(&state->report(), &DailyReportController::lastSummaryFailureChanged);
     m_ai->enqueue({.status = 500});
-    QCOMPARE(*RunTask::run(state->generateDailySummary(), 30000).value, AppState::ReportOutcome::failed);
-    QCOMPARE(state->lastSummaryMarkdown(), report);
-    QCOMPARE(state->lastSummaryFailure(), AppState::reportFailedText);
+    QCOMPARE(*RunTask::run(state->report().generateDailySummary(), 30000).value,
+             DailyReportController::ReportOutcome::failed);
+    QCOMPARE(state->report().lastSummaryMarkdown(), report);
+    QCOMPARE(state->report().lastSummaryFailure(), DailyReportController::reportFailedText);
     AiTest::setKey({});
-    QCOMPARE(*RunTask::run(state->generateDailySummary(), 30000).value, AppState::ReportOutcome::noKey);
-    QCOMPARE(state->lastSummaryMarkdown(), report);
-    QCOMPARE(state->lastSummaryFailure(), AppState::reportNoKeyText);
+    QCOMPARE(*RunTask::run(state->report().generateDailySummary(), 30000).value,
+             DailyReportController::ReportOutcome::noKey);
+    QCOMPARE(state->report().lastSummaryMarkdown(), report);
+    QCOMPARE(state->report().lastSummaryFailure(), DailyReportController::reportNoKeyText);
 
     // The next report clears it.
     AiTest::setKey("test-key");
     m_ai->enqueue({.body = AiTest::answer(u"새 보고"_s)});
-    QCOMPARE(*RunTask::run(state->generateDailySummary(), 30000).value, AppState::ReportOutcome::report);
-    QCOMPARE(state->lastSummaryMarkdown(), u"새 보고"_s);
-    QVERIFY(!state->lastSummaryFailure());
+    QCOMPARE(*RunTask::run(state->report().generateDailySummary(), 30000).value,
+             DailyReportController::ReportOutcome::report);
+    QCOMPARE(state->report().lastSummaryMarkdown(), u"새 보고"_s);
+    QVERIFY(!state->report().lastSummaryFailure());
     QCOMPARE(failure.count(), 3);
 }
 
@@ -285,7 +286,7 @@ void TestDailyReport::weekdays()
 {
     QFETCH(QString, days);
     QFETCH(QList<int>, numbers);
-    QList<int> got = AppState::autoReportWeekdays(days).values();
+    QList<int> got = DailyReportController::autoReportWeekdays(days).values();
     std::sort(got.begin(), got.end());
     QCOMPARE(got, numbers);
 }
@@ -295,24 +296,24 @@ void TestDailyReport::mondaySchedule()
     seedActivity();
     m_clock->set(at(14, 17, 29, 59));
     auto state = makeState();
-    state->installAutoReportTriggers();
+    state->report().installAutoReportTriggers();
     QVERIFY(m_scheduler->fire(u"AppState.autoReportNow"_s));
     // A run is busy from its first step: not busy now, none began.
-    QVERIFY(!state->isAIBusy());
+    QVERIFY(!state->automation().isAIBusy());
     QCOMPARE(m_ai->requests().size(), 0);
 
     m_clock->set(at(14, 17, 30));
-    QSignalSpy autoAt(state.get(), &AppState::lastAutoReportAtChanged);
-    state->checkAndFireAutoReport();
+    QSignalSpy autoAt(&state->report(), &DailyReportController::lastAutoReportAtChanged);
+    state->report().checkAndFireAutoReport();
     QTRY_COMPARE(m_ai->requests().size(), 1);
     QTRY_COMPARE(autoAt.count(), 1);
-    QCOMPARE(state->lastAutoReportAt(), at(14, 17, 30));
+    QCOMPARE(state->report().lastAutoReportAt(), at(14, 17, 30));
 
     // Every tick up to 19:00, and a later time set that day: no second run.
     m_scheduler->advance(30min);
     setSettings([](SettingsModel& s) { s.setAutoReportTime(u"18:30"_s); });
     m_scheduler->advance(61min);
-    QVERIFY(!state->isAIBusy());
+    QVERIFY(!state->automation().isAIBusy());
     QCOMPARE(m_ai->requests().size(), 1);
     QTRY_VERIFY(!AppLogService::Testing::busy());
     QCOMPARE(
@@ -322,8 +323,8 @@ void TestDailyReport::mondaySchedule()
     // Saturday: nothing.
     m_clock->set(at(19, 17, 40));
     auto saturday = makeState();
-    saturday->checkAndFireAutoReport();
-    QVERIFY(!saturday->isAIBusy());
+    saturday->report().checkAndFireAutoReport();
+    QVERIFY(!saturday->automation().isAIBusy());
     QCOMPARE(m_ai->requests().size(), 1);
 }
 
@@ -334,11 +335,11 @@ void TestDailyReport::launches()
     for (const QDateTime& launch : {at(14, 17, 45), at(14, 18, 10)}) {
         m_clock->set(launch);
         auto state = makeState();
-        state->installAutoReportTriggers();
+        state->report().installAutoReportTriggers();
         QCOMPARE(m_scheduler->count(u"AppState.autoReportTimer"_s), 1);
         QVERIFY(m_scheduler->fire(u"AppState.autoReportNow"_s));
-        QTRY_COMPARE(state->lastAutoReportAt(), launch);
-        state->stopAutoReportTimer();
+        QTRY_COMPARE(state->report().lastAutoReportAt(), launch);
+        state->report().stopAutoReportTimer();
         QCOMPARE(m_scheduler->count(u"AppState.autoReportTimer"_s), 0);
     }
     QCOMPARE(m_ai->requests().size(), 2);
@@ -374,16 +375,16 @@ void TestDailyReport::scheduleClockCases()
         auto state = makeState();
         if (c.switchedOn.isValid()) {
             m_clock->set(c.switchedOn.addSecs(-1));
-            state->checkAndFireAutoReport();
+            state->report().checkAndFireAutoReport();
             setSettings([](SettingsModel& s) { s.setAutoReportEnabled(true); });
         }
         m_clock->set(c.tick);
-        state->checkAndFireAutoReport();
+        state->report().checkAndFireAutoReport();
         QTRY_VERIFY(!AppLogService::Testing::busy());
         QVERIFY2(LogLines::messages(u"auto daily report firing"_s).size() == (c.fires ? 1 : 0), c.name);
         // A run left going would reach the AI server during a later test and
         // take the answer that test queued.
-        QTRY_VERIFY(!state->isAIBusy());
+        QTRY_VERIFY(!state->automation().isAIBusy());
     }
 }
 
@@ -393,27 +394,28 @@ void TestDailyReport::failedRunRetries()
     m_clock->set(at(14, 17, 30));
     auto state = makeState();
     m_ai->enqueue({.status = 503});
-    state->checkAndFireAutoReport();
-    QTRY_VERIFY2(state->lastSummaryMarkdown() == AppState::reportFailedText,
-                 qPrintable(u"busy=%1, AI requests=%2, AI in flight=%3, report: %4"_s.arg(state->isAIBusy())
-                                .arg(m_ai->requestCount())
-                                .arg(m_ai->inFlight())
-                                .arg(state->lastSummaryMarkdown().value_or(u"(none)"_s))));
-    QVERIFY(!state->lastAutoReportAt());
+    state->report().checkAndFireAutoReport();
+    QTRY_VERIFY2(
+        state->report().lastSummaryMarkdown() == DailyReportController::reportFailedText,
+        qPrintable(u"busy=%1, AI requests=%2, AI in flight=%3, report: %4"_s.arg(state->automation().isAIBusy())
+                       .arg(m_ai->requestCount())
+                       .arg(m_ai->inFlight())
+                       .arg(state->report().lastSummaryMarkdown().value_or(u"(none)"_s))));
+    QVERIFY(!state->report().lastAutoReportAt());
 
     // The day is given back, but tried again only 10 minutes after the last try.
     // A run is busy from its first step: no wait shows that none began.
     m_clock->set(at(14, 17, 39, 59));
-    state->checkAndFireAutoReport();
-    QVERIFY(!state->isAIBusy());
+    state->report().checkAndFireAutoReport();
+    QVERIFY(!state->automation().isAIBusy());
     QCOMPARE(m_ai->requests().size(), 1);
     m_clock->set(at(14, 17, 40));
-    state->checkAndFireAutoReport();
-    QTRY_COMPARE(state->lastAutoReportAt(), at(14, 17, 40));
+    state->report().checkAndFireAutoReport();
+    QTRY_COMPARE(state->report().lastAutoReportAt(), at(14, 17, 40));
     QCOMPARE(m_ai->requests().size(), 2);
     m_clock->set(at(14, 17, 55));
-    state->checkAndFireAutoReport();
-    QVERIFY(!state->isAIBusy());
+    state->report().checkAndFireAutoReport();
+    QVERIFY(!state->automation().isAIBusy());
     QCOMPARE(m_ai->requests().size(), 2);
 }
 
@@ -422,11 +424,11 @@ void TestDailyReport::noKeyCountsAsDone()
     AiTest::setKey({});
     m_clock->set(at(14, 17, 30));
     auto state = makeState();
-    state->checkAndFireAutoReport();
-    QCOMPARE(state->lastSummaryMarkdown(), AppState::reportNoKeyText);
+    state->report().checkAndFireAutoReport();
+    QCOMPARE(state->report().lastSummaryMarkdown(), DailyReportController::reportNoKeyText);
     m_clock->set(at(14, 17, 45));
-    state->checkAndFireAutoReport();
-    QVERIFY(!state->lastAutoReportAt());
+    state->report().checkAndFireAutoReport();
+    QVERIFY(!state->report().lastAutoReportAt());
     QTRY_VERIFY(!AppLogService::Testing::busy());
     QCOMPARE(reportLines(), QStringList{u"auto daily report firing for weekday=2 time=17:30"_s});
 }

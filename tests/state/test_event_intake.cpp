@@ -417,9 +417,8 @@ void TestEventIntake::journalLeftAsideIsDrainedAgainWithoutDoubles()
     const QList<QByteArray> lines = sixPages();
     {
         // An earlier run stored what its first four lines closed, then was killed.
-        AppState earlier;
+        AppState earlier({.api = &f.api});
         earlier.attach(*f.store);
-        earlier.setBackendClient(&f.api);
         for (qsizetype i = 0; i < 4; ++i)
             earlier.handleEventData(lines[i]);
     }
@@ -446,9 +445,8 @@ void TestEventIntake::pageLeftOpenByAFileReadAgainIsStoredOnce()
     {
         // An earlier run read the file, a live line closed the page it left
         // open, and the run was killed before the held file went.
-        AppState earlier;
+        AppState earlier({.api = &f.api});
         earlier.attach(*f.store);
-        earlier.setBackendClient(&f.api);
         for (const QByteArray& line : lines + QList{live})
             earlier.handleEventData(line);
     }

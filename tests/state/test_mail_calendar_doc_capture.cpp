@@ -163,7 +163,7 @@ void TestMailCalendarDocCapture::emailRules()
     QFETCH(QStringList, expected);
     Fixture f;
     for (const EmailEventPayload& report : reports)
-        f.state.persistEmailMessage(report, f.now());
+        f.state.captures().persistEmailMessage(report, f.now());
     f.settle();
     QCOMPARE(storedRows<EmailMessageModel>(f), expected);
 }
@@ -197,7 +197,7 @@ void TestMailCalendarDocCapture::calendarRules()
     QFETCH(QString, expected);
     Fixture f;
     for (const WebCalendarEventPayload& report : reports)
-        f.state.persistWebCalendarEvent(report);
+        f.state.captures().persistWebCalendarEvent(report);
     f.settle();
     QCOMPARE(storedRows<WebCalendarEventModel>(f), QStringList{expected});
     QCOMPARE(CaptureTest::logLines(u"webcal event captured"_s),
@@ -212,7 +212,7 @@ void TestMailCalendarDocCapture::calendarKeepsWhatOthersWrote()
                                                    std::nullopt, false, u"Room 3"_s, u"agenda"_s,
                                                    u"https://meet.google.com/x"_s, u"confirmed"_s));
     QVERIFY(f.context().save());
-    f.state.persistWebCalendarEvent(calendarEvent(u"Review"_s));
+    f.state.captures().persistWebCalendarEvent(calendarEvent(u"Review"_s));
     f.settle();
     QCOMPARE(f.query(u"SELECT location, notes, meetLink, status, participantsBlob FROM WebCalendarEventModel"_s),
              u"Room 3|agenda|https://meet.google.com/x|confirmed|kim@example.com\nlee@example.com"_s);
@@ -258,7 +258,7 @@ void TestMailCalendarDocCapture::documentRules()
     WorkDay::configure(window.mid(0, 2).toInt(), window.mid(3, 2).toInt(), window.mid(6, 2).toInt(),
                        window.mid(9, 2).toInt());
     for (const GWSDocPayload& report : reports)
-        f.state.persistGWSDoc(report);
+        f.state.captures().persistGWSDoc(report);
     f.settle();
     QCOMPARE(storedRows<GoogleDocActivityModel>(f), expected);
     // One line per record made.

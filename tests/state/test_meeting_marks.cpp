@@ -1,9 +1,10 @@
 // The central state's calendar meeting marks: hidden, deleted and attended
 // meetings, and the attended meeting's task.
 #include "MeetingStateFixture.h"
+#include "TavikApp/State/MeetingRecordingController.h"
 
 using namespace MeetingStateTests;
-using Phase = AppState::RecordingPhase;
+using Phase = MeetingRecordingController::RecordingPhase;
 
 class TestMeetingMarks : public QObject, public MeetingStateFixture
 {
@@ -64,15 +65,15 @@ void TestMeetingMarks::marks()
     AppState& state = *m_bench->state;
     for (const QString& call : calls) {
         if (call == u"hide")
-            state.hideMeeting(u"m1"_s, u"주간"_s);
+            state.meetings().hideMeeting(u"m1"_s, u"주간"_s);
         else if (call == u"delete")
-            state.deleteMeeting(u"m1"_s, u"주간"_s);
+            state.meetings().deleteMeeting(u"m1"_s, u"주간"_s);
         else if (call == u"unhide")
-            state.unhideMeeting(u"m1"_s);
+            state.meetings().unhideMeeting(u"m1"_s);
         else if (call == u"attend")
-            state.markAttended(u"m1"_s, u"주간"_s, kNow, kNow.addSecs(3600));
+            state.meetings().markAttended(u"m1"_s, u"주간"_s, kNow, kNow.addSecs(3600));
         else if (call == u"unmark")
-            state.unmarkAttended(u"m1"_s);
+            state.meetings().unmarkAttended(u"m1"_s);
         else if (call == u"delete task") {
             const auto task = m_bench->window->fetchFirst<TaskModel>();
             m_bench->window->remove(task);
@@ -118,7 +119,7 @@ void TestMeetingMarks::attendedTask()
         s = start;
         e = start.addSecs(endMinutes * 60);
     }
-    m_bench->state->markAttended(u"cal-1"_s, title, s, e);
+    m_bench->state->meetings().markAttended(u"cal-1"_s, title, s, e);
 
     RecordContext fresh(*m_bench->store);
     const auto mark = fresh.fetchFirst<AttendedMeetingModel>();
@@ -148,14 +149,14 @@ void TestMeetingMarks::attendedTask()
 void TestMeetingMarks::marksWithoutContextOrId()
 {
     AppState detached;
-    detached.hideMeeting(u"m1"_s, std::nullopt);
-    detached.markAttended(u"m1"_s, std::nullopt, std::nullopt, std::nullopt);
+    detached.meetings().hideMeeting(u"m1"_s, std::nullopt);
+    detached.meetings().markAttended(u"m1"_s, std::nullopt, std::nullopt, std::nullopt);
     AppState& state = *m_bench->state;
-    state.hideMeeting(QString(), u"주간"_s);
-    state.deleteMeeting(QString(), u"주간"_s);
-    state.markAttended(QString(), u"주간"_s, std::nullopt, std::nullopt);
-    state.unmarkAttended(QString());
-    state.unhideMeeting(QString());
+    state.meetings().hideMeeting(QString(), u"주간"_s);
+    state.meetings().deleteMeeting(QString(), u"주간"_s);
+    state.meetings().markAttended(QString(), u"주간"_s, std::nullopt, std::nullopt);
+    state.meetings().unmarkAttended(QString());
+    state.meetings().unhideMeeting(QString());
     QCOMPARE(m_bench->sql(u"SELECT (SELECT count(*) FROM HiddenMeetingModel) + (SELECT count(*) FROM "
                           u"AttendedMeetingModel) + (SELECT count(*) FROM TaskModel)"_s),
              u"0"_s);

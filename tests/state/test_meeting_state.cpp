@@ -3,9 +3,10 @@
 // record context working beside them. The calendar meeting marks are
 // test_meeting_marks.
 #include "MeetingStateFixture.h"
+#include "TavikApp/State/MeetingRecordingTesting.h"
 
 using namespace MeetingStateTests;
-using Phase = AppState::RecordingPhase;
+using Phase = MeetingRecordingController::RecordingPhase;
 
 class TestMeetingState : public QObject, public MeetingStateFixture
 {
@@ -39,8 +40,8 @@ void TestMeetingState::phaseEquality()
     QVERIFY(Phase::done(a) != Phase::done(QUuid::createUuid()));
     QVERIFY(Phase::failed(u"x"_s) != Phase::failed(u"y"_s));
     QVERIFY(Phase::idle() != Phase::recording());
-    QCOMPARE(m_bench->state->recordingPhase(), Phase::idle());
-    QCOMPARE(m_bench->state->audioInputLevelDb(), -160.0f);
+    QCOMPARE(m_bench->state->meetings().recordingPhase(), Phase::idle());
+    QCOMPARE(m_bench->state->meetings().audioInputLevelDb(), -160.0f);
     QCOMPARE(m_bench->state->property("recordingPhase").value<Phase>(), Phase::idle());
 }
 
@@ -92,21 +93,21 @@ void TestMeetingState::titles()
         m_bench->window->insert(HiddenMeetingModel::make(f[0], std::nullopt, *hiddenMeetingKindFromRaw(f[1])));
     }
     QVERIFY(m_bench->window->save());
-    AppState::MeetingTesting::useMicrophoneAccess(*m_bench->state, std::make_shared<DeniedMicrophone>());
+    MeetingRecordingTesting::useMicrophoneAccess(m_bench->state->meetings(), std::make_shared<DeniedMicrophone>());
 
     PhaseLog log(*m_bench->state);
-    const auto started = RunTask::run(m_bench->state->startMeetingRecording(explicitTitle));
+    const auto started = RunTask::run(m_bench->state->meetings().startMeetingRecording(explicitTitle));
     QVERIFY(started.finished && !started.error);
-    QCOMPARE(m_bench->state->pendingMeetingTitle(), title);
+    QCOMPARE(m_bench->state->meetings().pendingMeetingTitle(), title);
     QCOMPARE(log.phases,
              QStringList{u"failed: 녹음을 시작하지 못했습니다. 마이크 권한을 확인한 뒤 다시 시도해 주세요."_s});
     QCOMPARE(LogLines::messages(u"recording"_s),
              QStringList{u"recording start failed: "_s
                          + RecorderError(RecorderError::Kind::permissionDenied).description()});
 
-    m_bench->state->resetRecordingPhase();
-    QCOMPARE(m_bench->state->recordingPhase(), Phase::idle());
-    QCOMPARE(m_bench->state->pendingMeetingTitle(), std::nullopt);
+    m_bench->state->meetings().resetRecordingPhase();
+    QCOMPARE(m_bench->state->meetings().recordingPhase(), Phase::idle());
+    QCOMPARE(m_bench->state->meetings().pendingMeetingTitle(), std::nullopt);
 }
 
 void TestMeetingState::actionItems_data()
@@ -158,12 +159,13 @@ void TestMeetingState::actionItems()
         m_bench->enqueueAIFailure();
     else
         m_bench->enqueueAI(MeetingBench::items(answer));
-    const auto outcome = RunTask::run(m_bench->state->extractActionItems(record->id()));
+    const auto outcome = RunTask::run(m_bench->state->meetings().extractActionItems(record->id()));
     QVERIFY(outcome.finished && !outcome.error);
     const std::optional<QString> noItems =
         u"추출된 액션 아이템이 없습니다 (이미 추출했거나 회의록에 해당 사항이 없음)"_s;
     QCOMPARE(*outcome.value,
-             (AppState::ActionItemsOutcome{int(created.size()), created.isEmpty() ? noItems : std::nullopt}));
+             (MeetingRecordingController::ActionItemsOutcome{int(created.size()),
+                                                             created.isEmpty() ? noItems : std::nullopt}));
 
     QStringList madeNow;
     for (const auto& task : tasksWithNotesContaining(u"회의 액션 아이템\n회의: "_s))
@@ -175,7 +177,7 @@ void TestMeetingState::actionItems()
     m_bench->settlePushes();
     QCOMPARE(m_bench->taskPosts(), created.size());
     // The phase is the caller's business, never this operation's.
-    QCOMPARE(m_bench->state->recordingPhase(), Phase::idle());
+    QCOMPARE(m_bench->state->meetings().recordingPhase(), Phase::idle());
 }
 
 // Fields of one action-item task, the hint from the settings and what the AI was sent.
@@ -188,7 +190,7 @@ void TestMeetingState::actionItemTaskFields()
     const auto titled = storedMeeting(u"주간 <b>회의</b>"_s, u"전사"_s, u"회의록"_s, false, false);
 
     m_bench->enqueueAI(MeetingBench::items({u"자료 $(rm -rf) 정리"_s}));
-    QCOMPARE(RunTask::run(m_bench->state->extractActionItems(titled->id())).value->created, 1);
+    QCOMPARE(RunTask::run(m_bench->state->meetings().extractActionItems(titled->id())).value->created, 1);
     const QString prompt = sentPrompt(m_bench->aiServer.requests().last());
     QVERIFY(prompt.contains(u"김하늘"_s));
     QVERIFY(prompt.contains(u"주간 <b>회의</b>"_s));
@@ -211,7 +213,7 @@ void TestMeetingState::actionItemTaskFields()
     // Without a title: "제목 없음" and no keyword.
     const auto untitled = storedMeeting(std::nullopt, u"전사"_s, u"회의록"_s, false, false);
     m_bench->enqueueAI(MeetingBench::items({u"무제 할 일"_s}));
-    QCOMPARE(RunTask::run(m_bench->state->extractActionItems(untitled->id())).value->created, 1);
+    QCOMPARE(RunTask::run(m_bench->state->meetings().extractActionItems(untitled->id())).value->created, 1);
     const auto plain = tasksWithNotesContaining(u"[meeting-action:untitled]"_s);
     QCOMPARE(plain.size(), 1);
     QCOMPARE(plain.first()->notes(),
@@ -222,13 +224,14 @@ void TestMeetingState::actionItemTaskFields()
 void TestMeetingState::actionItemsEarlyReturns()
 {
     AppState detached;
-    QCOMPARE(*RunTask::run(detached.extractActionItems(QUuid::createUuid())).value,
-             (AppState::ActionItemsOutcome{0, u"modelContext 없음"_s}));
-    QCOMPARE(*RunTask::run(m_bench->state->extractActionItems(QUuid::createUuid())).value,
-             (AppState::ActionItemsOutcome{0, u"회의 녹음을 찾을 수 없습니다"_s}));
+    QCOMPARE(*RunTask::run(detached.meetings().extractActionItems(QUuid::createUuid())).value,
+             (MeetingRecordingController::ActionItemsOutcome{0, u"modelContext 없음"_s}));
+    QCOMPARE(*RunTask::run(m_bench->state->meetings().extractActionItems(QUuid::createUuid())).value,
+             (MeetingRecordingController::ActionItemsOutcome{0, u"회의 녹음을 찾을 수 없습니다"_s}));
     const auto blank = storedMeeting(u"주간"_s, u"전사"_s, u" \n "_s, false, false);
-    QCOMPARE(*RunTask::run(m_bench->state->extractActionItems(blank->id())).value,
-             (AppState::ActionItemsOutcome{0, u"회의록이 비어있습니다. 먼저 회의록을 생성해주세요."_s}));
+    QCOMPARE(
+        *RunTask::run(m_bench->state->meetings().extractActionItems(blank->id())).value,
+        (MeetingRecordingController::ActionItemsOutcome{0, u"회의록이 비어있습니다. 먼저 회의록을 생성해주세요."_s}));
     QCOMPARE(m_bench->aiServer.requestCount(), 0);
     QCOMPARE(LogLines::messages(u"meeting"_s), QStringList());
 }
@@ -291,7 +294,7 @@ void TestMeetingState::retranscribe()
     const QUuid id = situation == u"missing" ? QUuid::createUuid() : record->id();
 
     PhaseLog log(*m_bench->state);
-    QVERIFY(RunTask::run(m_bench->state->retranscribe(id), 60000).finished);
+    QVERIFY(RunTask::run(m_bench->state->meetings().retranscribe(id), 60000).finished);
     QStringList expected = phases;
     expected.replaceInStrings(u"done"_s, u"done("_s + UuidText::format(record->id()) + u')');
     QCOMPARE(log.phases, expected);
@@ -357,7 +360,8 @@ void TestMeetingState::regenerateMinutes()
     const bool unknown = situation == u"missing" || situation == u"AI off";
 
     PhaseLog log(*m_bench->state);
-    QVERIFY(RunTask::run(m_bench->state->regenerateMinutes(unknown ? QUuid::createUuid() : record->id())).finished);
+    QVERIFY(RunTask::run(m_bench->state->meetings().regenerateMinutes(unknown ? QUuid::createUuid() : record->id()))
+                .finished);
     QStringList expected = phases;
     expected.replaceInStrings(u"done"_s, u"done("_s + UuidText::format(record->id()) + u')');
     QCOMPARE(log.phases, expected);
@@ -385,8 +389,8 @@ void TestMeetingState::rerunsWithoutContext()
 {
     AppState detached;
     PhaseLog log(detached);
-    QVERIFY(RunTask::run(detached.retranscribe(QUuid::createUuid())).finished);
-    QVERIFY(RunTask::run(detached.regenerateMinutes(QUuid::createUuid())).finished);
+    QVERIFY(RunTask::run(detached.meetings().retranscribe(QUuid::createUuid())).finished);
+    QVERIFY(RunTask::run(detached.meetings().regenerateMinutes(QUuid::createUuid())).finished);
     QCOMPARE(log.phases, QStringList());
 }
 
@@ -405,7 +409,7 @@ void TestMeetingState::secondContextDuringRerun()
     m_bench->whisper.setScript({{"text", u"새 전사"_s}, {"waitForFile", m_bench->whisper.releaseFile()}});
     m_bench->enqueueAI(MeetingBench::answer(u"새 회의록"_s));
 
-    auto run = RunTask::start(m_bench->state->retranscribe(record->id()));
+    auto run = RunTask::start(m_bench->state->meetings().retranscribe(record->id()));
     QTRY_COMPARE_WITH_TIMEOUT(m_bench->whisper.runs().size(), 1, 30000);
     if (deleteIt)
         m_bench->window->remove(record);

@@ -13,7 +13,7 @@ namespace {
 std::shared_ptr<AppNotificationModel> notification(Fixture& f, const QString& title,
                                                    std::optional<QDateTime> readAt = std::nullopt)
 {
-    auto n = AppNotificationModel::make(AppState::memoTargetKind, title, std::nullopt, std::nullopt);
+    auto n = AppNotificationModel::make(CaptureController::memoTargetKind, title, std::nullopt, std::nullopt);
     n->setReadAt(readAt);
     f.context().insert(n);
     return n;
@@ -77,8 +77,8 @@ void TestNotifications::memoTarget()
     f.context().insert(memo);
     QVERIFY(f.context().save());
 
-    f.state.checkMemoTargets();
-    f.state.checkMemoTargets();
+    f.state.captures().checkMemoTargets();
+    f.state.captures().checkMemoTargets();
     RecordContext fresh(*f.store);
     const auto made = fresh.fetch<AppNotificationModel>();
     QCOMPARE(f.query(u"SELECT targetNotified FROM MemoModel"_s), expectedTitle.isEmpty() ? u"0"_s : u"1"_s);
@@ -101,13 +101,13 @@ void TestNotifications::markOneRead()
     const auto a = notification(f, u"a"_s);
     notification(f, u"b"_s);
     QVERIFY(f.context().save());
-    f.state.markNotificationRead(a->id());
+    f.state.captures().markNotificationRead(a->id());
     QCOMPARE(readTimes(f), u"a=2026-12-15T10:00:00.000Z\nb=-"_s);
     // Read again later: the later time.
     f.clock.advance(60'000);
-    f.state.markNotificationRead(a->id());
+    f.state.captures().markNotificationRead(a->id());
     QCOMPARE(readTimes(f), u"a=2026-12-15T10:01:00.000Z\nb=-"_s);
-    f.state.markNotificationRead(QUuid::createUuid());
+    f.state.captures().markNotificationRead(QUuid::createUuid());
     QCOMPARE(readTimes(f), u"a=2026-12-15T10:01:00.000Z\nb=-"_s);
 }
 
@@ -116,13 +116,13 @@ void TestNotifications::markAllRead()
     Fixture f;
     notification(f, u"read"_s, QDateTime(QDate(2026, 12, 14), QTime(8, 0), Qt::UTC));
     QVERIFY(f.context().save());
-    f.state.markAllNotificationsRead();
+    f.state.captures().markAllNotificationsRead();
     QCOMPARE(readTimes(f), u"read=2026-12-14T08:00:00.000Z"_s);
 
     notification(f, u"x"_s);
     notification(f, u"y"_s);
     QVERIFY(f.context().save());
-    f.state.markAllNotificationsRead();
+    f.state.captures().markAllNotificationsRead();
     QCOMPARE(readTimes(f), u"read=2026-12-14T08:00:00.000Z\nx=2026-12-15T10:00:00.000Z\ny=2026-12-15T10:00:00.000Z"_s);
 }
 
@@ -132,9 +132,9 @@ void TestNotifications::deleteOne()
     const auto a = notification(f, u"a"_s);
     notification(f, u"b"_s);
     QVERIFY(f.context().save());
-    f.state.deleteNotification(a->id());
+    f.state.captures().deleteNotification(a->id());
     QCOMPARE(readTimes(f), u"b=-"_s);
-    f.state.deleteNotification(a->id());
+    f.state.captures().deleteNotification(a->id());
     QCOMPARE(readTimes(f), u"b=-"_s);
 }
 

@@ -62,9 +62,7 @@ void installWordList(int day = 15)
 
 void runApplications(Fixture& f, QSet<QString> running, std::optional<QString> frontmost)
 {
-    f.state.setRunningApplicationsProvider([running, frontmost] {
-        return AppState::RunningApplications{running, frontmost};
-    });
+    f.running = {running, frontmost};
 }
 
 // The rows as the state's context has them, sorted.
@@ -81,7 +79,7 @@ QStringList rows(Fixture& f)
 // fixed clock's time).
 void scanAndWait(Fixture& f, qsizetype touched)
 {
-    f.state.scanOfficeDocs();
+    f.state.captures().scanOfficeDocs();
     QTRY_COMPARE(f.context().fetchCount(GoogleDocActivityModel::description(), Where::eq(u"lastActiveAt"_s, f.now())),
                  touched);
 }
@@ -141,7 +139,7 @@ void TestOfficeScan::oneScan()
         runApplications(f, QSet<QString>(running.begin(), running.end()), nilIfEmpty(frontmost));
     // A scan stores all it found at once; one that finds no application to
     // read starts nothing.
-    f.state.scanOfficeDocs();
+    f.state.captures().scanOfficeDocs();
     QTRY_COMPARE(rows(f), expected);
 }
 
@@ -192,8 +190,8 @@ void TestOfficeScan::overlappingScansCountOnce()
         return written;
     };
     runApplications(f, {kWord}, kWord);
-    f.state.scanOfficeDocs();
-    f.state.scanOfficeDocs();
+    f.state.captures().scanOfficeDocs();
+    f.state.captures().scanOfficeDocs();
     QVERIFY(feed(0));
     QTRY_COMPARE(rows(f).size(), 2);
     // The second call found the first running and started nothing: no one

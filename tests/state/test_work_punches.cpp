@@ -4,6 +4,7 @@
 #include "state/StateFixture.h"
 
 #include "TavikApp/Models/WorkPunchModel.h"
+#include "TavikApp/State/DailyReportController.h"
 #include "TavikAppCore/Support/UuidText.h"
 
 #include <QSignalSpy>
@@ -76,9 +77,9 @@ void TestWorkPunches::punchOutPushesLogsAndStartsTheSummary()
     QCOMPARE(f.state.openPunchToday(), nullptr);
 
     // The summary starts on the next turn, after punchOut() returned.
-    QCOMPARE(f.state.lastSummaryMarkdown(), std::nullopt);
+    QCOMPARE(f.state.report().lastSummaryMarkdown(), std::nullopt);
     QVERIFY(f.scheduler.fire(u"AppState.dailySummaryAfterPunchOut"_s));
-    QTRY_COMPARE(f.state.lastSummaryMarkdown(), AppState::reportNoKeyText);
+    QTRY_COMPARE(f.state.report().lastSummaryMarkdown(), DailyReportController::reportNoKeyText);
 }
 
 void TestWorkPunches::punchOutWithoutPunchInDoesNothing()

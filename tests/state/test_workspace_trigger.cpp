@@ -2,6 +2,7 @@
 // scripted sync: when it syncs, what it skips, its lines, and the e-mail
 // scan after mail came in.
 #include "AIStateFixture.h"
+#include "TavikApp/State/AIAutomationController.h"
 
 #include "TavikApp/Services/GoogleWorkspaceError.h"
 #include "TavikApp/State/WorkspaceSyncSource.h"
@@ -80,10 +81,9 @@ private Q_SLOTS:
 
 void TestWorkspaceTrigger::syncsOncePerInterval()
 {
-    Fixture f;
     ScriptedSync sync;
-    f.state.setWorkspaceSyncSource(&sync);
-    f.state.installGoogleWorkspaceSyncTriggers();
+    Fixture f(&sync);
+    f.state.automation().installGoogleWorkspaceSyncTriggers();
     QCOMPARE(f.scheduler.count(u"AppState.googleWorkspaceSyncFirst"_s), 1);
     QCOMPARE(f.scheduler.count(u"AppState.googleWorkspaceSyncTimer"_s), 1);
 
@@ -96,18 +96,17 @@ void TestWorkspaceTrigger::syncsOncePerInterval()
     QCOMPARE(sync.syncs, 2);
     QCOMPARE(logLines(u"google workspace"_s).size(), 2);
 
-    f.state.stopAIAutomationTimers();
+    f.state.automation().stopAIAutomationTimers();
     f.scheduler.advance(1800s);
     QCOMPARE(sync.syncs, 2);
 }
 
 void TestWorkspaceTrigger::heldSyncBlocksTicks()
 {
-    Fixture f;
     ScriptedSync sync;
+    Fixture f(&sync);
     sync.hold = true;
-    f.state.setWorkspaceSyncSource(&sync);
-    f.state.installGoogleWorkspaceSyncTriggers();
+    f.state.automation().installGoogleWorkspaceSyncTriggers();
     f.scheduler.advance(30s);
     QCOMPARE(sync.syncs, 1);
     f.scheduler.advance(1800s); // ticks at 900 s and 1,800 s while it is held
@@ -120,11 +119,10 @@ void TestWorkspaceTrigger::heldSyncBlocksTicks()
 
 void TestWorkspaceTrigger::failedSyncCountsAsStart()
 {
-    Fixture f;
     ScriptedSync sync;
+    Fixture f(&sync);
     sync.failure = GoogleWorkspaceError(GoogleWorkspaceError::Kind::notConnected);
-    f.state.setWorkspaceSyncSource(&sync);
-    f.state.installGoogleWorkspaceSyncTriggers();
+    f.state.automation().installGoogleWorkspaceSyncTriggers();
     f.scheduler.advance(30s);
     QCOMPARE(logLines(u"google workspace"_s),
              QStringList{u"google workspace sync failed: "_s + sync.failure->description()});
@@ -147,19 +145,17 @@ void TestWorkspaceTrigger::guards_data()
 void TestWorkspaceTrigger::guards()
 {
     QFETCH(QString, setup);
-    Fixture f;
     ScriptedSync sync;
+    Fixture f(setup == u"no source" ? nullptr : &sync);
     if (setup == u"not configured")
         sync.connection.isConfigured = false;
     if (setup == u"not connected")
         sync.connection.isConnected = false;
     if (setup == u"no accounts")
         sync.connection.accounts.clear();
-    AppState bare;
+    AppState bare({.workspaceSync = &sync});
     AppState& state = setup == u"no context" ? bare : f.state;
-    if (setup != u"no source")
-        state.setWorkspaceSyncSource(&sync);
-    state.installGoogleWorkspaceSyncTriggers();
+    state.automation().installGoogleWorkspaceSyncTriggers();
     f.scheduler.advance(1800s);
     QCOMPARE(sync.syncs, 0);
     QVERIFY(logLines(u"google workspace"_s).isEmpty());
@@ -167,35 +163,33 @@ void TestWorkspaceTrigger::guards()
 
 void TestWorkspaceTrigger::mailStartsEmailScan()
 {
-    Fixture f;
+    ScriptedSync sync;
+    Fixture f(&sync);
     f.addEmail(u"새 메일"_s, f.now().addSecs(-60));
     f.save();
-    ScriptedSync sync;
     sync.results = {result(u"a@example.com"_s, 3, 10), result(u"b@example.com"_s, 2, 0)};
-    f.state.setWorkspaceSyncSource(&sync);
     f.fakeAI.enqueue({.body = aiAnswer({{u"results"_s, QJsonArray()}}), .delayMs = 800});
-    const auto run = RunTask::start(f.state.syncGoogleWorkspaceIfNeeded(false));
+    const auto run = RunTask::start(f.state.automation().syncGoogleWorkspaceIfNeeded(false));
     QTRY_COMPARE(f.fakeAI.requestCount(), 1);
     // Still in flight while the e-mail scan waits.
-    QVERIFY(RunTask::run(f.state.syncGoogleWorkspaceIfNeeded(true)).finished);
+    QVERIFY(RunTask::run(f.state.automation().syncGoogleWorkspaceIfNeeded(true)).finished);
     QCOMPARE(sync.syncs, 1);
     QVERIFY(RunTask::wait(run));
     QCOMPARE(logLines(u"google workspace"_s),
              QStringList{u"google workspace sync completed accounts=2 emails=5 events=10"_s});
     QCOMPARE(logLines(u"autoAnalyzeEmails: 1 emails"_s).size(), 1);
-    QVERIFY(RunTask::run(f.state.syncGoogleWorkspaceIfNeeded(true)).finished);
+    QVERIFY(RunTask::run(f.state.automation().syncGoogleWorkspaceIfNeeded(true)).finished);
     QCOMPARE(sync.syncs, 2);
 }
 
 void TestWorkspaceTrigger::noMailNoScan()
 {
-    Fixture f;
+    ScriptedSync sync;
+    Fixture f(&sync);
     f.addEmail(u"메일"_s, f.now().addSecs(-60));
     f.save();
-    ScriptedSync sync;
     sync.results = {result(u"a@example.com"_s, 0, 4)};
-    f.state.setWorkspaceSyncSource(&sync);
-    QVERIFY(RunTask::run(f.state.syncGoogleWorkspaceIfNeeded(false)).finished);
+    QVERIFY(RunTask::run(f.state.automation().syncGoogleWorkspaceIfNeeded(false)).finished);
     QCOMPARE(logLines(u"google workspace"_s),
              QStringList{u"google workspace sync completed accounts=1 emails=0 events=4"_s});
     QCOMPARE(f.fakeAI.requestCount(), 0);
@@ -203,18 +197,17 @@ void TestWorkspaceTrigger::noMailNoScan()
 
 void TestWorkspaceTrigger::forceLiftsOnlyTheInterval()
 {
-    Fixture f;
     ScriptedSync sync;
-    f.state.setWorkspaceSyncSource(&sync);
-    QVERIFY(RunTask::run(f.state.syncGoogleWorkspaceIfNeeded(false)).finished);
+    Fixture f(&sync);
+    QVERIFY(RunTask::run(f.state.automation().syncGoogleWorkspaceIfNeeded(false)).finished);
     f.clock.advance(10000);
-    QVERIFY(RunTask::run(f.state.syncGoogleWorkspaceIfNeeded(false)).finished);
+    QVERIFY(RunTask::run(f.state.automation().syncGoogleWorkspaceIfNeeded(false)).finished);
     QCOMPARE(sync.syncs, 1);
-    QVERIFY(RunTask::run(f.state.syncGoogleWorkspaceIfNeeded(true)).finished);
+    QVERIFY(RunTask::run(f.state.automation().syncGoogleWorkspaceIfNeeded(true)).finished);
     QCOMPARE(sync.syncs, 2);
     sync.hold = true;
-    const auto held = RunTask::start(f.state.syncGoogleWorkspaceIfNeeded(true));
-    QVERIFY(RunTask::run(f.state.syncGoogleWorkspaceIfNeeded(true)).finished);
+    const auto held = RunTask::start(f.state.automation().syncGoogleWorkspaceIfNeeded(true));
+    QVERIFY(RunTask::run(f.state.automation().syncGoogleWorkspaceIfNeeded(true)).finished);
     QCOMPARE(sync.syncs, 3);
     sync.release();
     QVERIFY(RunTask::wait(held));

@@ -17,6 +17,7 @@
 #include "TavikApp/Services/CalendarService.h"
 #include "TavikApp/Services/TranscriptionPreferences.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/MeetingRecordingController.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,9 +71,8 @@ public:
         auto scripted = std::make_unique<ScriptedCalendarStore>();
         scripted->status = CalendarAuthorizationStatus::denied;
         calendar = std::make_unique<CalendarService>(std::move(scripted));
-        state = std::make_unique<AppState>();
+        state = std::make_unique<AppState>(StateServices{.ai = ai.get(), .api = api.get(), .calendar = calendar.get()});
         state->attach(*store);
-        state->setMeetingServices({ai.get(), api.get(), calendar.get()});
     }
 
     ~MeetingBench()
@@ -106,9 +106,9 @@ public:
     }
 
     // "idle", "recording", ..., "done(<id>)" (or "done"), "failed: <text>".
-    static QString phaseText(const AppState::RecordingPhase& phase, bool withId = true)
+    static QString phaseText(const MeetingRecordingController::RecordingPhase& phase, bool withId = true)
     {
-        using C = AppState::RecordingPhase::Case;
+        using C = MeetingRecordingController::RecordingPhase::Case;
         switch (phase.kind) {
         case C::idle: return QStringLiteral("idle");
         case C::recording: return QStringLiteral("recording");

@@ -7,6 +7,7 @@
 #include "TavikApp/Services/CalendarService.h"
 #include "TavikApp/Services/Today/TodayState.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/MeetingRecordingController.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 
 #include <QProcess>
@@ -294,8 +295,8 @@ void TestTodayState::hiddenMarksApplyAtTheNextRefresh()
     b.commit();
     b.refresh();
     QCOMPARE(b.meetingIds(), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
-    b.state.hideMeeting(u"a"_s, u"주간 회의"_s);
-    b.state.deleteMeeting(u"b"_s, u"리뷰"_s);
+    b.state.meetings().hideMeeting(u"a"_s, u"주간 회의"_s);
+    b.state.meetings().deleteMeeting(u"b"_s, u"리뷰"_s);
     b.today->flush();
     QCOMPARE(b.meetingIds(), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
     b.refresh();
@@ -342,12 +343,12 @@ void TestTodayState::attendedTimeAndCount()
     QCOMPARE(b.today->meetings().size(), 2);
     const Meeting a =
         b.today->meetings().first().id == u"a"_s ? b.today->meetings().first() : b.today->meetings().last();
-    b.state.markAttended(u"a"_s, a.title, a.start, a.end);
+    b.state.meetings().markAttended(u"a"_s, a.title, a.start, a.end);
     b.recording(a.title, a.start, a.end); // mark and recording: counted once
     b.commit();
     QCOMPARE(b.today->attendedMeetingCount(), 1);
     QCOMPARE(b.today->attendedMeetingSeconds(), 1800.0);
-    b.state.markAttended(u"b"_s, u"거꾸로"_s, at(14, 13), at(14, 12));
+    b.state.meetings().markAttended(u"b"_s, u"거꾸로"_s, at(14, 13), at(14, 12));
     b.today->flush();
     QCOMPARE(b.today->attendedMeetingCount(), 2);
     QCOMPARE(b.today->attendedMeetingSeconds(), 1800.0);

@@ -14,6 +14,7 @@
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Services/CalendarService.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/DailyReportController.h"
 
 namespace reportWorld {
 
@@ -34,9 +35,6 @@ struct ReportWorld
     {
         AiTest::setKey("test-key");
         ai.setDefaultAnswer({.body = AiTest::answer(answer)});
-        auto calendarStore = std::make_unique<ScriptedCalendarStore>();
-        calendarStore->status = CalendarAuthorizationStatus::denied;
-        calendar = std::make_unique<CalendarService>(std::move(calendarStore));
         store = openStore();
         {
             RecordContext ctx(*store);
@@ -47,8 +45,6 @@ struct ReportWorld
                 qFatal("store not saved");
         }
         state.attach(*store);
-        state.setAIService(&service);
-        state.setCalendarService(calendar.get());
     }
 
     TempHome home{"Asia/Seoul"};
@@ -56,9 +52,13 @@ struct ReportWorld
     FakeScheduler scheduler{&clock};
     TestBackend ai;
     AIService service{ai.originUrl()};
-    std::unique_ptr<CalendarService> calendar;
+    std::unique_ptr<CalendarService> calendar = [] {
+        auto calendarStore = std::make_unique<ScriptedCalendarStore>();
+        calendarStore->status = CalendarAuthorizationStatus::denied;
+        return std::make_unique<CalendarService>(std::move(calendarStore));
+    }();
     std::unique_ptr<RecordStore> store;
-    AppState state;
+    AppState state{{.ai = &service, .calendar = calendar.get()}};
 };
 
 } // namespace reportWorld

@@ -78,7 +78,7 @@ struct Fixture
     ApiService api{&network, backend.baseUrl(), ApiService::TokenSource{}};
     AIService ai{fakeAI.originUrl()};
     std::unique_ptr<RecordStore> store = openStore(home.dataHome() + u"/settings.store"_s);
-    AppState state;
+    AppState state{{.ai = &ai, .api = &api}};
     QList<int> quits;
 
     Fixture()
@@ -87,8 +87,6 @@ struct Fixture
         AiTest::setKey({});
         backend.setDefaultAnswer({.body = "{}"});
         state.attach(*store);
-        state.setAIService(&ai);
-        state.setBackendClient(&api);
     }
     ~Fixture()
     {

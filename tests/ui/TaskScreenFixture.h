@@ -35,7 +35,7 @@ struct Fixture
     AIService ai{fakeAI.originUrl()};
     QString storePath = home.dataHome() + u"/tasks.store"_s;
     std::unique_ptr<RecordStore> store = openStore(storePath);
-    AppState state;
+    AppState state{{.ai = &ai, .api = &api}};
     TaskSelection selection;
     std::unique_ptr<TaskOperations> ops;
 
@@ -45,8 +45,6 @@ struct Fixture
         AiTest::setKey({});
         backend.setDefaultAnswer({.body = BackendFixtures::bytes(u"TaskPayload"_s)});
         state.attach(*store);
-        state.setAIService(&ai);
-        state.setBackendClient(&api);
         ops = std::make_unique<TaskOperations>(state, context(), api);
         AppLogService::Testing::clear();
     }

@@ -24,23 +24,29 @@ struct TodayPanelBench : TodayTest::Bench
     TestBackend backend;
     QNetworkAccessManager network;
     ApiService api{&network, backend.baseUrl(), ApiService::TokenSource{}};
-    ScriptedCalendarStore* calendarStore;
+    ScriptedCalendarStore* calendarStore = nullptr;
     std::unique_ptr<CalendarService> calendar;
     AppState state;
     std::unique_ptr<TodayView> view;
 
-    explicit TodayPanelBench(CalendarAuthorizationStatus status = CalendarAuthorizationStatus::denied)
+    explicit TodayPanelBench(CalendarAuthorizationStatus status = CalendarAuthorizationStatus::denied,
+                             WorkspaceSyncSource* workspace = nullptr)
+        : calendar(scriptedCalendar(status, &calendarStore))
+        , state({.api = &api, .calendar = calendar.get(), .workspaceSync = workspace})
     {
-        auto scripted = std::make_unique<ScriptedCalendarStore>();
-        scripted->status = status;
-        calendarStore = scripted.get();
-        calendar = std::make_unique<CalendarService>(std::move(scripted));
         calendar->refreshAuthorizationStatus();
         backend.setDefaultAnswer({.body = "{}"});
         state.attach(*store);
-        state.setBackendClient(&api);
-        state.setMeetingServices({.ai = nullptr, .api = &api, .calendar = calendar.get()});
     }
+    static std::unique_ptr<CalendarService> scriptedCalendar(CalendarAuthorizationStatus status,
+                                                             ScriptedCalendarStore** store)
+    {
+        auto scripted = std::make_unique<ScriptedCalendarStore>();
+        scripted->status = status;
+        *store = scripted.get();
+        return std::make_unique<CalendarService>(std::move(scripted));
+    }
+
     ~TodayPanelBench()
     {
         view.reset();

@@ -34,7 +34,7 @@ struct PanelBench : Bench
     QNetworkAccessManager network;
     ApiService api{&network, backend.baseUrl(), ApiService::TokenSource{}};
     AIService ai{fakeAI.originUrl()};
-    AppState state;
+    AppState state{{.ai = &ai, .api = &api}};
     std::unique_ptr<TodayState> today;
     std::unique_ptr<TavikPanel> frame;
     Panel* panel = nullptr;
@@ -45,8 +45,6 @@ struct PanelBench : Bench
         AiTest::setKey(withKey ? QByteArray("panel-key") : QByteArray());
         backend.setDefaultAnswer({.body = "{}"});
         state.attach(*store);
-        state.setBackendClient(&api);
-        state.setAIService(&ai);
         today = std::make_unique<TodayState>(state, *state.recordContext(), nullptr, &api);
         auto* body = new QWidget;
         body->setLayout(new QVBoxLayout);

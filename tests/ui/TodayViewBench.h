@@ -28,14 +28,13 @@ struct ViewBench : Bench
     QNetworkAccessManager network;
     ApiService api{&network, backend.baseUrl(), ApiService::TokenSource{}};
     std::unique_ptr<CalendarService> calendar = denyingCalendar();
-    AppState state;
+    AppState state{{.api = &api}};
     std::unique_ptr<TodayView> view;
     ViewBench()
     {
         backend.setDefaultAnswer({.body = "{}"});
         backend.setAnswer("POST", u"/api/work-punches"_s, {.body = BackendFixtures::bytes(u"WorkPunchPayload"_s)});
         state.attach(*store);
-        state.setBackendClient(&api);
         view = std::make_unique<TodayView>(state, *state.recordContext(), calendar.get(), &api);
     }
     ~ViewBench()

@@ -1,10 +1,11 @@
 // The meeting detail sheet, offscreen, on a real store file with the real
 // central state and the fake AI; the screen itself is test_meetings_view.
 #include "MeetingScreenFixture.h"
+#include "TavikApp/State/MeetingRecordingTesting.h"
 #include "support/Settle.h"
 
 using namespace MeetingScreens;
-using Phase = AppState::RecordingPhase;
+using Phase = MeetingRecordingController::RecordingPhase;
 
 class TestMeetingDetailSheet : public QObject, public MeetingScreenFixture
 {
@@ -230,13 +231,13 @@ void TestMeetingDetailSheet::enableRules()
     if (situation == u"empty path" || situation == u"blank path")
         record->setAudioPath(situation == u"empty path" ? QString() : u"  "_s);
     if (situation == u"transcribing")
-        AppState::MeetingScreenTesting::setRecordingPhase(*m_bench->state, Phase::transcribing());
+        MeetingRecordingTesting::setRecordingPhase(m_bench->state->meetings(), Phase::transcribing());
     if (situation == u"summarizing")
-        AppState::MeetingScreenTesting::setRecordingPhase(*m_bench->state, Phase::summarizing());
+        MeetingRecordingTesting::setRecordingPhase(m_bench->state->meetings(), Phase::summarizing());
     if (situation == u"recording")
-        AppState::MeetingScreenTesting::setRecordingPhase(*m_bench->state, Phase::recording());
+        MeetingRecordingTesting::setRecordingPhase(m_bench->state->meetings(), Phase::recording());
     if (situation == u"failed")
-        AppState::MeetingScreenTesting::setRecordingPhase(*m_bench->state, Phase::failed(u"전사 실패"_s));
+        MeetingRecordingTesting::setRecordingPhase(m_bench->state->meetings(), Phase::failed(u"전사 실패"_s));
     auto sheet = sheetFor(record);
     const QList<QWidget*> buttons = {sheet->retranscribeButton(), sheet->regenerateMinutesButton(),
                                      sheet->extractActionsButton(), sheet->deleteAudioButton(),
@@ -273,7 +274,7 @@ void TestMeetingDetailSheet::rerunThroughTheFakeAI()
     view->select(record);
     MeetingDetailSheet* sheet = view->sheet();
     sheet->regenerateMinutesButton()->click();
-    QTRY_COMPARE(MeetingBench::phaseText(m_bench->state->recordingPhase()), u"summarizing"_s);
+    QTRY_COMPARE(MeetingBench::phaseText(m_bench->state->meetings().recordingPhase()), u"summarizing"_s);
     QVERIFY(!sheet->regenerateMinutesButton()->isEnabled());
     QCOMPARE(sheet->statusLabel()->text(), u"회의록 작성 중…"_s);
     QCOMPARE(visibleControls(*view), u"processing"_s);
@@ -479,14 +480,14 @@ void TestMeetingDetailSheet::markupShowsLiterally()
     m_bench->addWebMeeting(u"web-1"_s, bold, start, start.addSecs(3600));
     const auto record = stored(bold, image, bold, false, false);
     record->setTranscriptDiagnostics(image);
-    AppState::MeetingScreenTesting::setRecordingPhase(*m_bench->state, Phase::done(record->id()));
+    MeetingRecordingTesting::setRecordingPhase(m_bench->state->meetings(), Phase::done(record->id()));
     auto view = screen();
     QTRY_VERIFY(view->meetingPicker()->findText(u"09:05 · "_s + bold) >= 0);
     QCOMPARE(view->doneTitle()->text(), bold);
     QCOMPARE(view->doneTitle()->textFormat(), Qt::PlainText);
     QCOMPARE(MeetingTexts::rowTitle(*record), bold);
 
-    AppState::MeetingScreenTesting::setRecordingPhase(*m_bench->state, Phase::failed(image));
+    MeetingRecordingTesting::setRecordingPhase(m_bench->state->meetings(), Phase::failed(image));
     QCOMPARE(view->failedMessage()->text(), image);
     QCOMPARE(view->failedMessage()->textFormat(), Qt::PlainText);
 

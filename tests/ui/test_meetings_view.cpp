@@ -1,12 +1,13 @@
 // The meetings screen, offscreen, on a real store file with the real central
 // state and the fake AI; the detail sheet is test_meeting_detail_sheet.
 #include "MeetingScreenFixture.h"
+#include "TavikApp/State/MeetingRecordingTesting.h"
 
 #include "TavikApp/UI/MeetingRecorder/MeetingWidgets.h"
 #include "support/PlatformTexts.h"
 
 using namespace MeetingScreens;
-using Phase = AppState::RecordingPhase;
+using Phase = MeetingRecordingController::RecordingPhase;
 
 class TestMeetingsView : public QObject, public MeetingScreenFixture
 {
@@ -154,7 +155,7 @@ void TestMeetingsView::phases()
     QFETCH(QString, badge);
     QFETCH(QString, message);
     auto view = screen();
-    AppState::MeetingScreenTesting::setRecordingPhase(*m_bench->state, phase);
+    MeetingRecordingTesting::setRecordingPhase(m_bench->state->meetings(), phase);
     QCOMPARE(visibleControls(*view), controls);
     if (badge.startsWith(u"step")) {
         const int active = badge.back().digitValue();
@@ -172,7 +173,7 @@ void TestMeetingsView::phases()
     if (controls == u"failed") {
         QCOMPARE(view->failedMessage()->text(), message);
         view->retryButton()->click();
-        QCOMPARE(MeetingBench::phaseText(m_bench->state->recordingPhase()), u"idle"_s);
+        QCOMPARE(MeetingBench::phaseText(m_bench->state->meetings().recordingPhase()), u"idle"_s);
     }
     // The ring swings only while the stop button is shown.
     QCOMPARE(view->stopButton()->isAnimating(), controls == u"recording");
@@ -225,7 +226,7 @@ void TestMeetingsView::pickerEntriesAndHiddenMarks()
     // goes at once, the choice keeps its title.
     const int index = view->meetingPicker()->findText(u"09:05 · 주간 회의"_s);
     Q_EMIT view->meetingPicker()->activated(index);
-    m_bench->state->hideMeeting(view->todaysMeetings().first().id, u"주간 회의"_s);
+    m_bench->state->meetings().hideMeeting(view->todaysMeetings().first().id, u"주간 회의"_s);
     QTRY_COMPARE(pickerEntries(view->meetingPicker()), fixed);
     QCOMPARE(view->resolvedRecordingTitle(), std::optional(u"주간 회의"_s));
 }
@@ -246,7 +247,7 @@ void TestMeetingsView::customFieldKeepsItsText()
     QVERIFY(view->titleField()->isVisible());
     QCOMPARE(view->titleField()->text(), u"설계 리뷰"_s);
     // A new recording after a finished one keeps the choice.
-    AppState::MeetingScreenTesting::setRecordingPhase(*m_bench->state, Phase::failed(u"x"_s));
+    MeetingRecordingTesting::setRecordingPhase(m_bench->state->meetings(), Phase::failed(u"x"_s));
     view->retryButton()->click();
     QCOMPARE(view->resolvedRecordingTitle(), std::optional(u"설계 리뷰"_s));
 }
@@ -324,7 +325,7 @@ void TestMeetingsView::doneAfterRecordIsGone()
 {
     auto view = screen();
     const auto record = stored(std::nullopt, u"전사"_s, u"회의록"_s, false, false);
-    AppState::MeetingScreenTesting::setRecordingPhase(*m_bench->state, Phase::done(record->id()));
+    MeetingRecordingTesting::setRecordingPhase(m_bench->state->meetings(), Phase::done(record->id()));
     QVERIFY(view->doneTitle()->isVisible());
     QCOMPARE(view->doneTitle()->text(), u"회의 "_s + LocaleFormat::shortTime(record->startedAt()));
     view->openButton()->click();

@@ -2,6 +2,7 @@
 // key, what is sent, the busy button, a failing AI, no id back, and a
 // sheet closed while its call runs. The AI endpoint is a second test backend.
 #include "TaskScreenFixture.h"
+#include "TavikApp/State/AIAutomationController.h"
 
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
@@ -135,7 +136,7 @@ void TestNaturalTaskAddSheet::busyWhileTheAIWorks()
     s.sheet->setTaskText(u"기다리는 동안"_s);
     QTest::mouseClick(s.sheet->createButton(), Qt::LeftButton);
     QTRY_COMPARE(f.fakeAI.requests().size(), 1);
-    QVERIFY(f.state.isAIBusy());
+    QVERIFY(f.state.automation().isAIBusy());
     // A spinner stands in for the label.
     QCOMPARE(s.sheet->createButton()->text(), QString());
     QCOMPARE(s.sheet->createButton()->systemImage(), QString());

@@ -3,6 +3,7 @@
 // The states come from real runs of the central state on a store file, its AI
 // on a loopback stand-in, its calendar without access, in Seoul's time.
 #include "ReportWorld.h"
+#include "TavikApp/State/AIAutomationController.h"
 
 #include "support/OpenedUrls.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
@@ -126,12 +127,12 @@ void TestReportView::states()
                 world.ai.enqueue({.body = AiTest::answer(u"새 보고"_s), .delayMs = 1500});
             QVERIFY(view.generateButton()->isEnabled());
             view.generateButton()->click();
-            QVERIFY(state.isAIBusy());
+            QVERIFY(state.automation().isAIBusy());
             if (step != u"running")
-                QTRY_VERIFY(!state.isAIBusy());
+                QTRY_VERIFY(!state.automation().isAIBusy());
         } else if (step == u"automatic") {
-            state.checkAndFireAutoReport();
-            QTRY_VERIFY(state.lastAutoReportAt().has_value());
+            state.report().checkAndFireAutoReport();
+            QTRY_VERIFY(state.report().lastAutoReportAt().has_value());
         }
     }
 
@@ -152,7 +153,7 @@ void TestReportView::states()
     QTEST(view.aiBadge()->isVisible(), "badge");
     QTEST(view.failureLabel()->isVisible(), "failure");
     if (view.failureLabel()->isVisible())
-        QCOMPARE(view.failureLabel()->text(), AppState::reportFailedText);
+        QCOMPARE(view.failureLabel()->text(), DailyReportController::reportFailedText);
     QTEST(view.autoReportLabel()->isVisible(), "automatic");
     if (view.autoReportLabel()->isVisible()) {
         QCOMPARE(view.autoReportLabel()->text(), u"최근 자동 생성: 2026. 12. 14. 오후 5:30:00"_s);
@@ -161,7 +162,7 @@ void TestReportView::states()
 
     if (running) {
         // When the run ends its report replaces what was shown.
-        QTRY_VERIFY(!state.isAIBusy());
+        QTRY_VERIFY(!state.automation().isAIBusy());
         QVERIFY(view.reportSurface()->isVisible());
         QVERIFY(!view.busyPanel()->isVisible());
         QCOMPARE(view.reportText()->report(), u"새 보고"_s);
@@ -203,7 +204,7 @@ void TestReportView::copyResets()
     // The markdown exactly as the AI wrote it, its table and markup too.
     view->copyButton()->click();
     QCOMPARE(QGuiApplication::clipboard()->text(), firstReport);
-    QCOMPARE(QGuiApplication::clipboard()->text(), world.state.lastSummaryMarkdown());
+    QCOMPARE(QGuiApplication::clipboard()->text(), world.state.report().lastSummaryMarkdown());
     QCOMPARE(view->copyButton()->text(), u"복사됨"_s);
     const QList<FakeScheduler::Entry> jobs = world.scheduler.jobs();
     QCOMPARE(jobs.size(), 1);

@@ -2,6 +2,7 @@
 // two menu commands (only while shown), the quick add selecting its task
 // in list and board, and a selection cleared by a deletion elsewhere.
 #include "TaskListFixture.h"
+#include "TavikApp/State/AIAutomationController.h"
 
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
@@ -341,7 +342,7 @@ void TestTaskListView::addButtonOffWhileTheAIWorks()
     s.view->openQuickAdd();
     s.view->quickAddSheet()->setTaskText(u"x"_s);
     QTest::mouseClick(s.view->quickAddSheet()->createButton(), Qt::LeftButton);
-    QTRY_VERIFY(f.state.isAIBusy());
+    QTRY_VERIFY(f.state.automation().isAIBusy());
     QVERIFY(!s.view->addButton()->isEnabled());
     QTRY_VERIFY(s.view->addButton()->isEnabled());
 }

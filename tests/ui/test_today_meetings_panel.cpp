@@ -3,6 +3,7 @@
 // row actions through the central state, the permission request, and the
 // Workspace connection read once per refresh of the meetings.
 #include "TodayPanelBench.h"
+#include "TavikApp/State/MeetingRecordingController.h"
 
 #include "support/DeleteQuestion.h"
 #include "support/PlatformTexts.h"
@@ -72,9 +73,8 @@ struct MeetingsBench : TodayPanelBench
     TodayMeetingsPanel* meetings = nullptr;
     explicit MeetingsBench(CalendarAuthorizationStatus status = CalendarAuthorizationStatus::denied,
                            WorkspaceSyncSource* workspace = nullptr)
-        : TodayPanelBench(status)
+        : TodayPanelBench(status, workspace)
     {
-        state.setWorkspaceSyncSource(workspace);
         open();
         meetings = panel<TodayMeetingsPanel>(TodayView::Slot::meetings);
     }
@@ -174,7 +174,7 @@ void TestTodayMeetingsPanel::states()
         b.webEvent(u"e%1"_s.arg(i), u"회의 %1"_s.arg(i), at(14, 9 + i), at(14, 9 + i, 30));
     b.commit();
     for (int i = 0; i < hidden; ++i)
-        b.state.hideMeeting(u"e%1"_s.arg(i), std::nullopt);
+        b.state.meetings().hideMeeting(u"e%1"_s.arg(i), std::nullopt);
     b.refresh();
     TodayMeetingsPanel* p = b.meetings;
     QCOMPARE(b.view->panel(TodayView::Slot::meetings)->titleLabel()->text(), u"오늘 회의"_s);
@@ -367,11 +367,10 @@ void TestTodayMeetingsPanel::pageGoneBeforeAnswers()
     };
     ScriptedWorkspace workspace;
     workspace.delayMs = 150;
-    TodayPanelBench b;
+    TodayPanelBench b(CalendarAuthorizationStatus::denied, &workspace);
     auto slow = std::make_unique<SlowRequest>();
     SlowRequest* store = slow.get();
     b.calendar = std::make_unique<CalendarService>(std::move(slow));
-    b.state.setWorkspaceSyncSource(&workspace);
     b.open();
     auto* p = b.panel<TodayMeetingsPanel>(TodayView::Slot::meetings);
     b.view->todayState().refreshMeetings(); // starts a Workspace read

@@ -3,6 +3,7 @@
 // is gone), notes and due date as stored, and the tracked time. The summary
 // sheet: its three contents, the copy and its reset.
 #include "ReportWorld.h"
+#include "TavikApp/State/AIAutomationController.h"
 #include "TaskListFixture.h"
 
 #include "TavikApp/UI/Components/TavikBadge.h"
@@ -233,15 +234,15 @@ void TestTodaySheets::summaryContents()
     reportWorld::ReportWorld world;
     DailySummarySheet sheet(world.state);
     sheet.show();
-    QVERIFY(!world.state.isAIBusy()); // showing starts nothing
+    QVERIFY(!world.state.automation().isAIBusy()); // showing starts nothing
     for (const QString& step : steps) {
         if (step == u"failure")
             world.ai.enqueue({.status = 500});
         if (step == u"running")
             world.ai.enqueue({.body = AiTest::answer(u"새 보고"_s), .delayMs = 1500});
-        world.state.generateDailySummary();
+        world.state.report().generateDailySummary();
         if (step != u"running")
-            QTRY_VERIFY(!world.state.isAIBusy());
+            QTRY_VERIFY(!world.state.automation().isAIBusy());
     }
     QCOMPARE(int(sheet.content()), content);
     QTEST(sheet.regenerateButton()->isEnabled(), "canRegenerate");
@@ -249,15 +250,15 @@ void TestTodaySheets::summaryContents()
     QTEST(sheet.failureLabel()->isVisible(), "failure");
     if (content == int(DailySummarySheet::Content::report))
         QCOMPARE(sheet.reportView()->toPlainText(), reportWorld::firstReport);
-    QTRY_VERIFY(!world.state.isAIBusy());
+    QTRY_VERIFY(!world.state.automation().isAIBusy());
 }
 
 void TestTodaySheets::summaryCopy()
 {
     const QString markdown = u"# 오늘\n\n- **한 일**\n<b>x</b>"_s;
     reportWorld::ReportWorld world(markdown);
-    world.state.generateDailySummary();
-    QTRY_VERIFY(!world.state.isAIBusy());
+    world.state.report().generateDailySummary();
+    QTRY_VERIFY(!world.state.automation().isAIBusy());
     auto sheet = std::make_unique<DailySummarySheet>(world.state);
     sheet->show();
     QCOMPARE(sheet->reportView()->toPlainText(), markdown);
@@ -285,12 +286,12 @@ void TestTodaySheets::summaryClosedMidRun()
     QWidget window;
     window.show();
     QPointer<DailySummarySheet> sheet = DailySummarySheet::present(world.state, &window);
-    world.state.generateDailySummary();
+    world.state.report().generateDailySummary();
     QVERIFY(sheet->regenerateButton()->isEnabled() == false);
     sheet->closeButton()->click();
     QTRY_VERIFY(sheet.isNull());
-    QTRY_VERIFY(!world.state.isAIBusy());
-    QCOMPARE(world.state.lastSummaryMarkdown(), std::optional(u"새 보고"_s));
+    QTRY_VERIFY(!world.state.automation().isAIBusy());
+    QCOMPARE(world.state.report().lastSummaryMarkdown(), std::optional(u"새 보고"_s));
 }
 
 // Sheets made in light, then turned dark: the notes field and the report turn
@@ -304,8 +305,8 @@ void TestTodaySheets::textAreasFollowAppearance()
     f.save();
     TodayTaskDetailSheet taskSheet(f.context(), task, {}, f.api);
     reportWorld::ReportWorld world;
-    world.state.generateDailySummary();
-    QTRY_VERIFY(!world.state.isAIBusy());
+    world.state.report().generateDailySummary();
+    QTRY_VERIFY(!world.state.automation().isAIBusy());
     DailySummarySheet summarySheet(world.state);
     summarySheet.resize(560, 480);
     ThemeController::shared().setThemeMode(u"dark"_s);

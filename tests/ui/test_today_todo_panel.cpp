@@ -1,6 +1,7 @@
 // The to-do panel over a real store file: its title-bar buttons, the chat
 // grouping's status line against the fake AI server, and the grouped rows.
 #include "ui/TodayPanelFixture.h"
+#include "TavikApp/State/AIAutomationController.h"
 
 #include "state/AIStateFixture.h"
 
@@ -22,7 +23,7 @@ using namespace TodayPanelTest;
 
 namespace {
 
-using Outcome = AppState::ChatGroupingOutcome;
+using Outcome = AIAutomationController::ChatGroupingOutcome;
 
 struct TodoBench : PanelBench<TodayTodoPanel>
 {
@@ -214,7 +215,7 @@ void TestTodayTodoPanel::busyDisablesBothAndGroupingThenChangesNothing()
     b.show();
     b.fakeAI.enqueue({.body = AIStateTest::aiAnswer({{u"results"_s, QJsonArray()}}), .delayMs = 500});
     QTest::mouseClick(b.panel->scanButton(), Qt::LeftButton);
-    QVERIFY(b.state.isAIBusy());
+    QVERIFY(b.state.automation().isAIBusy());
     QVERIFY(!b.panel->scanButton()->isEnabled());
     QVERIFY(!b.panel->groupButton()->isEnabled());
     QVERIFY(b.panel->scanSpinner()->isVisible());
@@ -226,7 +227,7 @@ void TestTodayTodoPanel::busyDisablesBothAndGroupingThenChangesNothing()
     QVERIFY(!b.today->chatGroupStatus);
     QVERIFY(!b.panel->statusLine()->isVisible());
 
-    QTRY_VERIFY(!b.state.isAIBusy());
+    QTRY_VERIFY(!b.state.automation().isAIBusy());
     QVERIFY(b.panel->scanButton()->isEnabled());
     QVERIFY(b.panel->groupButton()->isEnabled());
     QVERIFY(!b.panel->scanSpinner()->isVisible());
@@ -271,7 +272,7 @@ void TestTodayTodoPanel::groupingStatus()
 
     // The line as it reads whenever the job's busy flag moves.
     QStringList seen;
-    QObject::connect(&b.state, &AppState::isAIBusyChanged, b.panel,
+    QObject::connect(&b.state.automation(), &AIAutomationController::isAIBusyChanged, b.panel,
                      [&] { seen << (b.panel->statusLine()->isVisible() ? b.panel->statusLine()->text() : u"-"_s); });
     auto run = RunTask::start(b.panel->groupChatsIntoTasks());
     QVERIFY(RunTask::wait(run));

@@ -1,6 +1,8 @@
 #include "DailySummarySheet.h"
 
+#include "TavikApp/State/AIAutomationController.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/DailyReportController.h"
 #include "TavikApp/UI/Components/TavikInsetSurface.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
@@ -96,9 +98,9 @@ DailySummarySheet::DailySummarySheet(AppState& state, QWidget* parent) : QDialog
     connect(m_close, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(m_copy, &QAbstractButton::clicked, this, &DailySummarySheet::copy);
     connect(m_regenerate, &QAbstractButton::clicked, this, &DailySummarySheet::regenerate);
-    connect(&m_state, &AppState::isAIBusyChanged, this, &DailySummarySheet::refresh);
-    connect(&m_state, &AppState::lastSummaryMarkdownChanged, this, &DailySummarySheet::refresh);
-    connect(&m_state, &AppState::lastSummaryFailureChanged, this, &DailySummarySheet::refresh);
+    connect(&m_state.automation(), &AIAutomationController::isAIBusyChanged, this, &DailySummarySheet::refresh);
+    connect(&m_state.report(), &DailyReportController::lastSummaryMarkdownChanged, this, &DailySummarySheet::refresh);
+    connect(&m_state.report(), &DailyReportController::lastSummaryFailureChanged, this, &DailySummarySheet::refresh);
     refresh();
 }
 
@@ -113,19 +115,19 @@ DailySummarySheet* DailySummarySheet::present(AppState& state, QWidget* parent)
 
 void DailySummarySheet::refresh()
 {
-    const QString text = m_state.lastSummaryMarkdown().value_or(QString());
-    m_content = text.isEmpty() ? (m_state.isAIBusy() ? Content::busy : Content::nothing) : Content::report;
+    const QString text = m_state.report().lastSummaryMarkdown().value_or(QString());
+    m_content = text.isEmpty() ? (m_state.automation().isAIBusy() ? Content::busy : Content::nothing) : Content::report;
     m_busy->setVisible(m_content == Content::busy);
     m_reportBox->setVisible(m_content == Content::report);
     m_nothing->setVisible(m_content == Content::nothing);
-    const std::optional<QString> failure = m_state.lastSummaryFailure();
+    const std::optional<QString> failure = m_state.report().lastSummaryFailure();
     m_failure->setVisible(m_content == Content::report && failure.has_value());
     m_failure->setText(failure.value_or(QString()));
     if (m_shown != text) {
         m_shown = text;
         m_report->setPlainText(OutsideText::shown(text));
     }
-    m_regenerate->setEnabled(!m_state.isAIBusy());
+    m_regenerate->setEnabled(!m_state.automation().isAIBusy());
 }
 
 void DailySummarySheet::copy()
@@ -142,10 +144,10 @@ void DailySummarySheet::copy()
 
 void DailySummarySheet::regenerate()
 {
-    if (m_state.isAIBusy())
+    if (m_state.automation().isAIBusy())
         return;
     // The outcome shows through the central state's published values.
-    m_state.generateDailySummary();
+    m_state.report().generateDailySummary();
 }
 
 void DailySummarySheet::setCopied(bool copied)

@@ -2,7 +2,9 @@
 
 #include "TavikApp/Services/CalendarService.h"
 #include "TavikApp/Services/Today/TodayState.h"
+#include "TavikApp/State/AIAutomationController.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/MeetingRecordingController.h"
 #include "TavikApp/State/WorkspaceSyncSource.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikEmptyState.h"
@@ -131,16 +133,16 @@ void TodayMeetingsPanel::refreshRows()
         row->setActions(
             [&state, m, isMarked] {
                 if (isMarked)
-                    state.unmarkAttended(m.id);
+                    state.meetings().unmarkAttended(m.id);
                 else
-                    state.markAttended(m.id, m.title, m.start, m.end);
+                    state.meetings().markAttended(m.id, m.title, m.start, m.end);
             },
             [this, &state, m] {
-                state.hideMeeting(m.id, m.title);
+                state.meetings().hideMeeting(m.id, m.title);
                 refreshSoon();
             },
             [this, &state, m] {
-                state.deleteMeeting(m.id, m.title);
+                state.meetings().deleteMeeting(m.id, m.title);
                 refreshSoon();
             });
     };
@@ -180,7 +182,7 @@ QCoro::Task<void> TodayMeetingsPanel::askForAccess(QPointer<TodayState> today, Q
 
 void TodayMeetingsPanel::readWorkspace()
 {
-    WorkspaceSyncSource* source = m_today.appState().workspaceSyncSource();
+    WorkspaceSyncSource* source = m_today.appState().automation().workspaceSyncSource();
     if (!source)
         return;
     ++m_workspaceReads;

@@ -2,6 +2,7 @@
 
 #include "TavikApp/Services/AIService.h"
 #include "TavikApp/Services/Today/TodayState.h"
+#include "TavikApp/State/AIAutomationController.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Components/TavikEmptyState.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"
@@ -36,7 +37,7 @@ QCoro::Task<> scanChats(QPointer<AppState> state)
     if (!state)
         co_return;
     try {
-        co_await state->autoAnalyzeChatsForTasks(true);
+        co_await state->automation().autoAnalyzeChatsForTasks(true);
     } catch (...) {
         // The scan writes its own diagnostic line; the panel shows nothing.
     }
@@ -87,7 +88,8 @@ TodayTodoPanel::TodayTodoPanel(TodayState& today, TavikPanel* frame)
         frame->content()->layout()->addWidget(this);
     }
     connect(&today, &TodayState::snapshotChanged, this, &TodayTodoPanel::refresh);
-    connect(&today.appState(), &AppState::isAIBusyChanged, this, &TodayTodoPanel::refreshButtons);
+    connect(&today.appState().automation(), &AIAutomationController::isAIBusyChanged, this,
+            &TodayTodoPanel::refreshButtons);
     refresh();
 }
 
@@ -111,20 +113,20 @@ QCoro::Task<> TodayTodoPanel::groupChatsIntoTasks()
     const QPointer<TodayTodoPanel> self(this);
     const QPointer<TodayState> today(&m_today);
     const QPointer<AppState> state(&m_today.appState());
-    if (state->isAIBusy())
+    if (state->automation().isAIBusy())
         co_return;
     today->chatGroupStatus = groupingText;
     refreshStatus();
-    auto outcome = AppState::ChatGroupingOutcome::failed;
+    auto outcome = AIAutomationController::ChatGroupingOutcome::failed;
     try {
-        outcome = co_await state->groupTodaysChatsIntoTasks();
+        outcome = co_await state->automation().groupTodaysChatsIntoTasks();
     } catch (...) {
         // Counted as failed.
     }
     if (!today)
         co_return;
-    const bool grouped =
-        outcome == AppState::ChatGroupingOutcome::made || outcome == AppState::ChatGroupingOutcome::nothingToGroup;
+    const bool grouped = outcome == AIAutomationController::ChatGroupingOutcome::made
+        || outcome == AIAutomationController::ChatGroupingOutcome::nothingToGroup;
     today->chatGroupStatus = grouped ? groupedText : groupingFailedText;
     if (self)
         self->refreshStatus();
@@ -140,7 +142,7 @@ void TodayTodoPanel::refresh()
 void TodayTodoPanel::refreshButtons()
 {
     const bool available = AIService::isAvailable();
-    const bool busy = m_today.appState().isAIBusy();
+    const bool busy = m_today.appState().automation().isAIBusy();
     m_scan->setVisible(available);
     m_group->setVisible(available);
     m_scan->setEnabled(!busy);

@@ -9,6 +9,7 @@
 #include "TavikApp/Services/AIService.h"
 #include "TavikApp/Services/VQLog.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/MeetingRecordingController.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
@@ -163,8 +164,10 @@ QWidget* MeetingDetailSheet::buildAssetControls()
     rerunRow->addWidget(m_regenerate);
     rerunRow->addWidget(m_extract);
     // The outcome of the re-runs shows through the recording phase.
-    connect(m_retranscribe, &QPushButton::clicked, this, [this] { m_state.retranscribe(m_recording->id()); });
-    connect(m_regenerate, &QPushButton::clicked, this, [this] { m_state.regenerateMinutes(m_recording->id()); });
+    connect(m_retranscribe, &QPushButton::clicked, this,
+            [this] { m_state.meetings().retranscribe(m_recording->id()); });
+    connect(m_regenerate, &QPushButton::clicked, this,
+            [this] { m_state.meetings().regenerateMinutes(m_recording->id()); });
     connect(m_extract, &QPushButton::clicked, this, [this] { extractActions(this); });
     regeneration->addWidget(reruns);
     m_statusRow = new QWidget;
@@ -187,7 +190,7 @@ QWidget* MeetingDetailSheet::buildAssetControls()
 
 void MeetingDetailSheet::refreshAssets()
 {
-    using C = AppState::RecordingPhase::Case;
+    using C = MeetingRecordingController::RecordingPhase::Case;
     const MeetingRecordingModel& r = *m_recording;
     const bool audioFile = hasAudioFile(r);
     if (audioFile)
@@ -201,7 +204,7 @@ void MeetingDetailSheet::refreshAssets()
     m_deleteAudio->setEnabled(hasAudioReference(r));
     m_deleteMinutes->setEnabled(hasMinutesDocument(r));
 
-    const AppState::RecordingPhase phase = m_state.recordingPhase();
+    const MeetingRecordingController::RecordingPhase phase = m_state.meetings().recordingPhase();
     const bool processing = isProcessing();
     // The pipeline refuses both re-runs while a recording runs.
     const bool recordingRuns = phase.kind == C::recording;
@@ -240,7 +243,8 @@ QCoro::Task<void> MeetingDetailSheet::extractActions(QPointer<MeetingDetailSheet
     self->m_extractActionMessage.reset();
     self->refresh();
     const QUuid id = self->m_recording->id();
-    const AppState::ActionItemsOutcome outcome = co_await self->m_state.extractActionItems(id);
+    const MeetingRecordingController::ActionItemsOutcome outcome =
+        co_await self->m_state.meetings().extractActionItems(id);
     // A sheet closed meanwhile shows nothing.
     if (!self)
         co_return;

@@ -8,6 +8,7 @@
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/MeetingRecordingController.h"
 #include "TavikApp/UI/Components/TavikIcon.h"
 #include "TavikApp/UI/Components/TavikInsetSurface.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
@@ -117,7 +118,8 @@ MeetingDetailSheet::MeetingDetailSheet(AppState& appState, RecordContext& contex
     m_tabs->addTab(transcriptTab, TavikSymbols::icon(u"text.bubble"_s, Theme::text), u"전사"_s);
     column->addWidget(m_tabs, 1);
 
-    connect(&m_state, &AppState::recordingPhaseChanged, this, &MeetingDetailSheet::refresh);
+    connect(&m_state.meetings(), &MeetingRecordingController::recordingPhaseChanged, this,
+            &MeetingDetailSheet::refresh);
     connect(&m_context, &RecordContext::fieldChanged, this, [this](Record* record, int) {
         if (record == m_recording.get())
             refresh();
@@ -160,15 +162,15 @@ MeetingDetailSheet::TranscriptQuality MeetingDetailSheet::transcriptQuality(cons
 
 bool MeetingDetailSheet::isProcessing() const
 {
-    using C = AppState::RecordingPhase::Case;
-    const auto kind = m_state.recordingPhase().kind;
+    using C = MeetingRecordingController::RecordingPhase::Case;
+    const auto kind = m_state.meetings().recordingPhase().kind;
     return kind == C::transcribing || kind == C::summarizing;
 }
 
 std::optional<QString> MeetingDetailSheet::processingLabel() const
 {
-    using C = AppState::RecordingPhase::Case;
-    const AppState::RecordingPhase phase = m_state.recordingPhase();
+    using C = MeetingRecordingController::RecordingPhase::Case;
+    const MeetingRecordingController::RecordingPhase phase = m_state.meetings().recordingPhase();
     switch (phase.kind) {
     case C::failed: return phase.text;
     case C::transcribing: return u"전사 중…"_s;

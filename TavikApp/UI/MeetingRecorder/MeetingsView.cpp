@@ -11,6 +11,7 @@
 #include "TavikApp/Models/Store/RecordListModel.h"
 #include "TavikApp/Services/CalendarService.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/MeetingRecordingController.h"
 #include "TavikApp/UI/Components/MicLevelMeter.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikEmptyState.h"
@@ -133,16 +134,19 @@ MeetingsView::MeetingsView(AppState& appState, RecordContext& context, CalendarS
 
     tavikScrollingScreen(this, m_scroll, stack, Theme::Layout::roomyScreenPadding);
 
-    connect(&m_state, &AppState::recordingPhaseChanged, this, &MeetingsView::applyPhase);
-    connect(&m_state, &AppState::recordingElapsedChanged, this, &MeetingsView::applyLevels);
-    connect(&m_state, &AppState::audioInputLevelDbChanged, this, &MeetingsView::applyLevels);
-    connect(&m_state, &AppState::audioAverageLevelDbChanged, this, &MeetingsView::applyLevels);
+    connect(&m_state.meetings(), &MeetingRecordingController::recordingPhaseChanged, this, &MeetingsView::applyPhase);
+    connect(&m_state.meetings(), &MeetingRecordingController::recordingElapsedChanged, this,
+            &MeetingsView::applyLevels);
+    connect(&m_state.meetings(), &MeetingRecordingController::audioInputLevelDbChanged, this,
+            &MeetingsView::applyLevels);
+    connect(&m_state.meetings(), &MeetingRecordingController::audioAverageLevelDbChanged, this,
+            &MeetingsView::applyLevels);
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(m_recordings.get(), signal, this, &MeetingsView::refreshHistory);
     connect(m_recordings.get(), &QAbstractItemModel::modelReset, this, &MeetingsView::refreshHistory);
     // Whatever the done controls show may have changed with any record.
     connect(m_recordings.get(), &QAbstractItemModel::dataChanged, this, [this] {
-        if (m_state.recordingPhase().kind == AppState::RecordingPhase::Case::done)
+        if (m_state.meetings().recordingPhase().kind == MeetingRecordingController::RecordingPhase::Case::done)
             applyPhase();
     });
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
@@ -200,7 +204,8 @@ QWidget* MeetingsView::buildIdleControls()
     auto* row1 = rowLayout(Theme::Space::xl);
     m_start = new TavikPillButton(u"녹음 시작"_s, Theme::Tone::primary);
     m_start->setSystemImage(u"mic.fill"_s);
-    connect(m_start, &QPushButton::clicked, this, [this] { m_state.startMeetingRecording(resolvedRecordingTitle()); });
+    connect(m_start, &QPushButton::clicked, this,
+            [this] { m_state.meetings().startMeetingRecording(resolvedRecordingTitle()); });
     auto* lines = new QVBoxLayout;
     lines->setSpacing(int(Theme::Space::xxs));
     lines->addWidget(ManualRows::wrapping(
@@ -244,7 +249,7 @@ QWidget* MeetingsView::buildRecordingControls()
     auto* column = columnOf(w, Theme::Space::md);
     auto* row = rowLayout(Theme::Space::xxl);
     m_stop = new StopButton;
-    connect(m_stop, &QAbstractButton::clicked, this, [this] { m_state.stopMeetingRecording(); });
+    connect(m_stop, &QAbstractButton::clicked, this, [this] { m_state.meetings().stopMeetingRecording(); });
     auto* lines = new QVBoxLayout;
     lines->setSpacing(int(Theme::Space::xxs));
     m_elapsed = new TavikLabel(formatHMS(0), Theme::monoTimer(), Theme::text);
@@ -284,13 +289,13 @@ QWidget* MeetingsView::buildDoneControls()
     m_openRecord = new TavikPillButton(u"회의록 보기"_s, Theme::Tone::primary);
     m_newRecording = new TavikPillButton(u"새 녹음"_s, Theme::Tone::quiet);
     connect(m_openRecord, &QPushButton::clicked, this, [this] {
-        const AppState::RecordingPhase phase = m_state.recordingPhase();
-        if (phase.kind != AppState::RecordingPhase::Case::done)
+        const MeetingRecordingController::RecordingPhase phase = m_state.meetings().recordingPhase();
+        if (phase.kind != MeetingRecordingController::RecordingPhase::Case::done)
             return;
         if (const auto record = findRecording(phase.recordId))
             select(record);
     });
-    connect(m_newRecording, &QPushButton::clicked, this, [this] { m_state.resetRecordingPhase(); });
+    connect(m_newRecording, &QPushButton::clicked, this, [this] { m_state.meetings().resetRecordingPhase(); });
     buttons->addStretch(1);
     buttons->addWidget(m_openRecord);
     buttons->addWidget(m_newRecording);
@@ -312,7 +317,7 @@ QWidget* MeetingsView::buildFailedControls()
     m_failedMessage->setContentsMargins(int(Theme::Space::screen), 0, int(Theme::Space::screen), 0);
     column->addWidget(m_failedMessage);
     m_retry = new TavikPillButton(u"다시 시도"_s, Theme::Tone::secondary);
-    connect(m_retry, &QPushButton::clicked, this, [this] { m_state.resetRecordingPhase(); });
+    connect(m_retry, &QPushButton::clicked, this, [this] { m_state.meetings().resetRecordingPhase(); });
     column->addWidget(m_retry, 0, Qt::AlignHCenter);
     return w;
 }
@@ -350,7 +355,7 @@ void MeetingsView::refreshHistory()
     static_cast<HistoryList*>(m_history)->fitRows();
     // Not from inside the model's own signal.
     QMetaObject::invokeMethod(this, &MeetingsView::extendHistoryNearView, Qt::QueuedConnection);
-    if (m_state.recordingPhase().kind == AppState::RecordingPhase::Case::done)
+    if (m_state.meetings().recordingPhase().kind == MeetingRecordingController::RecordingPhase::Case::done)
         applyPhase();
 }
 
@@ -380,8 +385,8 @@ std::shared_ptr<MeetingRecordingModel> MeetingsView::findRecording(const QUuid& 
 
 void MeetingsView::applyPhase()
 {
-    using C = AppState::RecordingPhase::Case;
-    const AppState::RecordingPhase phase = m_state.recordingPhase();
+    using C = MeetingRecordingController::RecordingPhase::Case;
+    const MeetingRecordingController::RecordingPhase phase = m_state.meetings().recordingPhase();
     QWidget* shown = m_idle;
     switch (phase.kind) {
     case C::idle: shown = m_idle; break;
@@ -426,8 +431,8 @@ void MeetingsView::applyPhase()
 
 void MeetingsView::applyLevels()
 {
-    m_elapsed->setText(formatHMS(m_state.recordingElapsed()));
-    m_meter->setLevels(m_state.audioInputLevelDb(), m_state.audioAverageLevelDb());
+    m_elapsed->setText(formatHMS(m_state.meetings().recordingElapsed()));
+    m_meter->setLevels(m_state.meetings().audioInputLevelDb(), m_state.meetings().audioAverageLevelDb());
 }
 
 void MeetingsView::rebuildMeetingPicker()

@@ -1,6 +1,7 @@
 #include "NotificationCenterView.h"
 
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/CaptureController.h"
 #include "TavikApp/UI/Community/BoardWidgets.h"
 #include "TavikApp/UI/Components/RowChanges.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
@@ -140,7 +141,7 @@ NotificationCenterView::NotificationCenterView(AppState& appState, RecordContext
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(BoardWidgets::scrollPage(page));
 
-    connect(m_markAll, &QAbstractButton::clicked, this, [this] { m_state.markAllNotificationsRead(); });
+    connect(m_markAll, &QAbstractButton::clicked, this, [this] { m_state.captures().markAllNotificationsRead(); });
     connect(m_showRead, &QCheckBox::toggled, this, [this](bool on) { m_readPanel->setVisible(on); });
     // One rebuild after a burst of row changes (a save moves many rows).
     auto queue = [this] {
@@ -170,10 +171,10 @@ void NotificationCenterView::rebuild()
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const std::shared_ptr<AppNotificationModel> notification = m_model->at(row);
         const QUuid id = notification->id();
-        auto remove = [this, id] { m_state.deleteNotification(id); };
+        auto remove = [this, id] { m_state.captures().deleteNotification(id); };
         if (!notification->isRead()) {
             auto* widget = new NotificationRow(
-                *notification, false, [this, id] { m_state.markNotificationRead(id); }, remove);
+                *notification, false, [this, id] { m_state.captures().markNotificationRead(id); }, remove);
             m_unreadList->addWidget(widget);
             m_unreadRows.append(widget);
         } else if (++readCount <= readRowLimit) {

@@ -2,7 +2,9 @@
 
 #include "ReportTextView.h"
 #include "TavikApp/Services/AIService.h"
+#include "TavikApp/State/AIAutomationController.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/DailyReportController.h"
 #include "TavikApp/UI/Components/TavikAccessibility.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikEmptyState.h"
@@ -201,10 +203,10 @@ ReportView::ReportView(AppState& state, QWidget* parent)
 
     tavikScrollingScreen(this, m_scroll, stack, Theme::Layout::roomyScreenPadding);
 
-    connect(&m_state, &AppState::isAIBusyChanged, this, &ReportView::refresh);
-    connect(&m_state, &AppState::lastSummaryMarkdownChanged, this, &ReportView::refresh);
-    connect(&m_state, &AppState::lastSummaryFailureChanged, this, &ReportView::refresh);
-    connect(&m_state, &AppState::lastAutoReportAtChanged, this, &ReportView::refresh);
+    connect(&m_state.automation(), &AIAutomationController::isAIBusyChanged, this, &ReportView::refresh);
+    connect(&m_state.report(), &DailyReportController::lastSummaryMarkdownChanged, this, &ReportView::refresh);
+    connect(&m_state.report(), &DailyReportController::lastSummaryFailureChanged, this, &ReportView::refresh);
+    connect(&m_state.report(), &DailyReportController::lastAutoReportAtChanged, this, &ReportView::refresh);
     refresh();
 }
 
@@ -216,9 +218,9 @@ void ReportView::showEvent(QShowEvent* event)
 
 void ReportView::refresh()
 {
-    const bool busy = m_state.isAIBusy();
+    const bool busy = m_state.automation().isAIBusy();
     const bool available = AIService::isAvailable();
-    const QString markdown = m_state.lastSummaryMarkdown().value_or(QString());
+    const QString markdown = m_state.report().lastSummaryMarkdown().value_or(QString());
 
     auto* generate = static_cast<GenerateButton*>(m_generate);
     generate->busy = busy;
@@ -235,14 +237,14 @@ void ReportView::refresh()
     m_copy->setSystemImage(m_copied ? u"checkmark"_s : u"doc.on.doc"_s);
     m_badge->setVisible(!available);
 
-    const std::optional<QDateTime> autoAt = m_state.lastAutoReportAt();
+    const std::optional<QDateTime> autoAt = m_state.report().lastAutoReportAt();
     m_autoReport->setVisible(autoAt.has_value());
     m_autoReport->setText(autoAt ? autoReportText(*autoAt) : QString());
 
     const bool showBusy = busy && markdown.isEmpty();
     const bool showReport = !markdown.isEmpty();
     m_busy->setVisible(showBusy);
-    const std::optional<QString> failure = m_state.lastSummaryFailure();
+    const std::optional<QString> failure = m_state.report().lastSummaryFailure();
     m_failure->setVisible(showReport && failure.has_value());
     m_failure->setText(failure.value_or(QString()));
     m_reportSurface->setVisible(showReport);
@@ -254,12 +256,12 @@ void ReportView::refresh()
 void ReportView::generate()
 {
     // The outcome shows through the central state's published values.
-    m_state.generateDailySummary();
+    m_state.report().generateDailySummary();
 }
 
 void ReportView::copy()
 {
-    const QString markdown = m_state.lastSummaryMarkdown().value_or(QString());
+    const QString markdown = m_state.report().lastSummaryMarkdown().value_or(QString());
     if (markdown.isEmpty())
         return;
     QClipboard* clipboard = QGuiApplication::clipboard();

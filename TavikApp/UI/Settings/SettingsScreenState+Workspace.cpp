@@ -1,6 +1,7 @@
 #include "SettingsScreenState.h"
 
 #include "TavikApp/Services/GoogleWorkspaceSyncService.h"
+#include "TavikApp/State/AIAutomationController.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Components/UserFacingError.h"
 #include "TavikApp/Utils/LocaleFormat.h"
@@ -192,7 +193,7 @@ QCoro::Task<void> SettingsScreenState::runSync(QPointer<SettingsScreenState> sel
     // The buttons stay off until the analysis of the new mail has returned.
     const QPointer<AppState> state = self->m_appState;
     if (state)
-        co_await state->analyzeEmailsForTasks(true);
+        co_await state->automation().analyzeEmailsForTasks(true);
     if (!self)
         co_return;
     self->m_workspaceBusy = false;

@@ -11,6 +11,7 @@
 #include "TavikApp/Services/GoogleWorkspaceSyncService.h"
 #include "TavikApp/Services/TranscriptionPreferences.h"
 #include "TavikApp/Services/ZadeAuthSession.h"
+#include "TavikApp/State/AIAutomationController.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/Utils/LocaleFormat.h"
 #include "TavikApp/Utils/Scheduler.h"
@@ -142,13 +143,13 @@ QCoro::Task<void> SettingsScreenState::runEmailAnalysis(QPointer<SettingsScreenS
     self->changedScreen();
     const qint64 before = self->currentEmailTaskCount();
     const QPointer<AppState> state = self->m_appState;
-    AppState::EmailScanOutcome outcome = AppState::EmailScanOutcome::unavailable;
+    AIAutomationController::EmailScanOutcome outcome = AIAutomationController::EmailScanOutcome::unavailable;
     if (state)
-        outcome = co_await state->analyzeEmailsForTasks(true);
+        outcome = co_await state->automation().analyzeEmailsForTasks(true);
     if (!self)
         co_return;
     const qint64 created = std::max<qint64>(0, self->currentEmailTaskCount() - before);
-    using Outcome = AppState::EmailScanOutcome;
+    using Outcome = AIAutomationController::EmailScanOutcome;
     switch (outcome) {
     case Outcome::busy: self->m_emailAnalysisMessage = emailAnalysisBusyText; break;
     case Outcome::unavailable: self->m_emailAnalysisMessage = emailAnalysisUnavailableText; break;

@@ -1,6 +1,7 @@
 #include "NaturalTaskAddSheet.h"
 
 #include "TavikApp/Services/AIService.h"
+#include "TavikApp/State/AIAutomationController.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPanel.h"
@@ -73,7 +74,7 @@ NaturalTaskAddSheet::NaturalTaskAddSheet(AppState& state, QWidget* parent, OnCre
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_create, &QPushButton::clicked, this, [this] { createTask(); });
     connect(m_editor, &QPlainTextEdit::textChanged, this, &NaturalTaskAddSheet::refresh);
-    connect(&state, &AppState::isAIBusyChanged, this, &NaturalTaskAddSheet::refresh);
+    connect(&state.automation(), &AIAutomationController::isAIBusyChanged, this, &NaturalTaskAddSheet::refresh);
     connect(&ThemeController::shared(), &ThemeController::appearanceChanged, this, &NaturalTaskAddSheet::styleEditor);
     styleEditor();
     refresh();
@@ -123,7 +124,7 @@ void NaturalTaskAddSheet::refresh()
     const bool available = AIService::isAvailable();
     // Busy while any AI job of the state runs, and while this sheet's own
     // call runs (without a key it waits on no AI job): one press, one task.
-    const bool busy = m_creating || (m_state && m_state->isAIBusy());
+    const bool busy = m_creating || (m_state && m_state->automation().isAIBusy());
     if (busy) {
         // Only the spinner, on a button as wide as it was.
         m_create->setMinimumWidth(qMax(m_create->minimumWidth(), m_create->sizeHint().width()));
@@ -167,7 +168,7 @@ QCoro::Task<void> NaturalTaskAddSheet::createTask()
 
     std::optional<QUuid> id;
     try {
-        id = co_await state->createTaskFromNaturalLanguage(text);
+        id = co_await state->automation().createTaskFromNaturalLanguage(text);
     } catch (...) {
         id.reset();
     }

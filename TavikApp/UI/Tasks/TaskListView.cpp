@@ -10,6 +10,7 @@
 #include "TavikApp/Models/Store/RecordListModel.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Services/ApiService.h"
+#include "TavikApp/State/AIAutomationController.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikDivider.h"
@@ -278,8 +279,8 @@ TaskListView::TaskListView(AppState& state, RecordContext& context, ApiService* 
     column->addWidget(m_content, 1);
 
     connect(m_add, &QAbstractButton::clicked, this, &TaskListView::openQuickAdd);
-    const auto busy = [this] { m_add->setEnabled(!m_state.isAIBusy()); };
-    connect(&m_state, &AppState::isAIBusyChanged, this, busy);
+    const auto busy = [this] { m_add->setEnabled(!m_state.automation().isAIBusy()); };
+    connect(&m_state.automation(), &AIAutomationController::isAIBusyChanged, this, busy);
     busy();
     connect(m_model, &TaskListModel::derived, this, &TaskListView::refreshCounts);
     connect(m_selection, &TaskSelection::changed, this, &TaskListView::selectionChanged);

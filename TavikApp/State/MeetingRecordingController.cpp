@@ -1,5 +1,6 @@
 // The recording pipeline of the central state and the re-runs on a stored
 // meeting record.
+#include "MeetingRecordingController.h"
 #include "AppState.h"
 #include "MeetingActionTasks.h"
 
@@ -130,7 +131,8 @@ bool fileExists(const QString& path)
 
 } // namespace
 
-void AppState::recordingStepFailed(const QPointer<AppState>& self, const QString& failedText, const QString& step)
+void MeetingRecordingController::recordingStepFailed(const QPointer<MeetingRecordingController>& self,
+                                                     const QString& failedText, const QString& step)
 {
     const QString why = describe(std::current_exception());
     if (!self)
@@ -139,61 +141,57 @@ void AppState::recordingStepFailed(const QPointer<AppState>& self, const QString
     VQLog::write(step + u" failed: "_s + why);
 }
 
-AudioRecorder* AppState::newAudioRecorder(QObject* parent, std::shared_ptr<MicrophoneAccess> access)
+AudioRecorder* MeetingRecordingController::newAudioRecorder(QObject* parent, std::shared_ptr<MicrophoneAccess> access)
 {
     auto* recorder = access ? new AudioRecorder(std::move(access)) : new AudioRecorder();
     recorder->setParent(parent);
     return recorder;
 }
 
-void AppState::MeetingTesting::useMicrophoneAccess(AppState& state, std::shared_ptr<MicrophoneAccess> access)
+MeetingRecordingController::MeetingRecordingController(AppState& state, AIService& ai, ApiService* api,
+                                                       CalendarService* calendar)
+    : m_state(state)
+    , m_ai(ai)
+    , m_api(api)
+    , m_calendar(calendar)
 {
-    if (state.m_audioRecorder->isRecording())
-        return;
-    state.cancelRecordingSubscriptions();
-    delete state.m_audioRecorder;
-    state.m_audioRecorder = newAudioRecorder(&state, std::move(access));
 }
 
-AIService& AppState::meetingAI()
+RecordContext* MeetingRecordingController::context() const
 {
-    if (m_meetingServices.ai)
-        return *m_meetingServices.ai;
-    if (!m_ownMeetingAI)
-        m_ownMeetingAI = new AIService(AIService::publicBaseUrl(), this);
-    return *m_ownMeetingAI;
+    return m_state.recordContext();
 }
 
-ApiService& AppState::meetingApi() const
+ApiService& MeetingRecordingController::backendClient() const
 {
-    return m_meetingServices.api ? *m_meetingServices.api : ApiService::shared();
+    return m_api ? *m_api : ApiService::shared();
 }
 
-CalendarService& AppState::meetingCalendar() const
+CalendarService& MeetingRecordingController::calendar() const
 {
-    return m_meetingServices.calendar ? *m_meetingServices.calendar : CalendarService::shared();
+    return m_calendar ? *m_calendar : CalendarService::shared();
 }
 
-void AppState::setRecordingPhase(const RecordingPhase& phase)
+void MeetingRecordingController::setRecordingPhase(const RecordingPhase& phase)
 {
     m_recordingPhase = phase;
     Q_EMIT recordingPhaseChanged();
 }
 
-bool AppState::meetingWorkRunning() const
+bool MeetingRecordingController::meetingWorkRunning() const
 {
     using C = RecordingPhase::Case;
     const C kind = m_recordingPhase.kind;
     return m_recordingStarting || kind == C::recording || kind == C::transcribing || kind == C::summarizing;
 }
 
-void AppState::resetRecordingPhase()
+void MeetingRecordingController::resetRecordingPhase()
 {
     setRecordingPhase(RecordingPhase::idle());
     m_pendingMeetingTitle.reset();
 }
 
-void AppState::cancelRecordingSubscriptions()
+void MeetingRecordingController::cancelRecordingSubscriptions()
 {
     if (m_recordingElapsedSub)
         disconnect(m_recordingElapsedSub);
@@ -203,23 +201,24 @@ void AppState::cancelRecordingSubscriptions()
     m_recordingLevelSubs.clear();
 }
 
-QCoro::Task<std::optional<QString>> AppState::resolveMeetingTitle(std::optional<QString> explicitTitle)
+QCoro::Task<std::optional<QString>> MeetingRecordingController::resolveMeetingTitle(
+    std::optional<QString> explicitTitle)
 {
     if (explicitTitle) {
         const QString trimmed = explicitTitle->trimmed();
         if (!trimmed.isEmpty())
             co_return trimmed;
     }
-    CalendarService& calendar = meetingCalendar();
+    CalendarService& calendar = this->calendar();
     calendar.refreshAuthorizationStatus();
     const QDateTime now = Clock::now();
     QSet<QString> hidden;
-    if (m_context) {
-        for (const auto& mark : m_context->fetch<HiddenMeetingModel>())
+    if (context()) {
+        for (const auto& mark : context()->fetch<HiddenMeetingModel>())
             hidden.insert(mark->meetingId());
     }
-    const QPointer<AppState> self(this);
-    const QList<Meeting> meetings = co_await calendar.todaysEvents(m_context.get());
+    const QPointer<MeetingRecordingController> self(this);
+    const QList<Meeting> meetings = co_await calendar.todaysEvents(context());
     if (!self)
         co_return std::nullopt;
     for (const Meeting& meeting : meetings) {
@@ -229,14 +228,14 @@ QCoro::Task<std::optional<QString>> AppState::resolveMeetingTitle(std::optional<
     co_return std::nullopt;
 }
 
-QCoro::Task<> AppState::startMeetingRecording(std::optional<QString> explicitTitle)
+QCoro::Task<> MeetingRecordingController::startMeetingRecording(std::optional<QString> explicitTitle)
 {
     using C = RecordingPhase::Case;
     const C kind = m_recordingPhase.kind;
     if (m_recordingStarting || !(kind == C::idle || kind == C::done || kind == C::failed))
         co_return;
     m_recordingStarting = true;
-    const QPointer<AppState> self(this);
+    const QPointer<MeetingRecordingController> self(this);
     try {
         cancelRecordingSubscriptions();
         std::optional<QString> title = co_await resolveMeetingTitle(std::move(explicitTitle));
@@ -285,13 +284,13 @@ QCoro::Task<> AppState::startMeetingRecording(std::optional<QString> explicitTit
     }
 }
 
-QCoro::Task<> AppState::stopMeetingRecording()
+QCoro::Task<> MeetingRecordingController::stopMeetingRecording()
 {
     using C = RecordingPhase::Case;
     // A second stop must not reset a pipeline that is still at work.
     if (m_recordingPhase.kind == C::transcribing || m_recordingPhase.kind == C::summarizing)
         co_return;
-    const QPointer<AppState> self(this);
+    const QPointer<MeetingRecordingController> self(this);
     try {
         const AudioRecorder::LevelStats stats = m_audioRecorder->levelStats();
         const std::optional<AudioRecorder::Recording> recording = m_audioRecorder->stop();
@@ -320,10 +319,10 @@ QCoro::Task<> AppState::stopMeetingRecording()
                 shortest(stats.averageDb), shortest(stats.peakDb), QString::number(stats.samples)));
             // A quiet meeting may still hold speech: kept for the sheet to
             // transcribe or delete, as after a failed transcription.
-            if (m_context) {
-                m_context->insert(
+            if (context()) {
+                context()->insert(
                     MeetingRecordingModel::make(recording->path, duration, recording->startedAt, Clock::now(), title));
-                saveIgnoringFailure(*m_context);
+                saveIgnoringFailure(*context());
             }
             co_return;
         }
@@ -334,9 +333,9 @@ QCoro::Task<> AppState::stopMeetingRecording()
         const std::shared_ptr<MeetingRecordingModel> record =
             MeetingRecordingModel::make(recording->path, duration, recording->startedAt, Clock::now(), title);
         const QUuid recordId = record->id();
-        if (m_context) {
-            m_context->insert(record);
-            saveIgnoringFailure(*m_context);
+        if (context()) {
+            context()->insert(record);
+            saveIgnoringFailure(*context());
         }
 
         std::optional<QString> minutesWritten;
@@ -345,18 +344,18 @@ QCoro::Task<> AppState::stopMeetingRecording()
                 recording->path, TranscriptionPreferences::language(), TranscriptionPreferences::onDeviceOnly());
             if (!self)
                 co_return;
-            storeTranscript(m_context.get(), *record, result);
+            storeTranscript(context(), *record, result);
             VQLog::write(
                 u"transcribed %1 chars via %2"_s.arg(QString::number(Graphemes::count(result.text)), result.engine));
 
             if (AIService::isAvailable() && !result.text.isEmpty()) {
                 setRecordingPhase(RecordingPhase::summarizing());
-                const QString minutes = co_await meetingAI().generateMeetingMinutes(result.text, title, {});
+                const QString minutes = co_await m_ai.generateMeetingMinutes(result.text, title, {});
                 if (!self)
                     co_return;
                 record->setMinutes(minutes);
-                if (m_context)
-                    saveIgnoringFailure(*m_context);
+                if (context())
+                    saveIgnoringFailure(*context());
                 VQLog::write(u"minutes generated"_s);
                 minutesWritten = minutes;
                 co_await createActionTasksFromMeeting(minutes, result.text, title);
@@ -368,17 +367,17 @@ QCoro::Task<> AppState::stopMeetingRecording()
             co_return;
         }
 
-        if (m_context) {
+        if (context()) {
             const QString taskTitle =
                 title ? u"회의: "_s + *title : u"회의 - "_s + LocaleFormat::shortTime(record->startedAt());
             const std::shared_ptr<TaskModel> task =
                 TaskModel::make(taskTitle, taskNotes(minutesWritten, *record), true, std::nullopt,
                                 TaskPlanningBucket::today, VQTask::Priority::none, duration);
             task->setCompletedAt(Clock::now());
-            m_context->insert(task);
-            CloudDataSyncService::createTask(*task, meetingApi());
+            context()->insert(task);
+            CloudDataSyncService::createTask(*task, backendClient());
             record->setLinkedTaskId(task->id());
-            saveIgnoringFailure(*m_context);
+            saveIgnoringFailure(*context());
         }
         setRecordingPhase(RecordingPhase::done(recordId));
     } catch (...) {
@@ -386,7 +385,7 @@ QCoro::Task<> AppState::stopMeetingRecording()
     }
 }
 
-void AppState::stopMeetingRecordingAtShutdown()
+void MeetingRecordingController::stopMeetingRecordingAtShutdown()
 {
     cancelRecordingSubscriptions();
     if (!m_audioRecorder->isRecording())
@@ -398,32 +397,32 @@ void AppState::stopMeetingRecordingAtShutdown()
         RecordFiles::remove(recording->path);
         return;
     }
-    if (!m_context)
+    if (!context())
         return;
-    m_context->insert(MeetingRecordingModel::make(recording->path, recording->duration, recording->startedAt,
+    context()->insert(MeetingRecordingModel::make(recording->path, recording->duration, recording->startedAt,
                                                   Clock::now(), m_pendingMeetingTitle));
-    saveIgnoringFailure(*m_context);
+    saveIgnoringFailure(*context());
 }
 
-QCoro::Task<int> AppState::createActionTasksFromMeeting(QString minutes, QString transcript,
-                                                        std::optional<QString> meetingTitle)
+QCoro::Task<int> MeetingRecordingController::createActionTasksFromMeeting(QString minutes, QString transcript,
+                                                                          std::optional<QString> meetingTitle)
 {
-    if (!m_context)
+    if (!context())
         co_return 0;
     std::optional<QString> hint;
-    if (const auto settings = m_context->fetchFirst<SettingsModel>())
+    if (const auto settings = context()->fetchFirst<SettingsModel>())
         hint = nilIfEmpty(settings->userDisplayName());
 
-    const QPointer<AppState> self(this);
+    const QPointer<MeetingRecordingController> self(this);
     QList<AIService::MeetingActionItem> items;
     try {
-        items = co_await meetingAI().actionItemsFromMeeting(minutes, transcript, meetingTitle, hint);
+        items = co_await m_ai.actionItemsFromMeeting(minutes, transcript, meetingTitle, hint);
     } catch (...) {
         const QString why = describe(std::current_exception());
         VQLog::write(u"meeting action task extraction failed: "_s + why);
         co_return 0;
     }
-    if (!self || !m_context)
+    if (!self || !context())
         co_return 0;
     if (items.isEmpty()) {
         VQLog::write(u"meeting action tasks: none"_s);
@@ -431,7 +430,7 @@ QCoro::Task<int> AppState::createActionTasksFromMeeting(QString minutes, QString
     }
 
     const QString mark = MeetingActionTasks::marker(meetingTitle);
-    const QSet<QString> taken = MeetingActionTasks::takenTitles(*m_context, mark);
+    const QSet<QString> taken = MeetingActionTasks::takenTitles(*context(), mark);
     const QString meetingLine = u"회의: "_s + meetingTitle.value_or(u"제목 없음"_s);
     const QStringList keywords = meetingTitle ? QStringList{*meetingTitle} : QStringList{};
     int created = 0;
@@ -444,20 +443,20 @@ QCoro::Task<int> AppState::createActionTasksFromMeeting(QString minutes, QString
         const std::shared_ptr<TaskModel> task =
             TaskModel::make(item.title, notes, false, std::nullopt, TaskPlanningBucket::today, VQTask::Priority::none,
                             std::nullopt, keywords);
-        m_context->insert(task);
-        CloudDataSyncService::createTask(*task, meetingApi());
+        context()->insert(task);
+        CloudDataSyncService::createTask(*task, backendClient());
         ++created;
     }
-    saveIgnoringFailure(*m_context);
+    saveIgnoringFailure(*context());
     VQLog::write(u"meeting action tasks created: %1 (%2 suggested, dupes skipped)"_s.arg(created).arg(items.size()));
     co_return created;
 }
 
-QCoro::Task<> AppState::retranscribe(QUuid recordingId)
+QCoro::Task<> MeetingRecordingController::retranscribe(QUuid recordingId)
 {
-    if (!m_context || meetingWorkRunning())
+    if (!context() || meetingWorkRunning())
         co_return;
-    const std::shared_ptr<MeetingRecordingModel> record = findRecording(*m_context, recordingId);
+    const std::shared_ptr<MeetingRecordingModel> record = findRecording(*context(), recordingId);
     if (!record) {
         setRecordingPhase(RecordingPhase::failed(kRecordMissingText));
         co_return;
@@ -467,14 +466,14 @@ QCoro::Task<> AppState::retranscribe(QUuid recordingId)
         setRecordingPhase(RecordingPhase::failed(kAudioMissingText));
         co_return;
     }
-    const QPointer<AppState> self(this);
+    const QPointer<MeetingRecordingController> self(this);
     try {
         setRecordingPhase(RecordingPhase::transcribing());
         const SpeechTranscriber::Result result = co_await SpeechTranscriber::transcribeDetailed(
             path, TranscriptionPreferences::language(), TranscriptionPreferences::onDeviceOnly());
         if (!self)
             co_return;
-        storeTranscript(m_context.get(), *record, result);
+        storeTranscript(context(), *record, result);
         const QString id = UuidText::format(record->id());
         VQLog::write(u"retranscribed %1 chars via %2 id=%3"_s.arg(QString::number(Graphemes::count(result.text)),
                                                                   result.engine, id));
@@ -483,31 +482,31 @@ QCoro::Task<> AppState::retranscribe(QUuid recordingId)
         if (AIService::isAvailable() && !result.text.isEmpty()) {
             setRecordingPhase(RecordingPhase::summarizing());
             const QString minutes =
-                co_await meetingAI().generateMeetingMinutes(result.text, record->calendarMeetingTitle(), {});
+                co_await m_ai.generateMeetingMinutes(result.text, record->calendarMeetingTitle(), {});
             if (!self)
                 co_return;
             record->setMinutes(minutes);
-            if (m_context)
-                saveIgnoringFailure(*m_context);
+            if (context())
+                saveIgnoringFailure(*context());
             VQLog::write(u"minutes regenerated id="_s + id);
             minutesWritten = minutes;
         }
-        setMeetingTaskNotes(m_context.get(), *record, taskNotes(minutesWritten, *record));
+        setMeetingTaskNotes(context(), *record, taskNotes(minutesWritten, *record));
         setRecordingPhase(RecordingPhase::done(record->id()));
     } catch (...) {
         recordingStepFailed(self, kRetranscribeFailedText, u"retranscribe"_s);
     }
 }
 
-QCoro::Task<> AppState::regenerateMinutes(QUuid recordingId)
+QCoro::Task<> MeetingRecordingController::regenerateMinutes(QUuid recordingId)
 {
-    if (!m_context || meetingWorkRunning())
+    if (!context() || meetingWorkRunning())
         co_return;
     if (!AIService::isAvailable()) {
         setRecordingPhase(RecordingPhase::failed(kNoAIText));
         co_return;
     }
-    const std::shared_ptr<MeetingRecordingModel> record = findRecording(*m_context, recordingId);
+    const std::shared_ptr<MeetingRecordingModel> record = findRecording(*context(), recordingId);
     if (!record) {
         setRecordingPhase(RecordingPhase::failed(kRecordMissingText));
         co_return;
@@ -517,31 +516,31 @@ QCoro::Task<> AppState::regenerateMinutes(QUuid recordingId)
         setRecordingPhase(RecordingPhase::failed(kNoTranscriptText));
         co_return;
     }
-    const QPointer<AppState> self(this);
+    const QPointer<MeetingRecordingController> self(this);
     try {
         setRecordingPhase(RecordingPhase::summarizing());
-        const QString minutes =
-            co_await meetingAI().generateMeetingMinutes(transcript, record->calendarMeetingTitle(), {});
+        const QString minutes = co_await m_ai.generateMeetingMinutes(transcript, record->calendarMeetingTitle(), {});
         if (!self)
             co_return;
         record->setMinutes(minutes);
-        if (m_context)
-            saveIgnoringFailure(*m_context);
+        if (context())
+            saveIgnoringFailure(*context());
         VQLog::write(u"minutes regenerated id=%1 (transcript reused)"_s.arg(UuidText::format(record->id())));
-        setMeetingTaskNotes(m_context.get(), *record, minutes);
+        setMeetingTaskNotes(context(), *record, minutes);
         setRecordingPhase(RecordingPhase::done(record->id()));
     } catch (...) {
         recordingStepFailed(self, kMinutesAgainFailedText, u"regenerateMinutes"_s);
     }
 }
 
-QCoro::Task<AppState::ActionItemsOutcome> AppState::extractActionItems(QUuid recordingId)
+QCoro::Task<MeetingRecordingController::ActionItemsOutcome> MeetingRecordingController::extractActionItems(
+    QUuid recordingId)
 {
-    if (!m_context) {
+    if (!context()) {
         const ActionItemsOutcome outcome{0, u"modelContext 없음"_s};
         co_return outcome;
     }
-    const std::shared_ptr<MeetingRecordingModel> record = findRecording(*m_context, recordingId);
+    const std::shared_ptr<MeetingRecordingModel> record = findRecording(*context(), recordingId);
     if (!record) {
         const ActionItemsOutcome outcome{0, u"회의 녹음을 찾을 수 없습니다"_s};
         co_return outcome;

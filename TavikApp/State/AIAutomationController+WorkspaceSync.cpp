@@ -1,6 +1,7 @@
 // The central state's trigger of the Google Workspace sync: 30 s after
 // start and every 900 s, at most one sync at a time and one start per 900 s
 // unless forced; mail that came in is scanned for tasks at once.
+#include "AIAutomationController.h"
 #include "AppState.h"
 
 #include "AppStateAIGuards.h"
@@ -18,14 +19,9 @@ namespace {
 constexpr qint64 kLeastSecondsBetweenSyncs = 900;
 }
 
-void AppState::setWorkspaceSyncSource(WorkspaceSyncSource* source)
+void AIAutomationController::installGoogleWorkspaceSyncTriggers()
 {
-    m_workspaceSync = source;
-}
-
-void AppState::installGoogleWorkspaceSyncTriggers()
-{
-    const QPointer<AppState> self(this);
+    const QPointer<AIAutomationController> self(this);
     Scheduler::instance().singleShot(u"AppState.googleWorkspaceSyncFirst"_s, 30s, this,
                                      [self] { runGoogleWorkspaceSync(self); });
     if (m_googleWorkspaceSyncTimer)
@@ -34,7 +30,7 @@ void AppState::installGoogleWorkspaceSyncTriggers()
                                                                  [self] { runGoogleWorkspaceSync(self); });
 }
 
-QCoro::Task<void> AppState::runGoogleWorkspaceSync(QPointer<AppState> self)
+QCoro::Task<void> AIAutomationController::runGoogleWorkspaceSync(QPointer<AIAutomationController> self)
 {
     try {
         if (self)
@@ -44,11 +40,11 @@ QCoro::Task<void> AppState::runGoogleWorkspaceSync(QPointer<AppState> self)
     }
 }
 
-QCoro::Task<void> AppState::syncGoogleWorkspaceIfNeeded(bool force)
+QCoro::Task<void> AIAutomationController::syncGoogleWorkspaceIfNeeded(bool force)
 {
-    if (!m_context || !m_workspaceSync)
+    if (!context() || !m_workspaceSync)
         co_return;
-    const QPointer<AppState> self(this);
+    const QPointer<AIAutomationController> self(this);
     WorkspaceSyncSource* const source = m_workspaceSync;
     GoogleWorkspaceConnectionState connection;
     try {
@@ -56,7 +52,7 @@ QCoro::Task<void> AppState::syncGoogleWorkspaceIfNeeded(bool force)
     } catch (...) {
         co_return;
     }
-    if (!self || !self->m_context || !connection.isConfigured || !connection.isConnected
+    if (!self || !self->context() || !connection.isConfigured || !connection.isConnected
         || connection.accounts.isEmpty())
         co_return;
     if (self->m_googleWorkspaceSyncInFlight)
@@ -67,12 +63,12 @@ QCoro::Task<void> AppState::syncGoogleWorkspaceIfNeeded(bool force)
         co_return;
 
     // The start counts, whatever the sync's outcome.
-    const FlagHold<AppState> inFlight(self, &self->m_googleWorkspaceSyncInFlight);
+    const FlagHold<AIAutomationController> inFlight(self, &self->m_googleWorkspaceSyncInFlight);
     self->m_lastGoogleWorkspaceSyncAt = now;
     QList<GoogleWorkspaceSyncResult> results;
     std::optional<QString> failure;
     try {
-        results = co_await source->syncAll(self->m_context.get());
+        results = co_await source->syncAll(self->context());
     } catch (const GoogleWorkspaceFailure& e) {
         failure = e.description();
     } catch (...) {

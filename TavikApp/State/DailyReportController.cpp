@@ -1,7 +1,10 @@
 // The daily report of the central state: one run through the AI, the
 // automatic run of the chosen weekdays, and the texts the screens show.
+#include "DailyReportController.h"
 #include "AppState.h"
+#include "AIAutomationController.h"
 #include "AppStateAIGuards.h"
+#include "CaptureController.h"
 #include "DailyReportGathering.h"
 #include "HourMinute.h"
 
@@ -22,9 +25,9 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-const QString AppState::reportNoKeyText = u"Gemini API 키가 설정돼 있지 않습니다."_s;
-const QString AppState::reportNothingText = u"오늘 기록된 작업/회의가 없습니다."_s;
-const QString AppState::reportFailedText = u"요약을 생성하지 못했습니다. 잠시 후 다시 시도해 주세요."_s;
+const QString DailyReportController::reportNoKeyText = u"Gemini API 키가 설정돼 있지 않습니다."_s;
+const QString DailyReportController::reportNothingText = u"오늘 기록된 작업/회의가 없습니다."_s;
+const QString DailyReportController::reportFailedText = u"요약을 생성하지 못했습니다. 잠시 후 다시 시도해 주세요."_s;
 
 namespace {
 
@@ -34,12 +37,19 @@ constexpr std::pair<int, int> defaultAutoReportTime{17, 30};
 
 } // namespace
 
-void AppState::setCalendarService(CalendarService* calendar)
+DailyReportController::DailyReportController(AppState& state, AIService& ai, CalendarService* calendar)
+    : m_state(state)
+    , m_ai(ai)
+    , m_calendar(calendar)
 {
-    m_calendar = calendar;
 }
 
-void AppState::finishReport(const QString& text, bool isReport)
+CalendarService& DailyReportController::calendar() const
+{
+    return m_calendar ? *m_calendar : CalendarService::shared();
+}
+
+void DailyReportController::finishReport(const QString& text, bool isReport)
 {
     if (isReport) {
         m_holdsReport = true;
@@ -59,16 +69,16 @@ void AppState::finishReport(const QString& text, bool isReport)
     }
 }
 
-QCoro::Task<AppState::ReportOutcome> AppState::generateDailySummary()
+QCoro::Task<DailyReportController::ReportOutcome> DailyReportController::generateDailySummary()
 {
-    if (!m_context)
+    if (!m_state.recordContext())
         co_return ReportOutcome::noContext;
     if (!AIService::isAvailable()) {
         finishReport(reportNoKeyText, false);
         co_return ReportOutcome::noKey;
     }
-    const QPointer<AppState> self(this);
-    AIJobGuard busy(this);
+    const QPointer<DailyReportController> self(this);
+    AIJobGuard busy(&m_state.automation());
 
     const QDateTime now = Clock::now();
     const QTimeZone zone = QTimeZone::systemTimeZone();
@@ -78,32 +88,34 @@ QCoro::Task<AppState::ReportOutcome> AppState::generateDailySummary()
 
     // The calendar's own store is read off the main thread; the record
     // store is read afterwards in one piece.
-    CalendarService& calendar = m_calendar ? *m_calendar : CalendarService::shared();
+    CalendarService& calendar = this->calendar();
     calendar.refreshAuthorizationStatus();
-    const QList<Meeting> meetings = co_await calendar.events(start, end, m_context.get());
-    if (!self || !m_context)
+    const QList<Meeting> meetings = co_await calendar.events(start, end, m_state.recordContext());
+    if (!self || !m_state.recordContext())
         co_return ReportOutcome::noContext;
 
     // A day of evidence is read on a worker over a second connection, so the
     // window keeps turning; unsaved changes of the context (or a store in
     // memory, which no second connection reaches) are read here instead.
     std::optional<DailyReportInputs> read;
-    if (!m_context->hasChanges()) {
+    if (!m_state.recordContext()->hasChanges()) {
         std::function<DailyReportInputs(RecordContext&)> gatherDay = [start, end, meetings, now](RecordContext& c) {
             return DailyReport::gather(c, start, end, meetings, now);
         };
-        read = co_await StoreReader::read<DailyReportInputs>(m_context->store(), std::move(gatherDay));
-        if (!self || !m_context)
+        read = co_await StoreReader::read<DailyReportInputs>(m_state.recordContext()->store(), std::move(gatherDay));
+        if (!self || !m_state.recordContext())
             co_return ReportOutcome::noContext;
     }
-    DailyReportInputs in = read ? std::move(*read) : DailyReport::gather(*m_context, start, end, meetings, now);
-    QString reportTemplate = ReportTemplateDefaults::normalized(currentSettingsModel(*m_context)->reportTemplate());
+    DailyReportInputs in =
+        read ? std::move(*read) : DailyReport::gather(*m_state.recordContext(), start, end, meetings, now);
+    QString reportTemplate =
+        ReportTemplateDefaults::normalized(m_state.currentSettingsModel(*m_state.recordContext())->reportTemplate());
     if (in.isEmpty()) {
         finishReport(reportNothingText, false);
         co_return ReportOutcome::nothingToReport;
     }
 
-    const QPointer<AIService> ai(&aiService());
+    const QPointer<AIService> ai(&m_ai);
     QString text;
     std::optional<QString> failure;
     try {
@@ -128,7 +140,7 @@ QCoro::Task<AppState::ReportOutcome> AppState::generateDailySummary()
     co_return ReportOutcome::report;
 }
 
-QSet<int> AppState::autoReportWeekdays(const QString& days)
+QSet<int> DailyReportController::autoReportWeekdays(const QString& days)
 {
     static const QHash<QString, int> numbers{{u"Sun"_s, 1}, {u"Mon"_s, 2}, {u"Tue"_s, 3}, {u"Wed"_s, 4},
                                              {u"Thu"_s, 5}, {u"Fri"_s, 6}, {u"Sat"_s, 7}};
@@ -140,11 +152,12 @@ QSet<int> AppState::autoReportWeekdays(const QString& days)
     return out.isEmpty() ? QSet<int>{2, 3, 4, 5, 6} : out;
 }
 
-void AppState::checkAndFireAutoReport()
+void DailyReportController::checkAndFireAutoReport()
 {
-    if (!m_context)
+    RecordContext* const context = m_state.recordContext();
+    if (!context)
         return;
-    const std::shared_ptr<SettingsModel> settings = currentSettingsModel(*m_context);
+    const std::shared_ptr<SettingsModel> settings = m_state.currentSettingsModel(*context);
     if (!settings->autoReportEnabled())
         return;
     const QDateTime now = Clock::now();
@@ -170,10 +183,10 @@ void AppState::checkAndFireAutoReport()
     m_lastAutoReportFiredFor = dayStart;
     m_lastAutoReportAttemptAt = now;
     VQLog::write(u"auto daily report firing for weekday="_s + QString::number(weekday) + u" time="_s + timeText);
-    runAutoReport(QPointer<AppState>(this), dayStart);
+    runAutoReport(QPointer<DailyReportController>(this), dayStart);
 }
 
-QCoro::Task<void> AppState::runAutoReport(QPointer<AppState> self, QDateTime dayStart)
+QCoro::Task<void> DailyReportController::runAutoReport(QPointer<DailyReportController> self, QDateTime dayStart)
 {
     const ReportOutcome outcome = co_await self->generateDailySummary();
     if (!self)
@@ -187,17 +200,17 @@ QCoro::Task<void> AppState::runAutoReport(QPointer<AppState> self, QDateTime day
     }
 }
 
-void AppState::installAutoReportTriggers()
+void DailyReportController::installAutoReportTriggers()
 {
     Scheduler& scheduler = Scheduler::instance();
     if (m_autoReportTimer)
         m_autoReportTimer->cancel();
-    const QPointer<AppState> self(this);
+    const QPointer<DailyReportController> self(this);
     m_autoReportTimer = scheduler.repeating(u"AppState.autoReportTimer"_s, 60s, this, [self] {
         if (!self)
             return;
         self->checkAndFireAutoReport();
-        self->checkMemoTargets();
+        self->m_state.captures().checkMemoTargets();
     });
     scheduler.singleShot(u"AppState.autoReportNow"_s, 0ms, this, [self] {
         if (self)
@@ -205,7 +218,7 @@ void AppState::installAutoReportTriggers()
     });
 }
 
-void AppState::stopAutoReportTimer()
+void DailyReportController::stopAutoReportTimer()
 {
     if (m_autoReportTimer)
         m_autoReportTimer->cancel();

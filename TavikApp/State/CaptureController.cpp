@@ -6,6 +6,7 @@
 // stored row over with the new values, so after a failed look-up nothing is
 // written for them (the stored row, its task link and fields others wrote
 // stay) and the next report tries again.
+#include "CaptureController.h"
 #include "AppState.h"
 
 #include "TavikApp/Models/ChatConversationModel.h"
@@ -18,6 +19,7 @@
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Models/WebCalendarEventModel.h"
+#include "TavikApp/Services/ApiService.h"
 #include "TavikApp/Services/CloudDataSyncService.h"
 #include "TavikApp/Services/VQLog.h"
 #include "TavikApp/Utils/PoolTask.h"
@@ -89,13 +91,30 @@ PoolTask::WorkerPool& officeScanPool()
 
 } // namespace
 
+CaptureController::CaptureController(AppState& state, ApiService* api, RunningApplicationsProvider runningApplications)
+    : m_state(state)
+    , m_api(api)
+    , m_runningApplications(std::move(runningApplications))
+{
+}
+
+ApiService& CaptureController::backendClient() const
+{
+    return m_api ? *m_api : ApiService::shared();
+}
+
+RecordContext* CaptureController::context() const
+{
+    return m_state.recordContext();
+}
+
 // --- Chat and Jira ---
 
-void AppState::persistChatMessage(const ChatEventPayload& payload, const QDateTime& at)
+void CaptureController::persistChatMessage(const ChatEventPayload& payload, const QDateTime& at)
 {
-    if (!m_context || !payload.threadId)
+    if (!context() || !payload.threadId)
         return;
-    auto conversation = m_context->fetchFirst<ChatConversationModel>(Where::eq(u"threadId"_s, *payload.threadId));
+    auto conversation = context()->fetchFirst<ChatConversationModel>(Where::eq(u"threadId"_s, *payload.threadId));
     const QDateTime messageTime = payload.messageTimestamp.value_or(at);
     if (!conversation) {
         conversation = ChatConversationModel::make(payload.threadId, payload.roomName, payload.participants,
@@ -103,7 +122,7 @@ void AppState::persistChatMessage(const ChatEventPayload& payload, const QDateTi
         conversation->setMessageCount(1);
         if (const auto url = nilIfEmpty(payload.url))
             conversation->setChatUrl(url);
-        m_context->insert(conversation);
+        context()->insert(conversation);
     } else {
         if (messageTime > conversation->lastMessageAt())
             conversation->setLastMessageAt(messageTime);
@@ -122,9 +141,9 @@ void AppState::persistChatMessage(const ChatEventPayload& payload, const QDateTi
     if (const auto text = nilIfEmpty(payload.messageText)) {
         auto snippet = ChatSnippetModel::make(payload.author.value_or(u"unknown"_s), messageTime, *text);
         snippet->setConversation(conversation);
-        m_context->insert(snippet);
+        context()->insert(snippet);
         // The latest snippets by message time, the new one last.
-        QList<std::shared_ptr<ChatSnippetModel>> latest = m_context->fetch<ChatSnippetModel>(FetchDescriptor{
+        QList<std::shared_ptr<ChatSnippetModel>> latest = context()->fetch<ChatSnippetModel>(FetchDescriptor{
             Where::refersTo(u"conversation"_s, conversation.get()), {{u"timestamp"_s, false}}, kKeywordSnippets});
         latest.removeIf([&](const auto& s) { return s == snippet; });
         QStringList texts;
@@ -136,12 +155,12 @@ void AppState::persistChatMessage(const ChatEventPayload& payload, const QDateTi
     scheduleBatchedSave();
 }
 
-void AppState::persistJiraIssue(const JiraIssuePayload& payload, const QDateTime& at)
+void CaptureController::persistJiraIssue(const JiraIssuePayload& payload, const QDateTime& at)
 {
-    if (!m_context)
+    if (!context())
         return;
     QString error;
-    auto issue = m_context->fetchFirst<JiraIssueModel>(Where::eq(u"key"_s, payload.key), {}, &error);
+    auto issue = context()->fetchFirst<JiraIssueModel>(Where::eq(u"key"_s, payload.key), {}, &error);
     if (!error.isEmpty()) {
         VQLog::write(u"Jira issue look-up failed, sighting dropped: "_s + error);
         return;
@@ -151,7 +170,7 @@ void AppState::persistJiraIssue(const JiraIssuePayload& payload, const QDateTime
                                      payload.url);
         issue->setFirstSeenAt(at);
         issue->setLastSeenAt(at);
-        m_context->insert(issue);
+        context()->insert(issue);
     } else {
         issue->setLastSeenAt(at);
         if (const auto v = nilIfEmpty(payload.title))
@@ -167,7 +186,7 @@ void AppState::persistJiraIssue(const JiraIssuePayload& payload, const QDateTime
     }
 
     if (!issue->taskId()) {
-        const auto settings = m_context->fetchFirst<SettingsModel>();
+        const auto settings = context()->fetchFirst<SettingsModel>();
         const std::optional<QString> displayName = settings ? nilIfEmpty(settings->userDisplayName()) : std::nullopt;
         const QString status = issue->status().value_or(QString());
         const bool finished = containsFolded(status, u"done"_s) || containsFolded(status, u"close"_s)
@@ -180,27 +199,27 @@ void AppState::persistJiraIssue(const JiraIssuePayload& payload, const QDateTime
             auto task = TaskModel::make(u"["_s + issue->key() + u"] "_s + issue->title().value_or(u"Jira issue"_s),
                                         notes, false, std::nullopt, TaskPlanningBucket::today, VQTask::Priority::none,
                                         std::nullopt, {issue->key()}, {kJiraSitesDomain});
-            m_context->insert(task);
+            context()->insert(task);
             CloudDataSyncService::createTask(*task, backendClient());
             issue->setTaskId(task->id());
             issue->setTaskAutoGenerated(true);
             VQLog::write(u"auto-task from Jira"_s);
         }
     }
-    saveCapturesNow();
+    saveNow();
 }
 
-void AppState::persistJiraComment(const JiraCommentPayload& payload, const QDateTime& at)
+void CaptureController::persistJiraComment(const JiraCommentPayload& payload, const QDateTime& at)
 {
-    if (!m_context)
+    if (!context())
         return;
     const QString commentId = payload.commentId
         ? *payload.commentId
         : u"auto:"_s + payload.author + u':' + Graphemes::prefix(payload.text, kAutoCommentTextPrefix);
-    auto comment = m_context->fetchFirst<JiraCommentModel>(
+    auto comment = context()->fetchFirst<JiraCommentModel>(
         Where::allOf({Where::eq(u"issueKey"_s, payload.key), Where::eq(u"commentId"_s, commentId)}));
     if (!comment) {
-        m_context->insert(JiraCommentModel::make(payload.key, commentId, payload.author, payload.text,
+        context()->insert(JiraCommentModel::make(payload.key, commentId, payload.author, payload.text,
                                                  payload.createdAt.value_or(at), payload.isMine, payload.url));
         scheduleBatchedSave();
         VQLog::write(u"jira comment captured key="_s + payload.key + u" mine="_s + flagText(payload.isMine));
@@ -214,16 +233,16 @@ void AppState::persistJiraComment(const JiraCommentPayload& payload, const QDate
 
 // --- E-mail, calendar, documents ---
 
-void AppState::persistEmailMessage(const EmailEventPayload& payload, const QDateTime& at)
+void CaptureController::persistEmailMessage(const EmailEventPayload& payload, const QDateTime& at)
 {
-    if (!m_context)
+    if (!context())
         return;
     std::shared_ptr<EmailMessageModel> email;
     if (payload.messageId) {
-        email = m_context->fetchFirst<EmailMessageModel>(Where::eq(u"messageId"_s, *payload.messageId));
+        email = context()->fetchFirst<EmailMessageModel>(Where::eq(u"messageId"_s, *payload.messageId));
     } else {
         const QString prefix = Graphemes::prefix(payload.snippet, kEmailSnippetPrefix);
-        const auto candidates = m_context->fetch<EmailMessageModel>(FetchDescriptor{Where::allOf(
+        const auto candidates = context()->fetch<EmailMessageModel>(FetchDescriptor{Where::allOf(
             {Where::eq(u"threadId"_s, optionalValue(payload.threadId)), Where::eq(u"subject"_s, payload.subject)})});
         for (const auto& candidate : candidates) {
             if (candidate->snippet().startsWith(prefix)) {
@@ -237,7 +256,7 @@ void AppState::persistEmailMessage(const EmailEventPayload& payload, const QDate
 
     if (!email) {
         const EmailDirection direction = emailDirectionFromRaw(payload.direction).value_or(EmailDirection::inbound);
-        m_context->insert(EmailMessageModel::make(payload.messageId, payload.threadId, payload.subject, payload.snippet,
+        context()->insert(EmailMessageModel::make(payload.messageId, payload.threadId, payload.subject, payload.snippet,
                                                   payload.from, payload.to, payload.receivedAt.value_or(at), direction,
                                                   payload.url));
     } else {
@@ -252,19 +271,19 @@ void AppState::persistEmailMessage(const EmailEventPayload& payload, const QDate
     scheduleBatchedSave();
 }
 
-void AppState::persistWebCalendarEvent(const WebCalendarEventPayload& payload)
+void CaptureController::persistWebCalendarEvent(const WebCalendarEventPayload& payload)
 {
-    if (!m_context)
+    if (!context())
         return;
     QString error;
     const auto event =
-        m_context->fetchFirst<WebCalendarEventModel>(Where::eq(u"sourceKey"_s, payload.sourceKey), {}, &error);
+        context()->fetchFirst<WebCalendarEventModel>(Where::eq(u"sourceKey"_s, payload.sourceKey), {}, &error);
     if (!error.isEmpty()) {
         VQLog::write(u"web calendar event look-up failed, report dropped: "_s + error);
         return;
     }
     if (!event) {
-        m_context->insert(WebCalendarEventModel::make(
+        context()->insert(WebCalendarEventModel::make(
             payload.sourceKey, payload.title, payload.start, payload.end, payload.calendarName, payload.attendees,
             payload.url, payload.isAllDay, std::nullopt, std::nullopt, std::nullopt, std::nullopt));
         scheduleBatchedSave();
@@ -285,11 +304,11 @@ void AppState::persistWebCalendarEvent(const WebCalendarEventPayload& payload)
     scheduleBatchedSave();
 }
 
-void AppState::persistGWSDoc(const GWSDocPayload& payload)
+void CaptureController::persistGWSDoc(const GWSDocPayload& payload)
 {
-    if (!m_context)
+    if (!context())
         return;
-    if (const auto doc = documentOfDay(*m_context, payload.docId, payload.openedAt)) {
+    if (const auto doc = documentOfDay(*context(), payload.docId, payload.openedAt)) {
         doc->setTitle(payload.title);
         doc->setLastActiveAt(payload.lastActiveAt);
         if (payload.didEdit)
@@ -299,7 +318,7 @@ void AppState::persistGWSDoc(const GWSDocPayload& payload)
         scheduleBatchedSave();
         return;
     }
-    m_context->insert(GoogleDocActivityModel::make(payload.docId, payload.kind, payload.title, payload.url,
+    context()->insert(GoogleDocActivityModel::make(payload.docId, payload.kind, payload.title, payload.url,
                                                    payload.didEdit, 0, payload.openedAt, payload.lastActiveAt));
     scheduleBatchedSave();
     VQLog::write(u"gws doc captured kind="_s + payload.kind + u" edit="_s + flagText(payload.didEdit));
@@ -307,7 +326,7 @@ void AppState::persistGWSDoc(const GWSDocPayload& payload)
 
 // --- Office documents ---
 
-const QMap<QString, QString>& AppState::officeApps()
+const QMap<QString, QString>& CaptureController::officeApps()
 {
     static const QMap<QString, QString> apps{
         {u"com.microsoft.Word"_s, u"word"_s},
@@ -317,12 +336,20 @@ const QMap<QString, QString>& AppState::officeApps()
     return apps;
 }
 
-void AppState::setRunningApplicationsProvider(RunningApplicationsProvider provider)
+void CaptureController::installOfficeScanTrigger()
 {
-    m_runningApplications = std::move(provider);
+    m_officeDocTimer =
+        Scheduler::instance().repeating(u"AppState.officeDocTimer"_s, 60s, this, [this] { scanOfficeDocs(); });
+    scanOfficeDocs();
 }
 
-void AppState::scanOfficeDocs()
+void CaptureController::stopOfficeScanTimer()
+{
+    if (m_officeDocTimer)
+        m_officeDocTimer->cancel();
+}
+
+void CaptureController::scanOfficeDocs()
 {
     const QDateTime since = WorkDay::start(Clock::now());
     const RunningApplications running = m_runningApplications ? m_runningApplications() : RunningApplications{};
@@ -336,11 +363,11 @@ void AppState::scanOfficeDocs()
     if (apps.isEmpty() || m_officeScanInFlight)
         return;
     m_officeScanInFlight = true;
-    runOfficeScan(QPointer<AppState>(this), since, std::move(apps), running.frontmost);
+    runOfficeScan(QPointer<CaptureController>(this), since, std::move(apps), running.frontmost);
 }
 
-QCoro::Task<void> AppState::runOfficeScan(QPointer<AppState> self, QDateTime since, QMap<QString, QString> apps,
-                                          std::optional<QString> frontmost)
+QCoro::Task<void> CaptureController::runOfficeScan(QPointer<CaptureController> self, QDateTime since,
+                                                   QMap<QString, QString> apps, std::optional<QString> frontmost)
 {
     QList<OfficeDocEntry> entries;
     try {
@@ -356,13 +383,13 @@ QCoro::Task<void> AppState::runOfficeScan(QPointer<AppState> self, QDateTime sin
         self->persistOfficeDoc(entry);
 }
 
-void AppState::persistOfficeDoc(const OfficeDocEntry& entry)
+void CaptureController::persistOfficeDoc(const OfficeDocEntry& entry)
 {
-    if (!m_context)
+    if (!context())
         return;
     const QDateTime now = Clock::now();
     const QString docId = u"office:"_s + entry.path;
-    if (const auto doc = documentOfDay(*m_context, docId, now)) {
+    if (const auto doc = documentOfDay(*context(), docId, now)) {
         doc->setTitle(entry.title);
         if (!nilIfEmpty(doc->url()))
             doc->setUrl(entry.path);
@@ -374,7 +401,7 @@ void AppState::persistOfficeDoc(const OfficeDocEntry& entry)
         scheduleBatchedSave();
         return;
     }
-    m_context->insert(GoogleDocActivityModel::make(docId, entry.kind, entry.title, entry.path, entry.isEditProxy,
+    context()->insert(GoogleDocActivityModel::make(docId, entry.kind, entry.title, entry.path, entry.isEditProxy,
                                                    entry.isEditProxy ? officeScanSeconds : 0, now, now));
     scheduleBatchedSave();
     VQLog::write(u"office doc captured kind="_s + entry.kind + u" edit="_s + flagText(entry.isEditProxy));
@@ -382,7 +409,7 @@ void AppState::persistOfficeDoc(const OfficeDocEntry& entry)
 
 // --- The debounced save ---
 
-void AppState::scheduleBatchedSave()
+void CaptureController::scheduleBatchedSave()
 {
     const QDateTime now = Clock::now();
     if (!m_unsavedSince)
@@ -394,24 +421,18 @@ void AppState::scheduleBatchedSave()
     m_batchedSave = Scheduler::instance().singleShot(u"AppState.batchedSave"_s, delay, this, [this] {
         m_unsavedSince.reset();
         QString error;
-        if (m_context && !m_context->save(&error))
+        if (context() && !context()->save(&error))
             qCWarning(lcState) << "saving the captures failed:" << error;
     });
 }
 
-void AppState::flushBatchedSave()
-{
-    if (m_batchedSave)
-        saveCapturesNow();
-}
-
-bool AppState::saveCapturesNow()
+bool CaptureController::saveNow()
 {
     if (m_batchedSave)
         m_batchedSave->cancel();
     m_unsavedSince.reset();
     QString error;
-    if (!m_context || m_context->save(&error))
+    if (!context() || context()->save(&error))
         return true;
     qCWarning(lcState) << "saving the captures failed:" << error;
     return false;

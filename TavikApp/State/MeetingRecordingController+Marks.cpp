@@ -1,5 +1,6 @@
 // The user's marks on today's calendar meetings: hidden, deleted, attended.
 // Only the attended task is sent to the backend; the marks stay local.
+#include "MeetingRecordingController.h"
 #include "AppState.h"
 
 #include "TavikApp/Models/AttendedMeetingModel.h"
@@ -27,49 +28,51 @@ std::shared_ptr<AttendedMeetingModel> attendedMark(RecordContext& context, const
 
 } // namespace
 
-void AppState::suppressMeeting(const QString& id, const std::optional<QString>& title, HiddenMeetingKind kind)
+void MeetingRecordingController::suppressMeeting(const QString& id, const std::optional<QString>& title,
+                                                 HiddenMeetingKind kind)
 {
-    if (!m_context || id.isEmpty())
+    if (!context() || id.isEmpty())
         return;
-    const std::shared_ptr<HiddenMeetingModel> mark = hiddenMark(*m_context, id);
+    const std::shared_ptr<HiddenMeetingModel> mark = hiddenMark(*context(), id);
     if (!mark) {
-        m_context->insert(HiddenMeetingModel::make(id, title, kind));
-        m_context->save();
+        context()->insert(HiddenMeetingModel::make(id, title, kind));
+        context()->save();
         VQLog::write(u"meeting "_s + toRaw(kind) + u" id="_s + id);
         return;
     }
     if (mark->kind() == HiddenMeetingKind::hide && kind == HiddenMeetingKind::deleted) {
         mark->setKind(HiddenMeetingKind::deleted);
-        m_context->save();
+        context()->save();
         VQLog::write(u"meeting upgraded hide→deleted id="_s + id);
     }
 }
 
-void AppState::hideMeeting(const QString& id, const std::optional<QString>& title)
+void MeetingRecordingController::hideMeeting(const QString& id, const std::optional<QString>& title)
 {
     suppressMeeting(id, title, HiddenMeetingKind::hide);
 }
 
-void AppState::deleteMeeting(const QString& id, const std::optional<QString>& title)
+void MeetingRecordingController::deleteMeeting(const QString& id, const std::optional<QString>& title)
 {
     suppressMeeting(id, title, HiddenMeetingKind::deleted);
     unmarkAttended(id);
 }
 
-void AppState::unhideMeeting(const QString& id)
+void MeetingRecordingController::unhideMeeting(const QString& id)
 {
-    if (!m_context)
+    if (!context())
         return;
-    if (const auto mark = hiddenMark(*m_context, id)) {
-        m_context->remove(mark);
-        m_context->save();
+    if (const auto mark = hiddenMark(*context(), id)) {
+        context()->remove(mark);
+        context()->save();
     }
 }
 
-void AppState::markAttended(const QString& id, const std::optional<QString>& title,
-                            const std::optional<QDateTime>& start, const std::optional<QDateTime>& end)
+void MeetingRecordingController::markAttended(const QString& id, const std::optional<QString>& title,
+                                              const std::optional<QDateTime>& start,
+                                              const std::optional<QDateTime>& end)
 {
-    if (!m_context || id.isEmpty() || attendedMark(*m_context, id))
+    if (!context() || id.isEmpty() || attendedMark(*context(), id))
         return;
     const QDateTime now = Clock::now();
     const double seconds = start && end ? double(start->msecsTo(*end)) / 1000.0 : 0;
@@ -78,26 +81,26 @@ void AppState::markAttended(const QString& id, const std::optional<QString>& tit
         taskTitle, u"📅 캘린더 회의 참석 완료\n(녹음 없음)"_s, true, std::nullopt, TaskPlanningBucket::today,
         VQTask::Priority::none, seconds > 0 ? std::optional<double>(seconds) : std::nullopt);
     task->setCompletedAt(now);
-    m_context->insert(task);
-    CloudDataSyncService::createTask(*task, meetingApi());
-    m_context->insert(AttendedMeetingModel::make(id, title, start, end, task->id()));
-    m_context->save();
+    context()->insert(task);
+    CloudDataSyncService::createTask(*task, backendClient());
+    context()->insert(AttendedMeetingModel::make(id, title, start, end, task->id()));
+    context()->save();
     VQLog::write(u"meeting marked attended id="_s + id);
 }
 
-void AppState::unmarkAttended(const QString& id)
+void MeetingRecordingController::unmarkAttended(const QString& id)
 {
-    if (!m_context)
+    if (!context())
         return;
-    const std::shared_ptr<AttendedMeetingModel> mark = attendedMark(*m_context, id);
+    const std::shared_ptr<AttendedMeetingModel> mark = attendedMark(*context(), id);
     if (!mark)
         return;
     if (const std::optional<QUuid> taskId = mark->taskId()) {
         // Local only: the backend keeps its copy of the completed task.
-        if (const auto task = m_context->fetchFirst<TaskModel>(Where::eq(u"id"_s, *taskId)))
-            m_context->remove(task);
+        if (const auto task = context()->fetchFirst<TaskModel>(Where::eq(u"id"_s, *taskId)))
+            context()->remove(task);
     }
-    m_context->remove(mark);
-    m_context->save();
+    context()->remove(mark);
+    context()->save();
     VQLog::write(u"meeting attend mark removed id="_s + id);
 }

@@ -2,6 +2,7 @@
 // memo target alarm, their only producer. Nothing here is shown or logged:
 // a failed fetch counts as none, a failed save leaves the changes pending
 // in the context for the next save.
+#include "CaptureController.h"
 #include "AppState.h"
 
 #include "TavikApp/Models/AppNotificationModel.h"
@@ -19,44 +20,44 @@ constexpr qsizetype kMemoBodyLength = 200;
 
 } // namespace
 
-void AppState::markNotificationRead(const QUuid& id)
+void CaptureController::markNotificationRead(const QUuid& id)
 {
-    if (!m_context)
+    if (!context())
         return;
-    if (const auto notification = m_context->fetchFirst<AppNotificationModel>(Where::eq(u"id"_s, id))) {
+    if (const auto notification = context()->fetchFirst<AppNotificationModel>(Where::eq(u"id"_s, id))) {
         // Also when already read: the later time replaces the earlier.
         notification->setReadAt(Clock::now());
-        m_context->save();
+        context()->save();
     }
 }
 
-void AppState::markAllNotificationsRead()
+void CaptureController::markAllNotificationsRead()
 {
-    if (!m_context)
+    if (!context())
         return;
     const QDateTime now = Clock::now();
-    for (const auto& notification : m_context->fetch<AppNotificationModel>(FetchDescriptor{Where::isNull(u"readAt"_s)}))
+    for (const auto& notification : context()->fetch<AppNotificationModel>(FetchDescriptor{Where::isNull(u"readAt"_s)}))
         notification->setReadAt(now);
-    m_context->save();
+    context()->save();
 }
 
-void AppState::deleteNotification(const QUuid& id)
+void CaptureController::deleteNotification(const QUuid& id)
 {
-    if (!m_context)
+    if (!context())
         return;
-    if (const auto notification = m_context->fetchFirst<AppNotificationModel>(Where::eq(u"id"_s, id))) {
-        m_context->remove(notification);
-        m_context->save();
+    if (const auto notification = context()->fetchFirst<AppNotificationModel>(Where::eq(u"id"_s, id))) {
+        context()->remove(notification);
+        context()->save();
     }
 }
 
-void AppState::checkMemoTargets()
+void CaptureController::checkMemoTargets()
 {
-    if (!m_context)
+    if (!context())
         return;
     const QDateTime now = Clock::now();
     QString error;
-    const auto armed = m_context->fetch<MemoModel>(
+    const auto armed = context()->fetch<MemoModel>(
         FetchDescriptor{Where::allOf({Where::notNull(u"targetDate"_s), Where::eq(u"targetNotified"_s, false)})},
         &error);
     if (!error.isEmpty())
@@ -69,10 +70,10 @@ void AppState::checkMemoTargets()
             Graphemes::prefix(memo->bodyText().isEmpty() ? memo->title() : memo->bodyText(), kMemoBodyLength);
         const QString title =
             u"메모 목표일이 도래했습니다: "_s + (memo->title().isEmpty() ? u"(제목 없음)"_s : memo->title());
-        m_context->insert(AppNotificationModel::make(memoTargetKind, title, body, memo->id()));
+        context()->insert(AppNotificationModel::make(memoTargetKind, title, body, memo->id()));
         MemoLocalNotifier::notifyMemoTarget(title, body, memo->id());
         // Saved with the notification: the alarm fires once.
         memo->setTargetNotified(true);
     }
-    m_context->save();
+    context()->save();
 }

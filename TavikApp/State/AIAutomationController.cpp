@@ -4,6 +4,7 @@
 // every wait it reaches the state through a QPointer and reads the records
 // afresh (one object per row, so links made meanwhile show), skipping
 // deleted ones.
+#include "AIAutomationController.h"
 #include "AppState.h"
 
 #include "AIAutomationRules.h"
@@ -15,6 +16,7 @@
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Services/AIService.h"
+#include "TavikApp/Services/ApiService.h"
 #include "TavikApp/Services/CloudDataSyncService.h"
 #include "TavikApp/Services/VQLog.h"
 #include "TavikApp/Utils/Scheduler.h"
@@ -94,18 +96,37 @@ QCoro::Task<AIAnswer<T>> answerOf(QCoro::Task<T> request)
     co_return answer;
 }
 
-// The state survived the wait and still works in the context the job began in.
-bool stillCurrent(const QPointer<AppState>& self, const QPointer<RecordContext>& context)
-{
-    return self && context && context == self->recordContext();
-}
-
 } // namespace
 
-AIJobGuard::AIJobGuard(AppState* state) : m_state(state)
+AIAutomationController::AIAutomationController(AppState& state, AIService& ai, ApiService* api,
+                                               WorkspaceSyncSource* workspaceSync)
+    : m_state(state)
+    , m_ai(ai)
+    , m_api(api)
+    , m_workspaceSync(workspaceSync)
 {
-    if (++state->m_aiJobs == 1)
-        Q_EMIT state->isAIBusyChanged();
+}
+
+RecordContext* AIAutomationController::context() const
+{
+    return m_state.recordContext();
+}
+
+ApiService& AIAutomationController::backendClient() const
+{
+    return m_api ? *m_api : ApiService::shared();
+}
+
+bool AIAutomationController::stillCurrent(const QPointer<AIAutomationController>& self,
+                                          const QPointer<RecordContext>& context)
+{
+    return self && context && context == self->context();
+}
+
+AIJobGuard::AIJobGuard(AIAutomationController* controller) : m_state(controller)
+{
+    if (++controller->m_aiJobs == 1)
+        Q_EMIT controller->isAIBusyChanged();
 }
 
 AIJobGuard::~AIJobGuard()
@@ -122,41 +143,19 @@ void AIJobGuard::release()
         Q_EMIT m_state->isAIBusyChanged();
 }
 
-void AppState::setAIService(AIService* service)
-{
-    m_aiService = service;
-}
-
-void AppState::setBackendClient(ApiService* api)
-{
-    m_backendClient = api;
-}
-
-AIService& AppState::aiService()
-{
-    if (!m_aiService)
-        m_aiService = new AIService(AIService::publicBaseUrl(), this);
-    return *m_aiService;
-}
-
-ApiService& AppState::backendClient()
-{
-    return m_backendClient ? *m_backendClient : ApiService::shared();
-}
-
-void AppState::installChatAnalysisTriggers()
+void AIAutomationController::installChatAnalysisTriggers()
 {
     if (!AIService::isAvailable())
         return;
-    const QPointer<AppState> self(this);
+    const QPointer<AIAutomationController> self(this);
     Scheduler::instance().singleShot(u"AppState.chatAnalysisFirst"_s, 90s, this, [self] { runScheduledScans(self); });
     if (m_chatAnalysisTimer)
         m_chatAnalysisTimer->cancel();
-    m_chatAnalysisTimer =
-        Scheduler::instance().repeating(u"AppState.chatAnalysisTimer"_s, 300s, this, [self] { runScheduledScans(self); });
+    m_chatAnalysisTimer = Scheduler::instance().repeating(u"AppState.chatAnalysisTimer"_s, 300s, this,
+                                                          [self] { runScheduledScans(self); });
 }
 
-void AppState::stopAIAutomationTimers()
+void AIAutomationController::stopAIAutomationTimers()
 {
     if (m_chatAnalysisTimer)
         m_chatAnalysisTimer->cancel();
@@ -164,7 +163,7 @@ void AppState::stopAIAutomationTimers()
         m_googleWorkspaceSyncTimer->cancel();
 }
 
-QCoro::Task<void> AppState::runScheduledScans(QPointer<AppState> self)
+QCoro::Task<void> AIAutomationController::runScheduledScans(QPointer<AIAutomationController> self)
 {
     try {
         if (!self)
@@ -180,15 +179,15 @@ QCoro::Task<void> AppState::runScheduledScans(QPointer<AppState> self)
 
 // --- The scans ---
 
-QCoro::Task<void> AppState::autoAnalyzeChatsForTasks(bool force)
+QCoro::Task<void> AIAutomationController::autoAnalyzeChatsForTasks(bool force)
 {
-    if (m_analysisInFlight || !m_context)
+    if (m_analysisInFlight || !context())
         co_return;
     if (!AIService::isAvailable()) {
         VQLog::write(u"autoAnalyzeChats skipped: AI unavailable"_s);
         co_return;
     }
-    const auto settings = m_context->fetchFirst<SettingsModel>();
+    const auto settings = context()->fetchFirst<SettingsModel>();
     if (!force && settings && !settings->autoTaskFromChatEnabled()) {
         VQLog::write(u"autoAnalyzeChats skipped: disabled in settings"_s);
         co_return;
@@ -196,7 +195,7 @@ QCoro::Task<void> AppState::autoAnalyzeChatsForTasks(bool force)
     const FetchDescriptor today{
         Where::allOf({Where::isNull(u"taskId"_s), Where::ge(u"lastMessageAt"_s, WorkDay::currentStart())}),
         {{u"lastMessageAt"_s, false}}};
-    QList<std::shared_ptr<ChatConversationModel>> chats = m_context->fetch<ChatConversationModel>(today);
+    QList<std::shared_ptr<ChatConversationModel>> chats = context()->fetch<ChatConversationModel>(today);
     // The store compares a field with a value only: the counts are compared here.
     if (!force)
         chats.removeIf([](const auto& chat) { return chat->messageCount() <= chat->lastAnalyzedMessageCount(); });
@@ -206,11 +205,11 @@ QCoro::Task<void> AppState::autoAnalyzeChatsForTasks(bool force)
     }
     const std::optional<QString> hint = settings ? nilIfEmpty(settings->userDisplayName()) : std::nullopt;
 
-    const QPointer<AppState> self(this);
-    const QPointer<RecordContext> context(m_context.get());
-    const QPointer<AIService> ai(&aiService());
+    const QPointer<AIAutomationController> self(this);
+    const QPointer<RecordContext> context(this->context());
+    const QPointer<AIService> ai(&m_ai);
     const AIJobGuard busy(this);
-    const FlagHold<AppState> inFlight(self, &m_analysisInFlight);
+    const FlagHold<AIAutomationController> inFlight(self, &m_analysisInFlight);
 
     // Newest first, one batch after another, each applied and saved on its
     // answer: a backlog never grows into one request that times out.
@@ -279,18 +278,18 @@ QCoro::Task<void> AppState::autoAnalyzeChatsForTasks(bool force)
     }
 }
 
-QCoro::Task<void> AppState::autoAnalyzeEmailsForTasks(bool force)
+QCoro::Task<void> AIAutomationController::autoAnalyzeEmailsForTasks(bool force)
 {
     co_await analyzeEmailsForTasks(force);
 }
 
-QCoro::Task<AppState::EmailScanOutcome> AppState::analyzeEmailsForTasks(bool force)
+QCoro::Task<AIAutomationController::EmailScanOutcome> AIAutomationController::analyzeEmailsForTasks(bool force)
 {
     if (m_analysisInFlight)
         co_return EmailScanOutcome::busy;
-    if (!m_context || !AIService::isAvailable())
+    if (!context() || !AIService::isAvailable())
         co_return EmailScanOutcome::unavailable;
-    const auto settings = m_context->fetchFirst<SettingsModel>();
+    const auto settings = context()->fetchFirst<SettingsModel>();
     if (!force && settings && !settings->autoTaskFromChatEnabled())
         co_return EmailScanOutcome::switchedOff;
     const Predicate selection = force
@@ -299,16 +298,16 @@ QCoro::Task<AppState::EmailScanOutcome> AppState::analyzeEmailsForTasks(bool for
         : Where::allOf({Where::isNull(u"taskId"_s), Where::isNull(u"lastAnalyzedAt"_s),
                         Where::eq(u"directionRaw"_s, u"inbound"_s)});
     const QList<std::shared_ptr<EmailMessageModel>> emails =
-        m_context->fetch<EmailMessageModel>(FetchDescriptor{selection, {{u"receivedAt"_s, false}}});
+        context()->fetch<EmailMessageModel>(FetchDescriptor{selection, {{u"receivedAt"_s, false}}});
     if (emails.isEmpty())
         co_return EmailScanOutcome::nothingToScan;
     const std::optional<QString> hint = settings ? nilIfEmpty(settings->userDisplayName()) : std::nullopt;
 
-    const QPointer<AppState> self(this);
-    const QPointer<RecordContext> context(m_context.get());
-    const QPointer<AIService> ai(&aiService());
+    const QPointer<AIAutomationController> self(this);
+    const QPointer<RecordContext> context(this->context());
+    const QPointer<AIService> ai(&m_ai);
     const AIJobGuard busy(this);
-    const FlagHold<AppState> inFlight(self, &m_analysisInFlight);
+    const FlagHold<AIAutomationController> inFlight(self, &m_analysisInFlight);
 
     for (qsizetype offset = 0; offset < emails.size(); offset += Rules::scanBatchSize) {
         QHash<QString, std::shared_ptr<EmailMessageModel>> batch;
@@ -365,19 +364,19 @@ QCoro::Task<AppState::EmailScanOutcome> AppState::analyzeEmailsForTasks(bool for
 
 // --- Tasks from text ---
 
-QCoro::Task<std::optional<QUuid>> AppState::createTaskFromNaturalLanguage(QString text)
+QCoro::Task<std::optional<QUuid>> AIAutomationController::createTaskFromNaturalLanguage(QString text)
 {
     return createTaskFromText(std::move(text), false);
 }
 
-QCoro::Task<std::optional<QUuid>> AppState::createTaskFromPastedText(QString text)
+QCoro::Task<std::optional<QUuid>> AIAutomationController::createTaskFromPastedText(QString text)
 {
     return createTaskFromText(std::move(text), true);
 }
 
-QCoro::Task<std::optional<QUuid>> AppState::createTaskFromText(QString text, bool pasted)
+QCoro::Task<std::optional<QUuid>> AIAutomationController::createTaskFromText(QString text, bool pasted)
 {
-    if (!m_context)
+    if (!context())
         co_return std::nullopt;
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
@@ -391,10 +390,10 @@ QCoro::Task<std::optional<QUuid>> AppState::createTaskFromText(QString text, boo
     VQTask::Priority priority = VQTask::Priority::none;
     std::optional<double> estimatedDuration;
 
-    const QPointer<AppState> self(this);
-    const QPointer<RecordContext> context(m_context.get());
+    const QPointer<AIAutomationController> self(this);
+    const QPointer<RecordContext> context(this->context());
     if (AIService::isAvailable()) {
-        const QPointer<AIService> ai(&aiService());
+        const QPointer<AIService> ai(&m_ai);
         std::optional<QString> failure;
         {
             const AIJobGuard busy(this);
@@ -449,9 +448,9 @@ QCoro::Task<std::optional<QUuid>> AppState::createTaskFromText(QString text, boo
 
 // --- Grouping of today's chats ---
 
-QCoro::Task<AppState::ChatGroupingOutcome> AppState::groupTodaysChatsIntoTasks()
+QCoro::Task<AIAutomationController::ChatGroupingOutcome> AIAutomationController::groupTodaysChatsIntoTasks()
 {
-    if (!m_context)
+    if (!context())
         co_return ChatGroupingOutcome::unavailable;
     const AIJobGuard busy(this);
     if (!AIService::isAvailable()) {
@@ -461,7 +460,7 @@ QCoro::Task<AppState::ChatGroupingOutcome> AppState::groupTodaysChatsIntoTasks()
     const FetchDescriptor today{
         Where::allOf({Where::ge(u"lastMessageAt"_s, WorkDay::currentStart()), Where::isNull(u"taskId"_s)}),
         {{u"lastMessageAt"_s, false}}};
-    const QList<std::shared_ptr<ChatConversationModel>> chats = m_context->fetch<ChatConversationModel>(today);
+    const QList<std::shared_ptr<ChatConversationModel>> chats = context()->fetch<ChatConversationModel>(today);
     if (chats.isEmpty())
         co_return ChatGroupingOutcome::nothingToGroup;
 
@@ -474,9 +473,9 @@ QCoro::Task<AppState::ChatGroupingOutcome> AppState::groupTodaysChatsIntoTasks()
                       Rules::snippetLines(chat->snippets(), Rules::groupingSnippetCount)});
     }
 
-    const QPointer<AppState> self(this);
-    const QPointer<RecordContext> context(m_context.get());
-    const QPointer<AIService> ai(&aiService());
+    const QPointer<AIAutomationController> self(this);
+    const QPointer<RecordContext> context(this->context());
+    const QPointer<AIService> ai(&m_ai);
     const AIAnswer<QList<AIService::ChatTaskGroup>> grouped = co_await answerOf(ai->groupChatsIntoTasks(items));
     if (!stillCurrent(self, context))
         co_return ChatGroupingOutcome::failed;
@@ -521,9 +520,9 @@ QCoro::Task<AppState::ChatGroupingOutcome> AppState::groupTodaysChatsIntoTasks()
 
 // --- Task from one chat ---
 
-std::optional<QUuid> AppState::createTaskFromChat(const std::shared_ptr<ChatConversationModel>& chat)
+std::optional<QUuid> AIAutomationController::createTaskFromChat(const std::shared_ptr<ChatConversationModel>& chat)
 {
-    if (!m_context || !chat || chat->isDeleted())
+    if (!context() || !chat || chat->isDeleted())
         return std::nullopt;
     const QStringList participants = chat->participants();
     const QStringList keywords = chat->keywords();
@@ -532,7 +531,7 @@ std::optional<QUuid> AppState::createTaskFromChat(const std::shared_ptr<ChatConv
         participants.isEmpty() ? std::nullopt : std::optional<QString>(u"참여자: "_s + participants.join(u", "_s));
     auto task = TaskModel::make(title, notes, false, std::nullopt, TaskPlanningBucket::today, VQTask::Priority::none,
                                 std::nullopt, keywords, {GoogleWebHosts::chat, GoogleWebHosts::mail});
-    m_context->insert(task);
+    context()->insert(task);
     CloudDataSyncService::createTask(*task, backendClient());
     const QUuid taskId = task->id();
     chat->setTaskId(taskId);
@@ -541,27 +540,28 @@ std::optional<QUuid> AppState::createTaskFromChat(const std::shared_ptr<ChatConv
         Where::allOf({Where::isNull(u"taskId"_s), Where::ge(u"startTime"_s, WorkDay::currentStart())}), {}};
     const std::optional<QString> threadId = nilIfEmpty(chat->threadId().value_or(QString()).trimmed());
     const std::optional<QString> urlKey = Rules::normalizedConversationURL(chat->chatUrl());
-    for (const auto& session : m_context->fetch<ActivitySessionModel>(today)) {
+    for (const auto& session : context()->fetch<ActivitySessionModel>(today)) {
         if (Rules::isChatOrMailSession(session->domain()) && Rules::sessionMatches(session->url(), threadId, urlKey)) {
             session->setTaskId(taskId);
             session->setLinkSourceRaw(toRaw(ActivitySession::LinkSource::manual));
         }
     }
-    m_context->save();
+    context()->save();
     VQLog::write(u"created task from chat"_s);
     if (AIService::isAvailable())
-        titleFromChat(QPointer<AppState>(this), taskId, title, participants, chat->roomName(),
+        titleFromChat(QPointer<AIAutomationController>(this), taskId, title, participants, chat->roomName(),
                       Rules::snippetLines(chat->snippets(), Rules::scanSnippetCount), keywords);
     return taskId;
 }
 
-QCoro::Task<void> AppState::titleFromChat(QPointer<AppState> self, QUuid taskId, QString fallbackTitle,
-                                          QStringList participants, std::optional<QString> roomName,
-                                          QStringList snippets, QStringList keywords)
+QCoro::Task<void> AIAutomationController::titleFromChat(QPointer<AIAutomationController> self, QUuid taskId,
+                                                        QString fallbackTitle, QStringList participants,
+                                                        std::optional<QString> roomName, QStringList snippets,
+                                                        QStringList keywords)
 {
     if (!self)
         co_return;
-    const QPointer<AIService> ai(&self->aiService());
+    const QPointer<AIService> ai(&self->m_ai);
     const AIAnswer<QString> titled =
         co_await answerOf(ai->taskTitleFromChat(participants, roomName, snippets, keywords));
     if (!self)
@@ -571,23 +571,23 @@ QCoro::Task<void> AppState::titleFromChat(QPointer<AppState> self, QUuid taskId,
         co_return;
     }
     const QString& answer = titled.value;
-    if (answer.isEmpty() || !self->m_context)
+    if (answer.isEmpty() || !self->context())
         co_return;
     // A title the user wrote meanwhile stays.
-    const auto task = self->m_context->fetchFirst<TaskModel>(Where::eq(u"id"_s, taskId));
+    const auto task = self->context()->fetchFirst<TaskModel>(Where::eq(u"id"_s, taskId));
     if (task && task->title() == fallbackTitle)
         self->patchTaskTitle(taskId, answer);
 }
 
-void AppState::patchTaskTitle(const QUuid& taskId, const QString& title)
+void AIAutomationController::patchTaskTitle(const QUuid& taskId, const QString& title)
 {
-    if (!m_context)
+    if (!context())
         return;
-    const auto task = m_context->fetchFirst<TaskModel>(Where::eq(u"id"_s, taskId));
+    const auto task = context()->fetchFirst<TaskModel>(Where::eq(u"id"_s, taskId));
     if (!task)
         return;
     task->setTitle(title);
-    m_context->save();
+    context()->save();
     CloudDataSyncService::pushTask(*task, backendClient());
     VQLog::write(u"AI updated task title"_s);
 }
