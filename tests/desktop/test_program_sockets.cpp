@@ -201,6 +201,7 @@ void TestProgramSockets::laterStartEndsWhenTheProgramIsStopped()
 
 void TestProgramSockets::silentClientsLeaveBothSocketsServing()
 {
+    TempHome::setTimeZone(TempHome::middayZone()); // the real event's session lies inside one work day
     Program running;
     QVERIFY(running.start());
     QVERIFY2(running.traced(started), qPrintable(running.trace()));
