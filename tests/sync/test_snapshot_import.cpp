@@ -299,7 +299,8 @@ void TestSnapshotImport::failedSliceKeepsLocalSettings()
     QVERIFY(!context.hasChanges());
     QCOMPARE(context.fetchFirst<SettingsModel>()->userDisplayName(), u"로컬 사용자"_s);
     const qint64 kept = context.fetchCount(ActivitySessionModel::description());
-    QVERIFY2(kept > 0 && kept < 2900, qPrintable(QString::number(kept)));
+    // Slices are cut by time: the refused record may open its slice.
+    QVERIFY2(kept > 0 && kept <= 2900, qPrintable(QString::number(kept)));
     QCOMPARE(context.fetchCount(WorkPunchModel::description()), 0);
 
     // The next import adds the rest, once each, and completes.
