@@ -9,6 +9,13 @@
 
 namespace HttpExchange {
 
+void InFlight::abortAll()
+{
+    const QSet<QNetworkReply*> replies = m_replies;
+    for (QNetworkReply* reply : replies)
+        reply->abort();
+}
+
 namespace {
 
 QNetworkReply* start(QNetworkAccessManager* network, const QNetworkRequest& outgoing, const Request& request)
@@ -34,6 +41,11 @@ QCoro::Task<Response> send(QNetworkAccessManager* network, Request request, Limi
     outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     const QPointer<QNetworkReply> reply = start(network, outgoing, request);
     const ReplyTimeout::LaterDeletion deletion{reply};
+    if (InFlight* inFlight = limits.inFlight) {
+        inFlight->m_replies.insert(reply.data());
+        QObject::connect(reply.data(), &QNetworkReply::finished, inFlight,
+                         [inFlight, r = reply.data()] { inFlight->m_replies.remove(r); });
+    }
     const std::shared_ptr<bool> timedOut = ReplyTimeout::arm(reply.data(), limits.deadlineMs);
 
     co_await reply.data();

@@ -6,7 +6,9 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QNetworkReply>
+#include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QUrl>
 #include <optional>
 
@@ -19,6 +21,8 @@ class QNetworkAccessManager;
 namespace HttpExchange {
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+class InFlight;
 
 struct Request
 {
@@ -34,6 +38,7 @@ struct Limits
 {
     int deadlineMs = 60'000;
     int silenceMs = -1; // Qt's transfer time-out; -1 keeps Qt's default
+    InFlight* inFlight = nullptr; // must outlive the call, or go with the manager
 };
 
 struct Response
@@ -42,6 +47,19 @@ struct Response
     Headers headers;
     QByteArray body;
     QNetworkReply::NetworkError error = QNetworkReply::NoError; // one of the HTTP layer (above 199) or none
+};
+
+// The requests of one owner still under way, aborted together when it
+// goes: each then fails as cancelled.
+class InFlight : public QObject
+{
+public:
+    using QObject::QObject;
+    void abortAll();
+
+private:
+    friend QCoro::Task<Response> send(QNetworkAccessManager*, Request, Limits);
+    QSet<QNetworkReply*> m_replies;
 };
 
 // Fails with HttpTransportError: OperationCanceledError when the reply went
