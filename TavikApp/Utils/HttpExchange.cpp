@@ -47,13 +47,25 @@ QCoro::Task<Response> send(QNetworkAccessManager* network, Request request, Limi
                          [inFlight, r = reply.data()] { inFlight->m_replies.remove(r); });
     }
     const std::shared_ptr<bool> timedOut = ReplyTimeout::arm(reply.data(), limits.deadlineMs);
+    auto tooLarge = std::make_shared<bool>(false);
+    if (const qint64 cap = limits.maxBodyBytes; cap >= 0) {
+        QNetworkReply* raw = reply.data();
+        QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, tooLarge, cap](qint64 received, qint64 total) {
+            if (received > cap || total > cap) {
+                *tooLarge = true;
+                raw->abort();
+            }
+        });
+    }
 
     co_await reply.data();
     if (!reply)
         throw HttpTransportError(QNetworkReply::OperationCanceledError);
+    if (*tooLarge)
+        throw HttpTooLargeError(limits.maxBodyBytes);
     const QNetworkReply::NetworkError error = reply->error();
     if (*timedOut)
-        throw HttpTransportError(QNetworkReply::TimeoutError);
+        throw HttpTransportError(QNetworkReply::TimeoutError, true);
     if (NetworkErrorText::isTransportFailure(error))
         throw HttpTransportError(error);
     Response response;

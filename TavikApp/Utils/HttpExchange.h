@@ -38,6 +38,7 @@ struct Limits
 {
     int deadlineMs = 60'000;
     int silenceMs = -1; // Qt's transfer time-out; -1 keeps Qt's default
+    qint64 maxBodyBytes = -1; // an answer announced or grown past it is cut off; -1: none
     InFlight* inFlight = nullptr; // must outlive the call, or go with the manager
 };
 
@@ -62,9 +63,9 @@ private:
     QSet<QNetworkReply*> m_replies;
 };
 
-// Fails with HttpTransportError: OperationCanceledError when the reply went
-// before it ended, TimeoutError past the deadline, else a network or proxy
-// failure. Any HTTP status is a Response for the caller to judge.
+// Fails with HttpTooLargeError past the size cap, or with HttpTransportError:
+// OperationCanceledError when the reply went before it ended, TimeoutError
+// past the deadline, else a network or proxy failure. Any HTTP status is a Response for the caller to judge.
 QCoro::Task<Response> send(QNetworkAccessManager* network, Request request, Limits limits);
 
 } // namespace HttpExchange

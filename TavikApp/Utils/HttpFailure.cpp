@@ -6,3 +6,8 @@ QString HttpTransportError::description() const
 {
     return NetworkErrorText::describe(m_code);
 }
+
+QString HttpTooLargeError::description() const
+{
+    return QStringLiteral("answer larger than %1 bytes").arg(m_limit);
+}

@@ -17,10 +17,29 @@ class HttpFailure : public DescribedError
 class HttpTransportError : public HttpFailure
 {
 public:
-    explicit HttpTransportError(QNetworkReply::NetworkError code) : m_code(code) {}
+    explicit HttpTransportError(QNetworkReply::NetworkError code, bool pastDeadline = false)
+        : m_code(code)
+        , m_pastDeadline(pastDeadline)
+    {
+    }
     QNetworkReply::NetworkError code() const { return m_code; }
+    // TimeoutError by our own deadline, not the network's.
+    bool pastDeadline() const { return m_pastDeadline; }
     QString description() const override;
 
 private:
     QNetworkReply::NetworkError m_code;
+    bool m_pastDeadline;
+};
+
+// The answer grew past the caller's cap and was cut off.
+class HttpTooLargeError : public HttpFailure
+{
+public:
+    explicit HttpTooLargeError(qint64 limit) : m_limit(limit) {}
+    qint64 limit() const { return m_limit; }
+    QString description() const override;
+
+private:
+    qint64 m_limit;
 };
