@@ -5,10 +5,8 @@
 // intake refusing connections (no network). Run it inside the headless
 // session (see bench/README.md). Goals: start-up at most 3x the bare
 // program, at most 120 MB resident.
-#include "TavikApp/Models/ActivitySessionModel.h"
-#include "TavikApp/Models/Store/RecordContext.h"
-#include "TavikApp/Models/TaskModel.h"
-#include "TavikApp/Models/TavikAppContainer.h"
+#include "BenchMemory.h"
+#include "StartupStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,8 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kSessions = 50'000;
-constexpr int kTasks = 5'000;
 const QByteArray appPainted = "tavik.app.window: main window painted";
 const QByteArray barePainted = "painted";
 
@@ -36,35 +32,12 @@ QTemporaryDir& home()
     return dir;
 }
 
-// The program's store in the temporary home: 5k tasks, 50k sessions over
-// the last 90 days, linked to them.
 void makeStore()
 {
     static bool made = false;
-    if (made)
-        return;
+    if (!made)
+        StartupStore::make();
     made = true;
-    auto store = TavikAppContainer::build(TavikAppContainer::storePath(),
-                                          [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
-    RecordContext context(*store);
-    QList<QUuid> tasks;
-    for (int i = 0; i < kTasks; ++i) {
-        auto task = TaskModel::make(u"업무 %1: 보고서 정리와 회의 준비"_s.arg(i));
-        tasks.append(task->id());
-        context.insert(task);
-    }
-    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-90);
-    for (int i = 0; i < kSessions; ++i) {
-        const QDateTime from = start.addSecs(qint64(i) * 150);
-        ActivitySession session =
-            ActivitySession::make(u"Google Chrome"_s, u"https://example.com/page/%1"_s.arg(i % 500), u"example.com"_s,
-                                  u"Page %1"_s.arg(i % 500), from, from.addSecs(120));
-        session.taskId = tasks.at(i % kTasks);
-        context.insert(ActivitySessionModel::make(session));
-    }
-    QString error;
-    if (!context.save(&error))
-        std::fprintf(stderr, "store: %s\n", qPrintable(error));
 }
 
 QProcessEnvironment environment()
@@ -112,14 +85,7 @@ void stop(QProcess& process)
 
 qint64 residentKiB(qint64 pid)
 {
-    QFile status(u"/proc/%1/status"_s.arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
+    return BenchMemory::statusKiB("VmRSS", pid);
 }
 
 QString programFor(int which)

@@ -2,6 +2,7 @@
 // and 2k punch rows from the test backend into a store file. Reports the
 // wall time, the peak memory of the import and the longest the main event
 // loop went without serving a 10 ms heartbeat timer. Goal: no stall over 100 ms.
+#include "BenchMemory.h"
 #include "support/TestBackend.h"
 
 #include "TavikApp/Models/ActivitySessionModel.h"
@@ -149,14 +150,7 @@ private:
 
 qint64 peakRssKiB()
 {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
+    return BenchMemory::statusKiB("VmHWM");
 }
 
 // Lets the next peak be this import's own (Linux: "5" resets VmHWM to the current size).

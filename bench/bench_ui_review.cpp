@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QListView>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -107,9 +108,13 @@ FetchDescriptor rangeFetch(Filter filter)
     return c.fetch<ActivitySessionModel>(rangeFetch(filter)).size();
 }
 
+// The recompute until both lists stand (over a file the totals come from a worker).
 [[gnu::noinline]] void recompute(ActivityReview& review)
 {
+    QSignalSpy done(&review, &ActivityReview::recomputed);
     review.recompute();
+    if (done.isEmpty() && !done.wait(30000))
+        qFatal("the totals never came");
 }
 
 double ms(const QElapsedTimer& t)
@@ -183,6 +188,7 @@ void BM_ScrollUnlinked(benchmark::State& state)
     }
     ActivityView view(*f->context);
     view.resize(1200, 800);
+    QSignalSpy done(view.review(), &ActivityReview::recomputed);
     QElapsedTimer shown;
     shown.start();
     view.show();
@@ -191,6 +197,10 @@ void BM_ScrollUnlinked(benchmark::State& state)
     QListView* list = view.unlinkedList();
     list->viewport()->repaint();
     const double firstFrameMs = ms(shown);
+    const qsizetype rowsRead = view.review()->unlinkedSessions()->loadedCount();
+    if (done.isEmpty() && !done.wait(30000))
+        qFatal("the totals never came");
+    const double totalsMs = ms(shown);
     QScrollBar* bar = list->verticalScrollBar();
     int step = 0;
     for (auto _ : state) {
@@ -199,6 +209,8 @@ void BM_ScrollUnlinked(benchmark::State& state)
     }
     state.counters["rows"] = double(list->model()->rowCount());
     state.counters["first_frame_ms"] = firstFrameMs;
+    state.counters["totals_ms"] = totalsMs;
+    state.counters["rows_read_first_frame"] = double(rowsRead);
 }
 BENCHMARK(BM_ScrollUnlinked)->Unit(benchmark::kMillisecond)->Iterations(50);
 

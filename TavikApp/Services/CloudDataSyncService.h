@@ -24,11 +24,15 @@ namespace CloudDataSyncService {
 
 // Reads the five collections at once, then adds what the store lacks (tasks,
 // memos and sessions by id, punches by punch-in time; a local record is never
-// overwritten) and replaces the settings record, all in one transaction
-// through a context of its own: a failure stores nothing and leaves nothing
-// pending. `context` names the store; every context of it is told of the
-// commit. On a store file, matching and writing run on a worker thread with
-// a connection of its own, so the main thread stays free.
+// overwritten) and replaces the settings record, through contexts of its own
+// (nothing is left pending). `context` names the store; every context of it
+// is told of each commit. On a store file, matching and writing run on a
+// worker thread with a connection of its own, in one transaction: a failure
+// stores nothing. A store in memory has no second connection: there the
+// records go in slices of one transaction each, about 15 ms of the main
+// thread apiece, the settings in the last; a failed slice ends the import
+// with its line, keeps what earlier slices stored (records the store lacked,
+// which the next import would add too) and leaves the settings as they were.
 QCoro::Task<void> importSnapshot(RecordContext& context, ApiService& api = ApiService::shared());
 
 // Removes every record of `cls` from `context` (not saved). False, with the

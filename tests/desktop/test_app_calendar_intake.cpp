@@ -38,7 +38,7 @@ private:
 
 void TestAppCalendarIntake::capturedEventIsAmongTodaysMeetings()
 {
-    TempHome home;
+    TempHome home(TempHome::middayZone()); // the event lies in today's work day
     TestBackend backend; // the log intake and the backend
     backend.setDefaultAnswer({.body = "{}"});
     qputenv("TAVIK_APP_API_BASE_URL", backend.baseUrl().toEncoded());
@@ -82,7 +82,7 @@ void TestAppCalendarIntake::capturedEventIsAmongTodaysMeetings()
     QVERIFY(second.start());
     QVERIFY(second.waitForExit());
     QTRY_COMPARE(XWindows::shown(app.pid(), windowTitle).size(), 1);
-    QTRY_VERIFY(logged(u"calendar web events=1"_s) >= 1);
+    QTRY_VERIFY2(logged(u"calendar web events=1"_s) >= 1, qPrintable(app.trace()));
     QVERIFY(XWindows::screenshot(m_shots, u"today-with-web-event"_s));
 
     app.terminate();

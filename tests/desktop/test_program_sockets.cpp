@@ -204,8 +204,9 @@ void TestProgramSockets::silentClientsLeaveBothSocketsServing()
     Program running;
     QVERIFY(running.start());
     QVERIFY2(running.traced(started), qPrintable(running.trace()));
-    UnixSocketClient host(hostSocket());
-    QVERIFY(host.isConnected());
+    // The server listens from its own thread, a moment after the line.
+    UnixSocketClient host;
+    QTRY_VERIFY(host.connectTo(hostSocket()));
 
     std::vector<UnixSocketClient> silent(200);
     for (UnixSocketClient& client : silent)

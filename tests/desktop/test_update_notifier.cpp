@@ -20,7 +20,13 @@ class TestUpdateNotifier : public QObject
 
 private Q_SLOTS:
     void init() { m_home = std::make_unique<TempHome>(); }
-    void cleanup() { m_home.reset(); }
+    // A notice's answer may still be on its way when its test ends; handled
+    // here, it cannot store a version in the next test's home.
+    void cleanup()
+    {
+        QVERIFY(FakeNotificationService::answersHandled());
+        m_home.reset();
+    }
     void availablePostsOncePerVersion();
     void automaticKindPostsEveryTime();
     void noServiceStoresNothing();
@@ -79,6 +85,7 @@ void TestUpdateNotifier::automaticKindPostsEveryTime()
     UpdateNotifier::notifyUpdateAvailable(u"3.1"_s);
     QTRY_COMPARE(service.notices().size(), 4);
     QCOMPARE(service.notices()[3].replacesId, 0u);
+    QTRY_COMPARE(UserDefaults::string(kStored), u"3.1"_s);
 }
 
 void TestUpdateNotifier::noServiceStoresNothing()

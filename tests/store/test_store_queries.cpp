@@ -76,6 +76,7 @@ private Q_SLOTS:
     void listModelsHoldTheFirstRowsOnly();
     void lookUpsAmongUnsavedRowsStayLinear_data();
     void lookUpsAmongUnsavedRowsStayLinear();
+    void valuesWithoutRecords();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -250,6 +251,41 @@ void TestStoreQueries::lookUpsAmongUnsavedRowsStayLinear()
     QCOMPARE(count(m_store->path(), u"JiraIssueModel"_s), QString::number(n));
     if (loop == LoopCase::lookUpAndChange)
         QCOMPARE(count(m_store->path(), u"JiraIssueModel"_s, u"status = 'Done'"_s), QString::number(n));
+}
+
+
+void TestStoreQueries::valuesWithoutRecords()
+{
+    RecordContext ctx(*m_store);
+    for (int i = 0; i < 5; ++i)
+        ctx.insert(taskMadeAt(u"t%1"_s.arg(i), kNoon.addSecs(i % 3)));
+    QVERIFY(ctx.save());
+    ctx.insert(taskMadeAt(u"unsaved"_s, kNoon.addDays(1)));
+    const FetchDescriptor newest{Where::ne(u"title"_s, u"t4"_s), {{u"createdAt"_s, false}}, 3};
+
+    // The stored rows in the fetch's order, ties too; unsaved changes are not seen.
+    QList<RecordStore::Values> rows;
+    QString error;
+    QVERIFY2(m_store->selectValues(TaskModel::description(), newest, {u"title"_s, u"createdAt"_s}, rows, &error),
+             qPrintable(error));
+    RecordContext fresh(*m_store);
+    const auto records = fresh.fetch<TaskModel>(newest);
+    QCOMPARE(rows.size(), records.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows[i].pk, records[i]->persistentId());
+        QCOMPARE(rows[i].values, (QVariantList{records[i]->title(), records[i]->createdAt()}));
+    }
+    QCOMPARE(titles(records), (QStringList{u"t2"_s, u"t1"_s, u"t3"_s}));
+
+    QVERIFY(!m_store->selectValues(TaskModel::description(), {}, {u"noSuchField"_s}, rows, &error));
+    QVERIFY(error.contains(u"noSuchField"_s));
+
+    // A second connection for reads sees what is committed.
+    const auto reader = RecordStore::openReader(m_store->path(), m_store->schema(), &error);
+    QVERIFY2(reader, qPrintable(error));
+    RecordContext onReader(*reader);
+    QCOMPARE(onReader.fetchCount(TaskModel::description()), 5);
+    QVERIFY(!RecordStore::openReader(m_store->path() + u".gone"_s, m_store->schema(), &error));
 }
 
 QTEST_GUILESS_MAIN(TestStoreQueries)

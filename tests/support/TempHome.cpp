@@ -1,7 +1,9 @@
 #include "TempHome.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QtGlobal>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -49,4 +51,15 @@ void TempHome::setTimeZone(const QByteArray& tz)
 {
     qputenv("TZ", tz);
     tzset();
+}
+
+QByteArray TempHome::middayZone()
+{
+    int hours = 12 - QDateTime::currentDateTimeUtc().time().hour();
+    if (hours > 12)
+        hours -= 24;
+    // The signs of the Etc zones are POSIX's: "Etc/GMT-5" is five hours ahead.
+    if (hours == 0)
+        return "Etc/GMT";
+    return (hours > 0 ? "Etc/GMT-" : "Etc/GMT+") + QByteArray::number(std::abs(hours));
 }

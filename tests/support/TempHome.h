@@ -21,6 +21,9 @@ public:
 
     // Sets TZ for the process and makes Qt re-read it.
     static void setTimeZone(const QByteArray& tz);
+    // A fixed-offset zone whose clock reads about noon now: a test that
+    // works with "now" stays hours away from the work day's 06:00 turn.
+    static QByteArray middayZone();
 
 private:
     QTemporaryDir m_dir;

@@ -4,6 +4,7 @@
 #include "support/TestBackend.h"
 #include "TestConfig.h"
 
+#include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/Models/MemoModel.h"
 #include "TavikApp/Models/SettingsModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
@@ -16,6 +17,9 @@
 
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
 #include <QTest>
 #include <memory>
 
@@ -32,6 +36,34 @@ QByteArray fixture(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         qFatal("snapshot fixture %s is missing", qPrintable(path));
     return file.readAll();
+}
+
+// `count` sessions a minute apart, and their ids in the order sent.
+QByteArray sessionList(int count, QList<QUuid>* ids)
+{
+    QByteArray body = "[";
+    const QDateTime start = *IsoDate::parse(u"2024-05-01T00:00:00Z"_s);
+    for (int i = 0; i < count; ++i) {
+        const QUuid id = QUuid::createUuid();
+        ids->append(id);
+        body += (i ? "," : "") + QStringLiteral(R"({"id":"%1","appName":"Google Chrome","url":"https://example.com/%2",)"
+                                                R"("domain":"example.com","title":"페이지 %2","startTime":"%3",)"
+                                                R"("endTime":"%4","duration":50,"isFiltered":false})")
+                                     .arg(UuidText::format(id))
+                                     .arg(i)
+                                     .arg(IsoDate::format(start.addSecs(60 * i)), IsoDate::format(start.addSecs(60 * i + 50)))
+                                     .toUtf8();
+    }
+    return body + "]";
+}
+
+std::unique_ptr<RecordStore> memoryStore()
+{
+    QString error;
+    auto store = RecordStore::openInMemory(TavikAppContainer::schema(), &error);
+    if (!store)
+        qFatal("no store in memory: %s", qPrintable(error));
+    return store;
 }
 
 QDateTime at(const char* iso)
@@ -57,6 +89,8 @@ private Q_SLOTS:
 
     void importsFixtureSnapshot();
     void importsIntoMemoryStore();
+    void memoryImportSavesInSlices();
+    void failedSliceKeepsLocalSettings();
     void secondImportAddsNothing();
     void repeatedServerIdInsertedOnce();
     void failedReadLeavesStoreUntouched_data();
@@ -193,9 +227,7 @@ void TestSnapshotImport::importsFixtureSnapshot()
 
 void TestSnapshotImport::importsIntoMemoryStore()
 {
-    QString error;
-    auto store = RecordStore::openInMemory(TavikAppContainer::schema(), &error);
-    QVERIFY2(store, qPrintable(error));
+    auto store = memoryStore();
     RecordContext context(*store);
     addLocalRecords(context);
     serveSnapshot();
@@ -206,6 +238,80 @@ void TestSnapshotImport::importsIntoMemoryStore()
     QCOMPARE(context.fetchCount(SettingsModel::description()), 1);
     QCOMPARE(context.fetchFirst<SettingsModel>()->userDisplayName(), u"서버 사용자"_s);
     QCOMPARE(context.fetchFirst<TaskModel>(Where::eq(u"id"_s, sharedTaskId))->title(), u"로컬 제목"_s);
+}
+
+void TestSnapshotImport::memoryImportSavesInSlices()
+{
+    auto store = memoryStore();
+    RecordContext context(*store);
+    addLocalRecords(context);
+    QList<QUuid> ids;
+    serveSnapshot({{u"activity-sessions"_s, {.body = sessionList(3000, &ids)}}});
+    // The main loop's turns, and how many had passed at each commit of sessions.
+    int turns = 0;
+    QTimer turn;
+    turn.setInterval(0);
+    connect(&turn, &QTimer::timeout, this, [&turns] { ++turns; });
+    QList<int> commits;
+    connect(&context, &RecordContext::changed, this, [&](const StoreChange& change) {
+        if (change.recordClass == &ActivitySessionModel::description())
+            commits.append(turns);
+    });
+    turn.start();
+    QVERIFY(RunTask::run(CloudDataSyncService::importSnapshot(context, *m_api)).finished);
+    turn.stop();
+    QCOMPARE(importLines(), QStringList());
+    QVERIFY2(commits.size() > 1, qPrintable(QString::number(commits.size())));
+    QVERIFY(commits.last() > commits.first());
+    // Stored in the order received, beside the local records; the settings replaced.
+    QList<QUuid> stored;
+    for (const auto& session : context.fetch<ActivitySessionModel>())
+        stored.append(session->id());
+    QCOMPARE(stored, ids);
+    QCOMPARE(context.fetchCount(TaskModel::description()), 3);
+    QCOMPARE(context.fetchFirst<TaskModel>(Where::eq(u"id"_s, sharedTaskId))->title(), u"로컬 제목"_s);
+    QCOMPARE(context.fetchCount(WorkPunchModel::description()), 2);
+    QCOMPARE(context.fetchCount(SettingsModel::description()), 1);
+    QCOMPARE(context.fetchFirst<SettingsModel>()->userDisplayName(), u"서버 사용자"_s);
+}
+
+void TestSnapshotImport::failedSliceKeepsLocalSettings()
+{
+    auto store = memoryStore();
+    RecordContext context(*store);
+    addLocalRecords(context);
+    QList<QUuid> ids;
+    const QByteArray sessions = sessionList(3000, &ids);
+    // Late enough that earlier slices have committed.
+    QSqlQuery sql(store->database());
+    QVERIFY2(sql.exec(u"CREATE TRIGGER refuse BEFORE INSERT ON ActivitySessionModel WHEN NEW.id = '%1' "
+                      "BEGIN SELECT RAISE(ABORT, 'session refused'); END"_s.arg(UuidText::format(ids.at(2900)))),
+             qPrintable(sql.lastError().text()));
+
+    serveSnapshot({{u"activity-sessions"_s, {.body = sessions}}});
+    QVERIFY(RunTask::run(CloudDataSyncService::importSnapshot(context, *m_api)).finished);
+    const QStringList lines = importLines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(u"CloudDataSyncService.importSnapshot failed: "_s)
+                 && lines.first().contains(u"session refused"_s)
+                 && lines.first().contains(u"the settings were not replaced"_s),
+             qPrintable(lines.first()));
+    QVERIFY(!context.hasChanges());
+    QCOMPARE(context.fetchFirst<SettingsModel>()->userDisplayName(), u"로컬 사용자"_s);
+    const qint64 kept = context.fetchCount(ActivitySessionModel::description());
+    QVERIFY2(kept > 0 && kept < 2900, qPrintable(QString::number(kept)));
+    QCOMPARE(context.fetchCount(WorkPunchModel::description()), 0);
+
+    // The next import adds the rest, once each, and completes.
+    QVERIFY(sql.exec(u"DROP TRIGGER refuse"_s));
+    AppLogService::Testing::clear();
+    serveSnapshot({{u"activity-sessions"_s, {.body = sessions}}});
+    QVERIFY(RunTask::run(CloudDataSyncService::importSnapshot(context, *m_api)).finished);
+    QCOMPARE(importLines(), QStringList());
+    QCOMPARE(context.fetchCount(ActivitySessionModel::description()), 3000);
+    QCOMPARE(context.fetchCount(TaskModel::description()), 3);
+    QCOMPARE(context.fetchCount(WorkPunchModel::description()), 2);
+    QCOMPARE(context.fetchFirst<SettingsModel>()->userDisplayName(), u"서버 사용자"_s);
 }
 
 void TestSnapshotImport::secondImportAddsNothing()

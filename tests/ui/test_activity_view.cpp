@@ -49,6 +49,18 @@ void showAndSettle(QWidget& view)
     QCoreApplication::processEvents();
 }
 
+// The totals that a computation over the store file reads on a worker.
+void awaitTotals(const ActivityReview& review)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!review.totalsPending(), 30000);
+}
+
+void showAndSettle(ActivityView& view)
+{
+    showAndSettle(static_cast<QWidget&>(view));
+    awaitTotals(*view.review());
+}
+
 } // namespace
 
 class TestActivityView : public QObject
@@ -70,6 +82,8 @@ private Q_SLOTS:
     void clickOnTheRowButtonOpensTheMenu();
     void rowsStayPutAsCapturesArrive();
     void burstOfCommitsGivesOneRecompute();
+    void storedRowsAreReadAPageAtATime();
+    void unsavedSessionsCountAtOnce();
     void layout();
 };
 
@@ -151,6 +165,7 @@ void TestActivityView::rangeBoundsAndFilteredSessions()
     view.rangePicker()->segment(Filter::last7)->click();
     QCOMPARE(review.dateFilter(), Filter::last7);
     QCOMPARE(review.unlinkedSessions()->rowCount(), 2);
+    awaitTotals(review);
     QCOMPARE(review.domainTotals()->rowCount(), 2);
     QCOMPARE(view.badge()->text(), u"2 sessions"_s);
 }
@@ -275,6 +290,7 @@ void TestActivityView::manualLink()
         SqliteShell::query(s.path, u"SELECT taskId || '|' || linkSourceRaw FROM ActivitySessionModel WHERE "_s + where),
         UuidText::format(task->id()) + u"|manual"_s);
     QCoreApplication::processEvents();
+    awaitTotals(*view.review());
     QCOMPARE(view.review()->domainTotals()->totals(), totals);
     QCOMPARE(view.review()->unlinkedSessions()->rowCount(), 1);
     // A push would be queued by the link itself: none is left to come.
@@ -379,6 +395,62 @@ void TestActivityView::burstOfCommitsGivesOneRecompute()
     // A change of range computes at once, without waiting for the loop.
     view.rangePicker()->segment(Filter::last30)->click();
     QCOMPARE(review.recomputeCount(), 3);
+}
+
+void TestActivityView::storedRowsAreReadAPageAtATime()
+{
+    seeds::Store s;
+    const int count = 3 * UnlinkedSessionsModel::pageSize + 10;
+    for (int i = 0; i < count; ++i)
+        seeds::add(s.context, {.start = utc(2026, 12, 15, 7).addSecs(i), .duration = 2, .domain = u"d%1"_s.arg(i)});
+    seeds::add(s.context, {.start = utc(2026, 12, 15, 6), .domain = u"d0"_s, .taskId = QUuid::createUuid()});
+    s.save();
+    ActivityView view(s.context);
+    showAndSettle(view);
+    UnlinkedSessionsModel& model = *view.review()->unlinkedSessions();
+    QCOMPARE(model.rowCount(), count);
+    // Only the first page stands in memory; the latest start comes first.
+    QCOMPARE(model.loadedCount(), UnlinkedSessionsModel::pageSize);
+    QCOMPARE(model.index(0).data(UnlinkedSessionsModel::DomainRole).toString(), u"d%1"_s.arg(count - 1));
+    const int far = 2 * UnlinkedSessionsModel::pageSize + 5;
+    QCOMPARE(model.sessionAt(far)->domain(), std::optional(u"d%1"_s.arg(count - 1 - far)));
+    QCOMPARE(model.loadedCount(), 2 * UnlinkedSessionsModel::pageSize);
+    // The totals count every session, linked ones too.
+    QCOMPARE(view.review()->domainTotals()->totals().first(), (DomainTotal{u"d0"_s, 62}));
+
+    // Linking a row read late leaves the rest in place.
+    const auto task = seeds::task(s.context, u"T"_s);
+    s.save();
+    view.review()->link(model.sessionAt(far), task);
+    QCOMPARE(model.rowCount(), count - 1);
+    QCoreApplication::processEvents();
+    awaitTotals(*view.review());
+    QCOMPARE(model.rowCount(), count - 1);
+    QCOMPARE(model.sessionAt(far)->domain(), std::optional(u"d%1"_s.arg(count - 2 - far)));
+}
+
+void TestActivityView::unsavedSessionsCountAtOnce()
+{
+    seeds::Store s;
+    seeds::add(s.context, {.start = utc(2026, 12, 15, 7), .duration = 100, .domain = u"a.example"_s});
+    s.save();
+    ActivityView view(s.context);
+    showAndSettle(view);
+    ActivityReview& review = *view.review();
+    // An unsaved session is in the lists as soon as they are computed, totals too.
+    seeds::add(s.context, {.start = utc(2026, 12, 15, 8), .duration = 50, .domain = u"a.example"_s});
+    review.recompute();
+    QVERIFY(!review.totalsPending());
+    QCOMPARE(review.domainTotals()->totals(), (QList<DomainTotal>{{u"a.example"_s, 150}}));
+    QCOMPARE(review.unlinkedSessions()->rowCount(), 2);
+    QCOMPARE(review.unlinkedSessions()->sessionAt(0)->duration(), 50.0);
+    // Saved, the same lists come from the store.
+    s.save();
+    review.recompute();
+    awaitTotals(review);
+    QCOMPARE(review.domainTotals()->totals(), (QList<DomainTotal>{{u"a.example"_s, 150}}));
+    QCOMPARE(review.unlinkedSessions()->rowCount(), 2);
+    QCOMPARE(review.unlinkedSessions()->sessionAt(0)->duration(), 50.0);
 }
 
 void TestActivityView::layout()

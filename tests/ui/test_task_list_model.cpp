@@ -41,6 +41,7 @@ private Q_SLOTS:
     void drops_data();
     void drops();
     void sessionRedrawsOnlyItsRow();
+    void trackedFollowsEveryCommit();
 };
 
 void TestTaskListModel::rows_data()
@@ -171,6 +172,40 @@ void TestTaskListModel::sessionRedrawsOnlyItsRow()
     QCOMPARE(changed.first().at(0).toModelIndex().row(), row);
     QCOMPARE(changed.first().at(1).toModelIndex().row(), row);
     QCOMPARE(model.trackedSeconds(s.week->id()), 300.0);
+}
+
+// The times are read from the store per task and kept: commits of another
+// context (the intake's, an import's) and removals must reach them.
+void TestTaskListModel::trackedFollowsEveryCommit()
+{
+    Fixture f;
+    Seeded s(f);
+    TaskListModel model(*f.ops);
+    QCOMPARE(model.trackedSeconds(s.week->id()), 0.0);
+    QCOMPARE(model.trackedSeconds(s.today->id()), 0.0);
+    RecordContext other(*f.store);
+    const auto first = session(s.week->id(), f.now().addSecs(-600), 300);
+    other.insert(first);
+    QVERIFY(other.save());
+    QCOMPARE(model.trackedSeconds(s.week->id()), 300.0);
+    // Overlapping time counts once; another task's time stays.
+    other.insert(session(s.week->id(), f.now().addSecs(-500), 300));
+    other.insert(session(s.today->id(), f.now().addSecs(-900), 60));
+    QVERIFY(other.save());
+    QCOMPARE(model.trackedSeconds(s.week->id()), 400.0);
+    QCOMPARE(model.trackedSeconds(s.today->id()), 60.0);
+    QCOMPARE(model.sessionsOf(s.week->id()).size(), 2);
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy sessions(&model, &TaskListModel::sessionsChanged);
+    other.remove(first);
+    QVERIFY(other.save());
+    QCOMPARE(sessions.size(), 1);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().at(0).toModelIndex().row(), 0);
+    QCOMPARE(changed.first().at(1).toModelIndex().row(), model.rowCount() - 1);
+    QCOMPARE(model.trackedSeconds(s.week->id()), 300.0);
+    QCOMPARE(model.trackedSeconds(s.today->id()), 60.0);
 }
 
 QTEST_MAIN(TestTaskListModel)

@@ -212,12 +212,14 @@ void TestUpdateInstall::replacesItselfAndRelaunches()
     QVERIFY(QFile::link(u"bin/fake"_s, m_stage + u"/release/tavik app/run"_s));
     const QByteArray zip = zipOf(m_stage);
     QVERIFY(!zip.isEmpty());
-    auto child = std::make_unique<SleepingChild>("1");
+    // Lives until the test ends it, however long the install takes.
+    auto child = std::make_unique<SleepingChild>("600");
     QVERIFY(install(zip, child->pid()));
     QCOMPARE(m_service->statusMessage(), u"업데이트 설치를 준비했습니다. 앱이 잠시 후 자동으로 재시작됩니다."_s);
     QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
     // Nothing moves while the process runs.
     QCOMPARE(markerVersion(m_install), u"1"_s);
+    child.reset();
 
     QTRY_COMPARE(readAll(m_apps + u"/launched.log"_s), u"v2\n"_s);
     QCOMPARE(markerVersion(m_install), u"2"_s);

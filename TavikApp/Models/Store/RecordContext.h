@@ -37,6 +37,8 @@ public:
     void insert(const std::shared_ptr<Record>& record);
     void remove(const std::shared_ptr<Record>& record);
     bool hasChanges() const;
+    // Unsaved inserts, changes or removals of records of `cls`.
+    bool hasChanges(const RecordClass& cls) const { return pendingOf(cls) != nullptr; }
 
     // Commits every pending change in one transaction. On failure nothing is
     // stored, the changes stay pending, and the reason is returned.

@@ -112,6 +112,22 @@ std::unique_ptr<RecordStore> RecordStore::openInMemory(const StoreSchema& schema
     return store;
 }
 
+std::unique_ptr<RecordStore> RecordStore::openReader(const QString& path, const StoreSchema& schema, QString* error)
+{
+    std::unique_ptr<RecordStore> store(new RecordStore(path, schema));
+    if (path.isEmpty() || !QFile::exists(path)) {
+        if (error)
+            *error = u"no store file at %1"_s.arg(path);
+        return nullptr;
+    }
+    if (!store->m_db.open()) {
+        if (error)
+            *error = errorText(store->m_db.lastError());
+        return nullptr;
+    }
+    return store;
+}
+
 bool RecordStore::prepare(QString* error)
 {
     if (!m_db.open()) {
@@ -375,22 +391,41 @@ std::optional<QList<qint64>> RecordStore::pksWhere(const RecordClass& cls, int f
     return out;
 }
 
-bool RecordStore::selectRows(const RecordClass& cls, const FetchDescriptor& fetch, qsizetype extra,
-                             QList<Row>& rows, QString* error)
+std::shared_ptr<QSqlQuery> RecordStore::runSelect(const QString& select, const RecordClass& cls,
+                                                  const FetchDescriptor& fetch, qsizetype extra, QString* error)
 {
     QVariantList params;
-    QString sql = sqlOf(cls).select + RecordQuery::whereSql(cls, fetch.where, params)
-        + RecordQuery::orderSql(cls, fetch.sort);
+    QString sql = select + RecordQuery::whereSql(cls, fetch.where, params) + RecordQuery::orderSql(cls, fetch.sort);
     if (fetch.limit >= 0) {
         sql += u" LIMIT ?"_s;
         params.append(qint64(fetch.limit + extra));
     }
-    const auto q = statement(sql, error);
+    auto q = statement(sql, error);
     if (!q)
-        return false;
+        return nullptr;
     for (const QVariant& p : std::as_const(params))
         q->addBindValue(p);
-    if (!run(*q, error))
+    return run(*q, error) ? q : nullptr;
+}
+
+bool RecordStore::finishSelect(QSqlQuery& q, QString* error)
+{
+    // A step that failed part-way (a damaged page) fails the whole fetch:
+    // the rows read so far are no answer.
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = errorText(q.lastError());
+        return false;
+    }
+    q.finish();
+    return true;
+}
+
+bool RecordStore::selectRows(const RecordClass& cls, const FetchDescriptor& fetch, qsizetype extra, QList<Row>& rows,
+                             QString* error)
+{
+    const auto q = runSelect(sqlOf(cls).select, cls, fetch, extra, error);
+    if (!q)
         return false;
     const auto& columns = cls.columns();
     QList<Row> read;
@@ -400,14 +435,39 @@ bool RecordStore::selectRows(const RecordClass& cls, const FetchDescriptor& fetc
             row.values[columns[c]] = SqlValue::fromSql(cls.field(columns[c]).kind, q->value(c + 1));
         read.append(std::move(row));
     }
-    // A step that failed part-way (a damaged page) fails the whole fetch:
-    // the rows read so far are no answer.
-    if (q->lastError().isValid()) {
-        if (error)
-            *error = errorText(q->lastError());
+    if (!finishSelect(*q, error))
         return false;
+    rows.append(std::move(read));
+    return true;
+}
+
+bool RecordStore::selectValues(const RecordClass& cls, const FetchDescriptor& fetch, const QStringList& fields,
+                               QList<Values>& rows, QString* error)
+{
+    QList<FieldKind> kinds;
+    QString columns = u"pk"_s;
+    for (const QString& name : fields) {
+        const int f = cls.fieldIndex(name);
+        if (f < 0 || cls.field(f).kind == FieldKind::toMany) {
+            if (error)
+                *error = u"%1 has no column %2"_s.arg(cls.name(), name);
+            return false;
+        }
+        kinds.append(cls.field(f).kind);
+        columns += u',' + SqlValue::quoted(name);
     }
-    q->finish();
+    const auto q = runSelect(u"SELECT "_s + columns + u" FROM "_s + SqlValue::quoted(cls.name()), cls, fetch, 0, error);
+    if (!q)
+        return false;
+    QList<Values> read;
+    while (q->next()) {
+        Values row{q->value(0).toLongLong(), QVariantList(kinds.size())};
+        for (int c = 0; c < kinds.size(); ++c)
+            row.values[c] = SqlValue::fromSql(kinds[c], q->value(c + 1));
+        read.append(std::move(row));
+    }
+    if (!finishSelect(*q, error))
+        return false;
     rows.append(std::move(read));
     return true;
 }

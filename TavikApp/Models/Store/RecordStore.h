@@ -39,6 +39,11 @@ public:
     // in `error`, and a file that was there is left as it was (its mode too).
     static std::unique_ptr<RecordStore> openFile(const QString& path, const StoreSchema& schema, QString* error);
     static std::unique_ptr<RecordStore> openInMemory(const StoreSchema& schema, QString* error);
+    // A second connection, for reads, to a store file that an open store of
+    // this process has checked and brought up to date already: it checks
+    // nothing again and takes no lock, so opening it costs no read of the
+    // whole file.
+    static std::unique_ptr<RecordStore> openReader(const QString& path, const StoreSchema& schema, QString* error);
 
     bool isInMemory() const { return m_path.isEmpty(); }
     QString path() const { return m_path; }
@@ -52,6 +57,19 @@ public:
     // callers (also on two connections) end up with the same single record.
     qint64 firstOrCreate(const RecordClass& cls, const std::function<std::shared_ptr<Record>()>& make,
                          QString* error);
+
+    // The pks and the values of `fields` of the stored records a fetch
+    // gives, in its order, without making a record of each: for lists too
+    // long to hold as records. It reads what is committed, past every
+    // context's unsaved changes (a caller with unsaved changes of the class
+    // fetches records instead).
+    struct Values
+    {
+        qint64 pk;
+        QVariantList values; // one per field asked for
+    };
+    bool selectValues(const RecordClass& cls, const FetchDescriptor& fetch, const QStringList& fields,
+                      QList<Values>& rows, QString* error);
 
     // Tells every context of this store about a commit made through another
     // connection to the same file (a worker thread's), as after its own.
@@ -95,6 +113,10 @@ private:
                                           QString* error);
     bool selectRows(const RecordClass& cls, const FetchDescriptor& fetch, qsizetype extra, QList<Row>& rows,
                     QString* error);
+    // `select` with the fetch's condition, order and limit (`extra` more), run.
+    std::shared_ptr<QSqlQuery> runSelect(const QString& select, const RecordClass& cls, const FetchDescriptor& fetch,
+                                         qsizetype extra, QString* error);
+    bool finishSelect(QSqlQuery& q, QString* error);
     bool count(const RecordClass& cls, const Predicate& where, qint64& out, QString* error);
 
     void announce(const QList<StoreChange>& changes, const RecordContext* origin);

@@ -15,7 +15,7 @@ PoolTask::WorkerPool& pool()
 std::unique_ptr<RecordStore> detail::open(const QString& path, const StoreSchema& schema)
 {
     QString error;
-    auto store = RecordStore::openFile(path, schema, &error);
+    auto store = RecordStore::openReader(path, schema, &error);
     if (!store)
         qCWarning(lcStore) << "a second connection to the store failed:" << error;
     return store;

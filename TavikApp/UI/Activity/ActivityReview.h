@@ -2,6 +2,7 @@
 
 #include "ActivityListModels.h"
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -48,15 +49,20 @@ public:
     static QDateTime rangeStart(DateFilter filter, const QDateTime& now, const QTimeZone& zone);
     // The lists from the range's sessions: none filtered, latest start first.
     static Lists lists(const QList<std::shared_ptr<ActivitySessionModel>>& rangeSessions);
+    // Groups ordered by total, largest first, and cut to `maxDomains`.
+    static QList<DomainTotal> topDomains(QList<DomainTotal> groups);
     // The domain group of sessions without a domain.
     static QString noDomain();
     // A session's line-1 text: its title, else its domain, else its app name.
     static QString label(const ActivitySessionModel& session);
 
-    // Fetches the range and computes the lists now.
+    // Fetches the range and computes the lists now; over a store file the
+    // totals follow from a worker (`recomputed` once both stand).
     void recompute();
     void setActive(bool active);
     bool isActive() const { return m_active; }
+    // The totals of the last computation are still being read on a worker.
+    bool totalsPending() const { return m_totalsPending; }
     // Computations so far (tests and benchmarks count them).
     int recomputeCount() const { return m_recomputes; }
 
@@ -71,6 +77,7 @@ Q_SIGNALS:
     void recomputed();
 
 private:
+    QCoro::Task<> fillTotals(quint64 generation, QDateTime start);
     void onChanged(const StoreChange& change);
     void schedule();
 
@@ -82,6 +89,8 @@ private:
     bool m_stale = true;
     bool m_scheduled = false;
     int m_recomputes = 0;
+    quint64 m_generation = 0; // of the computation whose totals may still come
+    bool m_totalsPending = false;
 };
 
 QString toRaw(ActivityReview::DateFilter filter);

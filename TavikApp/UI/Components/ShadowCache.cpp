@@ -35,7 +35,7 @@ struct Entry {
 struct State {
     QMutex mutex;
     // Cost in bytes; a screen of cards needs only a few sizes.
-    QCache<Key, Entry> cache{32 * 1024 * 1024};
+    QCache<Key, Entry> cache{8 * 1024 * 1024};
 };
 
 State& state()

@@ -86,7 +86,8 @@ struct SurfaceKey
 
 QCache<SurfaceKey, QPixmap>& surfaces()
 {
-    static QCache<SurfaceKey, QPixmap> cache(48 * 1024 * 1024);
+    // A screen shows a few card sizes; what other screens left ages out.
+    static QCache<SurfaceKey, QPixmap> cache(16 * 1024 * 1024);
     return cache;
 }
 
@@ -115,9 +116,11 @@ void TavikCard::paintSurface(QPainter& painter, const QRectF& rect)
     if (!cached) {
         const QSize pixels = (area.size() * dpr).toSize();
         const qsizetype cost = qMax<qsizetype>(1, qsizetype(pixels.width()) * pixels.height() * 4);
-        // A card as tall as a long list would crowd out every other one.
+        // A card as tall as a long list would crowd out every other one:
+        // it is drawn from a short card of its width instead.
         if (cost > surfaces().maxCost() / 4) {
-            paintSurfaceDirect(painter, rect);
+            if (!paintTallSurface(painter, rect))
+                paintSurfaceDirect(painter, rect);
             return;
         }
         auto* made = new QPixmap(pixels);
@@ -132,6 +135,65 @@ void TavikCard::paintSurface(QPainter& painter, const QRectF& rect)
         cached = made;
     }
     painter.drawPixmap(rect.topLeft() + area.topLeft(), *cached);
+}
+
+bool TavikCard::paintTallSurface(QPainter& painter, const QRectF& rect)
+{
+    // Nothing changes down a card between its top and bottom ornaments: its
+    // top and bottom come from a card of the same width `kShort` tall, and
+    // the rows between are that card's middle row stretched.
+    constexpr int kEnd = 120;
+    constexpr int kShort = 2 * kEnd + 1;
+    if (rect.height() <= kShort || rect.width() > 4096)
+        return false;
+    const QSizeF shortSize(rect.width(), kShort);
+    const QRectF shortArea = reach(shortSize).toAlignedRect();
+    const QRectF area = reach(rect.size()).toAlignedRect();
+    // The ornaments and the shadow must stay within the ends.
+    if (shortArea.top() < -kEnd / 2 || shortArea.bottom() > kShort + kEnd / 2)
+        return false;
+    QPixmap* tile = nullptr;
+    {
+        const qreal dpr = painter.device()->devicePixelRatio();
+        const SurfaceKey key{int(rect.width()),
+                             -kShort, // a short card's tile, apart from a card of that height
+                             qRound(dpr * 100),
+                             {Theme::surface.current().rgba(), Theme::border.current().rgba(),
+                              Theme::blush.current().rgba(), Theme::leaf.current().rgba(),
+                              Theme::leafDeep.current().rgba(), Theme::tavikDark.current().rgba()}};
+        tile = surfaces().object(key);
+        if (!tile) {
+            const QSize pixels = (shortArea.size() * dpr).toSize();
+            const qsizetype cost = qMax<qsizetype>(1, qsizetype(pixels.width()) * pixels.height() * 4);
+            if (cost > surfaces().maxCost() / 4)
+                return false;
+            tile = new QPixmap(pixels);
+            tile->setDevicePixelRatio(dpr);
+            tile->fill(Qt::transparent);
+            {
+                QPainter p(tile);
+                p.translate(-shortArea.topLeft());
+                paintSurfaceDirect(p, QRectF(QPointF(), shortSize));
+            }
+            surfaces().insert(key, tile, cost);
+        }
+    }
+    const qreal dpr = tile->devicePixelRatio();
+    const QPointF origin = rect.topLeft();
+    const qreal left = area.left();
+    const qreal width = area.width();
+    // Source rectangles are in the tile's pixels, from the short card's reach.
+    const auto source = [&](qreal top, qreal bottom) {
+        return QRectF(0, (top - shortArea.top()) * dpr, width * dpr, (bottom - top) * dpr);
+    };
+    const qreal bottomStart = rect.height() - kEnd;
+    painter.drawPixmap(QRectF(origin + QPointF(left, area.top()), QSizeF(width, kEnd - area.top())), *tile,
+                       source(shortArea.top(), kEnd));
+    painter.drawPixmap(QRectF(origin + QPointF(left, kEnd), QSizeF(width, bottomStart - kEnd)), *tile,
+                       source(kEnd, kEnd + 1));
+    painter.drawPixmap(QRectF(origin + QPointF(left, bottomStart), QSizeF(width, area.bottom() - bottomStart)), *tile,
+                       source(kShort - kEnd, shortArea.bottom()));
+    return true;
 }
 
 void TavikCard::paintSurfaceDirect(QPainter& painter, const QRectF& rect)

@@ -45,6 +45,8 @@ protected:
 
 private:
     static void paintSurfaceDirect(QPainter& painter, const QRectF& rect);
+    // A card too tall to keep whole; false when it cannot be drawn that way.
+    static bool paintTallSurface(QPainter& painter, const QRectF& rect);
 
     bool m_narrow;
     QPointer<TavikOverhang> m_overhang;

@@ -7,9 +7,11 @@
 #include "TavikApp/UI/Components/TavikPaint.h"
 #include "TavikApp/UI/Components/Theme.h"
 
+#include <QHash>
 #include <QLayout>
 #include <QPainter>
 #include <algorithm>
+#include <optional>
 
 // The mascot in its 100-point box on a faint cream tile. Painted here, so the
 // picture is decoded only when the box is drawn.
@@ -58,7 +60,21 @@ public:
     QLayoutItem* takeAt(int i) override { return i >= 0 && i < m_items.size() ? m_items.takeAt(i) : nullptr; }
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    // Kept until a part's hints change: a layout pass asks the same widths many times.
+    int heightForWidth(int width) const override
+    {
+        if (const auto it = m_heights.constFind(width); it != m_heights.constEnd())
+            return *it;
+        const int height = arrange(QRect(0, 0, width, 0), false);
+        m_heights.insert(width, height);
+        return height;
+    }
+    void invalidate() override
+    {
+        m_heights.clear();
+        m_columnWidth.reset();
+        QLayout::invalidate();
+    }
     QSize sizeHint() const override { return {sideBySideWidth(), heightForWidth(sideBySideWidth())}; }
     QSize minimumSize() const override
     {
@@ -76,10 +92,14 @@ public:
     // The ideal width of the text column: title, subtitle up to its cap, accessory.
     int columnWidth() const
     {
+        if (m_columnWidth)
+            return *m_columnWidth;
         const auto* titleLabel = static_cast<TavikLabel*>(m_items[title]->widget());
         const auto* subtitleLabel = static_cast<TavikLabel*>(m_items[subtitle]->widget());
-        return std::max({titleLabel->naturalWidth(), qMin(subtitleLabel->naturalWidth(), int(Theme::Hero::subtitleMaxWidth)),
-                     m_items[accessory]->sizeHint().width()});
+        m_columnWidth = std::max({titleLabel->naturalWidth(),
+                                  qMin(subtitleLabel->naturalWidth(), int(Theme::Hero::subtitleMaxWidth)),
+                                  m_items[accessory]->sizeHint().width()});
+        return *m_columnWidth;
     }
     int sideBySideWidth() const
     {
@@ -136,6 +156,8 @@ private:
     }
 
     QList<QLayoutItem*> m_items;
+    mutable QHash<int, int> m_heights;
+    mutable std::optional<int> m_columnWidth;
 };
 
 TavikHeroBanner::TavikHeroBanner(const QString& title, const QString& subtitle, Mascot mascot,

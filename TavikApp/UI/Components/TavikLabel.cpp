@@ -54,7 +54,12 @@ QString TavikLabel::shownText() const
 
 int TavikLabel::naturalWidth() const
 {
-    return fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::AlignLeft, text()).width();
+    const QString shown = text();
+    if (!m_naturalWidth || m_naturalWidth->first != shown)
+        m_naturalWidth.emplace(
+            shown,
+            fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::AlignLeft, shown).width());
+    return m_naturalWidth->second;
 }
 
 QSize TavikLabel::minimumSizeHint() const
@@ -67,9 +72,30 @@ QSize TavikLabel::minimumSizeHint() const
     return hint;
 }
 
+TavikLabel::HeightsKey TavikLabel::heightsKey() const
+{
+    return {text(), font(), wordWrap(), margin(), indent(), alignment(), contentsMargins()};
+}
+
+int TavikLabel::heightForWidth(int width) const
+{
+    HeightsKey key = heightsKey();
+    if (m_heightsKey != key) {
+        m_heightsKey = std::move(key);
+        m_heights.clear();
+    } else if (const auto it = m_heights.constFind(width); it != m_heights.constEnd()) {
+        return *it;
+    }
+    const int height = QLabel::heightForWidth(width);
+    m_heights.insert(width, height);
+    return height;
+}
+
 void TavikLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        m_naturalWidth.reset();
     // The colour is set again only when it differs, so setting it ends the chain.
     if (event->type() == QEvent::PaletteChange)
         applyColor();

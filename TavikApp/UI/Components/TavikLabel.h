@@ -2,7 +2,9 @@
 
 #include "TavikApp/UI/Components/AdaptiveColor.h"
 
+#include <QHash>
 #include <QLabel>
+#include <optional>
 
 // A text in a token font and colour; the colour follows the appearance.
 // Shown verbatim (plain text), never as markup, and through
@@ -31,6 +33,9 @@ public:
     int naturalWidth() const;
 
     QSize minimumSizeHint() const override;
+    // QLabel lays a wrapped text out again for every width it is asked
+    // about; a layout pass asks the same few widths many times.
+    int heightForWidth(int width) const override;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -41,4 +46,21 @@ private:
 
     AdaptiveColor m_color;
     Qt::TextElideMode m_elide = Qt::ElideNone;
+    // The natural width of the text it was measured for, until the font changes.
+    mutable std::optional<std::pair<QString, int>> m_naturalWidth;
+    // What the heights were measured for, and the heights by width.
+    struct HeightsKey
+    {
+        QString text;
+        QFont font;
+        bool wordWrap;
+        int margin;
+        int indent;
+        Qt::Alignment alignment;
+        QMargins contents;
+        bool operator==(const HeightsKey&) const = default;
+    };
+    HeightsKey heightsKey() const;
+    mutable std::optional<HeightsKey> m_heightsKey;
+    mutable QHash<int, int> m_heights;
 };

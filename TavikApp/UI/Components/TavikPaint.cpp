@@ -1,6 +1,8 @@
 #include "TavikPaint.h"
 
 #include <QCache>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPixmap>
 #include <tuple>
@@ -47,7 +49,8 @@ struct SurfaceKey
 
 QCache<SurfaceKey, QPixmap>& surfaces()
 {
-    static QCache<SurfaceKey, QPixmap> cache(16 * 1024 * 1024);
+    // Rows and tiles of one screen repeat a few sizes.
+    static QCache<SurfaceKey, QPixmap> cache(4 * 1024 * 1024);
     return cache;
 }
 
@@ -90,4 +93,40 @@ void TavikPaint::roundedSurface(QPainter& painter, const QRectF& rect, qreal rad
         cached = made;
     }
     painter.drawPixmap(rect.topLeft(), *cached);
+}
+
+namespace {
+
+constexpr int kLineCacheSize = 4000;
+
+const QStaticText& cachedLine(const QString& key, const QString& text, const QFont& font)
+{
+    static QCache<QString, QStaticText> cache(kLineCacheSize);
+    if (const QStaticText* kept = cache.object(key))
+        return *kept;
+    auto* made = new QStaticText(text);
+    made->setTextFormat(Qt::PlainText);
+    made->setTextOption(QTextOption(Qt::AlignLeft));
+    made->prepare(QTransform(), font);
+    cache.insert(key, made);
+    return *cache.object(key);
+}
+
+} // namespace
+
+const QStaticText& TavikPaint::line(const QString& text, const QFont& font)
+{
+    return cachedLine(font.key() + QChar(0x1f) + text, text, font);
+}
+
+const QStaticText& TavikPaint::elidedLine(const QString& text, const QFont& font, qreal width)
+{
+    const QString key = font.key() + QChar(0x1f) + QString::number(width) + QChar(0x1f) + text;
+    static QCache<QString, QString> elided(kLineCacheSize);
+    const QString* cut = elided.object(key);
+    if (!cut) {
+        elided.insert(key, new QString(QFontMetricsF(font).elidedText(text, Qt::ElideRight, width)));
+        cut = elided.object(key);
+    }
+    return line(*cut, font);
 }

@@ -12,6 +12,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QtMath>
 
 using namespace Qt::StringLiterals;
 
@@ -40,14 +41,17 @@ qreal infoHeight()
 // Paints a badge with its left edge at x, centred on `middle`; its width.
 qreal paintBadge(QPainter& p, qreal x, qreal middle, const RecordingRow::Mark& mark)
 {
-    const QFontMetricsF fm(badgeFont());
-    const QRectF r(x, middle - badgeHeight() / 2, fm.horizontalAdvance(mark.text) + 2 * TavikBadge::horizontalPadding,
-                   badgeHeight());
+    const QFont font = badgeFont();
+    const QStaticText& text = TavikPaint::line(mark.text, font);
+    const QSizeF size = text.size();
+    // On whole pixels, so its surface is blitted from the cache.
+    const QRectF r(QRect(qRound(x), qRound(middle - badgeHeight() / 2),
+                         qCeil(size.width() + 2 * TavikBadge::horizontalPadding), qRound(badgeHeight())));
     TavikPaint::roundedSurface(p, r, Theme::Radius::pill, mark.color.opacity(0.16).current(),
                                mark.color.opacity(0.28).current());
-    p.setFont(badgeFont());
+    p.setFont(font);
     p.setPen(Theme::text.current());
-    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, mark.text);
+    p.drawStaticText(QPointF(r.left() + TavikBadge::horizontalPadding, r.center().y() - size.height() / 2), text);
     return r.width();
 }
 
@@ -98,8 +102,8 @@ void RecordingRow::paint(QPainter& p, const QRectF& rect, const MeetingRecording
     TavikPaint::roundedSurface(p, rect, Theme::Radius::card, fill, Theme::border.current());
 
     const QRectF inner = rect.adjusted(padding, padding, -padding, -padding);
-    TavikIcon::paint(p, QPointF(inner.left(), inner.center().y() - iconSize / 2), iconSize, u"waveform"_s,
-                     Theme::lagoon.current());
+    TavikIcon::paint(p, QPointF(qRound(inner.left()), qRound(inner.center().y() - iconSize / 2)), iconSize,
+                     u"waveform"_s, Theme::lagoon.current());
 
     const qreal chevron = QFontMetricsF(Theme::body()).height();
     TavikSymbols::paint(p, QRectF(inner.right() - chevron, inner.center().y() - chevron / 2, chevron, chevron),
@@ -111,23 +115,25 @@ void RecordingRow::paint(QPainter& p, const QRectF& rect, const MeetingRecording
     const qreal block = titleMetrics.height() + Theme::Space::xxs + infoHeight();
     qreal y = inner.center().y() - block / 2;
 
-    p.setFont(titleFont());
+    // Each text is laid out once and kept: a repaint only draws the glyphs.
+    const QFont title = titleFont();
+    p.setFont(title);
     p.setPen(Theme::text.current());
-    const QString title =
-        titleMetrics.elidedText(OutsideText::shown(MeetingTexts::rowTitle(recording)), Qt::ElideRight, right - left);
-    p.drawText(QRectF(left, y, right - left, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+    const QStaticText& titleLine =
+        TavikPaint::elidedLine(OutsideText::shown(MeetingTexts::rowTitle(recording)), title, right - left);
+    p.drawStaticText(QPointF(left, y + (titleMetrics.height() - titleLine.size().height()) / 2), titleLine);
     y += titleMetrics.height() + Theme::Space::xxs;
 
     const qreal middle = y + infoHeight() / 2;
     qreal x = left;
-    p.setFont(Theme::caption());
-    const QFontMetricsF captionMetrics(Theme::caption());
+    const QFont caption = Theme::caption();
+    p.setFont(caption);
+    p.setPen(Theme::textMuted.current());
     for (const QString& text : infoTexts(recording)) {
-        const qreal w = captionMetrics.horizontalAdvance(text);
-        p.setPen(Theme::textMuted.current());
-        p.drawText(QRectF(x, middle - captionMetrics.height() / 2, w + 1, captionMetrics.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, text);
-        x += w + Theme::Space::md;
+        const QStaticText& info = TavikPaint::line(text, caption);
+        const QSizeF size = info.size();
+        p.drawStaticText(QPointF(x, middle - size.height() / 2), info);
+        x += size.width() + Theme::Space::md;
     }
     for (const Mark& mark : marks(recording))
         x += paintBadge(p, x, middle, mark) + Theme::Space::md;

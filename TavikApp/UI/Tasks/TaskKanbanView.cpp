@@ -5,6 +5,7 @@
 
 #include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/Models/Store/RecordListModel.h"
+#include "TavikApp/Models/Store/RecordStore.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Components/RowChanges.h"
@@ -32,19 +33,16 @@ TaskKanbanView::TaskKanbanView(TaskOperations& operations, TaskSelection& select
     RecordContext& context = m_ops.context();
     m_tasks = std::make_unique<TypedRecordListModel<TaskModel>>(
         context, FetchDescriptor{Where::all(), {{u"createdAt"_s, false}}});
-    m_sessions = std::make_unique<TypedRecordListModel<ActivitySessionModel>>(context, FetchDescriptor{});
 
     onRowChanges(m_tasks.get(), this, &TaskKanbanView::queueRederive);
     connect(m_tasks.get(), &QAbstractItemModel::layoutChanged, this, &TaskKanbanView::queueRederive);
-    const auto sessionsChanged = [this] {
-        m_trackedDirty = true;
+    connect(&context, &RecordContext::changed, this, [this](const StoreChange& change) {
+        if (change.recordClass != &ActivitySessionModel::description())
+            return;
+        m_tracked.clear();
         for (TaskBoardColumn* c : std::as_const(m_columns))
             c->list()->viewport()->update();
-    };
-    connect(m_sessions.get(), &QAbstractItemModel::rowsInserted, this, sessionsChanged);
-    connect(m_sessions.get(), &QAbstractItemModel::rowsRemoved, this, sessionsChanged);
-    connect(m_sessions.get(), &QAbstractItemModel::dataChanged, this, sessionsChanged);
-    connect(m_sessions.get(), &QAbstractItemModel::modelReset, this, sessionsChanged);
+    });
     connect(&m_ops.state(), &AppState::activeTaskIdChanged, this, &TaskKanbanView::queueRederive);
     connect(m_drag, &TaskDrag::draggedTaskIdChanged, this, [this] {
         if (!m_drag->draggedTaskId()) {
@@ -171,14 +169,13 @@ void TaskKanbanView::scheduleBoundary(const TaskSections::Snapshot& snapshot)
 
 double TaskKanbanView::trackedSeconds(const QUuid& id) const
 {
-    if (m_trackedDirty) {
-        QList<std::shared_ptr<ActivitySessionModel>> sessions;
-        for (int row = 0; row < m_sessions->rowCount(); ++row)
-            sessions.append(m_sessions->at(row));
-        m_tracked = TaskSections::trackedByTask(sessions);
-        m_trackedDirty = false;
+    // Read per shown card through the task index: the board keeps no sessions.
+    auto it = m_tracked.constFind(id);
+    if (it == m_tracked.cend()) {
+        const auto sessions = m_ops.context().fetch<ActivitySessionModel>({Where::eq(u"taskId"_s, id)});
+        it = m_tracked.insert(id, ActivitySessionModel::mergedSeconds(sessions));
     }
-    return m_tracked.value(id, 0);
+    return *it;
 }
 
 TaskCardDelegate::Card TaskKanbanView::cardOf(const TaskModel& task) const

@@ -73,7 +73,6 @@ private:
     TaskSelection& m_selection;
     TaskDrag* m_drag;
     std::unique_ptr<TypedRecordListModel<TaskModel>> m_tasks;
-    std::unique_ptr<TypedRecordListModel<ActivitySessionModel>> m_sessions;
     QScrollArea* m_scroll = nullptr;
     TaskDrag::EdgeScroller* m_scroller = nullptr;
     QList<TaskBoardColumn*> m_columns;
@@ -81,6 +80,6 @@ private:
     QPointer<ScheduledJob> m_boundaryJob;
     QDateTime m_boundaryAt;
     bool m_rederiveQueued = false;
-    mutable bool m_trackedDirty = true;
+    // The shown cards' times, read per task; dropped by any commit of sessions.
     mutable QHash<QUuid, double> m_tracked;
 };

@@ -4,6 +4,7 @@
 
 #include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/Models/Store/RecordListModel.h"
+#include "TavikApp/Models/Store/RecordStore.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/State/AppState.h"
 
@@ -39,7 +40,6 @@ TaskListModel::TaskListModel(TaskOperations& operations, QObject* parent)
     RecordContext& context = m_ops.context();
     m_tasks = std::make_unique<TypedRecordListModel<TaskModel>>(
         context, FetchDescriptor{Where::all(), {{u"createdAt"_s, false}}});
-    m_sessions = std::make_unique<TypedRecordListModel<ActivitySessionModel>>(context, FetchDescriptor{});
     QAbstractItemModel* tasks = m_tasks.get();
     connect(tasks, &QAbstractItemModel::rowsInserted, this, &TaskListModel::queueRederive);
     connect(tasks, &QAbstractItemModel::rowsRemoved, this, &TaskListModel::queueRederive);
@@ -48,16 +48,10 @@ TaskListModel::TaskListModel(TaskOperations& operations, QObject* parent)
     connect(tasks, &QAbstractItemModel::modelReset, this, &TaskListModel::queueRederive);
     connect(tasks, &QAbstractItemModel::layoutChanged, this, &TaskListModel::queueRederive);
     connect(&m_ops.state(), &AppState::activeTaskIdChanged, this, &TaskListModel::queueRederive);
-
-    QAbstractItemModel* sessions = m_sessions.get();
-    connect(sessions, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first, int last) { sessionsChanged(first, last); });
-    // Removed rows are gone before anyone could read their task, and a changed
-    // one may have left another task: every row redraws.
-    const auto all = [this] { sessionsChanged(-1, -1); };
-    connect(sessions, &QAbstractItemModel::dataChanged, this, all);
-    connect(sessions, &QAbstractItemModel::rowsRemoved, this, all);
-    connect(sessions, &QAbstractItemModel::modelReset, this, all);
+    connect(&context, &RecordContext::changed, this, [this](const StoreChange& change) {
+        if (change.recordClass == &ActivitySessionModel::description())
+            sessionsCommitted(change);
+    });
     rederive();
 }
 
@@ -108,29 +102,17 @@ int TaskListModel::rowOf(const QUuid& id) const
     return -1;
 }
 
-QList<std::shared_ptr<ActivitySessionModel>> TaskListModel::sessions() const
+QList<std::shared_ptr<ActivitySessionModel>> TaskListModel::sessionsOf(const QUuid& id) const
 {
-    QList<std::shared_ptr<ActivitySessionModel>> out;
-    out.reserve(m_sessions->rowCount());
-    for (int i = 0; i < m_sessions->rowCount(); ++i)
-        out.append(m_sessions->at(i));
-    return out;
+    return m_ops.context().fetch<ActivitySessionModel>({Where::eq(u"taskId"_s, id)});
 }
 
 double TaskListModel::trackedSeconds(const QUuid& id) const
 {
-    if (m_trackedDirty) {
-        m_sessionsByTask.clear();
-        for (int i = 0; i < m_sessions->rowCount(); ++i) {
-            if (const auto taskId = m_sessions->at(i)->taskId())
-                m_sessionsByTask[*taskId].append(m_sessions->at(i));
-        }
-        m_tracked.clear();
-        for (auto it = m_sessionsByTask.cbegin(); it != m_sessionsByTask.cend(); ++it)
-            m_tracked.insert(it.key(), ActivitySessionModel::mergedSeconds(it.value()));
-        m_trackedDirty = false;
-    }
-    return m_tracked.value(id, 0);
+    auto it = m_tracked.constFind(id);
+    if (it == m_tracked.cend())
+        it = m_tracked.insert(id, ActivitySessionModel::mergedSeconds(sessionsOf(id)));
+    return *it;
 }
 
 std::optional<bool> TaskListModel::dropToLater(int row) const
@@ -161,30 +143,33 @@ void TaskListModel::queueRederive()
         Qt::QueuedConnection);
 }
 
-void TaskListModel::sessionsChanged(int first, int last)
+void TaskListModel::sessionsCommitted(const StoreChange& change)
 {
-    if (first < 0) {
-        m_trackedDirty = true;
+    // A removed session is gone before anyone could read its task, a changed
+    // one may have left another task, and reading back a large batch costs
+    // more than asking the shown rows again: every row redraws.
+    constexpr qsizetype readBackAtMost = 64;
+    if (!change.updated.isEmpty() || !change.deleted.isEmpty() || change.inserted.size() > readBackAtMost) {
+        m_tracked.clear();
         if (!m_rows.isEmpty())
             Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
+        Q_EMIT sessionsChanged();
         return;
     }
     QSet<QUuid> touched;
-    for (int i = first; i <= last && i < m_sessions->rowCount(); ++i) {
-        if (const auto taskId = m_sessions->at(i)->taskId()) {
+    RecordContext& context = m_ops.context();
+    for (const qint64 pk : change.inserted) {
+        const auto record = std::static_pointer_cast<ActivitySessionModel>(
+            context.recordWithId(ActivitySessionModel::description(), pk));
+        if (const auto taskId = record ? record->taskId() : std::nullopt)
             touched.insert(*taskId);
-            // Only the touched tasks' times change: the rest stay cached.
-            if (!m_trackedDirty)
-                m_sessionsByTask[*taskId].append(m_sessions->at(i));
-        }
     }
-    if (!m_trackedDirty) {
-        for (const QUuid& id : std::as_const(touched))
-            m_tracked.insert(id, ActivitySessionModel::mergedSeconds(m_sessionsByTask.value(id)));
-    }
-    for (const QUuid& id : std::as_const(touched))
+    for (const QUuid& id : std::as_const(touched)) {
+        m_tracked.remove(id);
         if (const int r = rowOf(id); r >= 0)
             Q_EMIT dataChanged(index(r), index(r));
+    }
+    Q_EMIT sessionsChanged();
 }
 
 QString TaskListModel::keyOf(const Row& row)

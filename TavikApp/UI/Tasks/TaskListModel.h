@@ -9,6 +9,7 @@
 #include <optional>
 
 class ActivitySessionModel;
+struct StoreChange;
 class TaskModel;
 class TaskOperations;
 template <typename T>
@@ -19,8 +20,8 @@ class TypedRecordListModel;
 // the completed section. Only task rows select and drag. Derived again
 // after every change of the tasks or the active task; rows then move by a
 // layout change with their persistent indexes carried over, so selection
-// and scroll stay. A change of the sessions redraws only the rows of the
-// tasks it touches.
+// and scroll stay. A commit of new sessions redraws only the rows of the
+// tasks it touches; the sessions themselves stay in the store.
 class TaskListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -59,11 +60,10 @@ public:
     qsizetype todoCount() const { return m_sections.todoCount(); }
     qsizetype completedCount() const { return m_sections.completed.size(); }
 
-    // Every session in store order.
-    QList<std::shared_ptr<ActivitySessionModel>> sessions() const;
-    TypedRecordListModel<ActivitySessionModel>& sessionList() const { return *m_sessions; }
-    // Merged seconds of the task's own sessions, kept per task until the
-    // sessions change.
+    // The task's sessions, read from the store (by its task index) at the call.
+    QList<std::shared_ptr<ActivitySessionModel>> sessionsOf(const QUuid& id) const;
+    // Merged seconds of the task's own sessions, read when first asked and
+    // kept per task until a commit changes its sessions.
     double trackedSeconds(const QUuid& id) const;
 
     // Where a drop on `row` moves a task: to today (false), to later (true),
@@ -76,22 +76,21 @@ public:
 Q_SIGNALS:
     // After each derivation.
     void derived();
+    // After a commit that changed sessions.
+    void sessionsChanged();
 
 private:
     void queueRederive();
-    void sessionsChanged(int first, int last);
+    void sessionsCommitted(const StoreChange& change);
     static QString keyOf(const Row& row);
 
     TaskOperations& m_ops;
     std::unique_ptr<TypedRecordListModel<TaskModel>> m_tasks;
-    std::unique_ptr<TypedRecordListModel<ActivitySessionModel>> m_sessions;
     QList<Row> m_rows;
     TaskSections::Sections m_sections;
     TaskSections::Snapshot m_snapshot;
     bool m_queued = false;
-    mutable bool m_trackedDirty = true;
+    // Not every session in memory (50k of them would hold tens of MB): the
+    // times of the tasks asked for so far.
     mutable QHash<QUuid, double> m_tracked;
-    // The listed sessions by task, kept with the times: a new session adds to
-    // its task's list alone.
-    mutable QHash<QUuid, QList<std::shared_ptr<ActivitySessionModel>>> m_sessionsByTask;
 };

@@ -88,6 +88,15 @@ TaskListView::List::List(TaskListView& screen) : m_screen(screen)
     setAutoFillBackground(false);
 }
 
+void TaskListView::List::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                     const QList<int>& roles)
+{
+    // A row's height follows its kind alone, and kinds change only by a
+    // layout change: changed data repaints its rows, where QListView would
+    // lay out all 5k rows again and repaint the whole list.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void TaskListView::List::startDrag(Qt::DropActions)
 {
     const auto task = m_screen.model().taskAt(currentIndex().row());
@@ -250,9 +259,10 @@ TaskListView::TaskListView(AppState& state, RecordContext& context, ApiService* 
     emptyColumn->addWidget(emptyText);
     emptyColumn->addStretch(1);
     m_detailStack->addWidget(empty);
-    const QPointer<TaskListModel> model(m_model);
-    m_detail = new TaskDetailView(*m_ops, [model] {
-        return model ? model->sessions() : QList<std::shared_ptr<ActivitySessionModel>>{};
+    // The pane asks only for its own task's sessions.
+    m_detail = new TaskDetailView(*m_ops, [this] {
+        const auto& task = m_detail->task();
+        return task ? m_model->sessionsOf(task->id()) : QList<std::shared_ptr<ActivitySessionModel>>{};
     });
     m_detail->setMinimumWidth(int(Theme::Layout::detailPaneMinWidth));
     m_detailStack->addWidget(m_detail);
@@ -280,10 +290,7 @@ TaskListView::TaskListView(AppState& state, RecordContext& context, ApiService* 
         if (!rows.isEmpty())
             m_selection->select(m_model->taskAt(rows.first().row()));
     });
-    const auto sessionsMoved = [this] { m_detail->refreshTracked(); };
-    connect(&m_model->sessionList(), &QAbstractItemModel::rowsInserted, this, sessionsMoved);
-    connect(&m_model->sessionList(), &QAbstractItemModel::rowsRemoved, this, sessionsMoved);
-    connect(&m_model->sessionList(), &QAbstractItemModel::dataChanged, this, sessionsMoved);
+    connect(m_model, &TaskListModel::sessionsChanged, m_detail, &TaskDetailView::refreshTracked);
     // A selected task deleted by any path leaves the selection: no edit
     // goes into a dead record.
     connect(&context, &RecordContext::changed, this, [this](const StoreChange& change) {

@@ -50,6 +50,8 @@ public:
         explicit List(TaskListView& screen);
 
     protected:
+        void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                         const QList<int>& roles = QList<int>()) override;
         void startDrag(Qt::DropActions actions) override;
         void dragEnterEvent(QDragEnterEvent* event) override;
         void dragMoveEvent(QDragMoveEvent* event) override;

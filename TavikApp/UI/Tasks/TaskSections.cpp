@@ -1,6 +1,5 @@
 #include "TaskSections.h"
 
-#include "TavikApp/Models/ActivitySessionModel.h"
 
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikAppCore/Services/WorkDay.h"
@@ -143,18 +142,6 @@ Sections derive(const Tasks& tasks, const Snapshot& s)
     out.week = sortedOpen(std::move(out.week), s);
     out.later = sortedOpen(std::move(out.later), s);
     out.completed = sortedCompleted(std::move(out.completed));
-    return out;
-}
-
-QHash<QUuid, double> trackedByTask(const QList<std::shared_ptr<ActivitySessionModel>>& sessions)
-{
-    QHash<QUuid, QList<std::shared_ptr<ActivitySessionModel>>> byTask;
-    for (const auto& session : sessions)
-        if (const auto taskId = session->taskId())
-            byTask[*taskId].append(session);
-    QHash<QUuid, double> out;
-    for (auto it = byTask.cbegin(); it != byTask.cend(); ++it)
-        out.insert(it.key(), ActivitySessionModel::mergedSeconds(it.value()));
     return out;
 }
 

@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 
-class ActivitySessionModel;
 class TaskModel;
 
 // The four groups of the task screens (today, this week, later, completed)
@@ -59,8 +58,5 @@ struct Sections
 
 // Every task in its group, each group in its order.
 Sections derive(const Tasks& tasks, const Snapshot& snapshot);
-
-// Each task's tracked time: the merged seconds of the sessions linked to it.
-QHash<QUuid, double> trackedByTask(const QList<std::shared_ptr<ActivitySessionModel>>& sessions);
 
 } // namespace TaskSections
