@@ -61,5 +61,5 @@ QString AIServiceError::description() const
 
 QString AIServiceDecodingError::description() const
 {
-    return u"The AI answer could not be read: "_s + m_detail;
+    return u"The AI answer could not be read: "_s + detail();
 }

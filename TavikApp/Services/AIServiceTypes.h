@@ -52,17 +52,12 @@ using AIServiceTransportError = HttpTransportError;
 
 // An answer that is not the JSON the operation reads: not JSON at all, a
 // required key missing or null, a value of the wrong type.
-class AIServiceDecodingError : public AIServiceFailure
+// The detail says what was wrong, e.g. "\"results\": missing".
+class AIServiceDecodingError : public HttpDecodingError
 {
 public:
-    explicit AIServiceDecodingError(QString detail) : m_detail(std::move(detail)) {}
-
-    // What was wrong, e.g. "\"results\": missing".
-    QString detail() const { return m_detail; }
+    using HttpDecodingError::HttpDecodingError;
     QString description() const override;
-
-private:
-    QString m_detail;
 };
 
 // Inputs of the daily report.

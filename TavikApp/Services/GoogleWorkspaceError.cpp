@@ -17,7 +17,7 @@ QString GoogleWorkspaceError::description() const
 
 QString GoogleWorkspaceDecodingError::description() const
 {
-    return u"Google API 응답을 읽지 못했습니다: "_s + m_detail;
+    return u"Google API 응답을 읽지 못했습니다: "_s + detail();
 }
 
 QString GoogleWorkspaceSettingsError::description() const

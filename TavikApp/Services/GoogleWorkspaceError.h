@@ -31,16 +31,11 @@ public:
 using GoogleWorkspaceTransportError = HttpTransportError;
 
 // A 2xx answer that is not the JSON the request expects.
-class GoogleWorkspaceDecodingError final : public GoogleWorkspaceFailure
+class GoogleWorkspaceDecodingError final : public HttpDecodingError
 {
 public:
-    // `detail`: what the reader found, e.g. "\"expires_in\": missing".
-    explicit GoogleWorkspaceDecodingError(QString detail) : m_detail(std::move(detail)) {}
-    const QString& detail() const { return m_detail; }
+    using HttpDecodingError::HttpDecodingError;
     QString description() const override;
-
-private:
-    QString m_detail;
 };
 
 // The record store failed a sync's look-up or its save; the store's own

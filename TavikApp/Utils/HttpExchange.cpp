@@ -2,6 +2,7 @@
 
 #include "NetworkErrorText.h"
 #include "ReplyTimeout.h"
+#include "Scheduler.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -9,11 +10,34 @@
 
 namespace HttpExchange {
 
+Headers headersOf(const QNetworkRequest& request)
+{
+    Headers headers;
+    for (const QByteArray& name : request.rawHeaderList())
+        headers.append({name, request.rawHeader(name)});
+    return headers;
+}
+
+std::optional<QByteArray> headerValue(const Headers& headers, QByteArrayView name)
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
 void InFlight::abortAll()
 {
     const QSet<QNetworkReply*> replies = m_replies;
     for (QNetworkReply* reply : replies)
         reply->abort();
+}
+
+void InFlight::track(QNetworkReply* reply)
+{
+    m_replies.insert(reply);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { m_replies.remove(reply); });
 }
 
 namespace {
@@ -29,9 +53,40 @@ QNetworkReply* start(QNetworkAccessManager* network, const QNetworkRequest& outg
     return network->sendCustomRequest(outgoing, request.method, request.body.value_or(QByteArray()));
 }
 
-} // namespace
+// Hands a streamed answer to its sink, from the reply's signals and once more at its end.
+struct Feed
+{
+    BodySink* sink;
+    bool headTaken = false;
+    bool refused = false;
 
-QCoro::Task<Response> send(QNetworkAccessManager* network, Request request, Limits limits)
+    void step(QNetworkReply* reply)
+    {
+        if (!sink || refused)
+            return;
+        if (!headTaken) {
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (!status.isValid() || (status.toInt() >= 300 && status.toInt() < 400))
+                return; // no head yet, or a redirect being followed
+            headTaken = true;
+            if (!sink->head(status.toInt(), reply->rawHeaderPairs()))
+                return refuse(reply);
+        }
+        const QByteArray bytes = reply->readAll();
+        if (!bytes.isEmpty() && !sink->chunk(bytes))
+            refuse(reply);
+    }
+
+    void refuse(QNetworkReply* reply)
+    {
+        refused = true;
+        // Queued: aborting inside the reply's own signal makes it report twice.
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+};
+
+
+QCoro::Task<Response> exchange(QNetworkAccessManager* network, Request request, Limits limits, BodySink* sink)
 {
     QNetworkRequest outgoing(request.url);
     for (const auto& [name, value] : std::as_const(request.headers))
@@ -41,12 +96,29 @@ QCoro::Task<Response> send(QNetworkAccessManager* network, Request request, Limi
     outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     const QPointer<QNetworkReply> reply = start(network, outgoing, request);
     const ReplyTimeout::LaterDeletion deletion{reply};
-    if (InFlight* inFlight = limits.inFlight) {
-        inFlight->m_replies.insert(reply.data());
-        QObject::connect(reply.data(), &QNetworkReply::finished, inFlight,
-                         [inFlight, r = reply.data()] { inFlight->m_replies.remove(r); });
+    if (limits.inFlight)
+        limits.inFlight->track(reply.data());
+    std::shared_ptr<bool> timedOut;
+    QPointer<ScheduledJob> deadline;
+    if (limits.deadlineJob.isEmpty()) {
+        timedOut = ReplyTimeout::arm(reply.data(), limits.deadlineMs);
+    } else {
+        timedOut = std::make_shared<bool>(false);
+        QNetworkReply* raw = reply.data();
+        deadline = Scheduler::instance().singleShot(limits.deadlineJob, std::chrono::milliseconds(limits.deadlineMs),
+                                                    raw, [raw, timedOut] {
+                                                        *timedOut = true;
+                                                        raw->abort();
+                                                    });
     }
-    const std::shared_ptr<bool> timedOut = ReplyTimeout::arm(reply.data(), limits.deadlineMs);
+    std::shared_ptr<Feed> feed;
+    if (sink) {
+        feed = std::make_shared<Feed>(Feed{.sink = sink});
+        QNetworkReply* raw = reply.data();
+        raw->setReadBufferSize(limits.readBufferBytes);
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, feed] { feed->step(raw); });
+        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, feed] { feed->step(raw); });
+    }
     auto tooLarge = std::make_shared<bool>(false);
     if (const qint64 cap = limits.maxBodyBytes; cap >= 0) {
         QNetworkReply* raw = reply.data();
@@ -59,23 +131,44 @@ QCoro::Task<Response> send(QNetworkAccessManager* network, Request request, Limi
     }
 
     co_await reply.data();
+    if (deadline)
+        deadline->cancel();
+    if (feed) {
+        if (reply && !*timedOut)
+            feed->step(reply.data());
+        feed->sink = nullptr;
+    }
     if (!reply)
         throw HttpTransportError(QNetworkReply::OperationCanceledError);
     if (*tooLarge)
         throw HttpTooLargeError(limits.maxBodyBytes);
     const QNetworkReply::NetworkError error = reply->error();
+    std::optional<int> status;
+    if (const QVariant value = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute); value.isValid())
+        status = value.toInt();
     if (*timedOut)
-        throw HttpTransportError(QNetworkReply::TimeoutError, true);
+        throw HttpTransportError(QNetworkReply::TimeoutError, true, status);
     if (NetworkErrorText::isTransportFailure(error))
-        throw HttpTransportError(error);
+        throw HttpTransportError(error, false, status);
     Response response;
-    if (const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute); status.isValid())
-        response.status = status.toInt();
-    for (const auto& pair : reply->rawHeaderPairs())
-        response.headers.append(pair);
-    response.body = reply->readAll();
+    response.status = status;
+    response.headers = reply->rawHeaderPairs();
+    if (!sink)
+        response.body = reply->readAll();
     response.error = error;
     co_return response;
+}
+
+} // namespace
+
+QCoro::Task<Response> send(QNetworkAccessManager* network, Request request, Limits limits)
+{
+    return exchange(network, std::move(request), std::move(limits), nullptr);
+}
+
+QCoro::Task<Response> stream(QNetworkAccessManager* network, Request request, Limits limits, BodySink* sink)
+{
+    return exchange(network, std::move(request), std::move(limits), sink);
 }
 
 } // namespace HttpExchange
