@@ -6,9 +6,9 @@
 
 // The cases of the OAuth flow. Each service's error kind lists them first,
 // in this order, then its own, so a flow failure maps onto it by value.
-#define GOOGLE_OAUTH_FLOW_KINDS                                                                                     \
-    authorizationFailed, http, notConfigured, clientSecretMissing, invalidAuthorizationURL, invalidResponse,        \
-        invalidRedirect, stateMismatch, authorizationCodeMissing, authorizationTimedOut, listenerFailed,            \
+#define GOOGLE_OAUTH_FLOW_KINDS                                                                              \
+    authorizationFailed, http, notConfigured, clientSecretMissing, invalidAuthorizationURL, invalidResponse, \
+        invalidRedirect, stateMismatch, authorizationCodeMissing, authorizationTimedOut, listenerFailed,     \
         openBrowserFailed, randomFailed
 
 class GoogleOAuthError;

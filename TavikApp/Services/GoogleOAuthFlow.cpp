@@ -183,8 +183,8 @@ QCoro::Task<QByteArray> postTokenForm(Settings settings, FormEncoding::Fields fo
     co_return body;
 }
 
-QCoro::Task<QByteArray> send(QNetworkAccessManager* network, HttpExchange::Request request,
-                             HttpExchange::Limits limits, std::optional<QString> logSource)
+QCoro::Task<QByteArray> send(QNetworkAccessManager* network, HttpExchange::Request request, HttpExchange::Limits limits,
+                             std::optional<QString> logSource)
 {
     if (!request.url.isValid() || !SecurityPolicy::isAllowedAPIBaseURL(request.url))
         throw GoogleOAuthError(Kind::invalidResponse);

@@ -37,7 +37,7 @@ struct Settings
     QNetworkAccessManager* network = nullptr; // outlives every call
     QUrl authorizationEndpoint;
     QUrl tokenEndpoint;
-    QString scopes; // blank-separated
+    QString scopes;         // blank-separated
     QByteArray successPage; // the browser's pages at the end (UTF-8 HTML)
     QByteArray failurePage;
     int receiverTimeoutMs = 180'000;
@@ -72,8 +72,8 @@ QCoro::Task<QByteArray> postTokenForm(Settings settings, FormEncoding::Fields fo
 // HTTP answer, is invalidResponse; a status outside 2xx is http with
 // GoogleErrorBody's message (filed under logSource, the body as detail).
 // Gives the 2xx body.
-QCoro::Task<QByteArray> send(QNetworkAccessManager* network, HttpExchange::Request request,
-                             HttpExchange::Limits limits, std::optional<QString> logSource);
+QCoro::Task<QByteArray> send(QNetworkAccessManager* network, HttpExchange::Request request, HttpExchange::Limits limits,
+                             std::optional<QString> logSource);
 
 // The body `call` gives, its GoogleOAuthError thrown as the service's error.
 template <typename ServiceError>

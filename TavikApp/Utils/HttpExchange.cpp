@@ -122,12 +122,13 @@ QCoro::Task<Response> exchange(QNetworkAccessManager* network, Request request, 
     auto tooLarge = std::make_shared<bool>(false);
     if (const qint64 cap = limits.maxBodyBytes; cap >= 0) {
         QNetworkReply* raw = reply.data();
-        QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, tooLarge, cap](qint64 received, qint64 total) {
-            if (received > cap || total > cap) {
-                *tooLarge = true;
-                raw->abort();
-            }
-        });
+        QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
+                         [raw, tooLarge, cap](qint64 received, qint64 total) {
+                             if (received > cap || total > cap) {
+                                 *tooLarge = true;
+                                 raw->abort();
+                             }
+                         });
     }
 
     co_await reply.data();

@@ -44,9 +44,9 @@ struct Limits
     // Set: the deadline is this Scheduler job ("<Owner>.<what>"), which tests
     // fire by name, rather than ReplyTimeout's timer and clock.
     QString deadlineJob;
-    int silenceMs = -1; // Qt's transfer time-out; -1 keeps Qt's default
-    qint64 maxBodyBytes = -1; // an answer announced or grown past it is cut off; -1: none
-    qint64 readBufferBytes = 0; // streamed: what Qt holds that the sink has not taken; 0: no bound
+    int silenceMs = -1;           // Qt's transfer time-out; -1 keeps Qt's default
+    qint64 maxBodyBytes = -1;     // an answer announced or grown past it is cut off; -1: none
+    qint64 readBufferBytes = 0;   // streamed: what Qt holds that the sink has not taken; 0: no bound
     InFlight* inFlight = nullptr; // must outlive the call, or go with the manager
 };
 
