@@ -2,7 +2,7 @@
 
 #include "AIServiceReplies.h"
 #include "TavikApp/Services/SecurityPolicy.h"
-#include "TavikApp/Utils/ReplyTimeout.h"
+#include "TavikApp/Utils/HttpExchange.h"
 #include "TavikAppCore/Support/Graphemes.h"
 #include "TavikAppCore/Support/Json.h"
 
@@ -79,12 +79,6 @@ std::optional<QUrl> endpoint(const QUrl& base, const QString& model, const QStri
 // Failures of the network layer (1-99) and of proxies (101-199). Qt also
 // names HTTP error statuses as errors (400 as a "protocol" error, 404 as
 // "content not found", ...): with a status at hand, the status counts.
-bool isNetworkFailure(QNetworkReply::NetworkError error)
-{
-    const int code = error;
-    return code >= 1 && code <= 199;
-}
-
 } // namespace
 
 QString AIService::defaultModel()
@@ -145,9 +139,7 @@ AIService::~AIService()
 
 void AIService::cancelAll()
 {
-    const QSet<QNetworkReply*> replies = m_inFlight;
-    for (QNetworkReply* reply : replies)
-        reply->abort();
+    m_inFlight.abortAll();
 }
 
 QCoro::Task<QString> AIService::run(QString prompt, double timeout, std::optional<QString> model)
@@ -162,39 +154,36 @@ QCoro::Task<QString> AIService::run(QString prompt, double timeout, std::optiona
     if (!url)
         throw AIError::invalidResponse(u"bad URL"_s);
 
-    QNetworkRequest request(*url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
-    // A redirect elsewhere would carry the prompt (and a same-origin one is all Google needs).
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    const QPointer<QNetworkReply> reply = m_network->post(request, requestBody(prompt));
-    const ReplyTimeout::LaterDeletion deletion{reply};
-
+    HttpExchange::Request request;
+    request.method = "POST";
+    request.url = *url;
+    request.headers.append(qMakePair(QByteArray("Content-Type"), "application/json"_ba));
+    request.body = requestBody(prompt);
+    HttpExchange::Limits limits;
     // Our own bound, so that a time-out is told apart from a cancellation
     // (Qt's transfer time-out reports both as "operation canceled").
-    m_inFlight.insert(reply.data());
-    connect(reply.data(), &QNetworkReply::finished, this, [this, r = reply.data()] { m_inFlight.remove(r); });
-    const std::shared_ptr<bool> timedOut = ReplyTimeout::arm(reply.data(), int(std::ceil(bound * 1000)));
+    limits.deadlineMs = int(std::ceil(bound * 1000));
+    limits.inFlight = &m_inFlight;
 
     // Nothing of `this` is used after the wait: the service may be going away.
-    co_await reply.data();
-    if (!reply)
-        throw TransportError(QNetworkReply::OperationCanceledError);
-
-    const QNetworkReply::NetworkError error = reply->error();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    qCDebug(lcAI) << "generateContent" << resolved << "bound" << bound << "s, status" << status.toInt()
-                  << "error" << error << (*timedOut ? "(timed out)" : "");
-    if (*timedOut || error == QNetworkReply::TimeoutError)
-        throw AIError::timeout();
-    if (isNetworkFailure(error))
-        throw TransportError(error);
-    if (!status.isValid()) {
-        if (error != QNetworkReply::NoError)
-            throw TransportError(error);
+    HttpExchange::Response response;
+    try {
+        response = co_await HttpExchange::send(m_network, std::move(request), limits);
+    } catch (const HttpTransportError& failure) {
+        qCDebug(lcAI) << "generateContent" << resolved << "bound" << bound << "s, error" << failure.code();
+        if (failure.code() == QNetworkReply::TimeoutError)
+            throw AIError::timeout();
+        throw;
+    }
+    qCDebug(lcAI) << "generateContent" << resolved << "bound" << bound << "s, status" << response.status.value_or(0)
+                  << "error" << response.error;
+    if (!response.status) {
+        if (response.error != QNetworkReply::NoError)
+            throw TransportError(response.error);
         throw AIError::invalidResponse(u"missing HTTP response"_s);
     }
-    const QByteArray body = reply->readAll();
-    const int code = status.toInt();
+    const QByteArray body = response.body;
+    const int code = *response.status;
     if (code < 200 || code >= 300)
         throw AIError::http(code, AIServiceReplies::errorMessage(body, *key));
     const std::optional<QString> text = AIServiceReplies::answerText(body);

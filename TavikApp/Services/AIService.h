@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TavikApp/Services/AIServiceTypes.h"
+#include "TavikApp/Utils/HttpExchange.h"
 #include "TavikAppCore/Support/Clock.h"
 
 #include <QList>
@@ -133,6 +134,6 @@ private:
     QUrl m_baseUrl;
     bool m_baseUrlAllowed = false;
     QNetworkAccessManager* m_network = nullptr;
-    QSet<QNetworkReply*> m_inFlight;
+    HttpExchange::InFlight m_inFlight;
     double m_timeoutFloor = 60;
 };

@@ -1,15 +1,7 @@
 #include "AIServiceTypes.h"
 
-#include "TavikApp/Utils/NetworkErrorText.h"
 
 using namespace Qt::StringLiterals;
-
-const char* AIServiceFailure::what() const noexcept
-{
-    if (m_what.isEmpty())
-        m_what = description().toUtf8();
-    return m_what.constData();
-}
 
 AIServiceError::AIServiceError(Kind kind, qint64 code, QString message)
     : m_kind(kind)
@@ -67,12 +59,7 @@ QString AIServiceError::description() const
     return {};
 }
 
-QString AIServiceTransportError::description() const
-{
-    return NetworkErrorText::describe(m_code);
-}
-
 QString AIServiceDecodingError::description() const
 {
-    return u"The AI answer could not be read: "_s + m_detail;
+    return u"The AI answer could not be read: "_s + detail();
 }

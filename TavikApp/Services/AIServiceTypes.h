@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TavikApp/Utils/HttpFailure.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -15,15 +17,7 @@
 
 // Every failure of an AI call: the text that screens show and that callers'
 // log lines carry. No description ever holds the API key or a request URL.
-class AIServiceFailure : public std::exception
-{
-public:
-    virtual QString description() const = 0;
-    const char* what() const noexcept override;
-
-private:
-    mutable QByteArray m_what;
-};
+using AIServiceFailure = HttpFailure;
 
 // The AI client's own errors, with their English descriptions.
 class AIServiceError : public AIServiceFailure
@@ -53,34 +47,17 @@ private:
     QString m_message;
 };
 
-// A failure of the HTTP layer (refused, dropped, cancelled, TLS, ...). The
-// description is our own text for the error code, never Qt's error string,
-// which quotes the URL and so the key.
-class AIServiceTransportError : public AIServiceFailure
-{
-public:
-    explicit AIServiceTransportError(QNetworkReply::NetworkError code) : m_code(code) {}
-
-    QNetworkReply::NetworkError code() const { return m_code; }
-    QString description() const override;
-
-private:
-    QNetworkReply::NetworkError m_code;
-};
+// A failure of the HTTP layer (refused, dropped, cancelled, TLS, ...).
+using AIServiceTransportError = HttpTransportError;
 
 // An answer that is not the JSON the operation reads: not JSON at all, a
 // required key missing or null, a value of the wrong type.
-class AIServiceDecodingError : public AIServiceFailure
+// The detail says what was wrong, e.g. "\"results\": missing".
+class AIServiceDecodingError : public HttpDecodingError
 {
 public:
-    explicit AIServiceDecodingError(QString detail) : m_detail(std::move(detail)) {}
-
-    // What was wrong, e.g. "\"results\": missing".
-    QString detail() const { return m_detail; }
+    using HttpDecodingError::HttpDecodingError;
     QString description() const override;
-
-private:
-    QString m_detail;
 };
 
 // Inputs of the daily report.

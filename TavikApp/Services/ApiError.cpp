@@ -6,12 +6,6 @@ using namespace Qt::StringLiterals;
 
 namespace Api {
 
-const char* Failure::what() const noexcept
-{
-    m_what = description().toUtf8();
-    return m_what.constData();
-}
-
 ApiError ApiError::invalidURL(const QString& path)
 {
     ApiError error(Kind::invalidURL);
@@ -49,26 +43,32 @@ QString ApiError::description() const
 }
 
 TransportError::TransportError(QString operation, QNetworkReply::NetworkError code)
-    : m_operation(std::move(operation))
-    , m_code(code)
+    : HttpTransportError(code)
+    , m_operation(std::move(operation))
+{
+}
+
+TransportError::TransportError(QString operation, const HttpTransportError& cause)
+    : HttpTransportError(cause)
+    , m_operation(std::move(operation))
 {
 }
 
 QString TransportError::description() const
 {
-    const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(m_code);
+    const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(code());
     return m_operation + u": the transfer failed ("_s + QString::fromLatin1(name ? name : "unknown") + u')';
 }
 
 DecodingError::DecodingError(QString operation, QString detail)
-    : m_operation(std::move(operation))
-    , m_detail(std::move(detail))
+    : HttpDecodingError(std::move(detail))
+    , m_operation(std::move(operation))
 {
 }
 
 QString DecodingError::description() const
 {
-    return m_operation + u": the answer could not be read: "_s + m_detail;
+    return m_operation + u": the answer could not be read: "_s + detail();
 }
 
 EncodingError::EncodingError(QString operation, QString detail)

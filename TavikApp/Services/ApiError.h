@@ -1,25 +1,17 @@
 #pragma once
 
-#include <QByteArray>
+#include "TavikApp/Utils/HttpFailure.h"
+
 #include <QNetworkReply>
 #include <QString>
-#include <exception>
 #include <optional>
 
-// The failures of the backend client (ApiService). Every operation fails
-// with one of these; callers that only report take Api::Failure.
+// The failures of the backend client (ApiService), in the family of every
+// outside request; descriptions are English, for log lines and status texts.
+// Callers that only report take HttpFailure.
 namespace Api {
 
-class Failure : public std::exception
-{
-public:
-    // English, for log lines and status texts.
-    virtual QString description() const = 0;
-    const char* what() const noexcept override;
-
-private:
-    mutable QByteArray m_what;
-};
+using Failure = HttpFailure;
 
 // The backend client's own error.
 class ApiError final : public Failure
@@ -54,31 +46,28 @@ private:
 };
 
 // The transfer did not complete: no connection, a time-out, a redirect to
-// another origin, an answer cut short.
-class TransportError final : public Failure
+// another origin, an answer cut short. The text names the operation.
+class TransportError final : public HttpTransportError
 {
 public:
     TransportError(QString operation, QNetworkReply::NetworkError code);
-    QNetworkReply::NetworkError code() const { return m_code; }
+    TransportError(QString operation, const HttpTransportError& cause);
     QString description() const override;
 
 private:
     QString m_operation;
-    QNetworkReply::NetworkError m_code;
 };
 
-// A 2xx answer that is not the record the operation expects.
-class DecodingError final : public Failure
+// A 2xx answer that is not the record the operation expects; the detail is
+// what the reader found, e.g. "\"isCompleted\": expected a boolean".
+class DecodingError final : public HttpDecodingError
 {
 public:
     DecodingError(QString operation, QString detail);
-    // What the reader found, e.g. "\"isCompleted\": expected a boolean".
-    const QString& detail() const { return m_detail; }
     QString description() const override;
 
 private:
     QString m_operation;
-    QString m_detail;
 };
 
 // A record that JSON cannot carry (a number that is not finite); nothing was sent.

@@ -7,18 +7,13 @@
 #include "ApiJson.h"
 #include "ApiMultipart.h"
 #include "AppLogService.h"
-#include "TavikApp/Utils/ReplyTimeout.h"
 #include "TavikAppCore/Support/TextCase.h"
 #include "TavikAppCore/Support/UuidText.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroNetworkReply>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QtConcurrent/QtConcurrentRun>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -60,11 +55,6 @@ struct Decoded
         d.value = Answer<T>::decode(body, &d.error);
         return d;
     }
-};
-
-struct LaterDeleter
-{
-    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
 };
 
 } // namespace
@@ -309,14 +299,11 @@ QCoro::Task<Api::UploadedFileDTO> ApiService::uploadFile(QUrl fileURL, std::opti
     const QByteArray body = Api::Multipart::body(boundary, Api::Multipart::fileName(path),
                                                  mimeType(Api::Multipart::pathExtension(path)), content, taskId);
 
-    std::unique_ptr<QNetworkReply, LaterDeleter> reply(m_network->post(request, body));
-    const std::shared_ptr<bool> timedOut = ReplyTimeout::arm(reply.get(), uploadDeadlineMs);
-    co_await reply.get();
-    const QByteArray answer = reply->readAll();
-    validate(operation, *reply, answer, *timedOut);
-    if (answer.isEmpty())
+    const HttpExchange::Response response = co_await exchange(operation, request, "POST", body, uploadDeadlineMs);
+    validate(response);
+    if (response.body.isEmpty())
         throw Api::ApiError::emptyResponse();
-    co_return co_await decodeAnswer<Api::UploadedFileDTO>(operation, answer);
+    co_return co_await decodeAnswer<Api::UploadedFileDTO>(operation, response.body);
 }
 
 QString ApiService::mimeType(const QString& pathExtension)

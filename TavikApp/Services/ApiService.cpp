@@ -5,17 +5,12 @@
 #include "CommunityIdentity.h"
 #include "SecurityPolicy.h"
 #include "ZadeAuthSession.h"
-#include "TavikApp/Utils/ReplyTimeout.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QThread>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -38,13 +33,6 @@ QStringView withoutEndSlashes(QStringView text)
     while (text.endsWith(u'/'))
         text.chop(1);
     return text;
-}
-
-// Failures of the connection itself (connection, proxy, TLS, time-out,
-// redirect) as opposed to the errors Qt derives from an HTTP status.
-bool isTransportFailure(QNetworkReply::NetworkError error)
-{
-    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
 }
 
 // The short standard text of a status, for the log record.
@@ -88,11 +76,6 @@ std::optional<QString> utf8Text(const QByteArray& body)
         return std::nullopt;
     return text;
 }
-
-struct LaterDeleter
-{
-    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
-};
 
 } // namespace
 
@@ -212,9 +195,6 @@ QCoro::Task<QNetworkRequest> ApiService::makeRequest(QString path)
     if (!url)
         throw Api::ApiError::invalidURL(path);
     QNetworkRequest request(*url);
-    request.setTransferTimeout(requestTimeoutMs);
-    // The token, the key and the e-mail never follow a redirect to another origin.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     const QString email = CommunityIdentity::resolveEmail();
     QString sessionToken;
     if (m_tokens.sessionToken)
@@ -227,7 +207,7 @@ QCoro::Task<QByteArray> ApiService::sendRequest(QString operation, QString path,
                                                 std::optional<QJsonObject> body, bool decoded)
 {
     QNetworkRequest request = co_await makeRequest(path);
-    QByteArray data;
+    std::optional<QByteArray> data;
     if (body) {
         QString error;
         if (!Api::isEncodable(*body, &error))
@@ -238,21 +218,31 @@ QCoro::Task<QByteArray> ApiService::sendRequest(QString operation, QString path,
     if (body)
         request.setRawHeader("Content-Type", "application/json");
 
-    std::unique_ptr<QNetworkReply, LaterDeleter> reply;
-    if (method == "GET" && !body)
-        reply.reset(m_network->get(request));
-    else if (method == "DELETE" && !body)
-        reply.reset(m_network->deleteResource(request));
-    else
-        reply.reset(m_network->sendCustomRequest(request, method, data));
-    const std::shared_ptr<bool> timedOut = ReplyTimeout::arm(reply.get(), requestDeadlineMs);
-    co_await reply.get();
-
-    const QByteArray answer = reply->readAll();
-    validate(operation, *reply, answer, *timedOut);
-    if (decoded && answer.isEmpty())
+    const HttpExchange::Response response =
+        co_await exchange(operation, request, std::move(method), std::move(data), requestDeadlineMs);
+    validate(response);
+    if (decoded && response.body.isEmpty())
         throw Api::ApiError::emptyResponse();
-    co_return answer;
+    co_return response.body;
+}
+
+QCoro::Task<HttpExchange::Response> ApiService::exchange(QString operation, QNetworkRequest request, QByteArray method,
+                                                         std::optional<QByteArray> body, int deadlineMs)
+{
+    HttpExchange::Request outgoing{.method = std::move(method),
+                                   .url = request.url(),
+                                   .headers = HttpExchange::headersOf(request),
+                                   .body = std::move(body)};
+    // The token, the key and the e-mail never follow a redirect to another origin.
+    const HttpExchange::Limits limits{.deadlineMs = deadlineMs, .silenceMs = requestTimeoutMs};
+    try {
+        co_return co_await HttpExchange::send(m_network, std::move(outgoing), limits);
+    } catch (const HttpTransportError& failure) {
+        const Api::TransportError error(operation, failure);
+        if (failure.status()) // the answer had begun and broke off
+            AppLogService::logClientError(u"ApiService"_s, error.description(), std::nullopt);
+        throw error;
+    }
 }
 
 QCoro::Task<void> ApiService::sendNoResponse(QString operation, QString path, QByteArray method,
@@ -261,23 +251,14 @@ QCoro::Task<void> ApiService::sendNoResponse(QString operation, QString path, QB
     co_await sendRequest(std::move(operation), std::move(path), std::move(method), std::move(body), false);
 }
 
-void ApiService::validate(const QString& operation, const QNetworkReply& reply, const QByteArray& body,
-                          bool timedOut) const
+void ApiService::validate(const HttpExchange::Response& response)
 {
-    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError failure = timedOut ? QNetworkReply::TimeoutError : reply.error();
-    if (isTransportFailure(failure)) {
-        const Api::TransportError error(operation, failure);
-        if (status.isValid()) // the answer had begun and broke off
-            AppLogService::logClientError(u"ApiService"_s, error.description(), std::nullopt);
-        throw error;
-    }
-    if (!status.isValid())
+    if (!response.status)
         throw Api::ApiError::invalidResponse();
-    const int code = status.toInt();
+    const int code = *response.status;
     if (code >= 200 && code <= 299)
         return;
-    const std::optional<QString> text = utf8Text(body);
+    const std::optional<QString> text = utf8Text(response.body);
     AppLogService::logApiError(u"ApiService"_s, code, statusText(code), text);
     throw Api::ApiError::httpStatus(code, text);
 }

@@ -6,6 +6,7 @@
 #include "ApiSettingsRecord.h"
 #include "ApiTaskRecords.h"
 #include "ApiWorkRecords.h"
+#include "TavikApp/Utils/HttpExchange.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -173,8 +174,14 @@ private:
     static QCoro::Task<T> decodeAnswer(QString operation, QByteArray answer);
 
     QCoro::Task<QNetworkRequest> makeRequest(QString path);
-    // `timedOut`: the request's bound passed (ReplyTimeout) and ended it.
-    void validate(const QString& operation, const QNetworkReply& reply, const QByteArray& body, bool timedOut) const;
+    // The request through the one exchange, bounded by `deadlineMs` and by
+    // 60 s of silence; a transfer that fails is an Api::TransportError
+    // naming the operation, filed as a client-error record when the answer
+    // had begun.
+    QCoro::Task<HttpExchange::Response> exchange(QString operation, QNetworkRequest request, QByteArray method,
+                                                 std::optional<QByteArray> body, int deadlineMs);
+    // An answer outside 2xx files an API-error record and fails as httpStatus.
+    static void validate(const HttpExchange::Response& response);
 
     QNetworkAccessManager* m_network;
     QUrl m_baseURL;

@@ -7,13 +7,12 @@
 #include "AppLogQueue.h"
 #include "ZadeAuthSession.h"
 #include "TavikApp/Utils/BlockingHttpPost.h"
-#include "TavikApp/Utils/ReplyTimeout.h"
+#include "TavikApp/Utils/HttpExchange.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QThread>
@@ -36,8 +35,6 @@ QNetworkRequest uploadRequest(const QString& token)
     // The chosen base URL always takes this fixed path.
     const QUrl url = ApiService::requestURL(ApiService::defaultBaseURL(), u"app-logs"_s).value_or(QUrl());
     QNetworkRequest request(url);
-    request.setTransferTimeout(requestTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
     // The environment's token stands in when there is none.
     ApiService::setIdentityHeaders(request, token);
@@ -128,10 +125,11 @@ class UploadWorker : public QObject
 public Q_SLOTS:
     void upload();
 
-private Q_SLOTS:
-    void replyFinished();
-
 private:
+    QCoro::Task<void> send(HttpExchange::Request request);
+    // `whole`: the answer arrived to its end.
+    void finish(std::optional<int> status, bool whole);
+
     QNetworkAccessManager* m_network = nullptr;
     QList<QUuid> m_sent; // the batch in flight: one at a time
 };
@@ -268,21 +266,37 @@ void UploadWorker::upload()
         m_sent.append(record.id);
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
-    QNetworkReply* reply = m_network->post(request, encodeRequest(*batch));
-    // However slowly the intake answers, the next upload is not held up for long.
-    ReplyTimeout::arm(reply, requestTimeoutMs);
-    connect(reply, SIGNAL(finished()), this, SLOT(replyFinished()));
+    HttpExchange::Request outgoing{.method = "POST",
+                                   .url = request.url(),
+                                   .headers = HttpExchange::headersOf(request),
+                                   .body = encodeRequest(*batch)};
+    send(std::move(outgoing));
 }
 
-void UploadWorker::replyFinished()
+QCoro::Task<void> UploadWorker::send(HttpExchange::Request request)
 {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (!reply)
-        return;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int code = status.isValid() ? status.toInt() : 0;
+    const QPointer<UploadWorker> self(this);
+    // However slowly the intake answers, the next upload is not held up for long.
+    const HttpExchange::Limits limits{.deadlineMs = requestTimeoutMs, .silenceMs = requestTimeoutMs};
+    std::optional<int> status;
+    bool whole = false;
+    try {
+        const HttpExchange::Response answer = co_await HttpExchange::send(m_network, std::move(request), limits);
+        status = answer.status;
+        whole = answer.error == QNetworkReply::NoError;
+    } catch (const HttpTransportError& failure) {
+        status = failure.status();
+    }
+    // Gone with its thread: the shutdown ends the flush, the records stay queued.
+    if (self)
+        finish(status, whole);
+}
+
+void UploadWorker::finish(std::optional<int> status, bool whole)
+{
+    const int code = status.value_or(0);
     // A 2xx answer cut off (by the bound, by the intake) may not have been taken.
-    if (code >= 200 && code <= 299 && reply->error() == QNetworkReply::NoError) {
+    if (code >= 200 && code <= 299 && whole) {
         acknowledgeFlush(m_sent);
     } else if (isRefusedForGood(code)) {
         // Sent again it would be refused again, forever, while the cap drops
@@ -292,7 +306,6 @@ void UploadWorker::replyFinished()
     }
     m_sent.clear();
     endFlush();
-    reply->deleteLater();
 }
 
 // With the application object: the thread ends, and a reply in flight with

@@ -5,6 +5,7 @@
 #include "TavikApp/Services/CommunityIdentity.h"
 #include "TavikApp/Services/SecurityPolicy.h"
 #include "TavikApp/Services/ZadeAuthSession.h"
+#include "TavikApp/Utils/HttpExchange.h"
 #include "TavikApp/Utils/Scheduler.h"
 #include "TavikAppCore/Support/JsonTree.h"
 
@@ -14,6 +15,7 @@
 #include <QNetworkRequest>
 #include <QWebSocket>
 #include <coroutine>
+#include <exception>
 #include <functional>
 #include <utility>
 
@@ -43,7 +45,7 @@ public:
     QPointer<ChatHubConnection> owner;
     bool stopped = false;
 
-    QPointer<QNetworkReply> negotiateReply;
+    HttpExchange::InFlight negotiation;
     QWebSocket* socket = nullptr;
     bool opened = false;
     bool ended = false;
@@ -77,8 +79,7 @@ public:
     void stop()
     {
         stopped = true;
-        if (negotiateReply)
-            negotiateReply->abort();
+        negotiation.abortAll();
         endAttempt();
         cancel(retry);
         poke();
@@ -149,20 +150,12 @@ QString errorName(QNetworkReply::NetworkError code)
     return QString::fromLatin1(name ? name : "unknown");
 }
 
-// Deletes the reply later when the frame ends, unless its manager went first.
-// Not an aggregate: g++ 12 destroys a braced aggregate in a coroutine twice.
-class LaterRelease
+// A negotiate request's end, as the exchange gave it.
+struct Negotiation
 {
-public:
-    explicit LaterRelease(QNetworkReply* reply) : reply(reply) {}
-    LaterRelease(const LaterRelease&) = delete;
-    LaterRelease& operator=(const LaterRelease&) = delete;
-    QPointer<QNetworkReply> reply;
-    ~LaterRelease()
-    {
-        if (reply)
-            reply->deleteLater();
-    }
+    bool done = false;
+    HttpExchange::Response answer;
+    std::exception_ptr failure;
 };
 
 QCoro::Task<QNetworkRequest> identifiedRequest(QUrl url, QString email, ApiService::TokenSource tokens)
@@ -174,6 +167,20 @@ QCoro::Task<QNetworkRequest> identifiedRequest(QUrl url, QString email, ApiServi
     ApiService::setIdentityHeaders(request, email, tokens.apiKey,
                                    ApiService::bearerToken(sessionToken, tokens.environmentToken));
     co_return request;
+}
+
+// The exchange ends inside the reply's signal or inside stop(); the loop's
+// coroutine goes on at its own turn, woken as by any other event.
+QCoro::Task<void> relay(QNetworkAccessManager* network, HttpExchange::Request request, HttpExchange::Limits limits,
+                        std::shared_ptr<Negotiation> into, std::function<void()> wake)
+{
+    try {
+        into->answer = co_await HttpExchange::send(network, std::move(request), limits);
+    } catch (...) {
+        into->failure = std::current_exception();
+    }
+    into->done = true;
+    wake();
 }
 
 } // namespace
@@ -309,41 +316,42 @@ QCoro::Task<QString> ChatHubConnection::negotiate(std::shared_ptr<Loop> loop)
         throw ChatHubError(ChatHubError::Kind::badURL);
     QNetworkRequest request = co_await identifiedRequest(*url, m_email, m_tokens);
     throwIfStopped(loop->stopped);
-    // The token and the key never follow a redirect to another origin.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     // The body is empty; a type of our own keeps Qt from guessing a form (and warning each time).
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain;charset=UTF-8"));
 
-    const QPointer<QNetworkReply> reply = m_network->post(request, QByteArray());
-    const LaterRelease release(reply);
-    Loop* raw = loop.get();
-    loop->negotiateReply = reply;
-    connect(reply, &QNetworkReply::finished, raw, &Loop::poke);
-    loop->timeout =
-        Scheduler::instance().singleShot(u"ChatHubConnection.negotiateTimeout"_s, requestTimeout, raw, [raw] {
-            raw->timedOut = true;
-            if (raw->negotiateReply)
-                raw->negotiateReply->abort();
-        });
+    HttpExchange::Request outgoing{
+        .method = "POST", .url = *url, .headers = HttpExchange::headersOf(request), .body = QByteArray()};
+    const HttpExchange::Limits limits{.deadlineMs = int(requestTimeout.count()),
+                                      .deadlineJob = u"ChatHubConnection.negotiateTimeout"_s,
+                                      .inFlight = &loop->negotiation};
+    const auto outcome = std::make_shared<Negotiation>();
+    std::function<void()> wake = [loop] { loop->poke(); };
+    relay(m_network, std::move(outgoing), limits, outcome, std::move(wake));
     // Named first: g++ 12 destroys a temporary closure inside a co_await expression twice.
-    std::function<bool(const Loop&)> finished = [reply](const Loop&) { return !reply || reply->isFinished(); };
+    std::function<bool(const Loop&)> finished = [outcome](const Loop&) { return outcome->done; };
     co_await waitUntil(loop, std::move(finished));
-    Loop::cancel(loop->timeout);
-    if (loop->timedOut)
-        throw ChatHubError(ChatHubError::Kind::timedOut);
-    if (!reply)
-        throw ChatHubError(ChatHubError::Kind::networkConnectionLost);
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw ChatHubError(ChatHubError::Kind::transport, errorName(reply->error()));
+    HttpExchange::Response& answer = outcome->answer;
+    try {
+        if (outcome->failure)
+            std::rethrow_exception(outcome->failure);
+    } catch (const HttpTransportError& failure) {
+        if (failure.pastDeadline())
+            throw ChatHubError(ChatHubError::Kind::timedOut);
+        if (failure.code() == QNetworkReply::OperationCanceledError)
+            throw ChatHubError(ChatHubError::Kind::networkConnectionLost);
+        answer.status = failure.status();
+        answer.error = failure.code();
+    }
+    if (!answer.status)
+        throw ChatHubError(ChatHubError::Kind::transport, errorName(answer.error));
     // The body of a refused answer is neither read nor logged.
-    if (status.toInt() < 200 || status.toInt() > 299)
-        throw ChatHubError(ChatHubError::Kind::badServerResponse, QString::number(status.toInt()));
-    if (reply->error() != QNetworkReply::NoError)
-        throw ChatHubError(ChatHubError::Kind::transport, errorName(reply->error()));
+    if (*answer.status < 200 || *answer.status > 299)
+        throw ChatHubError(ChatHubError::Kind::badServerResponse, QString::number(*answer.status));
+    if (answer.error != QNetworkReply::NoError)
+        throw ChatHubError(ChatHubError::Kind::transport, errorName(answer.error));
 
-    const QByteArray body = reply->readAll();
+    const QByteArray body = answer.body;
     QString parseError;
     const auto tree = Json::Tree::parse(body, &parseError);
     if (!tree || tree->node(Json::Tree::root()).kind != Json::Tree::Kind::Object)

@@ -2,6 +2,7 @@
 
 #include "TavikApp/Services/SecurityPolicy.h"
 #include "TavikApp/Services/VQLog.h"
+#include "TavikApp/Utils/HttpExchange.h"
 #include "TavikApp/Utils/NetworkErrorText.h"
 #include "TavikApp/Utils/PoolTask.h"
 #include "TavikApp/Utils/ReplyTimeout.h"
@@ -118,34 +119,24 @@ QCoro::Task<void> ensureExtensionDirectory(QNetworkAccessManager* network, QUrl 
             shared = new QNetworkAccessManager; // main thread, lives for the process
         network = shared;
     }
-    QNetworkRequest request(bundleUrl);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    const auto later = [](QNetworkReply* r) { r->deleteLater(); };
-    std::unique_ptr<QNetworkReply, decltype(later)> reply(network->get(request), later);
-    const auto timedOut = ReplyTimeout::arm(reply.get(), kDownloadTimeoutMs);
-    auto tooLarge = std::make_shared<bool>(false);
-    QNetworkReply* raw = reply.get();
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, tooLarge](qint64 received, qint64 total) {
-        if (received > maxArchiveBytes || total > maxArchiveBytes) {
-            *tooLarge = true;
-            raw->abort();
-        }
-    });
-    co_await qCoro(raw).waitForFinished();
-
-    if (*tooLarge) {
+    HttpExchange::Request request;
+    request.url = bundleUrl;
+    HttpExchange::Limits limits;
+    limits.deadlineMs = kDownloadTimeoutMs;
+    limits.maxBodyBytes = maxArchiveBytes;
+    HttpExchange::Response response;
+    try {
+        response = co_await HttpExchange::send(network, std::move(request), limits);
+    } catch (const HttpTooLargeError&) {
         VQLog::write(failedPrefix + u"archive larger than "_s + QString::number(maxArchiveBytes) + u" bytes"_s);
         co_return;
-    }
-    if (*timedOut || NetworkErrorText::isTransportFailure(reply->error())) {
-        VQLog::write(failedPrefix + (*timedOut ? u"download timed out"_s : NetworkErrorText::describe(reply->error())));
+    } catch (const HttpTransportError& error) {
+        VQLog::write(failedPrefix + (error.pastDeadline() ? u"download timed out"_s : error.description()));
         co_return;
     }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || status.toInt() != 200)
+    if (response.status != 200)
         co_return;
-    const QByteArray body = reply->readAll();
-    reply.reset();
+    const QByteArray body = response.body;
 
     auto work = [body] { installArchive(body); };
     try {

@@ -283,11 +283,8 @@ QCoro::Task<void> runImport(QPointer<RecordStore> store, QPointer<ApiService> ap
         snapshot.memos = co_await std::move(memos);
         snapshot.sessions = co_await std::move(sessions);
         snapshot.punches = co_await std::move(punches);
-    } catch (const Api::Failure& failure) {
+    } catch (const HttpFailure& failure) {
         logFailure(failure.description());
-        co_return;
-    } catch (const std::exception& failure) {
-        logFailure(QString::fromUtf8(failure.what()));
         co_return;
     }
     if (!store) {

@@ -99,9 +99,9 @@ QCoro::Task<Outcome> attempt(QString operation, Report report, Call call)
         if (notFound && report == Report::notFoundIsAnswer)
             co_return Outcome::notFound;
         why = error.description();
-    } catch (const Api::Failure& failure) {
+    } catch (const HttpFailure& failure) {
         why = failure.description();
-    } catch (const std::exception& failure) {
+    } catch (const std::exception& failure) { // a record that cannot be encoded
         why = QString::fromUtf8(failure.what());
     }
     if (report != Report::nothing)

@@ -1,53 +1,34 @@
-// The token endpoint: the code exchange, the refresh, the form post, and
-// reading its answers.
+// The token endpoint's answers read as the sign-in's: the two grants, the
+// refresh, and the ID token's claims.
 #include "GoogleErrorBody.h"
 #include "GoogleIdToken.h"
 #include "GoogleSignInService.h"
-#include "SecurityPolicy.h"
-#include "TavikApp/Utils/NetworkErrorText.h"
-#include "TavikApp/Utils/ReplyTimeout.h"
-
-#include <QCoro/QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString secretOrThrow()
+QCoro::Task<GoogleSignInTokenResponse> GoogleSignInService::readTokenAnswer(QCoro::Task<QByteArray> call)
 {
-    const std::optional<QString> secret = GoogleSignInService::clientSecret();
-    if (!secret)
-        throw GoogleSignInError(GoogleSignInError::Kind::clientSecretMissing);
-    return *secret;
+    const QByteArray body = co_await GoogleOAuthFlow::failingAs<GoogleSignInError>(std::move(call));
+    const auto response = GoogleSignInTokenResponse::decode(body);
+    if (!response)
+        throw GoogleSignInError(GoogleSignInError::Kind::invalidResponse);
+    co_return *response;
 }
-
-} // namespace
 
 QCoro::Task<GoogleSignInTokenResponse> GoogleSignInService::exchangeCode(QString clientId, QString redirectUri,
                                                                          QString codeVerifier, QString code)
 {
-    FormEncoding::Fields form = {
-        {u"client_id"_s, clientId},
-        {u"code"_s, code},
-        {u"code_verifier"_s, codeVerifier},
-        {u"redirect_uri"_s, redirectUri},
-        {u"grant_type"_s, u"authorization_code"_s},
-    };
-    form.append({u"client_secret"_s, secretOrThrow()});
-    co_return co_await postTokenForm(std::move(form));
+    return readTokenAnswer(GoogleOAuthFlow::exchangeCode(flowSettings(), clientId, redirectUri, codeVerifier, code));
 }
 
 QCoro::Task<GoogleSignInTokenResponse> GoogleSignInService::refreshIDToken(QString clientId, QString refreshToken)
 {
-    FormEncoding::Fields form = {
-        {u"client_id"_s, clientId},
-        {u"refresh_token"_s, refreshToken},
-        {u"grant_type"_s, u"refresh_token"_s},
-    };
-    form.append({u"client_secret"_s, secretOrThrow()});
-    co_return co_await postTokenForm(std::move(form));
+    return readTokenAnswer(GoogleOAuthFlow::refreshToken(flowSettings(), clientId, refreshToken));
+}
+
+QCoro::Task<GoogleSignInTokenResponse> GoogleSignInService::postTokenForm(FormEncoding::Fields form)
+{
+    return readTokenAnswer(GoogleOAuthFlow::postTokenForm(flowSettings(), std::move(form)));
 }
 
 QCoro::Task<GoogleSignInResult> GoogleSignInService::refresh(QString refreshToken)
@@ -60,40 +41,6 @@ QCoro::Task<GoogleSignInResult> GoogleSignInService::refresh(QString refreshToke
         throw GoogleSignInError(GoogleSignInError::Kind::refreshTokenMissing);
     const GoogleSignInTokenResponse response = co_await refreshIDToken(*client, trimmed);
     co_return makeResult(response, trimmed, now());
-}
-
-QCoro::Task<GoogleSignInTokenResponse> GoogleSignInService::postTokenForm(FormEncoding::Fields form)
-{
-    const QUrl endpoint = m_options.tokenEndpoint;
-    if (!endpoint.isValid() || !SecurityPolicy::isAllowedAPIBaseURL(endpoint))
-        throw GoogleSignInError(GoogleSignInError::Kind::invalidResponse);
-    QNetworkRequest request(endpoint);
-    request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
-    // The form carries the client secret and a code or refresh token.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    const QPointer<QNetworkReply> reply = m_network->post(request, FormEncoding::encode(form).toUtf8());
-    const ReplyTimeout::LaterDeletion deletion{reply};
-    const std::shared_ptr<bool> timedOut = ReplyTimeout::arm(reply.data(), tokenRequestTimeoutMs);
-
-    co_await reply.data();
-    if (!reply)
-        throw GoogleSignInTransportError(QNetworkReply::OperationCanceledError);
-    const QNetworkReply::NetworkError error = reply->error();
-    if (*timedOut)
-        throw GoogleSignInTransportError(QNetworkReply::TimeoutError);
-    if (NetworkErrorText::isTransportFailure(error))
-        throw GoogleSignInTransportError(error);
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw GoogleSignInError(GoogleSignInError::Kind::invalidResponse);
-    const QByteArray body = reply->readAll();
-    const int code = status.toInt();
-    if (code < 200 || code > 299)
-        throw GoogleSignInError::http(code, extractGoogleError(body));
-    const auto response = GoogleSignInTokenResponse::decode(body);
-    if (!response)
-        throw GoogleSignInError(GoogleSignInError::Kind::invalidResponse);
-    co_return *response;
 }
 
 GoogleSignInResult GoogleSignInService::makeResult(const GoogleSignInTokenResponse& response,

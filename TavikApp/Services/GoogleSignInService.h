@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GoogleOAuthFlow.h"
 #include "GoogleSignInTypes.h"
 #include "LoopbackOAuthReceiver.h"
 #include "TavikApp/Utils/FormEncoding.h"
@@ -14,11 +15,10 @@
 
 class QNetworkAccessManager;
 
-// Google sign-in as a desktop application: the OAuth client in use, the
-// authorization-code flow with PKCE through a loopback receiver, and the two
-// calls of the token endpoint (the code exchange and the refresh of an ID
-// token). One object of the main thread; its operations are coroutines and
-// fail with a GoogleSignInFailure. Nothing is logged or stored here: the
+// Google sign-in as a desktop application: Google's OAuth flow
+// (GoogleOAuthFlow) read as ID tokens and their claims. One object of the
+// main thread; its operations are coroutines and fail with a
+// GoogleSignInFailure (the flow's failures as GoogleSignInError). Nothing is logged or stored here: the
 // sign-in session (ZadeAuthSession) keeps the result.
 class GoogleSignInService : public QObject
 {
@@ -42,7 +42,7 @@ public:
     // TAVIK_GOOGLE_DESKTOP_CLIENT_ID); empty when the build sets none.
     static QString defaultClientId();
     static inline const QString scopes = QStringLiteral("openid email profile");
-    static constexpr int tokenRequestTimeoutMs = 60'000;
+    static constexpr int tokenRequestTimeoutMs = GoogleOAuthFlow::requestTimeoutMs;
 
     // The pages the browser is shown at the end (UTF-8 HTML).
     static QByteArray successPage();
@@ -93,6 +93,9 @@ public:
 
 private:
     QDateTime now() const;
+    GoogleOAuthFlow::Settings flowSettings() const;
+    // A flow call's body as a token answer, its failures as the sign-in's.
+    static QCoro::Task<GoogleSignInTokenResponse> readTokenAnswer(QCoro::Task<QByteArray> call);
 
     QNetworkAccessManager* m_network;
     Options m_options;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "GoogleOAuthError.h"
+
 #include <QByteArray>
 #include <QDateTime>
-#include <QNetworkReply>
 #include <QString>
-#include <exception>
 #include <optional>
 
 // The values and failures of the Google sign-in (GoogleSignInService,
@@ -50,66 +50,25 @@ struct GoogleIDTokenIdentity
 
 // Every failure of a sign-in or a refresh: the text the login screen shows
 // (as plain text: it may hold Google's own words).
-class GoogleSignInFailure : public std::exception
-{
-public:
-    virtual QString description() const = 0;
-    const char* what() const noexcept override;
+using GoogleSignInFailure = HttpFailure;
 
-private:
-    mutable QByteArray m_what;
+enum class GoogleSignInErrorKind {
+    GOOGLE_OAUTH_FLOW_KINDS,
+    refreshTokenMissing,
+    idTokenUnavailable,
+    invalidIDToken,
+    idTokenExpired,
+    emailMissing,
 };
 
-// The sign-in's own failures, with their Korean texts. None of them holds
-// a token, a code or the client secret.
-class GoogleSignInError final : public GoogleSignInFailure
+// The sign-in's own failures, with their Korean texts.
+class GoogleSignInError final : public GoogleOAuthErrorOf<GoogleSignInError, GoogleSignInErrorKind>
 {
 public:
-    enum class Kind {
-        authorizationFailed,
-        http,
-        notConfigured,
-        clientSecretMissing,
-        refreshTokenMissing,
-        idTokenUnavailable,
-        invalidAuthorizationURL,
-        invalidResponse,
-        invalidRedirect,
-        invalidIDToken,
-        idTokenExpired,
-        emailMissing,
-        stateMismatch,
-        authorizationCodeMissing,
-        authorizationTimedOut,
-        listenerFailed,
-        openBrowserFailed,
-        randomFailed,
-    };
-
-    explicit GoogleSignInError(Kind kind) : m_kind(kind) {}
-    static GoogleSignInError authorizationFailed(QString message);
-    static GoogleSignInError http(int statusCode, QString message);
-
-    Kind kind() const { return m_kind; }
-    int statusCode() const { return m_statusCode; } // http
-    const QString& message() const { return m_message; } // authorizationFailed, http
+    using GoogleOAuthErrorOf::GoogleOAuthErrorOf;
     QString description() const override;
-
-private:
-    Kind m_kind;
-    int m_statusCode = 0;
-    QString m_message;
 };
 
 // The request did not complete (no connection, TLS, the 60 s time-out, a
 // redirect to another origin).
-class GoogleSignInTransportError final : public GoogleSignInFailure
-{
-public:
-    explicit GoogleSignInTransportError(QNetworkReply::NetworkError code) : m_code(code) {}
-    QNetworkReply::NetworkError code() const { return m_code; }
-    QString description() const override;
-
-private:
-    QNetworkReply::NetworkError m_code;
-};
+using GoogleSignInTransportError = HttpTransportError;

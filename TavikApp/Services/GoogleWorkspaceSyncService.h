@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GoogleOAuthClientFiles.h"
+#include "GoogleOAuthFlow.h"
 #include "GoogleWorkspaceError.h"
 #include "GoogleWorkspaceRecords.h"
 #include "GoogleWorkspaceTypes.h"
@@ -76,7 +77,7 @@ public:
     static inline const QString logSource = QStringLiteral("GoogleWorkspaceSync");
     static const QStringList scopes;
     // Every request's bound (our own timer: a time-out is told from a cancellation).
-    static constexpr int requestTimeoutMs = 60'000;
+    static constexpr int requestTimeoutMs = GoogleOAuthFlow::requestTimeoutMs;
     // The program's desktop client identifier, the same build setting as the sign-in's.
     static QString defaultClientId();
 
@@ -233,6 +234,14 @@ private:
     QCoro::Task<std::optional<GoogleStoredTokenStore>> changeStoredAccount(
         QString email, std::function<void(GoogleStoredToken&)> change);
     static Request bearerRequest(const QUrl& url, const QString& accessToken);
+    GoogleOAuthFlow::Settings flowSettings() const;
+    // A flow call's body as a token answer, its failures as the Workspace's.
+    static QCoro::Task<GoogleTokenResponse> readTokenAnswer(QCoro::Task<QByteArray> call);
+    // The token of a code grant's answer (tokenUnavailable), without an e-mail.
+    static GoogleStoredToken storedToken(const GoogleTokenResponse& response);
+    // A 2xx body as T, or GoogleWorkspaceDecodingError.
+    template <typename T>
+    static T decodeAnswer(const QByteArray& body);
     // The context, or a cancellation when it went during a wait.
     static RecordContext& live(const QPointer<RecordContext>& context);
 
@@ -249,13 +258,19 @@ private:
 };
 
 template <typename T>
-QCoro::Task<T> GoogleWorkspaceSyncService::sendJSON(Request request)
+T GoogleWorkspaceSyncService::decodeAnswer(const QByteArray& body)
 {
-    const QByteArray body = co_await send(std::move(request));
     QString error;
     std::optional<T> value = GoogleWorkspaceJson::decodeObject<T>(body, &error);
     if (!value)
         throw GoogleWorkspaceDecodingError(error);
-    const T decoded = std::move(*value);
+    return std::move(*value);
+}
+
+template <typename T>
+QCoro::Task<T> GoogleWorkspaceSyncService::sendJSON(Request request)
+{
+    const QByteArray body = co_await send(std::move(request));
+    const T decoded = decodeAnswer<T>(body);
     co_return decoded;
 }

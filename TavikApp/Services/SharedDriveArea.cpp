@@ -113,8 +113,6 @@ qint64 sizeOf(const QString& path)
 
 QString describe(const std::exception& failure)
 {
-    if (const auto* api = dynamic_cast<const Api::Failure*>(&failure))
-        return api->description();
     if (const auto* described = dynamic_cast<const DescribedError*>(&failure))
         return described->description();
     return QString::fromLocal8Bit(failure.what());

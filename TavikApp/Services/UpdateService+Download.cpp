@@ -1,9 +1,9 @@
 #include "TavikApp/Services/AppLogService.h"
 #include "TavikApp/Services/UpdateCache.h"
 #include "TavikApp/Services/UpdateService.h"
+#include "TavikApp/Utils/HttpExchange.h"
 #include "TavikApp/Utils/NetworkErrorText.h"
 #include "TavikApp/Utils/PoolTask.h"
-#include "TavikApp/Utils/ReplyTimeout.h"
 #include "TavikApp/Utils/Scheduler.h"
 #include "TavikApp/Utils/Sha256.h"
 
@@ -11,10 +11,8 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QCoro/QCoroNetworkReply>
 #include <cerrno>
 #include <cstdio>
 
@@ -34,12 +32,12 @@ constexpr int kDownloadDeadlineMs = 3'600'000;
 
 enum class Failure { none, notHTTP, httpStatus, announcedTooLarge, fileNotOpened, receivedTooLarge, thrown };
 
-// One package transfer: the reply's bytes go to the file and the digest as
+// One package transfer: the answer's bytes go to the file and the digest as
 // they arrive, so neither memory nor a later pass over the file grows with
 // the package.
-struct Transfer
+struct Transfer final : HttpExchange::BodySink
 {
-    QPointer<QNetworkReply> reply;
+    HttpExchange::InFlight inFlight; // the idle job's owner, and how it ends the request
     QFile file;
     Sha256 hash;
     bool headChecked = false;
@@ -48,7 +46,6 @@ struct Transfer
     int status = 0;
     Failure failure = Failure::none;
     QString why; // the thrown error's description
-    bool timedOut = false;
     std::function<void(int)> report;
     QPointer<ScheduledJob> idle;
 
@@ -57,70 +54,63 @@ struct Transfer
     {
         if (idle)
             idle->cancel();
-        if (!reply)
-            return;
-        idle = Scheduler::instance().singleShot(u"UpdateService.downloadIdle"_s, kIdleBound, reply, [this] {
-            timedOut = true;
+        idle = Scheduler::instance().singleShot(u"UpdateService.downloadIdle"_s, kIdleBound, &inFlight, [this] {
             fail(Failure::thrown, NetworkErrorText::describe(QNetworkReply::TimeoutError));
+            QMetaObject::invokeMethod(&inFlight, &HttpExchange::InFlight::abortAll, Qt::QueuedConnection);
         });
     }
 
-    void fail(Failure what, const QString& description = {})
+    // The first failure holds; false ends the request.
+    bool fail(Failure what, const QString& description = {})
     {
-        if (failure != Failure::none)
-            return;
-        failure = what;
-        why = description;
-        // Queued: aborting inside the reply's own signal makes it report twice.
-        if (reply)
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        if (failure == Failure::none) {
+            failure = what;
+            why = description;
+        }
+        return false;
     }
 
-    void checkHead()
+    bool head(int code, const HttpExchange::Headers& headers) override
     {
-        if (headChecked || failure != Failure::none || !reply)
-            return;
-        const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!code.isValid())
-            return;
-        status = code.toInt();
-        if (status >= 300 && status < 400)
-            return; // a redirect being followed
+        if (failure != Failure::none)
+            return false;
+        status = code;
         headChecked = true;
         if (status < 200 || status > 299)
             return fail(Failure::httpStatus);
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        announced = length.isValid() ? length.toLongLong() : -1;
+        const std::optional<QByteArray> length = HttpExchange::headerValue(headers, "Content-Length");
+        bool valid = false;
+        announced = length ? length->trimmed().toLongLong(&valid) : -1;
+        if (!valid)
+            announced = -1;
         if (announced > SecurityPolicy::maxUpdateDownloadBytes)
             return fail(Failure::announcedTooLarge);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return fail(Failure::fileNotOpened);
+        return true;
     }
 
-    void consume()
+    bool chunk(const QByteArray& bytes) override
     {
-        checkHead();
-        if (!headChecked || failure != Failure::none || !reply)
-            return;
-        const QByteArray chunk = reply->readAll();
-        if (chunk.isEmpty())
-            return;
+        if (failure != Failure::none)
+            return false;
         const qint64 before = received;
-        received += chunk.size();
+        received += bytes.size();
         if (received > SecurityPolicy::maxUpdateDownloadBytes)
             return fail(Failure::receivedTooLarge);
-        if (file.write(chunk) != chunk.size())
+        if (file.write(bytes) != bytes.size())
             return fail(Failure::thrown, u"write: "_s + file.errorString());
-        hash.addData(chunk);
+        hash.addData(bytes);
         if (received / UpdateService::progressStep == before / UpdateService::progressStep)
-            return;
+            return true;
         rearmIdle();
         if (announced < 1)
-            return;
+            return true;
         // Every step boundary the chunk crossed reports, as a byte-wise loop would.
         for (qint64 mark = (before / UpdateService::progressStep + 1) * UpdateService::progressStep; mark <= received;
              mark += UpdateService::progressStep)
             report(int(mark * 100 / announced));
+        return true;
     }
 };
 
@@ -227,34 +217,21 @@ QCoro::Task<UpdateService::InstallOutcome> UpdateService::fetchAndHandOver(Updat
         AppLogService::logEvent(kSource, u"Starting macOS OTA download."_s,
                                 u"version="_s + info.version + u"; file="_s + info.fileName);
 
-        const QUrl url(info.downloadURL, QUrl::StrictMode);
-        QNetworkRequest request(url);
-        request.setRawHeader("User-Agent", userAgentHeader().toUtf8());
         // Identity, so the announced, counted and hashed bytes are the same bytes.
-        request.setRawHeader("Accept-Encoding", "identity");
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-
+        HttpExchange::Request request{
+            .url = QUrl(info.downloadURL, QUrl::StrictMode),
+            .headers = {{"User-Agent", userAgentHeader().toUtf8()}, {"Accept-Encoding", "identity"}}};
         auto transfer = std::make_shared<Transfer>();
+        const HttpExchange::Limits limits{
+            .deadlineMs = kDownloadDeadlineMs, .readBufferBytes = kReadBuffer, .inFlight = &transfer->inFlight};
         transfer->file.setFileName(partial);
-        transfer->reply = m_network->get(request);
-        transfer->reply->setReadBufferSize(kReadBuffer);
-        QNetworkReply* reply = transfer->reply;
         transfer->report = report;
-        // The connections keep the transfer until the reply goes; its jobs are
-        // children of the reply and go with it.
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [transfer] { transfer->checkHead(); });
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [transfer] { transfer->consume(); });
         transfer->rearmIdle();
-        const std::shared_ptr<bool> overDeadline = ReplyTimeout::arm(reply, kDownloadDeadlineMs);
-
-        co_await qCoro(reply).waitForFinished();
-        if (*overDeadline) {
-            transfer->timedOut = true;
-            transfer->fail(Failure::thrown, NetworkErrorText::describe(QNetworkReply::TimeoutError));
-        }
-        if (transfer->reply) {
-            transfer->consume();
-            transfer->reply->deleteLater();
+        HttpExchange::Response answer;
+        try {
+            answer = co_await HttpExchange::stream(m_network, std::move(request), limits, transfer.get());
+        } catch (const HttpTransportError& failure) {
+            transfer->fail(Failure::thrown, failure.description());
         }
         if (transfer->idle)
             transfer->idle->cancel();
@@ -263,13 +240,8 @@ QCoro::Task<UpdateService::InstallOutcome> UpdateService::fetchAndHandOver(Updat
             cleanUp();
             co_return InstallOutcome::failed;
         }
-
-        if (transfer->failure == Failure::none && transfer->reply) {
-            const QNetworkReply::NetworkError error = transfer->reply->error();
-            transfer->checkHead();
-            if (transfer->failure == Failure::none && (!transfer->headChecked || error != QNetworkReply::NoError))
-                transfer->fail(Failure::thrown, NetworkErrorText::describe(error));
-        }
+        if (!transfer->headChecked || answer.error != QNetworkReply::NoError)
+            transfer->fail(Failure::thrown, NetworkErrorText::describe(answer.error));
         transfer->file.close();
         switch (transfer->failure) {
         case Failure::none: break;

@@ -2,15 +2,13 @@
 
 #include "TavikApp/Services/AppLogService.h"
 #include "TavikApp/Services/UpdateCache.h"
+#include "TavikApp/Utils/HttpExchange.h"
 #include "TavikApp/Utils/NetworkErrorText.h"
-#include "TavikApp/Utils/Scheduler.h"
 #include "TavikAppCore/Support/Clock.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
-#include <QCoro/QCoroNetworkReply>
 
 using namespace Qt::StringLiterals;
 
@@ -102,34 +100,31 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate()
     if (!url.isValid()) {
         AppLogService::logInterfaceError(kCheckSource, u"Invalid macOS OTA manifest URL."_s, url.toString());
     } else {
-        QNetworkRequest request(url);
-        request.setRawHeader("Accept", "application/json");
-        request.setRawHeader("User-Agent", userAgentHeader().toUtf8());
-        request.setRawHeader("Accept-Encoding", "identity");
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-        QPointer<QNetworkReply> reply = m_network->get(request);
-        auto timedOut = std::make_shared<bool>(false);
-        Scheduler::instance().singleShot(u"UpdateService.checkTimeout"_s, std::chrono::seconds(15), reply,
-                                         [reply, timedOut] {
-                                             *timedOut = true;
-                                             reply->abort();
-                                         });
-        co_await qCoro(reply.data()).waitForFinished();
-        if (!self || !reply)
+        HttpExchange::Request request{.url = url,
+                                      .headers = {{"Accept", "application/json"},
+                                                  {"User-Agent", userAgentHeader().toUtf8()},
+                                                  {"Accept-Encoding", "identity"}}};
+        const HttpExchange::Limits limits{.deadlineMs = 15'000, .deadlineJob = u"UpdateService.checkTimeout"_s};
+        HttpExchange::Response answer;
+        bool broken = false; // the transfer failed, perhaps after a status
+        try {
+            answer = co_await HttpExchange::send(m_network, std::move(request), limits);
+        } catch (const HttpTransportError& failure) {
+            broken = true;
+            answer.status = failure.status();
+            answer.error = failure.code();
+        }
+        if (!self)
             co_return std::nullopt;
-        reply->deleteLater();
-        const QNetworkReply::NetworkError error = reply->error();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const int code = status.toInt();
-        const bool answered = status.isValid() && !(code >= 300 && code < 400);
-        if (!answered || (NetworkErrorText::isTransportFailure(error) && code >= 200 && code < 300)) {
-            const QString why =
-                *timedOut ? NetworkErrorText::describe(QNetworkReply::TimeoutError) : NetworkErrorText::describe(error);
-            AppLogService::logClientError(kCheckSource, u"macOS OTA check failed."_s, why);
+        const int code = answer.status.value_or(0);
+        const bool answered = answer.status && !(code >= 300 && code < 400);
+        if (!answered || (broken && code >= 200 && code < 300)) {
+            AppLogService::logClientError(kCheckSource, u"macOS OTA check failed."_s,
+                                          NetworkErrorText::describe(answer.error));
         } else if (code < 200 || code > 299) {
             AppLogService::logApiError(kCheckSource, code, u"Failed to fetch macOS OTA manifest."_s, url.toString());
         } else {
-            found = parseManifest(reply->readAll(), m_options.host);
+            found = parseManifest(answer.body, m_options.host);
             setAvailableUpdate(found);
             if (!found) {
                 AppLogService::logEvent(kCheckSource, u"No applicable macOS OTA update found."_s,

@@ -48,7 +48,7 @@ QCoro::Task<bool> BoardScreenState::ensureBoardProfile(bool showAlert)
     try {
         Api::ProfileResponse answer = co_await api.getProfile();
         profile = std::move(answer);
-    } catch (const std::exception&) {
+    } catch (const HttpFailure&) {
         // The client files its own log record; the screen shows its own text.
     }
     if (!self)
@@ -90,7 +90,7 @@ QCoro::Task<void> BoardScreenState::loadPosts(bool showPrompt)
     try {
         QList<Api::BoardPostSummary> answer = co_await api.getBoardPosts(30, 0);
         posts = std::move(answer);
-    } catch (const std::exception&) {
+    } catch (const HttpFailure&) {
     }
     if (!self)
         co_return;
@@ -119,7 +119,7 @@ QCoro::Task<void> BoardScreenState::openPost(QUuid id)
     try {
         Api::BoardPostDetail answer = co_await api.getBoardPost(id);
         detail = std::move(answer);
-    } catch (const std::exception&) {
+    } catch (const HttpFailure&) {
     }
     if (!self)
         co_return;
@@ -142,7 +142,7 @@ QCoro::Task<bool> BoardScreenState::submitNewPost(QString title, QString body)
     try {
         co_await api.createBoardPost(title, body);
         created = true;
-    } catch (const std::exception&) {
+    } catch (const HttpFailure&) {
     }
     if (!self)
         co_return created;

@@ -316,7 +316,7 @@ QCoro::Task<void> CommunityChatView::catchUp()
     try {
         QList<Api::CommunityChatMessage> answer = co_await api.getChatMessages(50);
         recent = std::move(answer);
-    } catch (const std::exception&) {
+    } catch (const HttpFailure&) {
     }
     if (!self || !recent)
         co_return;
@@ -338,7 +338,7 @@ QCoro::Task<bool> CommunityChatView::ensureChatProfile(bool showAlert)
     try {
         Api::ProfileResponse answer = co_await api.getProfile();
         profile = std::move(answer);
-    } catch (const std::exception&) {
+    } catch (const HttpFailure&) {
     }
     if (!self)
         co_return false;
@@ -371,7 +371,7 @@ QCoro::Task<void> CommunityChatView::loadHistory()
     try {
         QList<Api::CommunityChatMessage> answer = co_await api.getChatMessages(50);
         history = std::move(answer);
-    } catch (const std::exception&) {
+    } catch (const HttpFailure&) {
     }
     if (!self)
         co_return;
@@ -415,7 +415,7 @@ QCoro::Task<void> CommunityChatView::send()
             posted = std::move(answer);
         }
         sent = true;
-    } catch (const std::exception&) {
+    } catch (const DescribedError&) {
     }
     if (!self)
         co_return;

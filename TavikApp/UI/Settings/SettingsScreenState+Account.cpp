@@ -17,13 +17,6 @@ const QString loginModeKey = u"loginMode"_s;
 const QString hasCompletedLoginKey = u"hasCompletedLogin"_s;
 const QString withdrawnText = u"계정 연결을 해제했습니다. 업무 데이터 동기화는 다시 로그인하면 재개됩니다."_s;
 
-QString failureText(const std::exception& error)
-{
-    if (const auto* api = dynamic_cast<const Api::Failure*>(&error))
-        return api->description();
-    return QString::fromLocal8Bit(error.what());
-}
-
 } // namespace
 
 QString SettingsScreenState::accountStatusText(const QString& loginMode)
@@ -67,7 +60,7 @@ QCoro::Task<void> SettingsScreenState::runLoadNickname(QPointer<SettingsScreenSt
     std::optional<Api::ProfileResponse> profile;
     try {
         profile = co_await api.getProfile();
-    } catch (const std::exception&) {
+    } catch (const HttpFailure&) {
         // Shown as the local fallback below.
     }
     if (!self)
@@ -111,7 +104,7 @@ QCoro::Task<void> SettingsScreenState::runSaveNickname(QPointer<SettingsScreenSt
     std::optional<Api::ProfileResponse> profile;
     try {
         profile = co_await api.updateProfile(trimmed);
-    } catch (const std::exception&) {
+    } catch (const HttpFailure&) {
         // The save-failure line below.
     }
     if (!self)
@@ -200,8 +193,8 @@ QCoro::Task<void> SettingsScreenState::runWithdraw(QPointer<SettingsScreenState>
         std::optional<QString> failure;
         try {
             co_await api.withdraw(id);
-        } catch (const std::exception& error) {
-            failure = failureText(error);
+        } catch (const HttpFailure& error) {
+            failure = error.description();
         }
         if (failure && !self)
             co_return;
