@@ -60,7 +60,7 @@ public:
     std::shared_ptr<Record> reference(int field) const;
     void setReference(int field, const std::shared_ptr<Record>& target);
     // The target object already held for a to-one field, without loading it.
-    const Record* heldReference(int field) const { return m_refs.at(field).get(); }
+    const Record* heldReference(int field) const { return target(field); }
 
 protected:
     // A detached record holding the class's declared defaults.
@@ -89,10 +89,19 @@ private:
     // the declared defaults that would be replaced at once.
     static std::shared_ptr<Record> stored(const RecordClass& recordClass, QVariantList values);
     QList<std::shared_ptr<Record>> relatedRecords(int field) const;
+    // The object held for a to-one field, if any; the slots are made with
+    // the first one held, so a fetched record pays nothing for them.
+    Record* target(int field) const { return size_t(field) < m_refs.size() ? m_refs[size_t(field)].get() : nullptr; }
+    std::shared_ptr<Record>& targetSlot(int field) const;
+    void dropTarget(int field) const
+    {
+        if (size_t(field) < m_refs.size())
+            m_refs[size_t(field)].reset();
+    }
 
     const RecordClass* m_class;
     QVariantList m_values;
-    mutable std::vector<std::shared_ptr<Record>> m_refs; // resolved to-one targets
+    mutable std::vector<std::shared_ptr<Record>> m_refs; // resolved to-one targets, by field; empty when none
     qint64 m_pk = 0;
     quint64 m_changedFields = 0; // unsaved writes of a stored record, one bit per field
     RecordContext* m_context = nullptr;

@@ -84,7 +84,8 @@ inline constexpr QLatin1StringView kPkColumn{"pk"};
 // double, bool, QDateTime, QUuid; invalid for absent) and its column value.
 namespace SqlValue {
 QVariant toSql(FieldKind kind, const QVariant& value);
-QVariant fromSql(FieldKind kind, const QVariant& column);
+// A column value as read turned into the field's value, in place.
+void fromSql(FieldKind kind, QVariant& value);
 // A value never absent for a column that must not be null (migrations).
 QString zeroLiteral(FieldKind kind);
 // A DDL literal of a declared default.

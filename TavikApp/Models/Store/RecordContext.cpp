@@ -234,8 +234,8 @@ void RecordContext::syncReferenceColumns(Record& record)
 {
     const RecordClass& cls = record.recordClass();
     for (int i : cls.columns()) {
-        if (cls.field(i).kind == FieldKind::toOne && record.m_refs[i])
-            record.m_values[i] = record.m_refs[i]->m_pk > 0 ? QVariant(record.m_refs[i]->m_pk) : QVariant();
+        if (const Record* target = cls.field(i).kind == FieldKind::toOne ? record.target(i) : nullptr)
+            record.m_values[i] = target->m_pk > 0 ? QVariant(target->m_pk) : QVariant();
     }
 }
 
@@ -281,12 +281,19 @@ std::shared_ptr<Record> RecordContext::registered(const RecordClass& cls, qint64
 
 std::shared_ptr<Record> RecordContext::adopt(const RecordClass& cls, qint64 pk, QVariantList values)
 {
-    if (auto existing = registered(cls, pk))
+    return adopt(m_registered[&cls], cls, pk, std::move(values));
+}
+
+std::shared_ptr<Record> RecordContext::adopt(Registered& byPk, const RecordClass& cls, qint64 pk,
+                                             QVariantList values)
+{
+    std::weak_ptr<Record>& slot = byPk[pk];
+    if (auto existing = slot.lock())
         return existing;
     std::shared_ptr<Record> r = Record::stored(cls, std::move(values));
     r->m_pk = pk;
     r->m_context = this;
-    m_registered[&cls].insert(pk, r);
+    slot = r;
     return r;
 }
 
@@ -323,8 +330,10 @@ QList<std::shared_ptr<Record>> RecordContext::fetchRecords(const RecordClass& cl
     }
     QList<std::shared_ptr<Record>> out;
     out.reserve(rows.size());
+    Registered& byPk = m_registered[&cls];
+    byPk.reserve(byPk.size() + rows.size());
     for (RecordStore::Row& row : rows)
-        out.append(adopt(cls, row.pk, std::move(row.values)));
+        out.append(adopt(byPk, cls, row.pk, std::move(row.values)));
     return out;
 }
 
@@ -513,10 +522,11 @@ void RecordContext::onCommitted(const QList<StoreChange>& changes, const RecordC
         for (const StoreSchema::Link& link : m_store.schema().linksTo(&cls)) {
             auto clear = [&](Record& r) {
                 const QVariant& v = r.m_values.at(link.field);
-                const bool held = r.m_refs[link.field] && r.m_refs[link.field]->m_deleted;
+                const Record* target = r.target(link.field);
+                const bool held = target && target->m_deleted;
                 if (held || (v.isValid() && gone.contains(v.toLongLong()))) {
                     r.m_values[link.field] = QVariant();
-                    r.m_refs[link.field].reset();
+                    r.dropTarget(link.field);
                 }
             };
             for (const auto& weak : std::as_const(m_registered[link.owner])) {
@@ -554,7 +564,7 @@ void RecordContext::onCommitted(const QList<StoreChange>& changes, const RecordC
                     if (r->m_changedFields & (quint64(1) << i))
                         continue;
                     r->m_values[i] = row.values.at(i);
-                    r->m_refs[i].reset();
+                    r->dropTarget(i);
                 }
                 if (m_changedSet.contains(r.get()))
                     file(r.get()); // its unique value may be the one reloaded

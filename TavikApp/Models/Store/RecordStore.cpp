@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QVarLengthArray>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -427,12 +428,20 @@ bool RecordStore::selectRows(const RecordClass& cls, const FetchDescriptor& fetc
     const auto q = runSelect(sqlOf(cls).select, cls, fetch, extra, error);
     if (!q)
         return false;
+    // The kinds and places of the columns, looked up once, not per row.
     const auto& columns = cls.columns();
+    QVarLengthArray<FieldKind, 32> kinds;
+    for (int i : columns)
+        kinds.append(cls.field(i).kind);
     QList<Row> read;
     while (q->next()) {
         Row row{q->value(0).toLongLong(), QVariantList(cls.fields().size())};
-        for (int c = 0; c < columns.size(); ++c)
-            row.values[columns[c]] = SqlValue::fromSql(cls.field(columns[c]).kind, q->value(c + 1));
+        QVariant* values = row.values.data();
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            QVariant& value = values[columns[c]];
+            value = q->value(int(c) + 1);
+            SqlValue::fromSql(kinds[c], value);
+        }
         read.append(std::move(row));
     }
     if (!finishSelect(*q, error))
@@ -462,8 +471,11 @@ bool RecordStore::selectValues(const RecordClass& cls, const FetchDescriptor& fe
     QList<Values> read;
     while (q->next()) {
         Values row{q->value(0).toLongLong(), QVariantList(kinds.size())};
-        for (int c = 0; c < kinds.size(); ++c)
-            row.values[c] = SqlValue::fromSql(kinds[c], q->value(c + 1));
+        QVariant* values = row.values.data();
+        for (int c = 0; c < kinds.size(); ++c) {
+            values[c] = q->value(c + 1);
+            SqlValue::fromSql(kinds[c], values[c]);
+        }
         read.append(std::move(row));
     }
     if (!finishSelect(*q, error))
