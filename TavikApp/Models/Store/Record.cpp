@@ -8,11 +8,13 @@ namespace {
 // The row a stored record is being made for (see `stored`), taken by the
 // constructor in place of the declared defaults.
 thread_local QVariantList* t_storedValues = nullptr;
+thread_local quint64 t_storedUnread = 0;
 } // namespace
 
-std::shared_ptr<Record> Record::stored(const RecordClass& recordClass, QVariantList values)
+std::shared_ptr<Record> Record::stored(const RecordClass& recordClass, QVariantList values, quint64 unread)
 {
     t_storedValues = &values;
+    t_storedUnread = unread;
     std::shared_ptr<Record> r = recordClass.makeStored();
     t_storedValues = nullptr;
     return r;
@@ -23,6 +25,7 @@ Record::Record(const RecordClass& recordClass)
 {
     if (QVariantList* values = std::exchange(t_storedValues, nullptr)) {
         m_values = std::move(*values);
+        m_unread = t_storedUnread;
         return;
     }
     m_values.reserve(recordClass.fields().size());
@@ -30,10 +33,17 @@ Record::Record(const RecordClass& recordClass)
         m_values.append(f.defaultValue);
 }
 
+void Record::readColumn(int field) const
+{
+    m_unread &= ~(quint64(1) << field);
+    SqlValue::fromSql(m_class->field(field).kind, m_values[field]);
+}
+
 void Record::setValue(int field, const QVariant& value)
 {
     if (m_deleted)
         return;
+    m_unread &= ~(quint64(1) << field);
     m_values[field] = SqlValue::entering(value);
     if (m_context)
         m_context->recordWritten(this, field);

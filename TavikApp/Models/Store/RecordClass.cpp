@@ -121,7 +121,7 @@ QStringView textOf(const QVariant& column, QString& converted)
 }
 } // namespace
 
-void fromSql(FieldKind kind, QVariant& value)
+void convertFromSql(FieldKind kind, QVariant& value)
 {
     if (!value.isValid())
         return;

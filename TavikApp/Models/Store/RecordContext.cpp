@@ -73,10 +73,21 @@ std::optional<QSet<QString>> pinnedKeys(const RecordClass& cls, const Predicate&
 
 } // namespace
 
-std::optional<QString> RecordContext::uniqueKey(const RecordClass& cls, const QVariantList& values)
+std::optional<QString> RecordContext::uniqueKey(const RecordClass& cls, const QVariant& unique)
+{
+    return keyOfValue(cls.field(cls.uniqueField()).kind, unique);
+}
+
+std::optional<QString> RecordContext::uniqueKey(const Record& r)
+{
+    const int u = r.recordClass().uniqueField();
+    return u < 0 ? std::nullopt : uniqueKey(r.recordClass(), r.value(u));
+}
+
+std::optional<QString> RecordContext::uniqueKey(const RecordClass& cls, RecordStore::Row& row)
 {
     const int u = cls.uniqueField();
-    return u < 0 ? std::nullopt : keyOfValue(cls.field(u).kind, values.at(u));
+    return u < 0 ? std::nullopt : uniqueKey(cls, row.value(cls, u));
 }
 
 RecordContext::RecordContext(RecordStore& store, QObject* parent)
@@ -279,19 +290,18 @@ std::shared_ptr<Record> RecordContext::registered(const RecordClass& cls, qint64
     return it == byClass->constEnd() ? nullptr : it->lock();
 }
 
-std::shared_ptr<Record> RecordContext::adopt(const RecordClass& cls, qint64 pk, QVariantList values)
+std::shared_ptr<Record> RecordContext::adopt(const RecordClass& cls, RecordStore::Row& row)
 {
-    return adopt(m_registered[&cls], cls, pk, std::move(values));
+    return adopt(m_registered[&cls], cls, row);
 }
 
-std::shared_ptr<Record> RecordContext::adopt(Registered& byPk, const RecordClass& cls, qint64 pk,
-                                             QVariantList values)
+std::shared_ptr<Record> RecordContext::adopt(Registered& byPk, const RecordClass& cls, RecordStore::Row& row)
 {
-    std::weak_ptr<Record>& slot = byPk[pk];
+    std::weak_ptr<Record>& slot = byPk[row.pk];
     if (auto existing = slot.lock())
         return existing;
-    std::shared_ptr<Record> r = Record::stored(cls, std::move(values));
-    r->m_pk = pk;
+    std::shared_ptr<Record> r = Record::stored(cls, std::move(row.values), row.unread);
+    r->m_pk = row.pk;
     r->m_context = this;
     slot = r;
     return r;
@@ -311,7 +321,7 @@ std::shared_ptr<Record> RecordContext::recordWithId(const RecordClass& cls, qint
     }
     if (rows.isEmpty())
         return nullptr;
-    return adopt(cls, pk, std::move(rows.first().values));
+    return adopt(cls, rows.first());
 }
 
 QList<std::shared_ptr<Record>> RecordContext::fetchRecords(const RecordClass& cls, const FetchDescriptor& fetch,
@@ -333,7 +343,7 @@ QList<std::shared_ptr<Record>> RecordContext::fetchRecords(const RecordClass& cl
     Registered& byPk = m_registered[&cls];
     byPk.reserve(byPk.size() + rows.size());
     for (RecordStore::Row& row : rows)
-        out.append(adopt(byPk, cls, row.pk, std::move(row.values)));
+        out.append(adopt(byPk, cls, row));
     return out;
 }
 
@@ -429,7 +439,7 @@ QList<std::shared_ptr<Record>> RecordContext::fetchPending(const RecordClass& cl
     for (RecordStore::Row& row : rows) {
         if (isHidden(row.pk))
             continue;
-        if (const auto key = uniqueKey(cls, row.values); key && groupOfKey.contains(*key)) {
+        if (const auto key = uniqueKey(cls, row); key && groupOfKey.contains(*key)) {
             Group& g = groups[groupOfKey.value(*key)];
             if (!g.resolved) { // an unloaded row: the insert takes it over
                 g.target = row.pk;
@@ -438,7 +448,7 @@ QList<std::shared_ptr<Record>> RecordContext::fetchPending(const RecordClass& cl
             }
         }
         const qint64 pk = row.pk;
-        out.append({adopt(cls, pk, std::move(row.values)), pk});
+        out.append({adopt(cls, row), pk});
     }
     QSet<qint64> takenOver;
     for (const Group& g : std::as_const(groups)) {
@@ -561,9 +571,11 @@ void RecordContext::onCommitted(const QList<StoreChange>& changes, const RecordC
                 if (!r)
                     continue;
                 for (int i : change.recordClass->columns()) {
-                    if (r->m_changedFields & (quint64(1) << i))
+                    const quint64 bit = quint64(1) << i;
+                    if (r->m_changedFields & bit)
                         continue;
                     r->m_values[i] = row.values.at(i);
+                    r->m_unread = (r->m_unread & ~bit) | (row.unread & bit);
                     r->dropTarget(i);
                 }
                 if (m_changedSet.contains(r.get()))

@@ -106,12 +106,14 @@ private:
     struct SaveAttempt;
     // A unique value as a hash key; none when the class has no unique field or
     // the value is absent (absent values never collide).
-    static std::optional<QString> uniqueKey(const RecordClass& cls, const QVariantList& values);
-    static std::optional<QString> uniqueKey(const Record& r) { return uniqueKey(r.recordClass(), r.m_values); }
+    static std::optional<QString> uniqueKey(const RecordClass& cls, const QVariant& unique);
+    static std::optional<QString> uniqueKey(const Record& r);
+    static std::optional<QString> uniqueKey(const RecordClass& cls, RecordStore::Row& row);
     void recordWritten(Record* record, int field);
     using Registered = QHash<qint64, std::weak_ptr<Record>>;
-    std::shared_ptr<Record> adopt(const RecordClass& cls, qint64 pk, QVariantList values);
-    std::shared_ptr<Record> adopt(Registered& byPk, const RecordClass& cls, qint64 pk, QVariantList values);
+    // The object of a stored row, made from `row` (its values taken) when there is none yet.
+    std::shared_ptr<Record> adopt(const RecordClass& cls, RecordStore::Row& row);
+    std::shared_ptr<Record> adopt(Registered& byPk, const RecordClass& cls, RecordStore::Row& row);
     std::shared_ptr<Record> registered(const RecordClass& cls, qint64 pk) const;
     void syncReferenceColumns(Record& record);
     // Pending inserts in the order a save writes them: the pending records

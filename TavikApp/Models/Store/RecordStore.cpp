@@ -422,25 +422,59 @@ bool RecordStore::finishSelect(QSqlQuery& q, QString* error)
     return true;
 }
 
+namespace {
+
+// Dates and UUIDs are left as their stored text until a record's field is
+// first read (Record::m_unread): parsing them was most of what a fetch
+// costs over reading its rows.
+bool readLater(FieldKind kind, const QVariant& column)
+{
+    return (kind == FieldKind::date || kind == FieldKind::uuid) && column.typeId() == QMetaType::QString
+        && !static_cast<const QString*>(column.constData())->isNull();
+}
+
+} // namespace
+
+const QVariant& RecordStore::Row::value(const RecordClass& cls, int field)
+{
+    if (unread & (quint64(1) << field)) {
+        unread &= ~(quint64(1) << field);
+        SqlValue::fromSql(cls.field(field).kind, values[field]);
+    }
+    return values.at(field);
+}
+
 bool RecordStore::selectRows(const RecordClass& cls, const FetchDescriptor& fetch, qsizetype extra, QList<Row>& rows,
                              QString* error)
 {
     const auto q = runSelect(sqlOf(cls).select, cls, fetch, extra, error);
     if (!q)
         return false;
-    // The kinds and places of the columns, looked up once, not per row.
-    const auto& columns = cls.columns();
-    QVarLengthArray<FieldKind, 32> kinds;
-    for (int i : columns)
-        kinds.append(cls.field(i).kind);
+    // Each field's column in the query (0 for a to-many field, which has
+    // none) and kind, looked up once, not per row.
+    struct Place
+    {
+        int column;
+        FieldKind kind;
+    };
+    QVarLengthArray<Place, 32> places;
+    int column = 0;
+    for (const FieldSpec& f : cls.fields())
+        places.append({f.isColumn() ? ++column : 0, f.kind});
     QList<Row> read;
     while (q->next()) {
-        Row row{q->value(0).toLongLong(), QVariantList(cls.fields().size())};
+        Row row{q->value(0).toLongLong(), QVariantList(places.size())};
         QVariant* values = row.values.data();
-        for (qsizetype c = 0; c < columns.size(); ++c) {
-            QVariant& value = values[columns[c]];
-            value = q->value(int(c) + 1);
-            SqlValue::fromSql(kinds[c], value);
+        for (qsizetype i = 0; i < places.size(); ++i) {
+            if (!places[i].column)
+                continue;
+            // Made in its place from the query's copy: an empty QVariant
+            // holds nothing, so it needs no destruction first.
+            QVariant& value = *new (values + i) QVariant(q->value(places[i].column));
+            if (readLater(places[i].kind, value))
+                row.unread |= quint64(1) << i;
+            else
+                SqlValue::fromSql(places[i].kind, value);
         }
         read.append(std::move(row));
     }
