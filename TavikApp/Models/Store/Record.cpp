@@ -20,8 +20,7 @@ std::shared_ptr<Record> Record::stored(const RecordClass& recordClass, QVariantL
     return r;
 }
 
-Record::Record(const RecordClass& recordClass)
-    : m_class(&recordClass)
+Record::Record(const RecordClass& recordClass) : m_class(&recordClass)
 {
     if (QVariantList* values = std::exchange(t_storedValues, nullptr)) {
         m_values = std::move(*values);

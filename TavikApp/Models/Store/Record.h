@@ -72,7 +72,10 @@ protected:
     explicit Record(const RecordClass& recordClass);
 
     template <typename T>
-    T get(int field) const { return FieldValue<T>::from(value(field)); }
+    T get(int field) const
+    {
+        return FieldValue<T>::from(value(field));
+    }
     template <typename T>
     void set(int field, const T& value) { setValue(field, FieldValue<T>::to(value)); }
     template <typename T>

@@ -146,9 +146,7 @@ void convertFromSql(FieldKind kind, QVariant& value)
         if (type != QMetaType::Double)
             value = value.toDouble();
         return;
-    case FieldKind::boolean:
-        value = value.toLongLong() != 0;
-        return;
+    case FieldKind::boolean: value = value.toLongLong() != 0; return;
     case FieldKind::date: {
         QString converted;
         const auto parsed = IsoDate::parse(textOf(value, converted));

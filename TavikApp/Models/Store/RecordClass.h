@@ -115,8 +115,7 @@ inline void fromSql(FieldKind kind, QVariant& value)
             return;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     convertFromSql(kind, value);
 }

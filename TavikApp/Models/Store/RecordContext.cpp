@@ -341,7 +341,8 @@ QList<std::shared_ptr<Record>> RecordContext::fetchRecords(const RecordClass& cl
     QList<std::shared_ptr<Record>> out;
     out.reserve(rows.size());
     Registered& byPk = m_registered[&cls];
-    byPk.reserve(byPk.size() + rows.size());
+    if (byPk.isEmpty()) // a fresh context's first fetch: the table grown once
+        byPk.reserve(rows.size());
     for (RecordStore::Row& row : rows)
         out.append(adopt(byPk, cls, row));
     return out;

@@ -480,7 +480,10 @@ bool RecordStore::selectRows(const RecordClass& cls, const FetchDescriptor& fetc
     }
     if (!finishSelect(*q, error))
         return false;
-    rows.append(std::move(read));
+    if (rows.isEmpty())
+        rows.swap(read); // rather than moving every row over
+    else
+        rows.append(std::move(read));
     return true;
 }
 
