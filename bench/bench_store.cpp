@@ -4,6 +4,7 @@
 // both sides. Goal: a one-transaction save of 10k tasks at most 1.5x the floor.
 #include "BenchFixture.h"
 #include "BenchStore.h"
+#include "BenchTimes.h"
 #include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/Models/JiraIssueModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
@@ -279,21 +280,27 @@ RecordStore& sessionStore()
 const FetchDescriptor kNewestFirst{Where::all(), {{u"startTime"_s, false}}};
 
 // Every session latest first as records, beside the same SQL reading its
-// index backwards (every column into a QVariant). Goal: at most 1.2x.
+// index backwards (every column into a QVariant). Goal: at most 1.2x. The
+// same in the thread's CPU time (`cpu_ratio`), which a busy machine's
+// descheduling leaves out.
 void BM_DescendingFetch(benchmark::State& state)
 {
     RecordStore& store = sessionStore();
-    QList<double> floorMs, fetchMs, ratios;
+    QList<double> floorMs, fetchMs, ratios, cpuRatios;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
+        double cpu = BenchTimes::threadCpuMs();
         if (plainNewestFirst(store.database(), 0) != kSessions)
             state.SkipWithError("floor missed rows");
         const double floor = t.nsecsElapsed() / 1e6;
+        const double floorCpu = BenchTimes::threadCpuMs() - cpu;
         auto ctx = std::make_unique<RecordContext>(store);
         t.restart();
+        cpu = BenchTimes::threadCpuMs();
         auto records = ctx->fetch<ActivitySessionModel>(kNewestFirst);
         const double fetched = t.nsecsElapsed() / 1e6;
+        const double fetchedCpu = BenchTimes::threadCpuMs() - cpu;
         if (records.size() != kSessions)
             state.SkipWithError("fetch missed rows");
         state.PauseTiming(); // freeing 50k records is not the fetch
@@ -303,10 +310,12 @@ void BM_DescendingFetch(benchmark::State& state)
         floorMs.append(floor);
         fetchMs.append(fetched);
         ratios.append(fetched / floor);
+        cpuRatios.append(fetchedCpu / floorCpu);
     }
     state.counters["floor_ms"] = median(floorMs);
     state.counters["fetch_ms"] = median(fetchMs);
     state.counters["ratio"] = median(ratios);
+    state.counters["cpu_ratio"] = median(cpuRatios);
 }
 
 // A live list of the 50 latest sessions beside its SQL with LIMIT 50: made,

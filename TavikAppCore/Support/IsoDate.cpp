@@ -26,12 +26,57 @@ bool expect(QStringView text, qsizetype& pos, char16_t c)
     return true;
 }
 
+// The digits at [from, from + count) as a number; -1 when one is no ASCII digit.
+int digitsAt(const char16_t* units, int from, int count)
+{
+    int v = 0;
+    for (int i = from; i < from + count; ++i) {
+        const unsigned d = unsigned(units[i]) - u'0';
+        if (d > 9)
+            return -1;
+        v = v * 10 + int(d);
+    }
+    return v;
+}
+
+// The form this program writes, "YYYY-MM-DDTHH:MM:SS.mmmZ" in the years 1
+// to 9999, read straight into UTC milliseconds; nothing when the text has
+// another form or a field out of range (the full reader then decides). The
+// store reads two such dates for every session it fetches.
+std::optional<qint64> writtenFormMSecs(QStringView text)
+{
+    if (text.size() != 24)
+        return std::nullopt;
+    const char16_t* u = text.utf16();
+    if (u[4] != u'-' || u[7] != u'-' || u[10] != u'T' || u[13] != u':' || u[16] != u':' || u[19] != u'.'
+        || u[23] != u'Z')
+        return std::nullopt;
+    const int year = digitsAt(u, 0, 4), month = digitsAt(u, 5, 2), day = digitsAt(u, 8, 2);
+    const int hour = digitsAt(u, 11, 2), minute = digitsAt(u, 14, 2), second = digitsAt(u, 17, 2);
+    const int millis = digitsAt(u, 20, 3);
+    if (year < 1 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59
+        || second < 0 || second > 59 || millis < 0)
+        return std::nullopt;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    constexpr int monthLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (day > monthLengths[month - 1] + (month == 2 && leap ? 1 : 0))
+        return std::nullopt;
+    // Days since 1970-01-01 in the proleptic Gregorian calendar, as QDate counts them.
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = y / 400, yearOfEra = y - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const qint64 days = qint64(era) * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear - 719468;
+    return days * 86400000 + (qint64(hour) * 3600 + minute * 60 + second) * 1000 + millis;
+}
+
 } // namespace
 
 namespace IsoDate {
 
 std::optional<QDateTime> parse(QStringView text)
 {
+    if (const auto msecs = writtenFormMSecs(text))
+        return QDateTime::fromMSecsSinceEpoch(*msecs, Qt::UTC);
     qsizetype pos = 0;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (!readDigits(text, pos, 4, year) || !expect(text, pos, u'-') || !readDigits(text, pos, 2, month)

@@ -67,6 +67,25 @@ void TestSupportHelpers::isoDate_data()
     QTest::newRow("trailing text") << u"2026-12-15T03:04:05Zx"_s << qint64(-1);
     QTest::newRow("leading blank") << u" 2026-12-15T03:04:05Z"_s << qint64(-1);
     QTest::newRow("empty") << QString() << qint64(-1);
+    // The written form ("...SS.mmmZ") has a reader of its own: the same answers.
+    const auto at = [](int y, int m, int d, int ms) {
+        return QDateTime(QDate(y, m, d), QTime(23, 59, 58, ms), Qt::UTC).toMSecsSinceEpoch();
+    };
+    QTest::newRow("written, leap day") << u"2024-02-29T23:59:58.007Z"_s << at(2024, 2, 29, 7);
+    QTest::newRow("written, leap day of 2000") << u"2000-02-29T23:59:58.999Z"_s << at(2000, 2, 29, 999);
+    QTest::newRow("written, 1 March") << u"1900-03-01T23:59:58.000Z"_s << at(1900, 3, 1, 0);
+    QTest::newRow("written, before 1970") << u"1969-12-31T23:59:58.500Z"_s << at(1969, 12, 31, 500);
+    QTest::newRow("written, no leap day") << u"2023-02-29T00:00:00.000Z"_s << qint64(-1);
+    QTest::newRow("written, no leap day in 1900") << u"1900-02-29T00:00:00.000Z"_s << qint64(-1);
+    QTest::newRow("written, day 31 of April") << u"2026-04-31T00:00:00.000Z"_s << qint64(-1);
+    QTest::newRow("written, year 0") << u"0000-06-01T00:00:00.000Z"_s << qint64(-1);
+    QTest::newRow("written, month 0") << u"2026-00-01T00:00:00.000Z"_s << qint64(-1);
+    QTest::newRow("written, day 0") << u"2026-01-00T00:00:00.000Z"_s << qint64(-1);
+    QTest::newRow("written, minute 60") << u"2026-01-01T00:60:00.000Z"_s << qint64(-1);
+    QTest::newRow("written, second 60") << u"2026-01-01T00:00:60.000Z"_s << qint64(-1);
+    QTest::newRow("written, letter in fraction") << u"2026-01-01T00:00:00.0a0Z"_s << qint64(-1);
+    QTest::newRow("written, sign in year") << u"+026-01-01T00:00:00.000Z"_s << qint64(-1);
+    QTest::newRow("written, Arabic-Indic digit") << u"2026-01-01T0\u0663:00:00.000Z"_s << qint64(-1);
     // The UTC instant must stay within the years 1 to 9999, where the written form reads back.
     const qint64 year1 = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
     const qint64 year10000 = QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
@@ -220,6 +239,17 @@ void TestSupportHelpers::uuidText()
         QString bad = text;
         bad[1] = c;
         QCOMPARE(UuidText::parse(bad), std::nullopt);
+    }
+    // Every place refuses what does not belong there: a hyphen in the
+    // place of a digit, a digit in the place of a hyphen, a unit whose low
+    // byte is a digit ('0' + 0x100).
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const bool hyphen = at == 8 || at == 13 || at == 18 || at == 23;
+        for (const QChar c : {QChar(hyphen ? u'0' : u'-'), QChar(u'g'), QChar(u'G'), QChar(0x0130)}) {
+            QString bad = text;
+            bad[at] = c;
+            QVERIFY2(!UuidText::parse(bad), qPrintable(bad));
+        }
     }
 }
 

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void failedSaveKeepsChangesPending();
     void connectionAndFileSettings();
     void datesKeepMilliseconds();
+    void datesAndIdsReadWhenFirstAsked();
     void lookUpsBindOutsideText();
     void changeSignalPerClassAfterCommit();
     void otherContextsSeeCommittedValues();
@@ -271,6 +272,48 @@ void TestRecordStore::datesKeepMilliseconds()
     // Range predicates over dates compare instants.
     QCOMPARE(ctx.fetchCount(TaskModel::description(), Where::lt(u"dueDate"_s, due.addMSecs(1))), 1);
     QCOMPARE(ctx.fetchCount(TaskModel::description(), Where::lt(u"dueDate"_s, due)), 0);
+}
+
+// A fetched record keeps its dates and ids as their stored text until a
+// field is read: what it then gives is what reading at once gave.
+void TestRecordStore::datesAndIdsReadWhenFirstAsked()
+{
+    const QDateTime due(QDate(2026, 12, 15), QTime(14, 59, 59, 987), Qt::UTC);
+    auto store = openStore(m_path);
+    RecordContext writer(*store);
+    auto first = TaskModel::make(u"first"_s, std::nullopt, false, due);
+    auto second = TaskModel::make(u"second"_s, std::nullopt, false, due);
+    writer.insert(first);
+    writer.insert(second);
+    QVERIFY(writer.save());
+    // Texts another program wrote: another accepted form, and no date at all.
+    SqliteShell::query(m_path,
+                       u"UPDATE TaskModel SET dueDate = '2026-12-15T23:59:59.987+09:00' WHERE title = 'first'; "
+                       "UPDATE TaskModel SET dueDate = 'soon' WHERE title = 'second'"_s);
+
+    RecordContext reader(*store);
+    const auto tasks = reader.fetch<TaskModel>(FetchDescriptor{Where::all(), {{u"title"_s, true}}});
+    QCOMPARE(tasks.size(), 2);
+    QCOMPARE(tasks[0]->dueDate(), std::optional<QDateTime>(due));
+    QCOMPARE(tasks[1]->dueDate(), std::nullopt);
+    QCOMPARE(tasks[1]->id(), second->id());
+
+    // A field never read takes a commit of another context, and a write.
+    const auto again = reader.fetchFirst<TaskModel>(Where::eq(u"title"_s, u"first"_s));
+    QCOMPARE(again, tasks[0]);
+    RecordContext other(*store);
+    const auto third = TaskModel::make(u"third"_s, std::nullopt, false, due);
+    other.insert(third);
+    QVERIFY(other.save());
+    const auto unread = reader.fetchFirst<TaskModel>(Where::eq(u"title"_s, u"third"_s));
+    third->setDueDate(due.addDays(1));
+    QVERIFY(other.save());
+    QCOMPARE(unread->dueDate(), std::optional<QDateTime>(due.addDays(1)));
+    const QUuid id = QUuid::createUuid();
+    unread->setId(id);
+    QCOMPARE(unread->id(), id);
+    QVERIFY(reader.save());
+    QCOMPARE(SqliteShell::query(m_path, u"SELECT id FROM TaskModel WHERE title = 'third'"_s), UuidText::format(id));
 }
 
 void TestRecordStore::lookUpsBindOutsideText()

@@ -55,19 +55,27 @@ public:
 
     // Generic access by field index (bindings, predicates). Writing a managed
     // record notifies its context's observers and marks it changed.
-    const QVariant& value(int field) const { return m_values.at(field); }
+    const QVariant& value(int field) const
+    {
+        if (m_unread & (quint64(1) << field))
+            readColumn(field);
+        return m_values.at(field);
+    }
     void setValue(int field, const QVariant& value);
     std::shared_ptr<Record> reference(int field) const;
     void setReference(int field, const std::shared_ptr<Record>& target);
     // The target object already held for a to-one field, without loading it.
-    const Record* heldReference(int field) const { return m_refs.at(field).get(); }
+    const Record* heldReference(int field) const { return target(field); }
 
 protected:
     // A detached record holding the class's declared defaults.
     explicit Record(const RecordClass& recordClass);
 
     template <typename T>
-    T get(int field) const { return FieldValue<T>::from(m_values.at(field)); }
+    T get(int field) const
+    {
+        return FieldValue<T>::from(value(field));
+    }
     template <typename T>
     void set(int field, const T& value) { setValue(field, FieldValue<T>::to(value)); }
     template <typename T>
@@ -87,12 +95,28 @@ private:
     friend class RecordStore;
     // A record of `recordClass` holding a stored row's values, made without
     // the declared defaults that would be replaced at once.
-    static std::shared_ptr<Record> stored(const RecordClass& recordClass, QVariantList values);
+    // `unread` as m_unread.
+    static std::shared_ptr<Record> stored(const RecordClass& recordClass, QVariantList values, quint64 unread);
+    void readColumn(int field) const;
     QList<std::shared_ptr<Record>> relatedRecords(int field) const;
+    // The object held for a to-one field, if any; the slots are made with
+    // the first one held, so a fetched record pays nothing for them.
+    Record* target(int field) const { return size_t(field) < m_refs.size() ? m_refs[size_t(field)].get() : nullptr; }
+    std::shared_ptr<Record>& targetSlot(int field) const;
+    void dropTarget(int field) const
+    {
+        if (size_t(field) < m_refs.size())
+            m_refs[size_t(field)].reset();
+    }
 
     const RecordClass* m_class;
-    QVariantList m_values;
-    mutable std::vector<std::shared_ptr<Record>> m_refs; // resolved to-one targets
+    mutable QVariantList m_values;
+    // Fields of a stored row still holding their column's text (dates and
+    // UUIDs), one bit per field, read into their value when first asked
+    // for: a fetch of many rows pays only for the fields its caller reads.
+    // So a record is read, as it is written, on its context's thread.
+    mutable quint64 m_unread = 0;
+    mutable std::vector<std::shared_ptr<Record>> m_refs; // resolved to-one targets, by field; empty when none
     qint64 m_pk = 0;
     quint64 m_changedFields = 0; // unsaved writes of a stored record, one bit per field
     RecordContext* m_context = nullptr;

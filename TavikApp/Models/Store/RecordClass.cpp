@@ -110,32 +110,59 @@ QVariant toSql(FieldKind kind, const QVariant& value)
     return {};
 }
 
-QVariant fromSql(FieldKind kind, const QVariant& column)
+namespace {
+// The text a column holds, without a copy when it is text already.
+QStringView textOf(const QVariant& column, QString& converted)
 {
-    if (!column.isValid() || column.isNull())
-        return {};
+    if (column.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(column.constData());
+    converted = column.toString();
+    return converted;
+}
+} // namespace
+
+void convertFromSql(FieldKind kind, QVariant& value)
+{
+    if (!value.isValid())
+        return;
+    if (value.isNull()) {
+        value = QVariant();
+        return;
+    }
+    // A column already of the field's type stays as it came, untouched:
+    // fetches of many rows pass every column of every row through here.
+    const int type = value.typeId();
     switch (kind) {
     case FieldKind::text:
-        return column.toString();
+        if (type != QMetaType::QString)
+            value = value.toString();
+        return;
     case FieldKind::int64:
     case FieldKind::toOne:
-        return QVariant::fromValue<qint64>(column.toLongLong());
+        if (type != QMetaType::fromType<qint64>().id())
+            value = QVariant::fromValue<qint64>(value.toLongLong());
+        return;
     case FieldKind::real:
-        return column.toDouble();
-    case FieldKind::boolean:
-        return column.toLongLong() != 0;
+        if (type != QMetaType::Double)
+            value = value.toDouble();
+        return;
+    case FieldKind::boolean: value = value.toLongLong() != 0; return;
     case FieldKind::date: {
-        const auto parsed = IsoDate::parse(column.toString());
-        return parsed ? QVariant(*parsed) : QVariant();
+        QString converted;
+        const auto parsed = IsoDate::parse(textOf(value, converted));
+        value = parsed ? QVariant(*parsed) : QVariant();
+        return;
     }
     case FieldKind::uuid: {
-        const auto parsed = UuidText::parse(column.toString());
-        return parsed ? QVariant(*parsed) : QVariant();
+        QString converted;
+        const auto parsed = UuidText::parse(textOf(value, converted));
+        value = parsed ? QVariant(*parsed) : QVariant();
+        return;
     }
     case FieldKind::toMany:
         break;
     }
-    return {};
+    value = QVariant();
 }
 
 QString zeroLiteral(FieldKind kind)

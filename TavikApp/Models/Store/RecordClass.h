@@ -84,7 +84,41 @@ inline constexpr QLatin1StringView kPkColumn{"pk"};
 // double, bool, QDateTime, QUuid; invalid for absent) and its column value.
 namespace SqlValue {
 QVariant toSql(FieldKind kind, const QVariant& value);
-QVariant fromSql(FieldKind kind, const QVariant& column);
+// A column value as read turned into the field's value, in place. The
+// common cases are decided here, without a call: fetches pass every column
+// of every row through it. (SQLite's driver reads NULL as a null text.)
+void convertFromSql(FieldKind kind, QVariant& value);
+inline void fromSql(FieldKind kind, QVariant& value)
+{
+    const int type = value.typeId();
+    if (type == QMetaType::QString && static_cast<const QString*>(value.constData())->isNull()) {
+        value = QVariant();
+        return;
+    }
+    switch (kind) {
+    case FieldKind::text:
+        if (type == QMetaType::QString)
+            return;
+        break;
+    case FieldKind::real:
+        if (type == QMetaType::Double && !value.isNull())
+            return;
+        break;
+    case FieldKind::int64:
+    case FieldKind::toOne:
+        if (type == QMetaType::LongLong && !value.isNull())
+            return;
+        break;
+    case FieldKind::boolean:
+        if (type == QMetaType::LongLong && !value.isNull()) {
+            value = *static_cast<const qlonglong*>(value.constData()) != 0;
+            return;
+        }
+        break;
+    default: break;
+    }
+    convertFromSql(kind, value);
+}
 // A value never absent for a column that must not be null (migrations).
 QString zeroLiteral(FieldKind kind);
 // A DDL literal of a declared default.

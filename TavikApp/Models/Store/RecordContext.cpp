@@ -73,10 +73,21 @@ std::optional<QSet<QString>> pinnedKeys(const RecordClass& cls, const Predicate&
 
 } // namespace
 
-std::optional<QString> RecordContext::uniqueKey(const RecordClass& cls, const QVariantList& values)
+std::optional<QString> RecordContext::uniqueKey(const RecordClass& cls, const QVariant& unique)
+{
+    return keyOfValue(cls.field(cls.uniqueField()).kind, unique);
+}
+
+std::optional<QString> RecordContext::uniqueKey(const Record& r)
+{
+    const int u = r.recordClass().uniqueField();
+    return u < 0 ? std::nullopt : uniqueKey(r.recordClass(), r.value(u));
+}
+
+std::optional<QString> RecordContext::uniqueKey(const RecordClass& cls, RecordStore::Row& row)
 {
     const int u = cls.uniqueField();
-    return u < 0 ? std::nullopt : keyOfValue(cls.field(u).kind, values.at(u));
+    return u < 0 ? std::nullopt : uniqueKey(cls, row.value(cls, u));
 }
 
 RecordContext::RecordContext(RecordStore& store, QObject* parent)
@@ -234,8 +245,8 @@ void RecordContext::syncReferenceColumns(Record& record)
 {
     const RecordClass& cls = record.recordClass();
     for (int i : cls.columns()) {
-        if (cls.field(i).kind == FieldKind::toOne && record.m_refs[i])
-            record.m_values[i] = record.m_refs[i]->m_pk > 0 ? QVariant(record.m_refs[i]->m_pk) : QVariant();
+        if (const Record* target = cls.field(i).kind == FieldKind::toOne ? record.target(i) : nullptr)
+            record.m_values[i] = target->m_pk > 0 ? QVariant(target->m_pk) : QVariant();
     }
 }
 
@@ -279,14 +290,20 @@ std::shared_ptr<Record> RecordContext::registered(const RecordClass& cls, qint64
     return it == byClass->constEnd() ? nullptr : it->lock();
 }
 
-std::shared_ptr<Record> RecordContext::adopt(const RecordClass& cls, qint64 pk, QVariantList values)
+std::shared_ptr<Record> RecordContext::adopt(const RecordClass& cls, RecordStore::Row& row)
 {
-    if (auto existing = registered(cls, pk))
+    return adopt(m_registered[&cls], cls, row);
+}
+
+std::shared_ptr<Record> RecordContext::adopt(Registered& byPk, const RecordClass& cls, RecordStore::Row& row)
+{
+    std::weak_ptr<Record>& slot = byPk[row.pk];
+    if (auto existing = slot.lock())
         return existing;
-    std::shared_ptr<Record> r = Record::stored(cls, std::move(values));
-    r->m_pk = pk;
+    std::shared_ptr<Record> r = Record::stored(cls, std::move(row.values), row.unread);
+    r->m_pk = row.pk;
     r->m_context = this;
-    m_registered[&cls].insert(pk, r);
+    slot = r;
     return r;
 }
 
@@ -304,7 +321,7 @@ std::shared_ptr<Record> RecordContext::recordWithId(const RecordClass& cls, qint
     }
     if (rows.isEmpty())
         return nullptr;
-    return adopt(cls, pk, std::move(rows.first().values));
+    return adopt(cls, rows.first());
 }
 
 QList<std::shared_ptr<Record>> RecordContext::fetchRecords(const RecordClass& cls, const FetchDescriptor& fetch,
@@ -323,8 +340,11 @@ QList<std::shared_ptr<Record>> RecordContext::fetchRecords(const RecordClass& cl
     }
     QList<std::shared_ptr<Record>> out;
     out.reserve(rows.size());
+    Registered& byPk = m_registered[&cls];
+    if (byPk.isEmpty()) // a fresh context's first fetch: the table grown once
+        byPk.reserve(rows.size());
     for (RecordStore::Row& row : rows)
-        out.append(adopt(cls, row.pk, std::move(row.values)));
+        out.append(adopt(byPk, cls, row));
     return out;
 }
 
@@ -420,7 +440,7 @@ QList<std::shared_ptr<Record>> RecordContext::fetchPending(const RecordClass& cl
     for (RecordStore::Row& row : rows) {
         if (isHidden(row.pk))
             continue;
-        if (const auto key = uniqueKey(cls, row.values); key && groupOfKey.contains(*key)) {
+        if (const auto key = uniqueKey(cls, row); key && groupOfKey.contains(*key)) {
             Group& g = groups[groupOfKey.value(*key)];
             if (!g.resolved) { // an unloaded row: the insert takes it over
                 g.target = row.pk;
@@ -429,7 +449,7 @@ QList<std::shared_ptr<Record>> RecordContext::fetchPending(const RecordClass& cl
             }
         }
         const qint64 pk = row.pk;
-        out.append({adopt(cls, pk, std::move(row.values)), pk});
+        out.append({adopt(cls, row), pk});
     }
     QSet<qint64> takenOver;
     for (const Group& g : std::as_const(groups)) {
@@ -513,10 +533,11 @@ void RecordContext::onCommitted(const QList<StoreChange>& changes, const RecordC
         for (const StoreSchema::Link& link : m_store.schema().linksTo(&cls)) {
             auto clear = [&](Record& r) {
                 const QVariant& v = r.m_values.at(link.field);
-                const bool held = r.m_refs[link.field] && r.m_refs[link.field]->m_deleted;
+                const Record* target = r.target(link.field);
+                const bool held = target && target->m_deleted;
                 if (held || (v.isValid() && gone.contains(v.toLongLong()))) {
                     r.m_values[link.field] = QVariant();
-                    r.m_refs[link.field].reset();
+                    r.dropTarget(link.field);
                 }
             };
             for (const auto& weak : std::as_const(m_registered[link.owner])) {
@@ -551,10 +572,12 @@ void RecordContext::onCommitted(const QList<StoreChange>& changes, const RecordC
                 if (!r)
                     continue;
                 for (int i : change.recordClass->columns()) {
-                    if (r->m_changedFields & (quint64(1) << i))
+                    const quint64 bit = quint64(1) << i;
+                    if (r->m_changedFields & bit)
                         continue;
                     r->m_values[i] = row.values.at(i);
-                    r->m_refs[i].reset();
+                    r->m_unread = (r->m_unread & ~bit) | (row.unread & bit);
+                    r->dropTarget(i);
                 }
                 if (m_changedSet.contains(r.get()))
                     file(r.get()); // its unique value may be the one reloaded

@@ -59,9 +59,11 @@ public:
     template <typename T>
     QList<std::shared_ptr<T>> fetch(const FetchDescriptor& fetch = {}, QString* error = nullptr)
     {
+        QList<std::shared_ptr<Record>> records = fetchRecords(T::description(), fetch, error);
         QList<std::shared_ptr<T>> out;
-        for (const auto& r : fetchRecords(T::description(), fetch, error))
-            out.append(std::static_pointer_cast<T>(r));
+        out.reserve(records.size());
+        for (auto& r : records)
+            out.append(std::static_pointer_cast<T>(std::move(r)));
         return out;
     }
 
@@ -104,10 +106,14 @@ private:
     struct SaveAttempt;
     // A unique value as a hash key; none when the class has no unique field or
     // the value is absent (absent values never collide).
-    static std::optional<QString> uniqueKey(const RecordClass& cls, const QVariantList& values);
-    static std::optional<QString> uniqueKey(const Record& r) { return uniqueKey(r.recordClass(), r.m_values); }
+    static std::optional<QString> uniqueKey(const RecordClass& cls, const QVariant& unique);
+    static std::optional<QString> uniqueKey(const Record& r);
+    static std::optional<QString> uniqueKey(const RecordClass& cls, RecordStore::Row& row);
     void recordWritten(Record* record, int field);
-    std::shared_ptr<Record> adopt(const RecordClass& cls, qint64 pk, QVariantList values);
+    using Registered = QHash<qint64, std::weak_ptr<Record>>;
+    // The object of a stored row, made from `row` (its values taken) when there is none yet.
+    std::shared_ptr<Record> adopt(const RecordClass& cls, RecordStore::Row& row);
+    std::shared_ptr<Record> adopt(Registered& byPk, const RecordClass& cls, RecordStore::Row& row);
     std::shared_ptr<Record> registered(const RecordClass& cls, qint64 pk) const;
     void syncReferenceColumns(Record& record);
     // Pending inserts in the order a save writes them: the pending records
@@ -145,7 +151,7 @@ private:
     void onCommitted(const QList<StoreChange>& changes, const RecordContext* origin);
 
     RecordStore& m_store;
-    QHash<const RecordClass*, QHash<qint64, std::weak_ptr<Record>>> m_registered;
+    QHash<const RecordClass*, Registered> m_registered;
     QList<std::shared_ptr<Record>> m_inserted;
     QList<std::shared_ptr<Record>> m_changed;
     QList<std::shared_ptr<Record>> m_removed;

@@ -246,8 +246,12 @@ void RecordContext::mergeInto(Record& added, const std::shared_ptr<Record>& surv
 {
     // The insert came last: the row holds its values, so the object does.
     for (int i : survivor->recordClass().columns()) {
-        survivor->m_values[i] = added.m_values.at(i);
-        survivor->m_refs[i] = added.m_refs[i];
+        survivor->m_values[i] = added.value(i);
+        survivor->m_unread &= ~(quint64(1) << i);
+        if (added.target(i))
+            survivor->targetSlot(i) = added.m_refs[size_t(i)];
+        else
+            survivor->dropTarget(i);
     }
     survivor->m_changedFields = 0;
     added.m_context = nullptr;

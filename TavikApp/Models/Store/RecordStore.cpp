@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QVarLengthArray>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -421,23 +422,68 @@ bool RecordStore::finishSelect(QSqlQuery& q, QString* error)
     return true;
 }
 
+namespace {
+
+// Dates and UUIDs are left as their stored text until a record's field is
+// first read (Record::m_unread): parsing them was most of what a fetch
+// costs over reading its rows.
+bool readLater(FieldKind kind, const QVariant& column)
+{
+    return (kind == FieldKind::date || kind == FieldKind::uuid) && column.typeId() == QMetaType::QString
+        && !static_cast<const QString*>(column.constData())->isNull();
+}
+
+} // namespace
+
+const QVariant& RecordStore::Row::value(const RecordClass& cls, int field)
+{
+    if (unread & (quint64(1) << field)) {
+        unread &= ~(quint64(1) << field);
+        SqlValue::fromSql(cls.field(field).kind, values[field]);
+    }
+    return values.at(field);
+}
+
 bool RecordStore::selectRows(const RecordClass& cls, const FetchDescriptor& fetch, qsizetype extra, QList<Row>& rows,
                              QString* error)
 {
     const auto q = runSelect(sqlOf(cls).select, cls, fetch, extra, error);
     if (!q)
         return false;
-    const auto& columns = cls.columns();
+    // Each field's column in the query (0 for a to-many field, which has
+    // none) and kind, looked up once, not per row.
+    struct Place
+    {
+        int column;
+        FieldKind kind;
+    };
+    QVarLengthArray<Place, 32> places;
+    int column = 0;
+    for (const FieldSpec& f : cls.fields())
+        places.append({f.isColumn() ? ++column : 0, f.kind});
     QList<Row> read;
     while (q->next()) {
-        Row row{q->value(0).toLongLong(), QVariantList(cls.fields().size())};
-        for (int c = 0; c < columns.size(); ++c)
-            row.values[columns[c]] = SqlValue::fromSql(cls.field(columns[c]).kind, q->value(c + 1));
+        Row row{q->value(0).toLongLong(), QVariantList(places.size())};
+        QVariant* values = row.values.data();
+        for (qsizetype i = 0; i < places.size(); ++i) {
+            if (!places[i].column)
+                continue;
+            // Made in its place from the query's copy: an empty QVariant
+            // holds nothing, so it needs no destruction first.
+            QVariant& value = *new (values + i) QVariant(q->value(places[i].column));
+            if (readLater(places[i].kind, value))
+                row.unread |= quint64(1) << i;
+            else
+                SqlValue::fromSql(places[i].kind, value);
+        }
         read.append(std::move(row));
     }
     if (!finishSelect(*q, error))
         return false;
-    rows.append(std::move(read));
+    if (rows.isEmpty())
+        rows.swap(read); // rather than moving every row over
+    else
+        rows.append(std::move(read));
     return true;
 }
 
@@ -462,8 +508,11 @@ bool RecordStore::selectValues(const RecordClass& cls, const FetchDescriptor& fe
     QList<Values> read;
     while (q->next()) {
         Values row{q->value(0).toLongLong(), QVariantList(kinds.size())};
-        for (int c = 0; c < kinds.size(); ++c)
-            row.values[c] = SqlValue::fromSql(kinds[c], q->value(c + 1));
+        QVariant* values = row.values.data();
+        for (int c = 0; c < kinds.size(); ++c) {
+            values[c] = q->value(c + 1);
+            SqlValue::fromSql(kinds[c], values[c]);
+        }
         read.append(std::move(row));
     }
     if (!finishSelect(*q, error))

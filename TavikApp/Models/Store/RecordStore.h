@@ -84,6 +84,9 @@ private:
     {
         qint64 pk;
         QVariantList values; // one per field; to-many fields stay invalid
+        quint64 unread = 0;  // fields still holding their column's text (Record::m_unread)
+        // The value of `field`, read from its text first when it is unread.
+        const QVariant& value(const RecordClass& cls, int field);
     };
     // How an insert with a unique field went.
     enum class InsertResult { inserted, keyTaken, failed };
