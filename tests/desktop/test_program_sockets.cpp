@@ -205,9 +205,11 @@ void TestProgramSockets::silentClientsLeaveBothSocketsServing()
     Program running;
     QVERIFY(running.start());
     QVERIFY2(running.traced(started), qPrintable(running.trace()));
-    // The server listens from its own thread, a moment after the line.
+    // The server listens from its own thread, a moment after the line. Not
+    // QTRY_VERIFY: it evaluates its expression again after success, and each
+    // extra connect would hold one of the server's slots until it is reaped.
     UnixSocketClient host;
-    QTRY_VERIFY(host.connectTo(hostSocket()));
+    QVERIFY(TestWait::until([&] { return host.connectTo(hostSocket()); }));
 
     std::vector<UnixSocketClient> silent(200);
     for (UnixSocketClient& client : silent)
