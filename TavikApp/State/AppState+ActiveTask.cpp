@@ -2,6 +2,7 @@
 // the user defaults, the idle unlink, its focus sessions and its seconds of
 // the work day.
 #include "AppState.h"
+#include "EventIntakeController.h"
 
 #include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
@@ -19,11 +20,6 @@ namespace {
 constexpr double latestStoredStartSeconds = 253'402'300'799; // 9999-12-31 23:59:59 UTC
 
 } // namespace
-
-QString AppState::defaultDateText(const QDateTime& moment)
-{
-    return moment.toUTC().toString(u"yyyy-MM-dd HH:mm:ss"_s) + u" +0000"_s;
-}
 
 double AppState::secondsToday(const QUuid& taskId) const
 {
@@ -146,5 +142,5 @@ void AppState::restoreActiveTaskIfNeeded()
     publishActiveTask(*id, startedAt);
     m_activeTask.registerUserInput(Clock::now());
     VQLog::write(u"active task restored on launch task="_s + UuidText::format(*id) + u" startedAt="_s
-                 + defaultDateText(startedAt));
+                 + EventIntakeController::defaultDateText(startedAt));
 }

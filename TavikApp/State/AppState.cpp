@@ -2,6 +2,7 @@
 #include "AIAutomationController.h"
 #include "CaptureController.h"
 #include "DailyReportController.h"
+#include "EventIntakeController.h"
 #include "MeetingRecordingController.h"
 
 #include "TavikApp/Models/Store/RecordContext.h"
@@ -44,6 +45,7 @@ AppState::AppState(const StateServices& services, QObject* parent)
     , m_captures(std::make_unique<CaptureController>(*this, services.api, services.runningApplications))
     , m_meetings(std::make_unique<MeetingRecordingController>(*this, *m_ai, services.api, services.calendar))
     , m_report(std::make_unique<DailyReportController>(*this, *m_ai, services.calendar))
+    , m_intake(std::make_unique<EventIntakeController>(*this, services.api))
 {
 }
 

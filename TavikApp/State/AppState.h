@@ -26,12 +26,12 @@ class JournalDrainer;
 class SettingsModel;
 class SocketServer;
 class QTimer;
-class WorkPunchModel;
 class AIAutomationController;
 class AIService;
 class ApiService;
 class CaptureController;
 class DailyReportController;
+class EventIntakeController;
 class MeetingRecordingController;
 
 
@@ -80,6 +80,7 @@ public:
     CaptureController& captures() const { return *m_captures; }
     MeetingRecordingController& meetings() const { return *m_meetings; }
     DailyReportController& report() const { return *m_report; }
+    EventIntakeController& intake() const { return *m_intake; }
 
     // --- Settings and the work-day window ---
     const AppSettings& settings() const { return m_settings; }
@@ -114,16 +115,6 @@ public:
     static inline const QString focusSessionAppName = QStringLiteral("tavik-app");
     static inline const QString focusSessionTitle = QStringLiteral("(타이머 작업)");
     static inline const QString idleFocusSessionTitle = QStringLiteral("(타이머 작업 · 자동 종료)");
-
-    // --- Work punches ---
-    // The open punch that began in the current work day, or none.
-    std::shared_ptr<WorkPunchModel> openPunchToday();
-    // Nothing while a punch of the current work day is open.
-    void punchIn();
-    // Closes the latest open punch, also one left open by an earlier work
-    // day, pushes it and starts the daily summary on the next turn
-    // ("AppState.dailySummaryAfterPunchOut").
-    void punchOut();
 
     // --- Browser-event intake ---
     // A proposed link of a stored session to an open task, never applied.
@@ -239,9 +230,6 @@ private:
     void publishActiveTask(const QUuid& taskId, const QDateTime& startedAt);
     void clearActiveTask();
     std::shared_ptr<ActivitySessionModel> storeFocusSession(const QString& title, const QDateTime& end);
-    std::shared_ptr<WorkPunchModel> latestOpenPunch();
-    // "2026-12-15 10:00:00 +0000"
-    static QString defaultDateText(const QDateTime& moment);
 
     StateServices m_services;
     // The given AI client, or one of the state's own.
@@ -279,6 +267,7 @@ private:
     std::unique_ptr<CaptureController> m_captures;
     std::unique_ptr<MeetingRecordingController> m_meetings;
     std::unique_ptr<DailyReportController> m_report;
+    std::unique_ptr<EventIntakeController> m_intake;
 
     std::optional<QDateTime> m_lastExtensionReloadAt;
     std::optional<QString> m_extensionReloadError;

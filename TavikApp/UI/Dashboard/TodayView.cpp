@@ -2,6 +2,7 @@
 
 #include "TavikApp/Services/Today/TodayState.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikHeroBanner.h"
 #include "TavikApp/UI/Components/TavikIcon.h"
@@ -143,9 +144,9 @@ TodayView::TodayView(AppState& state, RecordContext& context, CalendarService* c
     punchRow->addWidget(m_punchButton, 0, Qt::AlignVCenter);
     connect(m_punchButton, &QPushButton::clicked, this, [this] {
         if (m_today->todayOpenPunch())
-            m_today->appState().punchOut();
+            m_today->appState().intake().punchOut();
         else
-            m_today->appState().punchIn();
+            m_today->appState().intake().punchIn();
     });
 
     // Active-task banner.
