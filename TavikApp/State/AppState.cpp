@@ -66,16 +66,6 @@ QString AppState::journalPath()
     return supportFile(journalFileName);
 }
 
-QString AppState::commandPath()
-{
-    return supportFile(commandFileName);
-}
-
-QString AppState::pendingExtensionReloadPath()
-{
-    return supportFile(pendingExtensionReloadFileName);
-}
-
 void AppState::attach(RecordStore& store)
 {
     m_context = std::make_unique<RecordContext>(store);
@@ -150,7 +140,7 @@ void AppState::scheduleTimers()
 
     m_captures->installOfficeScanTrigger();
 
-    scheduler.singleShot(u"AppState.extensionReloadSentinel"_s, 5s, this, [this] { consumePendingExtensionReload(); });
+    m_intake->scheduleExtensionReloadSentinel();
 }
 
 void AppState::stop()

@@ -68,8 +68,6 @@ public:
     // Empty when the folder cannot be used (then start() runs no socket server).
     static QString socketPath();
     static QString journalPath();
-    static QString commandPath();
-    static QString pendingExtensionReloadPath();
 
     const ActivityTrackerLogic& tracker() const { return m_tracker; }
     const ActiveTaskController& activeTaskController() const { return m_activeTask; }
@@ -150,14 +148,6 @@ public:
     // stored, the page they left open too.
     bool isDrainingJournal() const;
 
-    // --- The extension's reload command ---
-    // Writes the host command file "command.json" in the support folder:
-    // {"type": "reload", "requestedAt": <now>}, atomically. The outcome goes
-    // to lastExtensionReloadAt or extensionReloadError and the log.
-    void requestChromeExtensionReload();
-    std::optional<QDateTime> lastExtensionReloadAt() const { return m_lastExtensionReloadAt; }
-    std::optional<QString> extensionReloadError() const { return m_extensionReloadError; }
-
     // --- Steps of start() and bodies of its timers ---
     // One browser-event line, handled at once and saved: decoded, tracked,
     // linked, split, stored, pushed and captured.
@@ -177,9 +167,6 @@ public:
     static inline const QString activeTaskStartedAtKey = QStringLiteral("activeTaskStartedAt");
     static inline const QString socketFileName = QStringLiteral("host.sock");
     static inline const QString journalFileName = QStringLiteral("pending.jsonl");
-    static inline const QString commandFileName = QStringLiteral("command.json");
-    static inline const QString pendingExtensionReloadFileName = QStringLiteral("extension-reload-pending");
-    static const QString extensionReloadFailedMessage;
 
 Q_SIGNALS:
     // Emitted after each assignment, also of an equal value.
@@ -187,7 +174,6 @@ Q_SIGNALS:
     void activeTaskIdChanged();
     void activeTaskStartedAtChanged();
     void activeTaskPriorSecondsTodayChanged();
-    void extensionReloadChanged();
     void lastEventAtChanged();
     void hostConnectedChanged();
     void pendingSuggestionsChanged();
@@ -198,7 +184,6 @@ private:
     void setSettings(const AppSettings& settings);
     void applyWorkDayConfiguration(const QString& startTime, const QString& endTime);
     void scheduleTimers();
-    void consumePendingExtensionReload();
     // What one slice (or the stop) did, for its summary line.
     struct IntakeTally
     {
@@ -268,7 +253,4 @@ private:
     std::unique_ptr<MeetingRecordingController> m_meetings;
     std::unique_ptr<DailyReportController> m_report;
     std::unique_ptr<EventIntakeController> m_intake;
-
-    std::optional<QDateTime> m_lastExtensionReloadAt;
-    std::optional<QString> m_extensionReloadError;
 };

@@ -4,6 +4,7 @@
 #include "support/TempHome.h"
 
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/UI/MenuBar/AppWindows.h"
 #include "TavikApp/UI/MenuBar/MenuBarController.h"
 #include "TavikApp/Utils/AppNotifications.h"
@@ -196,11 +197,11 @@ void TestMenuBar::reloadWritesTheCommandFile()
     AppState state;
     MenuBarController controller(state);
     action(controller.menu(), u"Chrome 확장 재로드"_s)->trigger();
-    QFile file(SupportFolder::filePath(AppState::commandFileName));
+    QFile file(SupportFolder::filePath(EventIntakeController::commandFileName));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QJsonObject command = QJsonDocument::fromJson(file.readAll()).object();
     QCOMPARE(command, (QJsonObject{{"type", u"reload"_s}, {"requestedAt", u"2026-12-15T10:00:00Z"_s}}));
-    QCOMPARE(state.lastExtensionReloadAt(), now);
+    QCOMPARE(state.intake().lastExtensionReloadAt(), now);
 }
 
 void TestMenuBar::openAndIllustrations()

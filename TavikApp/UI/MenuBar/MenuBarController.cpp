@@ -2,6 +2,7 @@
 
 #include "AppWindows.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/UI/Components/TavikSymbols.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/Utils/AppNotifications.h"
@@ -149,6 +150,6 @@ void MenuBarController::openIllustrations()
 void MenuBarController::reloadExtension()
 {
     assertMainThread();
-    m_appState.requestChromeExtensionReload();
+    m_appState.intake().requestChromeExtensionReload();
     qCDebug(lcMenuBar) << "extension reload requested";
 }
