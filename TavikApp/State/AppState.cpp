@@ -39,8 +39,6 @@ AppState::AppState(const StateServices& services, QObject* parent)
     , m_services(services)
     , m_ai(services.ai ? services.ai : new AIService(AIService::publicBaseUrl(), this))
     , m_tracker(AppSettings::defaults())
-    , m_activeTask(ActiveTaskContext{},
-                   [self = QPointer<AppState>(this)] { return self ? self->m_settings : AppSettings::defaults(); })
     , m_automation(std::make_unique<AIAutomationController>(*this, *m_ai, services.api, services.workspaceSync))
     , m_captures(std::make_unique<CaptureController>(*this, services.api, services.runningApplications))
     , m_meetings(std::make_unique<MeetingRecordingController>(*this, *m_ai, services.api, services.calendar))
@@ -108,7 +106,7 @@ void AppState::start()
         VQLog::write(u"AppState.start() journal drain skipped: modelContext=NIL (pending.jsonl preserved)"_s);
     }
 
-    restoreActiveTaskIfNeeded();
+    m_intake->restoreActiveTaskIfNeeded();
 
     // The server hands its lines over on this thread; it goes with this object.
     if (!socket.isEmpty()) {
@@ -126,7 +124,7 @@ void AppState::scheduleTimers()
 {
     Scheduler& scheduler = Scheduler::instance();
     // Every job is a child of this object: none fires once it is gone.
-    m_unlinkTimer = scheduler.repeating(u"AppState.unlinkTimer"_s, 60s, this, [this] { checkActiveTaskIdle(); });
+    m_intake->installUnlinkTimer();
 
     // Read once: a key configured later does not bring the scans.
     m_automation->installChatAnalysisTriggers();
@@ -148,10 +146,9 @@ void AppState::stop()
     m_meetings->stopMeetingRecordingAtShutdown();
     if (m_socket)
         m_socket->stop();
-    for (QPointer<ScheduledJob>* timer : {&m_unlinkTimer, &m_retentionSweepTimer}) {
-        if (*timer)
-            (*timer)->cancel();
-    }
+    m_intake->stopUnlinkTimer();
+    if (m_retentionSweepTimer)
+        m_retentionSweepTimer->cancel();
     m_automation->stopAIAutomationTimers();
     m_captures->stopOfficeScanTimer();
     m_report->stopAutoReportTimer();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "TavikAppCore/Models/Settings.h"
-#include "TavikAppCore/Services/ActiveTaskController.h"
 #include "TavikAppCore/Services/ActivityTrackerLogic.h"
 #include "TavikAppCore/Models/Task.h"
 #include "TavikAppCore/Support/Clock.h"
@@ -70,7 +69,6 @@ public:
     static QString journalPath();
 
     const ActivityTrackerLogic& tracker() const { return m_tracker; }
-    const ActiveTaskController& activeTaskController() const { return m_activeTask; }
     const SocketServer* socketServer() const { return m_socket.get(); } // null without a support folder
 
     // The controllers of the state's shares, made with it and living as long.
@@ -90,29 +88,6 @@ public:
     // Re-reads the record, then purges what is older than its retention
     // period; the number of records deleted.
     qint64 runRetentionSweep(const QDateTime& now = Clock::now());
-
-    // --- The active task and its focus sessions ---
-    // The active task, absent when none; changed only on the main thread.
-    std::optional<QUuid> activeTaskId() const { return m_activeTaskId; }
-    std::optional<QDateTime> activeTaskStartedAt() const { return m_activeTaskStartedAt; }
-    // The seconds the active task had collected in the work day when it
-    // became active (the running span not included); 0 when none.
-    double activeTaskPriorSecondsToday() const { return m_activeTaskPriorSecondsToday; }
-
-    // With a task: starts it now, replacing whatever ran (no focus session
-    // for that), and remembers it in the user defaults "activeTaskId"
-    // (upper-case UUID) and "activeTaskStartedAt" (seconds since 1970).
-    // Without: stores the run as a local focus session when it lasted 30 s
-    // or more, stops and forgets it.
-    void setActiveTask(const std::optional<QUuid>& taskId);
-    // Seconds of the task's unfiltered sessions that began in the current
-    // work day, overlaps counted once.
-    double secondsToday(const QUuid& taskId) const;
-    // The shortest run kept as a focus session.
-    static constexpr double minFocusSessionSeconds = 30;
-    static inline const QString focusSessionAppName = QStringLiteral("tavik-app");
-    static inline const QString focusSessionTitle = QStringLiteral("(타이머 작업)");
-    static inline const QString idleFocusSessionTitle = QStringLiteral("(타이머 작업 · 자동 종료)");
 
     // --- Browser-event intake ---
     // A proposed link of a stored session to an open task, never applied.
@@ -157,23 +132,13 @@ public:
     // listened: they register no user input and are never linked to the
     // active task.
     void receiveEventLine(QByteArray line, bool fromJournal);
-    // Restores the active task kept in the user defaults (start() calls it).
-    void restoreActiveTaskIfNeeded();
-    // The 60 s idle check: unlinks the active task after the settings' idle
-    // limit and stores and pushes its focus session.
-    void checkActiveTaskIdle();
 
-    static inline const QString activeTaskIdKey = QStringLiteral("activeTaskId");
-    static inline const QString activeTaskStartedAtKey = QStringLiteral("activeTaskStartedAt");
     static inline const QString socketFileName = QStringLiteral("host.sock");
     static inline const QString journalFileName = QStringLiteral("pending.jsonl");
 
 Q_SIGNALS:
     // Emitted after each assignment, also of an equal value.
     void settingsChanged();
-    void activeTaskIdChanged();
-    void activeTaskStartedAtChanged();
-    void activeTaskPriorSecondsTodayChanged();
     void lastEventAtChanged();
     void hostConnectedChanged();
     void pendingSuggestionsChanged();
@@ -212,27 +177,18 @@ private:
     // Inserts the session's work-day parts and pushes them; the caller saves.
     bool persistSession(const ActivitySession& session);
     void capturePayload(const BrowserEvent& event);
-    void publishActiveTask(const QUuid& taskId, const QDateTime& startedAt);
-    void clearActiveTask();
-    std::shared_ptr<ActivitySessionModel> storeFocusSession(const QString& title, const QDateTime& end);
 
     StateServices m_services;
     // The given AI client, or one of the state's own.
     AIService* m_ai = nullptr;
     AppSettings m_settings = AppSettings::defaults();
     ActivityTrackerLogic m_tracker;
-    ActiveTaskController m_activeTask;
     std::unique_ptr<RecordContext> m_context;
     bool m_started = false;
 
     // Socket server and timers, made by start().
     std::unique_ptr<SocketServer> m_socket;
-    QPointer<ScheduledJob> m_unlinkTimer;
     QPointer<ScheduledJob> m_retentionSweepTimer;
-
-    std::optional<QUuid> m_activeTaskId;
-    std::optional<QDateTime> m_activeTaskStartedAt;
-    double m_activeTaskPriorSecondsToday = 0;
 
     std::optional<QDateTime> m_lastEventAt;
     bool m_hostConnected = false;

@@ -1,4 +1,5 @@
 #include "EventIntakeController.h"
+#include "AppState.h"
 
 #include "TavikApp/Services/ApiService.h"
 
@@ -7,6 +8,9 @@ using namespace Qt::StringLiterals;
 EventIntakeController::EventIntakeController(AppState& state, ApiService* api)
     : m_state(state)
     , m_api(api)
+    , m_activeTask(ActiveTaskContext{}, [self = QPointer<EventIntakeController>(this)] {
+        return self ? self->m_state.settings() : AppSettings::defaults();
+    })
 {
 }
 

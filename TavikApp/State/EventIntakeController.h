@@ -1,20 +1,26 @@
 #pragma once
 
+#include "TavikAppCore/Services/ActiveTaskController.h"
+
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QUuid>
 #include <memory>
 #include <optional>
 
 class AppState;
+class ActivitySessionModel;
 class ApiService;
+class ScheduledJob;
 class WorkPunchModel;
 
 // The event intake of the central state and what the user's day is clocked
-// by: the work punches (EventIntakeController+Punches.cpp) and the
-// extension's reload command (+ExtensionReload.cpp). Main thread; without a
-// record context of the state each does nothing. Made and owned by the
-// AppState.
+// by: the active task and its focus sessions (EventIntakeController+ActiveTask.cpp),
+// the work punches (+Punches.cpp) and the extension's reload command
+// (+ExtensionReload.cpp). Main thread; without a record context of the state
+// each does nothing. Made and owned by the AppState.
 class EventIntakeController : public QObject
 {
     Q_OBJECT
@@ -22,6 +28,39 @@ class EventIntakeController : public QObject
 public:
     // Not owned; without an API client the pushes go to ApiService::shared().
     EventIntakeController(AppState& state, ApiService* api);
+
+    // --- The active task and its focus sessions ---
+    // The active task, absent when none; changed only on the main thread.
+    std::optional<QUuid> activeTaskId() const { return m_activeTaskId; }
+    std::optional<QDateTime> activeTaskStartedAt() const { return m_activeTaskStartedAt; }
+    // The seconds the active task had collected in the work day when it
+    // became active (the running span not included); 0 when none.
+    double activeTaskPriorSecondsToday() const { return m_activeTaskPriorSecondsToday; }
+    const ActiveTaskController& activeTaskController() const { return m_activeTask; }
+
+    // With a task: starts it now, replacing whatever ran (no focus session
+    // for that), and remembers it in the user defaults "activeTaskId"
+    // (upper-case UUID) and "activeTaskStartedAt" (seconds since 1970).
+    // Without: stores the run as a local focus session when it lasted 30 s
+    // or more, stops and forgets it.
+    void setActiveTask(const std::optional<QUuid>& taskId);
+    // Seconds of the task's unfiltered sessions that began in the current
+    // work day, overlaps counted once.
+    double secondsToday(const QUuid& taskId) const;
+    // Restores the active task kept in the user defaults (the state's start() calls it).
+    void restoreActiveTaskIfNeeded();
+    // The 60 s idle check ("AppState.unlinkTimer"): unlinks the active task
+    // after the settings' idle limit and stores and pushes its focus session.
+    void checkActiveTaskIdle();
+    void installUnlinkTimer();
+    void stopUnlinkTimer();
+    // The shortest run kept as a focus session.
+    static constexpr double minFocusSessionSeconds = 30;
+    static inline const QString focusSessionAppName = QStringLiteral("tavik-app");
+    static inline const QString focusSessionTitle = QStringLiteral("(타이머 작업)");
+    static inline const QString idleFocusSessionTitle = QStringLiteral("(타이머 작업 · 자동 종료)");
+    static inline const QString activeTaskIdKey = QStringLiteral("activeTaskId");
+    static inline const QString activeTaskStartedAtKey = QStringLiteral("activeTaskStartedAt");
 
     // --- Work punches ---
     // The open punch that began in the current work day, or none.
@@ -57,15 +96,29 @@ public:
 
 Q_SIGNALS:
     // Emitted after each assignment, also of an equal value.
+    void activeTaskIdChanged();
+    void activeTaskStartedAtChanged();
+    void activeTaskPriorSecondsTodayChanged();
     void extensionReloadChanged();
 
 private:
+    // Until the intake moves here it registers user input on the active task.
+    friend class AppState;
+
     ApiService& backendClient() const;
     std::shared_ptr<WorkPunchModel> latestOpenPunch();
     void consumePendingExtensionReload();
+    void publishActiveTask(const QUuid& taskId, const QDateTime& startedAt);
+    void clearActiveTask();
+    std::shared_ptr<ActivitySessionModel> storeFocusSession(const QString& title, const QDateTime& end);
 
     AppState& m_state;
     ApiService* m_api = nullptr;
+    ActiveTaskController m_activeTask;
+    QPointer<ScheduledJob> m_unlinkTimer;
+    std::optional<QUuid> m_activeTaskId;
+    std::optional<QDateTime> m_activeTaskStartedAt;
+    double m_activeTaskPriorSecondsToday = 0;
     std::optional<QDateTime> m_lastExtensionReloadAt;
     std::optional<QString> m_extensionReloadError;
 };

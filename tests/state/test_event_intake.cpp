@@ -3,6 +3,7 @@
 // active task or suggested for an open one; what fails to decode or is too
 // big only leaves its log line.
 #include "state/StateFixture.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "support/TraceLines.h"
 #include "support/UnixSocketClient.h"
 
@@ -252,9 +253,9 @@ void TestEventIntake::userInput()
     QFETCH(bool, registers);
     Fixture f;
     const QUuid task = QUuid::createUuid();
-    f.state.setActiveTask(task);
+    f.state.intake().setActiveTask(task);
     f.state.handleEventData(eventLine(type, at(10, 5), u"https://a.example/"_s));
-    QCOMPARE(f.state.activeTaskController().context().lastInputAt, registers ? at(10, 5) : at(10, 0));
+    QCOMPARE(f.state.intake().activeTaskController().context().lastInputAt, registers ? at(10, 5) : at(10, 0));
 }
 
 void TestEventIntake::linkingAndSuggestions()
@@ -272,7 +273,7 @@ void TestEventIntake::linkingAndSuggestions()
     f.clock.set(at(9, 59));
     f.state.handleEventData(eventLine(u"tabActivated"_s, at(9, 59), u"https://b.example/review"_s));
     f.clock.set(at(10, 0));
-    f.state.setActiveTask(active->id());
+    f.state.intake().setActiveTask(active->id());
     // Began before the task: only a suggestion, the domain's 50 points.
     f.state.handleEventData(eventLine(u"tabActivated"_s, at(10, 1), u"https://c.example/"_s));
     // Began after it: the active task's.
@@ -311,17 +312,18 @@ void TestEventIntake::journalEventsAreNotLinkedToTheRestoredTask()
     auto task = TaskModel::make(u"어제부터 하던 일"_s);
     f.context().insert(task);
     QVERIFY(f.context().save());
-    UserDefaults::setString(AppState::activeTaskIdKey, UuidText::format(task->id()));
-    UserDefaults::setString(AppState::activeTaskStartedAtKey, QString::number(at(9, 0).toSecsSinceEpoch()));
+    UserDefaults::setString(EventIntakeController::activeTaskIdKey, UuidText::format(task->id()));
+    UserDefaults::setString(EventIntakeController::activeTaskStartedAtKey,
+                            QString::number(at(9, 0).toSecsSinceEpoch()));
     writeJournal({eventLine(u"tabActivated"_s, at(9, 58), u"https://a.example/"_s),
                   eventLine(u"tabActivated"_s, at(9, 59), u"https://b.example/"_s)});
 
     f.state.start();
-    QCOMPARE(f.state.activeTaskId(), task->id());
+    QCOMPARE(f.state.intake().activeTaskId(), task->id());
     QTRY_COMPARE(f.rows(u"ActivitySessionModel"_s), u"1"_s);
     QCOMPARE(f.rows(u"ActivitySessionModel"_s, u"taskId IS NULL"_s), u"1"_s);
     // The journal's input is no input for the restored run.
-    QCOMPARE(f.state.activeTaskController().context().lastInputAt, at(10, 0));
+    QCOMPARE(f.state.intake().activeTaskController().context().lastInputAt, at(10, 0));
     f.state.stop();
 }
 

@@ -113,7 +113,7 @@ void TestShellState::builtIdle()
     AppState state;
     QVERIFY(!state.recordContext());
     QVERIFY(!state.isStarted());
-    QVERIFY(!state.activeTaskController().context().isActive());
+    QVERIFY(!state.intake().activeTaskController().context().isActive());
     QCOMPARE(state.tracker().settings().idleThresholdSeconds, AppSettings::defaults().idleThresholdSeconds);
 
     auto store = openStore();
@@ -133,25 +133,25 @@ void TestShellState::builtIdle()
 void TestShellState::activeTaskValues()
 {
     AppState state;
-    QSignalSpy idChanged(&state, &AppState::activeTaskIdChanged);
-    QSignalSpy startChanged(&state, &AppState::activeTaskStartedAtChanged);
+    QSignalSpy idChanged(&state.intake(), &EventIntakeController::activeTaskIdChanged);
+    QSignalSpy startChanged(&state.intake(), &EventIntakeController::activeTaskStartedAtChanged);
 
-    state.setActiveTask(taskId);
-    QCOMPARE(state.activeTaskId(), taskId);
-    QCOMPARE(state.activeTaskStartedAt(), m_clock->currentDateTimeUtc());
-    QCOMPARE(state.activeTaskPriorSecondsToday(), 0.0); // no store: nothing recorded
-    QVERIFY(state.activeTaskController().context().isActive());
-    QCOMPARE(UserDefaults::string(AppState::activeTaskIdKey), u"6B29FC40-CA47-1067-B31D-00DD010662DA"_s);
-    QCOMPARE(UserDefaults::string(AppState::activeTaskStartedAtKey)->toDouble(),
+    state.intake().setActiveTask(taskId);
+    QCOMPARE(state.intake().activeTaskId(), taskId);
+    QCOMPARE(state.intake().activeTaskStartedAt(), m_clock->currentDateTimeUtc());
+    QCOMPARE(state.intake().activeTaskPriorSecondsToday(), 0.0); // no store: nothing recorded
+    QVERIFY(state.intake().activeTaskController().context().isActive());
+    QCOMPARE(UserDefaults::string(EventIntakeController::activeTaskIdKey), u"6B29FC40-CA47-1067-B31D-00DD010662DA"_s);
+    QCOMPARE(UserDefaults::string(EventIntakeController::activeTaskStartedAtKey)->toDouble(),
              double(m_clock->currentDateTimeUtc().toSecsSinceEpoch()));
 
-    state.setActiveTask(std::nullopt);
-    QCOMPARE(state.activeTaskId(), std::nullopt);
-    QCOMPARE(state.activeTaskStartedAt(), std::nullopt);
-    QCOMPARE(state.activeTaskPriorSecondsToday(), 0.0);
-    QVERIFY(!state.activeTaskController().context().isActive());
-    QCOMPARE(UserDefaults::string(AppState::activeTaskIdKey), std::nullopt);
-    QCOMPARE(UserDefaults::string(AppState::activeTaskStartedAtKey), std::nullopt);
+    state.intake().setActiveTask(std::nullopt);
+    QCOMPARE(state.intake().activeTaskId(), std::nullopt);
+    QCOMPARE(state.intake().activeTaskStartedAt(), std::nullopt);
+    QCOMPARE(state.intake().activeTaskPriorSecondsToday(), 0.0);
+    QVERIFY(!state.intake().activeTaskController().context().isActive());
+    QCOMPARE(UserDefaults::string(EventIntakeController::activeTaskIdKey), std::nullopt);
+    QCOMPARE(UserDefaults::string(EventIntakeController::activeTaskStartedAtKey), std::nullopt);
     QCOMPARE(idChanged.size(), 2);
     QCOMPARE(startChanged.size(), 2);
 }
@@ -169,8 +169,8 @@ void TestShellState::priorSecondsCountTodaysLinkedTimeOnce()
 
     AppState state;
     state.attach(*store);
-    state.setActiveTask(taskId);
-    QCOMPARE(state.activeTaskPriorSecondsToday(), 1800.0);
+    state.intake().setActiveTask(taskId);
+    QCOMPARE(state.intake().activeTaskPriorSecondsToday(), 1800.0);
 }
 
 void TestShellState::reloadCommandFile()

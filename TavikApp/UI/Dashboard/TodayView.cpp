@@ -164,7 +164,8 @@ TodayView::TodayView(AppState& state, RecordContext& context, CalendarService* c
     activeRow->addWidget(m_activeTitle, 1);
     activeRow->addWidget(m_activeElapsed);
     activeRow->addWidget(m_stopButton);
-    connect(m_stopButton, &QPushButton::clicked, this, [this] { m_today->appState().setActiveTask(std::nullopt); });
+    connect(m_stopButton, &QPushButton::clicked, this,
+            [this] { m_today->appState().intake().setActiveTask(std::nullopt); });
 
     // The four list panels: their bodies are filled by the list screens.
     m_doneBadge = new TavikBadge(u"0m"_s, Theme::success);

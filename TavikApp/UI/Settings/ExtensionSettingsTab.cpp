@@ -80,7 +80,8 @@ ExtensionSettingsTab::ExtensionSettingsTab(AppState* appState, QWidget* parent)
     setWidget(content);
     bind();
     if (m_appState)
-        connect(&m_appState->intake(), &EventIntakeController::extensionReloadChanged, this, &ExtensionSettingsTab::bindReload);
+        connect(&m_appState->intake(), &EventIntakeController::extensionReloadChanged, this,
+                &ExtensionSettingsTab::bindReload);
     bindReload();
 }
 
