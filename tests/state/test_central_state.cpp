@@ -192,7 +192,7 @@ void TestCentralState::startWithoutStoreKeepsTheJournal()
                  u"AppState.start() socket server started"_s,
              }));
     QVERIFY(QFileInfo::exists(AppState::journalPath()));
-    QVERIFY(!state.isDrainingJournal());
+    QVERIFY(!state.intake().isDrainingJournal());
     state.stop();
     QCOMPARE(trace.lines(u"event="_s), QStringList{});
     QVERIFY(QFileInfo::exists(AppState::journalPath()));
@@ -212,7 +212,7 @@ void TestCentralState::startDrainsTheJournalInOrder()
     // from the next turn on, ahead of every socket line.
     QVERIFY(!QFileInfo::exists(AppState::journalPath()));
     QVERIFY(QFileInfo::exists(AppState::journalPath() + u".draining"_s));
-    QVERIFY(state.isDrainingJournal());
+    QVERIFY(state.intake().isDrainingJournal());
     QTRY_VERIFY(state.socketServer()->isListening());
     UnixSocketClient client(AppState::socketPath());
     QVERIFY(client.write(eventLine("heartbeat", "https://d.example/4") + '\n'));
@@ -224,7 +224,7 @@ void TestCentralState::startDrainsTheJournalInOrder()
                      u"event=heartbeat url=https://d.example"_s,
                  }));
     // Read, and kept only for the page its last line opened, which is still open.
-    QVERIFY(!state.isDrainingJournal());
+    QVERIFY(!state.intake().isDrainingJournal());
     QVERIFY(!QFileInfo::exists(AppState::journalPath() + u".draining"_s));
     QVERIFY(QFileInfo::exists(AppState::journalPath() + u".held"_s));
     QVERIFY(LogLines::messages(u"AppState.start() begin."_s).first().endsWith(u" ctx=OK"_s));

@@ -114,7 +114,7 @@ void TestShellState::builtIdle()
     QVERIFY(!state.recordContext());
     QVERIFY(!state.isStarted());
     QVERIFY(!state.intake().activeTaskController().context().isActive());
-    QCOMPARE(state.tracker().settings().idleThresholdSeconds, AppSettings::defaults().idleThresholdSeconds);
+    QCOMPARE(state.intake().tracker().settings().idleThresholdSeconds, AppSettings::defaults().idleThresholdSeconds);
 
     auto store = openStore();
     state.attach(*store);
