@@ -1,4 +1,5 @@
 #include "AppState.h"
+#include "EventIntakeController.h"
 #include "HourMinute.h"
 
 #include "TavikApp/Models/ReportTemplateDefaults.h"
@@ -13,10 +14,7 @@ using namespace Qt::StringLiterals;
 void AppState::setSettings(const AppSettings& settings)
 {
     const AppSettings previous = std::exchange(m_settings, settings);
-    m_tracker.update(m_settings);
-    // Switching tracking off ends the open tab without storing it.
-    if (previous.trackingEnabled && !m_settings.trackingEnabled)
-        m_tracker.flush(Clock::now());
+    m_intake->applySettings(previous);
     Q_EMIT settingsChanged();
 }
 

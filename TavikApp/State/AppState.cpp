@@ -2,14 +2,11 @@
 #include "AIAutomationController.h"
 #include "CaptureController.h"
 #include "DailyReportController.h"
+#include "EventIntakeController.h"
 #include "MeetingRecordingController.h"
 
 #include "TavikApp/Models/Store/RecordContext.h"
-#include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Services/AIService.h"
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/CalendarService.h"
-#include "TavikApp/Services/JournalDrainer.h"
 #include "TavikApp/Services/SocketServer.h"
 #include "TavikApp/Services/VQLog.h"
 #include "TavikApp/Utils/Scheduler.h"
@@ -35,24 +32,16 @@ QString supportFile(const QString& name)
 
 AppState::AppState(const StateServices& services, QObject* parent)
     : QObject(parent)
-    , m_services(services)
     , m_ai(services.ai ? services.ai : new AIService(AIService::publicBaseUrl(), this))
-    , m_tracker(AppSettings::defaults())
-    , m_activeTask(ActiveTaskContext{},
-                   [self = QPointer<AppState>(this)] { return self ? self->m_settings : AppSettings::defaults(); })
     , m_automation(std::make_unique<AIAutomationController>(*this, *m_ai, services.api, services.workspaceSync))
     , m_captures(std::make_unique<CaptureController>(*this, services.api, services.runningApplications))
     , m_meetings(std::make_unique<MeetingRecordingController>(*this, *m_ai, services.api, services.calendar))
     , m_report(std::make_unique<DailyReportController>(*this, *m_ai, services.calendar))
+    , m_intake(std::make_unique<EventIntakeController>(*this, services.api))
 {
 }
 
 AppState::~AppState() = default;
-
-ApiService& AppState::backendClient() const
-{
-    return m_services.api ? *m_services.api : ApiService::shared();
-}
 
 QString AppState::socketPath()
 {
@@ -64,29 +53,10 @@ QString AppState::journalPath()
     return supportFile(journalFileName);
 }
 
-QString AppState::commandPath()
-{
-    return supportFile(commandFileName);
-}
-
-QString AppState::pendingExtensionReloadPath()
-{
-    return supportFile(pendingExtensionReloadFileName);
-}
-
 void AppState::attach(RecordStore& store)
 {
     m_context = std::make_unique<RecordContext>(store);
-    m_openTasks.reset();
-    // The linker's open tasks are read again once tasks change.
-    connect(m_context.get(), &RecordContext::changed, this, [this](const StoreChange& change) {
-        if (change.recordClass == &TaskModel::description())
-            m_openTasks.reset();
-    });
-    connect(m_context.get(), &RecordContext::fieldChanged, this, [this](Record* record, int) {
-        if (&record->recordClass() == &TaskModel::description())
-            m_openTasks.reset();
-    });
+    m_intake->watchTasks(*m_context);
 }
 
 void AppState::start()
@@ -105,23 +75,18 @@ void AppState::start()
     if (socket.isEmpty()) {
         VQLog::write(u"AppState.start() no support folder: no socket server, journal drain skipped"_s);
     } else if (m_context) {
-        // Set aside now and read in the intake's slices from the next turn
-        // on, ahead of every socket line.
-        m_journal = std::make_unique<JournalDrainer>(journalPath());
-        if (m_journal->open())
-            scheduleIntake();
-        else
-            m_journal.reset();
+        m_intake->beginJournalDrain(journalPath());
     } else {
         VQLog::write(u"AppState.start() journal drain skipped: modelContext=NIL (pending.jsonl preserved)"_s);
     }
 
-    restoreActiveTaskIfNeeded();
+    m_intake->restoreActiveTaskIfNeeded();
 
     // The server hands its lines over on this thread; it goes with this object.
     if (!socket.isEmpty()) {
         m_socket = std::make_unique<SocketServer>(
-            socket, [this] { scheduleIntake(); }, SocketServer::Limits{});
+            socket, [intake = m_intake.get()] { intake->scheduleIntake(); }, SocketServer::Limits{});
+        m_intake->takeLinesFrom(m_socket.get());
         m_socket->start();
         VQLog::write(u"AppState.start() socket server started"_s);
     }
@@ -133,8 +98,8 @@ void AppState::start()
 void AppState::scheduleTimers()
 {
     Scheduler& scheduler = Scheduler::instance();
-    // Every job is a child of this object: none fires once it is gone.
-    m_unlinkTimer = scheduler.repeating(u"AppState.unlinkTimer"_s, 60s, this, [this] { checkActiveTaskIdle(); });
+    // Every job is a child of this object or of a controller: none fires once it is gone.
+    m_intake->installUnlinkTimer();
 
     // Read once: a key configured later does not bring the scans.
     m_automation->installChatAnalysisTriggers();
@@ -148,7 +113,7 @@ void AppState::scheduleTimers()
 
     m_captures->installOfficeScanTrigger();
 
-    scheduler.singleShot(u"AppState.extensionReloadSentinel"_s, 5s, this, [this] { consumePendingExtensionReload(); });
+    m_intake->scheduleExtensionReloadSentinel();
 }
 
 void AppState::stop()
@@ -156,36 +121,18 @@ void AppState::stop()
     m_meetings->stopMeetingRecordingAtShutdown();
     if (m_socket)
         m_socket->stop();
-    for (QPointer<ScheduledJob>* timer : {&m_unlinkTimer, &m_retentionSweepTimer}) {
-        if (*timer)
-            (*timer)->cancel();
-    }
+    m_intake->stopUnlinkTimer();
+    if (m_retentionSweepTimer)
+        m_retentionSweepTimer->cancel();
     m_automation->stopAIAutomationTimers();
     m_captures->stopOfficeScanTimer();
     m_report->stopAutoReportTimer();
     // What is queued, the rest of the journal file being read and the open
     // page, in one save: the socket's lines live nowhere else, and the
     // file goes once the save holds its last line.
-    IntakeTally tally;
-    bool journalEnded = false;
-    QByteArray line;
-    bool fromJournal = false;
-    for (NextLine next; (next = takeEventLine(&line, &fromJournal)) != NextLine::none;) {
-        if (next == NextLine::journalEnded)
-            journalEnded = true; // the next file waits for the next start
-        else
-            intakeLine(line, fromJournal, tally);
-    }
-    logIntake(tally);
-    if (const std::optional<ActivitySession> open = m_tracker.flush(Clock::now()))
-        persistSession(open.value());
+    const bool journalEnded = m_intake->takeRemainingLines();
     // Captures still waiting for their debounced save go with it.
-    if (m_captures->saveNow() && m_journal) {
-        if (journalEnded)
-            m_journal->finishFile(std::nullopt, false);
-        m_journal->release(std::nullopt);
-    }
-    m_journal.reset();
+    m_intake->releaseJournalAtStop(m_captures->saveNow(), journalEnded);
     m_started = false;
     qCDebug(lcState) << "stopped";
 }

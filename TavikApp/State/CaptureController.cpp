@@ -25,6 +25,7 @@
 #include "TavikApp/Utils/PoolTask.h"
 #include "TavikApp/Utils/Scheduler.h"
 #include "TavikApp/Utils/StringExtras.h"
+#include "TavikAppCore/Models/BrowserEvent.h"
 #include "TavikAppCore/Services/KeywordExtractor.h"
 #include "TavikAppCore/Services/OfficeDocMonitorService.h"
 #include "TavikAppCore/Services/WorkDay.h"

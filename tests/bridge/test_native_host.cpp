@@ -4,6 +4,7 @@
 #include "TavikApp/Services/JournalDrainer.h"
 #include "TavikApp/Services/SocketServer.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/Utils/SupportFolder.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
@@ -304,27 +305,27 @@ private Q_SLOTS:
         AppState state;
         // Left from before the host started: already acted on, or the
         // reload it asks for would start a host that reloads again.
-        state.requestChromeExtensionReload();
+        state.intake().requestChromeExtensionReload();
         clock.set(QDateTime(QDate(2026, 12, 15), QTime(9, 30, 5), Qt::UTC));
 
         Host host;
         QVERIFY(host.started());
         QTRY_COMPARE(host.messages().size(), 1);
         const QJsonObject reload{{"type"_L1, u"reload"_s}, {"requestedAt"_L1, u"2026-12-15T09:30:05Z"_s}};
-        state.requestChromeExtensionReload();
+        state.intake().requestChromeExtensionReload();
         QTRY_COMPARE(host.messages().size(), 2);
         // A second request in the same second replaces the file again.
-        state.requestChromeExtensionReload();
+        state.intake().requestChromeExtensionReload();
         QTRY_COMPARE(host.messages().size(), 3);
 
         // A command it does not know is not passed on.
-        QFile command(supportFile(AppState::commandFileName));
+        QFile command(supportFile(EventIntakeController::commandFileName));
         QVERIFY(command.open(QIODevice::WriteOnly));
         command.write(R"({"type":"uninstall","requestedAt":"2026-12-15T09:30:06Z"})");
         command.close();
         QTRY_VERIFY(host.errors().contains(u"command.json holds no command this host knows"_s));
         clock.advance(1000);
-        state.requestChromeExtensionReload();
+        state.intake().requestChromeExtensionReload();
         QTRY_COMPARE(host.messages().size(), 4);
 
         const QJsonObject later{{"type"_L1, u"reload"_s}, {"requestedAt"_L1, u"2026-12-15T09:30:06Z"_s}};

@@ -4,6 +4,7 @@
 #include "support/TempHome.h"
 
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/UI/MenuBar/AppWindows.h"
 #include "TavikApp/UI/MenuBar/MenuBarController.h"
 #include "TavikApp/Utils/AppNotifications.h"
@@ -149,7 +150,7 @@ void TestMenuBar::followsTheActiveTask()
 {
     AppState state;
     MenuBarController controller(state);
-    state.setActiveTask(taskA);
+    state.intake().setActiveTask(taskA);
     // Told on a later turn of the event loop, not at once.
     QCOMPARE(controller.title(), QString());
     QTRY_COMPARE(controller.title(), u" 0m"_s);
@@ -158,14 +159,14 @@ void TestMenuBar::followsTheActiveTask()
     QCOMPARE(controller.statusItem()->toolTip(), u"모르반 앱\n0m"_s);
 
     m_clock->advance(3'600'000);
-    state.setActiveTask(taskB); // a new task starts its own time
+    state.intake().setActiveTask(taskB); // a new task starts its own time
     QTRY_COMPARE(action(controller.menu(), u"Stop active task"_s)->toolTip(),
                  u"0F8FAD5B-D9CB-469F-A165-70867728950E"_s);
     QCOMPARE(controller.title(), u" 0m"_s);
 
     QPointer<QMenu> before = controller.menu();
     action(controller.menu(), u"Stop active task"_s)->trigger();
-    QCOMPARE(state.activeTaskId(), std::nullopt);
+    QCOMPARE(state.intake().activeTaskId(), std::nullopt);
     QTRY_COMPARE(entries(controller.menu()), expected(u"No active task"_s, false, {}));
     QCOMPARE(controller.title(), QString());
     QTRY_VERIFY(!before); // the replaced menu goes
@@ -177,7 +178,7 @@ void TestMenuBar::titleTimer()
     MenuBarController controller(state);
     QCOMPARE(controller.titleTimer()->interval(), 30'000);
     QVERIFY(controller.titleTimer()->isActive());
-    state.setActiveTask(taskA);
+    state.intake().setActiveTask(taskA);
     QTRY_COMPARE(controller.title(), u" 0m"_s);
     QPointer<QMenu> menu = controller.menu();
 
@@ -196,11 +197,11 @@ void TestMenuBar::reloadWritesTheCommandFile()
     AppState state;
     MenuBarController controller(state);
     action(controller.menu(), u"Chrome 확장 재로드"_s)->trigger();
-    QFile file(SupportFolder::filePath(AppState::commandFileName));
+    QFile file(SupportFolder::filePath(EventIntakeController::commandFileName));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QJsonObject command = QJsonDocument::fromJson(file.readAll()).object();
     QCOMPARE(command, (QJsonObject{{"type", u"reload"_s}, {"requestedAt", u"2026-12-15T10:00:00Z"_s}}));
-    QCOMPARE(state.lastExtensionReloadAt(), now);
+    QCOMPARE(state.intake().lastExtensionReloadAt(), now);
 }
 
 void TestMenuBar::openAndIllustrations()

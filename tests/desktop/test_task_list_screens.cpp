@@ -2,6 +2,7 @@
 // popover, light and dark, for people to look at. Set TAVIK_SCREENSHOT_DIR
 // to keep them (default: /tmp/tavik-task-list-screens).
 #include "desktop/ScreenshotDir.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "desktop/Screenshots.h"
 #include "ui/TaskListFixture.h"
 
@@ -57,7 +58,7 @@ std::shared_ptr<TaskModel> TestTaskListScreens::seed(Fixture& f)
     f.context().insert(session(active->id(), seoul(15, 9), 1500, u"docs.example.com"_s));
     f.context().insert(session(active->id(), seoul(15, 9, 30), 900, u"mail.example.com"_s));
     f.save();
-    f.state.setActiveTask(active->id());
+    f.state.intake().setActiveTask(active->id());
     return active;
 }
 

@@ -2,6 +2,7 @@
 // people to look at. Set TAVIK_SCREENSHOT_DIR to keep them (default:
 // /tmp/tavik-task-screens).
 #include "desktop/ScreenshotDir.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/State/AIAutomationController.h"
 #include "desktop/Screenshots.h"
 #include "ui/TaskScreenFixture.h"
@@ -52,7 +53,7 @@ void TestTaskScreens::board()
         ActivitySession::make(u"Chrome"_s, {}, {}, {}, seoul(15, 9), seoul(15, 10, 25), false, active->id());
     f.context().insert(ActivitySessionModel::make(session));
     f.save();
-    f.state.setActiveTask(active->id());
+    f.state.intake().setActiveTask(active->id());
 
     ThemeController::shared().setThemeMode(u"light"_s);
     TaskKanbanView view(*f.ops, f.selection);

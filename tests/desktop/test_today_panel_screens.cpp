@@ -2,6 +2,7 @@
 // empty, light and dark, for people to look at. Set TAVIK_SCREENSHOT_DIR to
 // keep them (default: /tmp/tavik-today-panel-screens).
 #include "desktop/ScreenshotDir.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/State/AIAutomationController.h"
 #include "desktop/Screenshots.h"
 #include "ui/TodayPanelFixture.h"
@@ -129,7 +130,7 @@ void TestTodayPanelScreens::todo()
     b.session(at(14, 9), 2400, active->id());
     b.session(at(14, 10), 600, member->id());
     b.commit();
-    b.state.setActiveTask(active->id());
+    b.state.intake().setActiveTask(active->id());
     b.today->flush();
     RunTask::run(b.panel->groupChatsIntoTasks()); // no chat to group: the status line reads done
     b.panel->groupRows().at(1)->setExpanded(true);
@@ -146,7 +147,7 @@ void TestTodayPanelScreens::todo()
     QTRY_COMPARE(b.fakeAI.inFlight(), 1);
     b.fakeAI.answerHanging({.body = AiTest::answer(u"{\"results\": []}"_s)});
     QTRY_VERIFY(!b.state.automation().isAIBusy());
-    b.state.setActiveTask(std::nullopt);
+    b.state.intake().setActiveTask(std::nullopt);
 }
 
 QTEST_MAIN(TestTodayPanelScreens)

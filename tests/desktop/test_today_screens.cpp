@@ -2,6 +2,7 @@
 // dark, and of the detail sheet's not-found text, for people to look at. Set
 // TAVIK_SCREENSHOT_DIR to keep them (default: /tmp/tavik-today-screens).
 #include "desktop/Screenshots.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/State/MeetingRecordingController.h"
 #include "ui/TodayViewBench.h"
 
@@ -53,7 +54,7 @@ void seed(ViewBench& b)
     b.state.meetings().markAttended(u"standup"_s, u"데일리 스탠드업"_s, at(14, 10), at(14, 10, 30));
 
     b.clock.set(at(14, 14, 35));
-    b.state.setActiveTask(review->id());
+    b.state.intake().setActiveTask(review->id());
     b.clock.set(at(14, 15));
     b.view->todayState().flush();
 }

@@ -3,6 +3,7 @@
 // which takes none), and screenshots of every row state light and dark.
 // Set TAVIK_SCREENSHOT_DIR to keep them (default: /tmp/tavik-today-rows).
 #include "desktop/RealDrag.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "desktop/ScreenshotDir.h"
 #include "desktop/Screenshots.h"
 #include "ui/TaskScreenFixture.h"
@@ -84,7 +85,7 @@ struct Board
     TodoGroupRow* addTodo(const TodayData::TaskGroup& g, const QHash<QUuid, double>& seconds = {})
     {
         auto* row = new TodoGroupRow(
-            *f.ops, g, seconds, [this](const QUuid& id) { return chats.value(id); }, f.state.activeTaskId());
+            *f.ops, g, seconds, [this](const QUuid& id) { return chats.value(id); }, f.state.intake().activeTaskId());
         todo->addWidget(row);
         return row;
     }
@@ -253,8 +254,8 @@ void TestTodayTaskRowScreens::rows()
     mail.source = TodayData::TaskSourceLink{QUrl(u"https://mail.example.com/m/1"_s), Kind::email};
     const auto hovered = b.group(u"끌어다 놓을 대상"_s, {});
     f.save();
-    f.state.setActiveTask(tracking.representative->id());
-    f.state.setActiveTask(stillActive.representative->id());
+    f.state.intake().setActiveTask(tracking.representative->id());
+    f.state.intake().setActiveTask(stillActive.representative->id());
     const QHash<QUuid, double> seconds{{stillActive.representative->id(), 5400},
                                        {worked.representative->id(), 1500},
                                        {worked.extras.first()->id(), 45},

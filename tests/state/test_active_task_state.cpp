@@ -2,6 +2,7 @@
 // the idle unlink, the user defaults that keep it across launches and their
 // restore, and the seconds of a task in the work day.
 #include "state/StateFixture.h"
+#include "TavikApp/State/EventIntakeController.h"
 
 #include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/Models/TaskModel.h"
@@ -62,13 +63,13 @@ void TestActiveTaskState::stopKeepsRunsOfThirtySeconds()
     QFETCH(bool, kept);
     Fixture f;
     const QUuid task = QUuid::createUuid();
-    f.state.setActiveTask(task);
+    f.state.intake().setActiveTask(task);
     f.clock.advance(runMs);
-    f.state.setActiveTask(std::nullopt);
+    f.state.intake().setActiveTask(std::nullopt);
 
-    QCOMPARE(f.state.activeTaskId(), std::nullopt);
-    QCOMPARE(UserDefaults::string(AppState::activeTaskIdKey), std::nullopt);
-    QCOMPARE(UserDefaults::string(AppState::activeTaskStartedAtKey), std::nullopt);
+    QCOMPARE(f.state.intake().activeTaskId(), std::nullopt);
+    QCOMPARE(UserDefaults::string(EventIntakeController::activeTaskIdKey), std::nullopt);
+    QCOMPARE(UserDefaults::string(EventIntakeController::activeTaskStartedAtKey), std::nullopt);
     QCOMPARE(f.rows(u"ActivitySessionModel"_s), kept ? u"1"_s : u"0"_s);
     QCOMPARE(logLines(u"focus session saved"_s),
              kept ? QStringList{u"focus session saved task="_s + UuidText::format(task) + u" elapsed=30s"_s}
@@ -97,13 +98,13 @@ void TestActiveTaskState::switchingSavesNothing()
     const QUuid b = QUuid::createUuid();
     addSession(f.context(), b, at(8, 0), 600);
     QVERIFY(f.context().save());
-    f.state.setActiveTask(a);
+    f.state.intake().setActiveTask(a);
     f.clock.advance(5 * 60'000);
-    f.state.setActiveTask(b);
+    f.state.intake().setActiveTask(b);
     QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"1"_s);
-    QCOMPARE(f.state.activeTaskId(), b);
-    QCOMPARE(f.state.activeTaskStartedAt(), at(10, 5));
-    QCOMPARE(f.state.activeTaskPriorSecondsToday(), 600.0);
+    QCOMPARE(f.state.intake().activeTaskId(), b);
+    QCOMPARE(f.state.intake().activeTaskStartedAt(), at(10, 5));
+    QCOMPARE(f.state.intake().activeTaskPriorSecondsToday(), 600.0);
 }
 
 void TestActiveTaskState::userDefaults()
@@ -111,9 +112,9 @@ void TestActiveTaskState::userDefaults()
     Fixture f;
     f.clock.set(at(10, 0, 0, 250));
     const QUuid task = QUuid::fromString(u"{6b29fc40-ca47-1067-b31d-00dd010662da}"_s);
-    f.state.setActiveTask(task);
-    QCOMPARE(UserDefaults::string(AppState::activeTaskIdKey), u"6B29FC40-CA47-1067-B31D-00DD010662DA"_s);
-    QCOMPARE(UserDefaults::string(AppState::activeTaskStartedAtKey)->toDouble(),
+    f.state.intake().setActiveTask(task);
+    QCOMPARE(UserDefaults::string(EventIntakeController::activeTaskIdKey), u"6B29FC40-CA47-1067-B31D-00DD010662DA"_s);
+    QCOMPARE(UserDefaults::string(EventIntakeController::activeTaskStartedAtKey)->toDouble(),
              double(at(10, 0, 0, 250).toMSecsSinceEpoch()) / 1000);
 }
 
@@ -133,27 +134,28 @@ void TestActiveTaskState::idleUnlink()
     f.context().insert(task);
     QVERIFY(f.context().save());
     if (restored) {
-        UserDefaults::setString(AppState::activeTaskIdKey, UuidText::format(task->id()));
-        UserDefaults::setString(AppState::activeTaskStartedAtKey, QString::number(at(9, 0).toSecsSinceEpoch()));
+        UserDefaults::setString(EventIntakeController::activeTaskIdKey, UuidText::format(task->id()));
+        UserDefaults::setString(EventIntakeController::activeTaskStartedAtKey,
+                                QString::number(at(9, 0).toSecsSinceEpoch()));
     }
     f.state.start();
     if (!restored)
-        f.state.setActiveTask(task->id());
+        f.state.intake().setActiveTask(task->id());
     const QDateTime startedAt = restored ? at(9, 0) : at(10, 0);
-    QCOMPARE(f.state.activeTaskStartedAt(), startedAt);
+    QCOMPARE(f.state.intake().activeTaskStartedAt(), startedAt);
 
     // Ticks every minute; the one at 10:30:00 is exactly at the limit.
     f.scheduler.advance(30min);
-    QCOMPARE(f.state.activeTaskId(), task->id());
+    QCOMPARE(f.state.intake().activeTaskId(), task->id());
     QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"0"_s);
 
     f.scheduler.advance(1min);
-    QCOMPARE(f.state.activeTaskId(), std::nullopt);
-    QCOMPARE(f.state.activeTaskStartedAt(), std::nullopt);
-    QCOMPARE(f.state.activeTaskPriorSecondsToday(), 0.0);
-    QVERIFY(!f.state.activeTaskController().context().isActive());
-    QCOMPARE(UserDefaults::string(AppState::activeTaskIdKey), std::nullopt);
-    QCOMPARE(UserDefaults::string(AppState::activeTaskStartedAtKey), std::nullopt);
+    QCOMPARE(f.state.intake().activeTaskId(), std::nullopt);
+    QCOMPARE(f.state.intake().activeTaskStartedAt(), std::nullopt);
+    QCOMPARE(f.state.intake().activeTaskPriorSecondsToday(), 0.0);
+    QVERIFY(!f.state.intake().activeTaskController().context().isActive());
+    QCOMPARE(UserDefaults::string(EventIntakeController::activeTaskIdKey), std::nullopt);
+    QCOMPARE(UserDefaults::string(EventIntakeController::activeTaskStartedAtKey), std::nullopt);
 
     const auto stored = sessions(f.context());
     QCOMPARE(stored.size(), 1);
@@ -173,19 +175,19 @@ void TestActiveTaskState::idleUnlink()
     f.state.stop();
     AppState next;
     next.attach(*f.store);
-    next.restoreActiveTaskIfNeeded();
-    QCOMPARE(next.activeTaskId(), std::nullopt);
+    next.intake().restoreActiveTaskIfNeeded();
+    QCOMPARE(next.intake().activeTaskId(), std::nullopt);
 }
 
 void TestActiveTaskState::idleUnlinkWithoutRecordContext()
 {
     Fixture f(false);
     f.state.start();
-    f.state.setActiveTask(QUuid::createUuid());
+    f.state.intake().setActiveTask(QUuid::createUuid());
     f.scheduler.advance(31min);
-    QCOMPARE(f.state.activeTaskId(), std::nullopt);
-    QCOMPARE(UserDefaults::string(AppState::activeTaskIdKey), std::nullopt);
-    QCOMPARE(UserDefaults::string(AppState::activeTaskStartedAtKey), std::nullopt);
+    QCOMPARE(f.state.intake().activeTaskId(), std::nullopt);
+    QCOMPARE(UserDefaults::string(EventIntakeController::activeTaskIdKey), std::nullopt);
+    QCOMPARE(UserDefaults::string(EventIntakeController::activeTaskStartedAtKey), std::nullopt);
     QCOMPARE(logLines(u"focus session saved"_s), QStringList{});
     QCOMPARE(f.posted(u"/api/activity-sessions"_s, 0).size(), 0);
     f.state.stop();
@@ -236,27 +238,27 @@ void TestActiveTaskState::restore()
         idText = UuidText::format(record->id());
     else if (idText == u"<lower>")
         idText = UuidText::format(record->id()).toLower();
-    UserDefaults::setString(AppState::activeTaskIdKey, idText);
+    UserDefaults::setString(EventIntakeController::activeTaskIdKey, idText);
     if (!startText.isNull())
-        UserDefaults::setString(AppState::activeTaskStartedAtKey, startText);
+        UserDefaults::setString(EventIntakeController::activeTaskStartedAtKey, startText);
 
     f.state.start();
-    QCOMPARE(UserDefaults::string(AppState::activeTaskIdKey).has_value(), idKept);
-    QCOMPARE(UserDefaults::string(AppState::activeTaskStartedAtKey).has_value(), startKept);
+    QCOMPARE(UserDefaults::string(EventIntakeController::activeTaskIdKey).has_value(), idKept);
+    QCOMPARE(UserDefaults::string(EventIntakeController::activeTaskStartedAtKey).has_value(), startKept);
     if (idKept) // never rewritten
-        QCOMPARE(UserDefaults::string(AppState::activeTaskIdKey), idText);
+        QCOMPARE(UserDefaults::string(EventIntakeController::activeTaskIdKey), idText);
     const QStringList restoredLine = logLines(u"active task restored"_s);
     if (!restored) {
-        QCOMPARE(f.state.activeTaskId(), std::nullopt);
-        QVERIFY(!f.state.activeTaskController().context().isActive());
+        QCOMPARE(f.state.intake().activeTaskId(), std::nullopt);
+        QVERIFY(!f.state.intake().activeTaskController().context().isActive());
         QCOMPARE(restoredLine, QStringList{});
         f.state.stop();
         return;
     }
-    QCOMPARE(f.state.activeTaskId(), record->id());
-    QCOMPARE(f.state.activeTaskStartedAt(), at(9, 0));
-    QCOMPARE(f.state.activeTaskPriorSecondsToday(), 900.0);
-    const ActiveTaskContext context = f.state.activeTaskController().context();
+    QCOMPARE(f.state.intake().activeTaskId(), record->id());
+    QCOMPARE(f.state.intake().activeTaskStartedAt(), at(9, 0));
+    QCOMPARE(f.state.intake().activeTaskPriorSecondsToday(), 900.0);
+    const ActiveTaskContext context = f.state.intake().activeTaskController().context();
     QCOMPARE(context.startedAt, at(9, 0));
     QCOMPARE(context.lastInputAt, at(10, 0));
     QCOMPARE(restoredLine,
@@ -269,7 +271,7 @@ void TestActiveTaskState::secondsTodayCountsEachSecondOnce()
 {
     Fixture f;
     const QUuid task = QUuid::createUuid();
-    QCOMPARE(f.state.secondsToday(task), 0.0);
+    QCOMPARE(f.state.intake().secondsToday(task), 0.0);
     addSession(f.context(), task, at(9, 0), 1800);
     addSession(f.context(), task, at(9, 15), 1800);      // overlaps: 09:30 to 09:45 new
     addSession(f.context(), task, at(9, 50), 600, true); // filtered
@@ -277,7 +279,7 @@ void TestActiveTaskState::secondsTodayCountsEachSecondOnce()
     addSession(f.context(), QUuid::createUuid(), at(9, 0), 600);
     addSession(f.context(), task, at(6, 0).addDays(1), 60); // the next work day
     QVERIFY(f.context().save());
-    QCOMPARE(f.state.secondsToday(task), 2700.0);
+    QCOMPARE(f.state.intake().secondsToday(task), 2700.0);
 }
 
 QTEST_GUILESS_MAIN(TestActiveTaskState)

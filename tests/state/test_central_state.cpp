@@ -17,6 +17,7 @@
 #include "TavikApp/Services/AppLogService.h"
 #include "TavikApp/Services/SocketServer.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/State/HourMinute.h"
 #include "TavikApp/Utils/SupportFolder.h"
 #include "TavikAppCore/Services/WorkDay.h"
@@ -191,7 +192,7 @@ void TestCentralState::startWithoutStoreKeepsTheJournal()
                  u"AppState.start() socket server started"_s,
              }));
     QVERIFY(QFileInfo::exists(AppState::journalPath()));
-    QVERIFY(!state.isDrainingJournal());
+    QVERIFY(!state.intake().isDrainingJournal());
     state.stop();
     QCOMPARE(trace.lines(u"event="_s), QStringList{});
     QVERIFY(QFileInfo::exists(AppState::journalPath()));
@@ -211,7 +212,7 @@ void TestCentralState::startDrainsTheJournalInOrder()
     // from the next turn on, ahead of every socket line.
     QVERIFY(!QFileInfo::exists(AppState::journalPath()));
     QVERIFY(QFileInfo::exists(AppState::journalPath() + u".draining"_s));
-    QVERIFY(state.isDrainingJournal());
+    QVERIFY(state.intake().isDrainingJournal());
     QTRY_VERIFY(state.socketServer()->isListening());
     UnixSocketClient client(AppState::socketPath());
     QVERIFY(client.write(eventLine("heartbeat", "https://d.example/4") + '\n'));
@@ -223,7 +224,7 @@ void TestCentralState::startDrainsTheJournalInOrder()
                      u"event=heartbeat url=https://d.example"_s,
                  }));
     // Read, and kept only for the page its last line opened, which is still open.
-    QVERIFY(!state.isDrainingJournal());
+    QVERIFY(!state.intake().isDrainingJournal());
     QVERIFY(!QFileInfo::exists(AppState::journalPath() + u".draining"_s));
     QVERIFY(QFileInfo::exists(AppState::journalPath() + u".held"_s));
     QVERIFY(LogLines::messages(u"AppState.start() begin."_s).first().endsWith(u" ctx=OK"_s));
@@ -281,7 +282,7 @@ void TestCentralState::refusedSupportFolderGetsNothing()
     QString why;
     QVERIFY(SupportFolder::path(&why).isEmpty());
     QVERIFY2(why.startsWith(support + u": "_s) && why.contains(cause), qPrintable(why));
-    for (const QString& path : {AppState::socketPath(), AppState::journalPath(), AppState::commandPath()})
+    for (const QString& path : {AppState::socketPath(), AppState::journalPath(), EventIntakeController::commandPath()})
         QVERIFY2(path.isEmpty(), qPrintable(path));
     QStringList log;
     auto store = TavikAppContainer::build(TavikAppContainer::storePath(), [&](const QString& l) { log.append(l); });
@@ -293,8 +294,8 @@ void TestCentralState::refusedSupportFolderGetsNothing()
     state.attach(*store);
     state.start();
     QVERIFY(!state.socketServer());
-    state.requestChromeExtensionReload();
-    QCOMPARE(state.extensionReloadError(), std::optional(AppState::extensionReloadFailedMessage));
+    state.intake().requestChromeExtensionReload();
+    QCOMPARE(state.intake().extensionReloadError(), std::optional(EventIntakeController::extensionReloadFailedMessage));
     QVERIFY(SupportFolder::subfolder(u"recordings"_s).isEmpty());
     state.stop();
 
@@ -366,40 +367,40 @@ void TestCentralState::reloadSentinelConsumedAfterFiveSeconds()
     QFETCH(bool, sentinel);
     QFETCH(bool, writable);
     if (sentinel)
-        writeFile(AppState::pendingExtensionReloadPath(), {});
+        writeFile(EventIntakeController::pendingExtensionReloadPath(), {});
     if (!writable) // the command file's place is taken by a folder
-        QVERIFY(QDir().mkpath(AppState::commandPath()));
+        QVERIFY(QDir().mkpath(EventIntakeController::commandPath()));
     AppState state;
     state.start();
     m_scheduler->advance(4'999ms);
-    QCOMPARE(QFileInfo::exists(AppState::pendingExtensionReloadPath()), sentinel);
+    QCOMPARE(QFileInfo::exists(EventIntakeController::pendingExtensionReloadPath()), sentinel);
     QCOMPARE(LogLines::messages(u"install sentinel"_s), QStringList{});
 
     m_scheduler->advance(1ms);
     if (!sentinel) {
-        QVERIFY(!QFileInfo::exists(AppState::commandPath()));
+        QVERIFY(!QFileInfo::exists(EventIntakeController::commandPath()));
         QCOMPARE(LogLines::messages(u"install sentinel"_s), QStringList{});
         QCOMPARE(LogLines::messages(u"requested chrome extension reload"_s), QStringList{});
         state.stop();
         return;
     }
-    QVERIFY(!QFileInfo::exists(AppState::pendingExtensionReloadPath()));
+    QVERIFY(!QFileInfo::exists(EventIntakeController::pendingExtensionReloadPath()));
     QCOMPARE(LogLines::messages(u"install sentinel"_s),
              QStringList{u"install sentinel present → auto-reloading Chrome extension"_s});
     if (writable) {
-        QCOMPARE(state.lastExtensionReloadAt(), m_clock->currentDateTimeUtc());
-        QFile file(AppState::commandPath());
+        QCOMPARE(state.intake().lastExtensionReloadAt(), m_clock->currentDateTimeUtc());
+        QFile file(EventIntakeController::commandPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray(R"({"requestedAt":"2026-12-15T10:00:05Z","type":"reload"})"));
-        QCOMPARE(modeOf(AppState::commandPath()), mode_t(0600));
+        QCOMPARE(modeOf(EventIntakeController::commandPath()), mode_t(0600));
     } else {
-        QCOMPARE(state.extensionReloadError(), AppState::extensionReloadFailedMessage);
+        QCOMPARE(state.intake().extensionReloadError(), EventIntakeController::extensionReloadFailedMessage);
     }
 
     // Looked at once: a sentinel made later waits for the next launch.
-    writeFile(AppState::pendingExtensionReloadPath(), {});
+    writeFile(EventIntakeController::pendingExtensionReloadPath(), {});
     m_scheduler->advance(60s);
-    QVERIFY(QFileInfo::exists(AppState::pendingExtensionReloadPath()));
+    QVERIFY(QFileInfo::exists(EventIntakeController::pendingExtensionReloadPath()));
     state.stop();
 }
 

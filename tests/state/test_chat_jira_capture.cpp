@@ -1,6 +1,7 @@
 // Chat messages and Jira issues and comments as the central state captures
 // them, the debounced save the captures share, and the way in over the socket.
 #include "CaptureFixture.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "support/UnixSocketClient.h"
 
 #include "TavikApp/Models/ChatConversationModel.h"
@@ -214,11 +215,11 @@ void TestChatJiraCapture::settingsGateTheDispatch()
     settings->setChatCollectionEnabled(chatCollection);
     f.state.syncSettings(*settings);
 
-    f.state.handleEventData(CaptureTest::eventLine(
+    f.state.intake().handleEventData(CaptureTest::eventLine(
         u"chatMessage"_s, u"chat"_s, {{u"threadId"_s, u"spaces/A"_s}, {u"participants"_s, QJsonArray()}}));
-    f.state.handleEventData(CaptureTest::eventLine(u"jiraIssue"_s, u"jira"_s, {{u"key"_s, u"OPS-1"_s}}));
+    f.state.intake().handleEventData(CaptureTest::eventLine(u"jiraIssue"_s, u"jira"_s, {{u"key"_s, u"OPS-1"_s}}));
     // A type without its payload captures nothing.
-    f.state.handleEventData(R"({"type":"emailMessage","timestamp":"2026-12-15T10:00:00Z"})");
+    f.state.intake().handleEventData(R"({"type":"emailMessage","timestamp":"2026-12-15T10:00:00Z"})");
     f.settle();
     QCOMPARE(f.stored(u"ChatConversationModel"_s), chatStored ? u"1"_s : u"0"_s);
     QCOMPARE(f.stored(u"JiraIssueModel"_s), jiraStored ? u"1"_s : u"0"_s);

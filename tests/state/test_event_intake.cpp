@@ -3,6 +3,7 @@
 // active task or suggested for an open one; what fails to decode or is too
 // big only leaves its log line.
 #include "state/StateFixture.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "support/TraceLines.h"
 #include "support/UnixSocketClient.h"
 
@@ -135,8 +136,8 @@ void TestEventIntake::socketLinesBecomeStoredAndPostedSessions()
     QStringList sortedIds = ids;
     sortedIds.sort();
     QCOMPARE(postedIds, sortedIds);
-    QVERIFY(f.state.hostConnected());
-    QCOMPARE(f.state.lastEventAt(), second);
+    QVERIFY(f.state.intake().hostConnected());
+    QCOMPARE(f.state.intake().lastEventAt(), second);
     f.state.stop();
 }
 
@@ -177,8 +178,8 @@ void TestEventIntake::undecodableLineOnlyLogs()
     QVERIFY2(lines.size() == 1, qPrintable(lines.join(u" | "_s)));
     QVERIFY2(lines.first().contains(errorHas), qPrintable(lines.first()));
     QVERIFY(lines.first().endsWith(u" bytes="_s + QString::number(line.size())));
-    QVERIFY(!f.state.hostConnected());
-    QCOMPARE(f.state.lastEventAt(), std::nullopt);
+    QVERIFY(!f.state.intake().hostConnected());
+    QCOMPARE(f.state.intake().lastEventAt(), std::nullopt);
     QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"0"_s);
     QCOMPARE(f.posted(u"/api/activity-sessions"_s, 0).size(), 0);
     f.state.stop();
@@ -195,26 +196,26 @@ void TestEventIntake::sizeLimit()
     };
     const QByteArray largest = padded(SecurityPolicy::maxIPCMessageBytes);
     QCOMPARE(largest.size(), SecurityPolicy::maxIPCMessageBytes);
-    f.state.handleEventData(padded(SecurityPolicy::maxIPCMessageBytes + 1));
+    f.state.intake().handleEventData(padded(SecurityPolicy::maxIPCMessageBytes + 1));
     QCOMPARE(logLines(), QStringList{u"dropped oversized browser event bytes=1048577"_s});
-    QVERIFY(!f.state.hostConnected());
-    f.state.handleEventData(largest);
+    QVERIFY(!f.state.intake().hostConnected());
+    f.state.intake().handleEventData(largest);
     QCOMPARE(trace.lines(u"event="_s), QStringList{u"event=heartbeat url=-"_s});
-    QVERIFY(f.state.hostConnected());
+    QVERIFY(f.state.intake().hostConnected());
 }
 
 void TestEventIntake::lastEventAtMovesByMoreThanASecond()
 {
     Fixture f;
-    QSignalSpy moved(&f.state, &AppState::lastEventAtChanged);
+    QSignalSpy moved(&f.state.intake(), &EventIntakeController::lastEventAtChanged);
     const QList<std::pair<QDateTime, QDateTime>> steps = {
         {at(10, 0, 0, 0), at(10, 0, 0, 0)},     {at(10, 0, 0, 800), at(10, 0, 0, 0)},
         {at(10, 0, 1, 0), at(10, 0, 0, 0)},                                    // exactly 1.0 s later
         {at(10, 0, 1, 200), at(10, 0, 1, 200)}, {at(9, 0), at(10, 0, 1, 200)}, // earlier
     };
     for (const auto& [stamp, expected] : steps) {
-        f.state.handleEventData(eventLine(u"heartbeat"_s, stamp));
-        QCOMPARE(f.state.lastEventAt(), expected);
+        f.state.intake().handleEventData(eventLine(u"heartbeat"_s, stamp));
+        QCOMPARE(f.state.intake().lastEventAt(), expected);
     }
     QCOMPARE(moved.size(), 2);
 }
@@ -226,11 +227,11 @@ void TestEventIntake::trackingDisabledOnlyNotesTheHost()
     auto settings = f.state.currentSettingsModel(f.context());
     settings->setTrackingEnabled(false);
     f.state.syncSettings(*settings);
-    f.state.handleEventData(eventLine(u"tabActivated"_s, at(10, 0), u"https://a.example/"_s));
-    f.state.handleEventData(eventLine(u"tabActivated"_s, at(10, 1), u"https://b.example/"_s));
-    QVERIFY(f.state.hostConnected());
-    QCOMPARE(f.state.lastEventAt(), at(10, 1));
-    QVERIFY(!f.state.tracker().current());
+    f.state.intake().handleEventData(eventLine(u"tabActivated"_s, at(10, 0), u"https://a.example/"_s));
+    f.state.intake().handleEventData(eventLine(u"tabActivated"_s, at(10, 1), u"https://b.example/"_s));
+    QVERIFY(f.state.intake().hostConnected());
+    QCOMPARE(f.state.intake().lastEventAt(), at(10, 1));
+    QVERIFY(!f.state.intake().tracker().current());
     QCOMPARE(trace.lines(u"event="_s).size(), 2);
     QCOMPARE(trace.lines(u"  emitted="_s), QStringList{});
     QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"0"_s);
@@ -252,9 +253,9 @@ void TestEventIntake::userInput()
     QFETCH(bool, registers);
     Fixture f;
     const QUuid task = QUuid::createUuid();
-    f.state.setActiveTask(task);
-    f.state.handleEventData(eventLine(type, at(10, 5), u"https://a.example/"_s));
-    QCOMPARE(f.state.activeTaskController().context().lastInputAt, registers ? at(10, 5) : at(10, 0));
+    f.state.intake().setActiveTask(task);
+    f.state.intake().handleEventData(eventLine(type, at(10, 5), u"https://a.example/"_s));
+    QCOMPARE(f.state.intake().activeTaskController().context().lastInputAt, registers ? at(10, 5) : at(10, 0));
 }
 
 void TestEventIntake::linkingAndSuggestions()
@@ -270,13 +271,13 @@ void TestEventIntake::linkingAndSuggestions()
     QVERIFY(f.context().save());
 
     f.clock.set(at(9, 59));
-    f.state.handleEventData(eventLine(u"tabActivated"_s, at(9, 59), u"https://b.example/review"_s));
+    f.state.intake().handleEventData(eventLine(u"tabActivated"_s, at(9, 59), u"https://b.example/review"_s));
     f.clock.set(at(10, 0));
-    f.state.setActiveTask(active->id());
+    f.state.intake().setActiveTask(active->id());
     // Began before the task: only a suggestion, the domain's 50 points.
-    f.state.handleEventData(eventLine(u"tabActivated"_s, at(10, 1), u"https://c.example/"_s));
+    f.state.intake().handleEventData(eventLine(u"tabActivated"_s, at(10, 1), u"https://c.example/"_s));
     // Began after it: the active task's.
-    f.state.handleEventData(eventLine(u"tabActivated"_s, at(10, 2), u"https://b.example/review"_s));
+    f.state.intake().handleEventData(eventLine(u"tabActivated"_s, at(10, 2), u"https://b.example/review"_s));
 
     const auto sessions =
         f.context().fetch<ActivitySessionModel>(FetchDescriptor{Where::all(), {{u"startTime"_s, true}}});
@@ -284,8 +285,8 @@ void TestEventIntake::linkingAndSuggestions()
     QCOMPARE(sessions[0]->taskId(), std::nullopt);
     QCOMPARE(sessions[1]->taskId(), active->id());
     QCOMPARE(sessions[1]->linkSourceRaw(), u"activeTask"_s);
-    QCOMPARE(f.state.pendingSuggestions().size(), 1);
-    const AppState::PendingSuggestion suggestion = f.state.pendingSuggestions().first();
+    QCOMPARE(f.state.intake().pendingSuggestions().size(), 1);
+    const EventIntakeController::PendingSuggestion suggestion = f.state.intake().pendingSuggestions().first();
     QCOMPARE(suggestion.sessionId, sessions[0]->id());
     QCOMPARE(suggestion.taskId, matching->id());
     QCOMPARE(suggestion.score, qint64(50));
@@ -296,8 +297,8 @@ void TestEventIntake::withoutRecordContextNothingIsStored()
 {
     TraceLines trace(u"tavik.bridge.intake"_s);
     Fixture f(false);
-    f.state.handleEventData(eventLine(u"tabActivated"_s, at(10, 0), u"https://a.example/"_s));
-    f.state.handleEventData(eventLine(u"tabActivated"_s, at(10, 0, 10), u"https://b.example/"_s));
+    f.state.intake().handleEventData(eventLine(u"tabActivated"_s, at(10, 0), u"https://a.example/"_s));
+    f.state.intake().handleEventData(eventLine(u"tabActivated"_s, at(10, 0, 10), u"https://b.example/"_s));
     QCOMPARE(trace.lines(u"  "_s),
              (QStringList{u"  emitted=0 sessions"_s, u"  emitted=1 sessions"_s,
                           u"  persist session domain=a.example dur=10s ctx=NIL"_s}));
@@ -311,17 +312,18 @@ void TestEventIntake::journalEventsAreNotLinkedToTheRestoredTask()
     auto task = TaskModel::make(u"어제부터 하던 일"_s);
     f.context().insert(task);
     QVERIFY(f.context().save());
-    UserDefaults::setString(AppState::activeTaskIdKey, UuidText::format(task->id()));
-    UserDefaults::setString(AppState::activeTaskStartedAtKey, QString::number(at(9, 0).toSecsSinceEpoch()));
+    UserDefaults::setString(EventIntakeController::activeTaskIdKey, UuidText::format(task->id()));
+    UserDefaults::setString(EventIntakeController::activeTaskStartedAtKey,
+                            QString::number(at(9, 0).toSecsSinceEpoch()));
     writeJournal({eventLine(u"tabActivated"_s, at(9, 58), u"https://a.example/"_s),
                   eventLine(u"tabActivated"_s, at(9, 59), u"https://b.example/"_s)});
 
     f.state.start();
-    QCOMPARE(f.state.activeTaskId(), task->id());
+    QCOMPARE(f.state.intake().activeTaskId(), task->id());
     QTRY_COMPARE(f.rows(u"ActivitySessionModel"_s), u"1"_s);
     QCOMPARE(f.rows(u"ActivitySessionModel"_s, u"taskId IS NULL"_s), u"1"_s);
     // The journal's input is no input for the restored run.
-    QCOMPARE(f.state.activeTaskController().context().lastInputAt, at(10, 0));
+    QCOMPARE(f.state.intake().activeTaskController().context().lastInputAt, at(10, 0));
     f.state.stop();
 }
 
@@ -329,13 +331,13 @@ void TestEventIntake::queuedLinesAreHandledAtStop()
 {
     Fixture f;
     f.state.start();
-    f.state.receiveEventLine(eventLine(u"tabActivated"_s, at(9, 57), u"https://a.example/"_s), false);
-    f.state.receiveEventLine(eventLine(u"tabActivated"_s, at(9, 58), u"https://b.example/"_s), false);
-    f.state.receiveEventLine(eventLine(u"tabActivated"_s, at(9, 59), u"https://c.example/"_s), false);
-    QCOMPARE(f.state.queuedEventLines(), 3);
+    f.state.intake().receiveEventLine(eventLine(u"tabActivated"_s, at(9, 57), u"https://a.example/"_s), false);
+    f.state.intake().receiveEventLine(eventLine(u"tabActivated"_s, at(9, 58), u"https://b.example/"_s), false);
+    f.state.intake().receiveEventLine(eventLine(u"tabActivated"_s, at(9, 59), u"https://c.example/"_s), false);
+    QCOMPARE(f.state.intake().queuedEventLines(), 3);
     f.state.stop();
     // a and b closed by the next line, c by the stop at 10:00.
-    QCOMPARE(f.state.queuedEventLines(), 0);
+    QCOMPARE(f.state.intake().queuedEventLines(), 0);
     QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"3"_s);
     QCOMPARE(f.posted(u"/api/activity-sessions"_s, 3).size(), 3);
 }
@@ -371,13 +373,13 @@ void TestEventIntake::aFloodIsTakenInSlices()
     Fixture f;
     constexpr int lines = 20'000;
     for (int i = 0; i < lines; ++i)
-        f.state.receiveEventLine(eventLine(u"heartbeat"_s, at(8, 0).addSecs(2 * i)), false);
+        f.state.intake().receiveEventLine(eventLine(u"heartbeat"_s, at(8, 0).addSecs(2 * i)), false);
     QCoreApplication::processEvents();
     // One turn takes one slice, and the rest waits for the next turns.
-    QVERIFY(f.state.queuedEventLines() > 0);
-    QVERIFY(f.state.queuedEventLines() < lines);
-    QTRY_COMPARE_WITH_TIMEOUT(f.state.queuedEventLines(), 0, 120'000);
-    QCOMPARE(f.state.lastEventAt(), at(8, 0).addSecs(2 * (lines - 1)));
+    QVERIFY(f.state.intake().queuedEventLines() > 0);
+    QVERIFY(f.state.intake().queuedEventLines() < lines);
+    QTRY_COMPARE_WITH_TIMEOUT(f.state.intake().queuedEventLines(), 0, 120'000);
+    QCOMPARE(f.state.intake().lastEventAt(), at(8, 0).addSecs(2 * (lines - 1)));
 }
 
 void TestEventIntake::fiftyThousandLinesAtOnceAreAllTaken()
@@ -420,13 +422,13 @@ void TestEventIntake::journalLeftAsideIsDrainedAgainWithoutDoubles()
         AppState earlier({.api = &f.api});
         earlier.attach(*f.store);
         for (qsizetype i = 0; i < 4; ++i)
-            earlier.handleEventData(lines[i]);
+            earlier.intake().handleEventData(lines[i]);
     }
     QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"3"_s);
     writeJournal(lines, AppState::journalPath() + u".draining"_s);
 
     f.state.start();
-    QTRY_VERIFY(!f.state.isDrainingJournal());
+    QTRY_VERIFY(!f.state.intake().isDrainingJournal());
     QVERIFY(!QFileInfo::exists(AppState::journalPath() + u".draining"_s));
     QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"5"_s);
     QCOMPARE(SqliteShell::query(f.storePath, u"SELECT count(DISTINCT startTime) FROM ActivitySessionModel"_s).trimmed(),
@@ -448,15 +450,15 @@ void TestEventIntake::pageLeftOpenByAFileReadAgainIsStoredOnce()
         AppState earlier({.api = &f.api});
         earlier.attach(*f.store);
         for (const QByteArray& line : lines + QList{live})
-            earlier.handleEventData(line);
+            earlier.intake().handleEventData(line);
     }
     QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"6"_s);
     writeJournal(lines, AppState::journalPath() + u".held"_s);
 
     f.state.start();
-    QTRY_VERIFY(!f.state.isDrainingJournal());
-    f.state.receiveEventLine(eventLine(u"tabActivated"_s, at(9, 58), u"https://later.example/"_s), false);
-    QTRY_COMPARE(f.state.queuedEventLines(), 0);
+    QTRY_VERIFY(!f.state.intake().isDrainingJournal());
+    f.state.intake().receiveEventLine(eventLine(u"tabActivated"_s, at(9, 58), u"https://later.example/"_s), false);
+    QTRY_COMPARE(f.state.intake().queuedEventLines(), 0);
     QTRY_VERIFY(!QFileInfo::exists(AppState::journalPath() + u".held"_s));
     QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"6"_s);
     f.state.stop();

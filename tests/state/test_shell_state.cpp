@@ -7,6 +7,7 @@
 #include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/Utils/SupportFolder.h"
 #include "TavikApp/Utils/UserDefaults.h"
 #include "TavikAppCore/Services/WorkDay.h"
@@ -112,8 +113,8 @@ void TestShellState::builtIdle()
     AppState state;
     QVERIFY(!state.recordContext());
     QVERIFY(!state.isStarted());
-    QVERIFY(!state.activeTaskController().context().isActive());
-    QCOMPARE(state.tracker().settings().idleThresholdSeconds, AppSettings::defaults().idleThresholdSeconds);
+    QVERIFY(!state.intake().activeTaskController().context().isActive());
+    QCOMPARE(state.intake().tracker().settings().idleThresholdSeconds, AppSettings::defaults().idleThresholdSeconds);
 
     auto store = openStore();
     state.attach(*store);
@@ -132,25 +133,25 @@ void TestShellState::builtIdle()
 void TestShellState::activeTaskValues()
 {
     AppState state;
-    QSignalSpy idChanged(&state, &AppState::activeTaskIdChanged);
-    QSignalSpy startChanged(&state, &AppState::activeTaskStartedAtChanged);
+    QSignalSpy idChanged(&state.intake(), &EventIntakeController::activeTaskIdChanged);
+    QSignalSpy startChanged(&state.intake(), &EventIntakeController::activeTaskStartedAtChanged);
 
-    state.setActiveTask(taskId);
-    QCOMPARE(state.activeTaskId(), taskId);
-    QCOMPARE(state.activeTaskStartedAt(), m_clock->currentDateTimeUtc());
-    QCOMPARE(state.activeTaskPriorSecondsToday(), 0.0); // no store: nothing recorded
-    QVERIFY(state.activeTaskController().context().isActive());
-    QCOMPARE(UserDefaults::string(AppState::activeTaskIdKey), u"6B29FC40-CA47-1067-B31D-00DD010662DA"_s);
-    QCOMPARE(UserDefaults::string(AppState::activeTaskStartedAtKey)->toDouble(),
+    state.intake().setActiveTask(taskId);
+    QCOMPARE(state.intake().activeTaskId(), taskId);
+    QCOMPARE(state.intake().activeTaskStartedAt(), m_clock->currentDateTimeUtc());
+    QCOMPARE(state.intake().activeTaskPriorSecondsToday(), 0.0); // no store: nothing recorded
+    QVERIFY(state.intake().activeTaskController().context().isActive());
+    QCOMPARE(UserDefaults::string(EventIntakeController::activeTaskIdKey), u"6B29FC40-CA47-1067-B31D-00DD010662DA"_s);
+    QCOMPARE(UserDefaults::string(EventIntakeController::activeTaskStartedAtKey)->toDouble(),
              double(m_clock->currentDateTimeUtc().toSecsSinceEpoch()));
 
-    state.setActiveTask(std::nullopt);
-    QCOMPARE(state.activeTaskId(), std::nullopt);
-    QCOMPARE(state.activeTaskStartedAt(), std::nullopt);
-    QCOMPARE(state.activeTaskPriorSecondsToday(), 0.0);
-    QVERIFY(!state.activeTaskController().context().isActive());
-    QCOMPARE(UserDefaults::string(AppState::activeTaskIdKey), std::nullopt);
-    QCOMPARE(UserDefaults::string(AppState::activeTaskStartedAtKey), std::nullopt);
+    state.intake().setActiveTask(std::nullopt);
+    QCOMPARE(state.intake().activeTaskId(), std::nullopt);
+    QCOMPARE(state.intake().activeTaskStartedAt(), std::nullopt);
+    QCOMPARE(state.intake().activeTaskPriorSecondsToday(), 0.0);
+    QVERIFY(!state.intake().activeTaskController().context().isActive());
+    QCOMPARE(UserDefaults::string(EventIntakeController::activeTaskIdKey), std::nullopt);
+    QCOMPARE(UserDefaults::string(EventIntakeController::activeTaskStartedAtKey), std::nullopt);
     QCOMPARE(idChanged.size(), 2);
     QCOMPARE(startChanged.size(), 2);
 }
@@ -168,20 +169,20 @@ void TestShellState::priorSecondsCountTodaysLinkedTimeOnce()
 
     AppState state;
     state.attach(*store);
-    state.setActiveTask(taskId);
-    QCOMPARE(state.activeTaskPriorSecondsToday(), 1800.0);
+    state.intake().setActiveTask(taskId);
+    QCOMPARE(state.intake().activeTaskPriorSecondsToday(), 1800.0);
 }
 
 void TestShellState::reloadCommandFile()
 {
     AppState state;
-    QSignalSpy changed(&state, &AppState::extensionReloadChanged);
-    state.requestChromeExtensionReload();
+    QSignalSpy changed(&state.intake(), &EventIntakeController::extensionReloadChanged);
+    state.intake().requestChromeExtensionReload();
     QCOMPARE(changed.size(), 1);
-    QCOMPARE(state.lastExtensionReloadAt(), m_clock->currentDateTimeUtc());
-    QCOMPARE(state.extensionReloadError(), std::nullopt);
+    QCOMPARE(state.intake().lastExtensionReloadAt(), m_clock->currentDateTimeUtc());
+    QCOMPARE(state.intake().extensionReloadError(), std::nullopt);
 
-    const QString path = SupportFolder::filePath(AppState::commandFileName);
+    const QString path = SupportFolder::filePath(EventIntakeController::commandFileName);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QJsonObject command = QJsonDocument::fromJson(file.readAll()).object();
@@ -192,7 +193,7 @@ void TestShellState::reloadCommandFile()
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, 0600u);
     // Nothing is left beside it.
-    QCOMPARE(QDir(SupportFolder::path()).entryList(QDir::Files), QStringList{AppState::commandFileName});
+    QCOMPARE(QDir(SupportFolder::path()).entryList(QDir::Files), QStringList{EventIntakeController::commandFileName});
 }
 
 void TestShellState::reloadCommandFailure_data()
@@ -211,27 +212,27 @@ void TestShellState::reloadCommandFailure()
         QVERIFY(QDir().mkpath(m_home->dataHome()));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
     } else {
-        QVERIFY(QDir().mkpath(SupportFolder::filePath(AppState::commandFileName)));
+        QVERIFY(QDir().mkpath(SupportFolder::filePath(EventIntakeController::commandFileName)));
     }
     AppState state;
-    state.requestChromeExtensionReload();
-    QCOMPARE(state.extensionReloadError(), AppState::extensionReloadFailedMessage);
-    QCOMPARE(state.lastExtensionReloadAt(), std::nullopt);
+    state.intake().requestChromeExtensionReload();
+    QCOMPARE(state.intake().extensionReloadError(), EventIntakeController::extensionReloadFailedMessage);
+    QCOMPARE(state.intake().lastExtensionReloadAt(), std::nullopt);
 }
 
 void TestShellState::refusedModeChangeStillRequests()
 {
     AppState state;
-    const QString path = SupportFolder::filePath(AppState::commandFileName);
+    const QString path = SupportFolder::filePath(EventIntakeController::commandFileName);
     refuseModeChanges = true;
     QFile probe(path + u".probe"_s);
     QVERIFY(probe.open(QIODevice::WriteOnly));
     QVERIFY(!probe.setPermissions(QFileDevice::ReadOwner)); // the stand-in is the one called
     probe.remove();
-    state.requestChromeExtensionReload();
+    state.intake().requestChromeExtensionReload();
     refuseModeChanges = false;
-    QCOMPARE(state.extensionReloadError(), std::nullopt);
-    QCOMPARE(state.lastExtensionReloadAt(), m_clock->currentDateTimeUtc());
+    QCOMPARE(state.intake().extensionReloadError(), std::nullopt);
+    QCOMPARE(state.intake().lastExtensionReloadAt(), m_clock->currentDateTimeUtc());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QJsonDocument::fromJson(file.readAll()).object().value("type"_L1).toString(), u"reload"_s);

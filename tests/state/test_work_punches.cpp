@@ -5,6 +5,7 @@
 
 #include "TavikApp/Models/WorkPunchModel.h"
 #include "TavikApp/State/DailyReportController.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikAppCore/Support/UuidText.h"
 
 #include <QSignalSpy>
@@ -45,10 +46,10 @@ private Q_SLOTS:
 void TestWorkPunches::secondPunchInOfTheDayWritesNothing()
 {
     Fixture f;
-    f.state.punchIn();
+    f.state.intake().punchIn();
     f.clock.advance(60'000);
     QSignalSpy commits(f.store.get(), &RecordStore::committed);
-    f.state.punchIn();
+    f.state.intake().punchIn();
     QCOMPARE(commits.size(), 0);
     QCOMPARE(f.rows(u"WorkPunchModel"_s), u"1"_s);
     const QList<QJsonObject> posted = f.posted(punches, 1);
@@ -56,15 +57,15 @@ void TestWorkPunches::secondPunchInOfTheDayWritesNothing()
     QCOMPARE(posted.first().value("direction"_L1).toString(), u"in"_s);
     QCOMPARE(posted.first().value("punchTime"_L1).toString(), u"2026-12-15T10:00:00.000Z"_s);
     QCOMPARE(logLines(u"punch-"_s), QStringList{u"punch-in @2026-12-15 10:00:00 +0000"_s});
-    QVERIFY(f.state.openPunchToday());
+    QVERIFY(f.state.intake().openPunchToday());
 }
 
 void TestWorkPunches::punchOutPushesLogsAndStartsTheSummary()
 {
     Fixture f;
-    f.state.punchIn();
+    f.state.intake().punchIn();
     f.clock.advance((89 * 60 + 59) * 1000);
-    f.state.punchOut();
+    f.state.intake().punchOut();
 
     const auto punch = stored(f.context()).first();
     QCOMPARE(punch->punchOutAt(), at(11, 29, 59));
@@ -74,7 +75,7 @@ void TestWorkPunches::punchOutPushesLogsAndStartsTheSummary()
     QCOMPARE(posted.last().value("direction"_L1).toString(), u"out"_s);
     QCOMPARE(posted.last().value("punchTime"_L1).toString(), u"2026-12-15T11:29:59.000Z"_s);
     QCOMPARE(logLines(u"punch-out"_s), QStringList{u"punch-out duration=89min — generating daily summary"_s});
-    QCOMPARE(f.state.openPunchToday(), nullptr);
+    QCOMPARE(f.state.intake().openPunchToday(), nullptr);
 
     // The summary starts on the next turn, after punchOut() returned.
     QCOMPARE(f.state.report().lastSummaryMarkdown(), std::nullopt);
@@ -86,7 +87,7 @@ void TestWorkPunches::punchOutWithoutPunchInDoesNothing()
 {
     Fixture f;
     QSignalSpy commits(f.store.get(), &RecordStore::committed);
-    f.state.punchOut();
+    f.state.intake().punchOut();
     QCOMPARE(commits.size(), 0);
     QCOMPARE(f.posted(punches, 0).size(), 0);
     QCOMPARE(logLines(u"punch-"_s), QStringList{});
@@ -96,14 +97,14 @@ void TestWorkPunches::punchOutWithoutPunchInDoesNothing()
 void TestWorkPunches::punchInAgainAfterPunchOut()
 {
     Fixture f;
-    f.state.punchIn();
+    f.state.intake().punchIn();
     f.clock.advance(3600'000);
-    f.state.punchOut();
+    f.state.intake().punchOut();
     f.clock.advance(600'000);
-    f.state.punchIn();
+    f.state.intake().punchIn();
     QCOMPARE(f.rows(u"WorkPunchModel"_s, u"punchOutAt IS NOT NULL"_s), u"1"_s);
     QCOMPARE(f.rows(u"WorkPunchModel"_s, u"punchOutAt IS NULL"_s), u"1"_s);
-    QCOMPARE(f.state.openPunchToday()->punchInAt(), at(11, 10));
+    QCOMPARE(f.state.intake().openPunchToday()->punchInAt(), at(11, 10));
 }
 
 void TestWorkPunches::punchLeftOpenByAnEarlierDayIsClosed()
@@ -113,9 +114,9 @@ void TestWorkPunches::punchLeftOpenByAnEarlierDayIsClosed()
     auto stale = WorkPunchModel::make(at(9, 0).addDays(-1), std::nullopt, std::nullopt);
     f.context().insert(stale);
     QVERIFY(f.context().save());
-    QCOMPARE(f.state.openPunchToday(), nullptr);
+    QCOMPARE(f.state.intake().openPunchToday(), nullptr);
 
-    f.state.punchOut();
+    f.state.intake().punchOut();
     QCOMPARE(stale->punchOutAt(), at(10, 0));
     QCOMPARE(f.rows(u"WorkPunchModel"_s, u"punchOutAt IS NULL"_s), u"0"_s);
     QCOMPARE(logLines(u"punch-out"_s), QStringList{u"punch-out duration=1500min — generating daily summary"_s});
@@ -124,9 +125,9 @@ void TestWorkPunches::punchLeftOpenByAnEarlierDayIsClosed()
     auto older = WorkPunchModel::make(at(8, 0).addDays(-2), std::nullopt, std::nullopt);
     f.context().insert(older);
     QVERIFY(f.context().save());
-    f.state.punchIn(); // the older one does not hold it up
+    f.state.intake().punchIn(); // the older one does not hold it up
     f.clock.advance(60'000);
-    f.state.punchOut();
+    f.state.intake().punchOut();
     QCOMPARE(older->punchOutAt(), std::nullopt);
     QCOMPARE(f.rows(u"WorkPunchModel"_s, u"punchOutAt IS NULL"_s), u"1"_s);
 }
@@ -136,11 +137,11 @@ void TestWorkPunches::outsideANineToSixWindow()
     Fixture f;
     WorkDay::configure(9, 0, 18, 0);
     f.clock.set(at(19, 0));
-    f.state.punchIn();
+    f.state.intake().punchIn();
     f.clock.set(at(19, 5));
-    f.state.punchIn(); // the first lies in no work day's window
+    f.state.intake().punchIn(); // the first lies in no work day's window
     QCOMPARE(f.rows(u"WorkPunchModel"_s), u"2"_s);
-    QCOMPARE(f.state.openPunchToday(), nullptr);
+    QCOMPARE(f.state.intake().openPunchToday(), nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestWorkPunches)

@@ -7,6 +7,7 @@
 #include "TavikApp/Services/CalendarService.h"
 #include "TavikApp/Services/Today/TodayState.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/State/MeetingRecordingController.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 
@@ -237,7 +238,7 @@ void TestTodayState::tenCommitsInOneTurnRebuildOnce()
         QVERIFY(b.context.save());
     }
     // The active task and the calendar reader change in the same turn.
-    b.state.setActiveTask(ids.first());
+    b.state.intake().setActiveTask(ids.first());
     b.calendar->refreshAuthorizationStatus();
     QCOMPARE(b.today->rebuildCount(), before);
     QTRY_COMPARE(b.today->rebuildCount(), before + 1);

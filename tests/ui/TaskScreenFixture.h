@@ -5,6 +5,7 @@
 // clock (Tuesday 15 December 2026, 10:00 in Seoul; the work day runs
 // 06:00 to 06:00) and the test scheduler.
 #include "state/AIStateFixture.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "support/Settle.h"
 
 #include "TavikApp/Models/TaskCommentModel.h"
@@ -60,7 +61,7 @@ struct Fixture
 
     RecordContext& context() { return *state.recordContext(); }
     QDateTime now() const { return clock.currentDateTimeUtc(); }
-    TaskSections::Snapshot snapshot() const { return TaskSections::Snapshot::take(state.activeTaskId()); }
+    TaskSections::Snapshot snapshot() const { return TaskSections::Snapshot::take(state.intake().activeTaskId()); }
 
     // Every push made so far has ended (pushes are queued at the call, so
     // none is missed) and nothing is in flight at either server.

@@ -5,6 +5,7 @@
 // test_settings_account_tabs. Nothing here touches the Secret Service
 // (tests/desktop does).
 #include "SettingsScreenFixture.h"
+#include "TavikApp/State/EventIntakeController.h"
 
 using namespace SettingsScreens;
 
@@ -235,7 +236,7 @@ void TestSettingsView::controls()
         QCOMPARE(now.minSessionSeconds, qint64(6));
         // A 5 s session now closes filtered, a 6 s one does not.
         for (const auto& [seconds, filtered] : {std::pair{5, true}, std::pair{6, false}}) {
-            ActivityTrackerLogic tracker = f.state.tracker();
+            ActivityTrackerLogic tracker = f.state.intake().tracker();
             BrowserEvent focus = BrowserEvent::make(BrowserEventType::tabActivated);
             focus.url = u"https://example.org/page"_s;
             focus.timestamp = moment;

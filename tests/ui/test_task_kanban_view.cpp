@@ -3,6 +3,7 @@
 // cards' texts and menus, a click that selects. Real drags run under the
 // desktop session (tests/desktop/test_task_board_drags).
 #include "TaskScreenFixture.h"
+#include "TavikApp/State/EventIntakeController.h"
 
 #include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
@@ -108,7 +109,7 @@ void TestTaskKanbanView::columnsFollowTheStore()
     QVERIFY(!board.columnView(Column::today)->emptyLabel()->isVisible());
 
     // The active task leads its column as soon as it is active.
-    f.state.setActiveTask(undated->id());
+    f.state.intake().setActiveTask(undated->id());
     QTRY_COMPARE(titles(board, Column::today), (QStringList{u"undated scheduled"_s, u"low and undated"_s}));
     QVERIFY(board.cardOf(*undated).active);
 
@@ -237,7 +238,7 @@ void TestTaskKanbanView::cardMenu()
     const auto task = f.add(u"card"_s, {}, completed);
     f.save();
     if (active)
-        f.state.setActiveTask(task->id());
+        f.state.intake().setActiveTask(task->id());
     TaskKanbanView board(*f.ops, f.selection);
     std::unique_ptr<QMenu> menu(board.cardMenu(task, &board));
     QStringList shown;
@@ -248,11 +249,11 @@ void TestTaskKanbanView::cardMenu()
     QCOMPARE(shown, items);
 
     menu->actions().at(1)->trigger(); // the tracking toggle
-    QCOMPARE(f.state.activeTaskId().has_value(), !active);
+    QCOMPARE(f.state.intake().activeTaskId().has_value(), !active);
     menu->actions().at(2)->trigger(); // the completion toggle
     QCOMPARE(f.stored(task->id(), u"isCompleted"_s), completed ? u"0"_s : u"1"_s);
     if (!completed) // completing the task just started stops it
-        QCOMPARE(f.state.activeTaskId(), std::nullopt);
+        QCOMPARE(f.state.intake().activeTaskId(), std::nullopt);
     menu->actions().at(0)->trigger();
     QCOMPARE(f.selection.task(), task);
 }

@@ -2,6 +2,7 @@
 // two menu commands (only while shown), the quick add selecting its task
 // in list and board, and a selection cleared by a deletion elsewhere.
 #include "TaskListFixture.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/State/AIAutomationController.h"
 
 #include "TavikApp/UI/Components/TavikBadge.h"
@@ -128,12 +129,12 @@ void TestTaskListView::menuTexts()
     const auto task = f.add(u"a"_s, {}, completed);
     f.save();
     if (active)
-        f.state.setActiveTask(task->id());
+        f.state.intake().setActiveTask(task->id());
     Screen s(f);
     std::unique_ptr<QMenu> menu(s.view->rowMenu(task, s.view.get()));
     QCOMPARE(textsOf(menu.get()), texts);
     action(menu.get(), active ? u"추적 중지"_s : u"추적 시작"_s)->trigger();
-    QCOMPARE(f.state.activeTaskId(), active ? std::nullopt : std::optional(task->id()));
+    QCOMPARE(f.state.intake().activeTaskId(), active ? std::nullopt : std::optional(task->id()));
     std::unique_ptr<QMenu> again(s.view->rowMenu(task, s.view.get()));
     action(again.get(), u"열기"_s)->trigger();
     QCOMPARE(s.view->selection().task(), task);
@@ -144,18 +145,18 @@ void TestTaskListView::completingTheActiveTaskStopsIt()
     Fixture f;
     const auto task = f.add(u"a"_s);
     f.save();
-    f.state.setActiveTask(task->id());
+    f.state.intake().setActiveTask(task->id());
     Screen s(f);
     std::unique_ptr<QMenu> menu(s.view->rowMenu(task, s.view.get()));
     action(menu.get(), u"완료 처리"_s)->trigger();
-    QCOMPARE(f.state.activeTaskId(), std::nullopt);
+    QCOMPARE(f.state.intake().activeTaskId(), std::nullopt);
     QCOMPARE(f.stored(task->id(), u"isCompleted"_s), u"1"_s);
     QCOMPARE(task->completedAt(), std::optional(f.now()));
     QTRY_COMPARE(s.model().completedCount(), 1);
     std::unique_ptr<QMenu> reopen(s.view->rowMenu(task, s.view.get()));
     action(reopen.get(), u"완료 취소"_s)->trigger();
     QCOMPARE(f.stored(task->id(), u"completedAt"_s), u"NULL"_s);
-    QCOMPARE(f.state.activeTaskId(), std::nullopt);
+    QCOMPARE(f.state.intake().activeTaskId(), std::nullopt);
 }
 
 void TestTaskListView::deleteAsks_data()
@@ -203,7 +204,7 @@ void TestTaskListView::deletingTheActiveSelectedTask()
     comment->setTask(task);
     f.context().insert(comment);
     f.save();
-    f.state.setActiveTask(task->id());
+    f.state.intake().setActiveTask(task->id());
     Screen s(f);
     select(s, task);
     QCOMPARE(s.view->detailStack()->currentIndex(), 1);
@@ -214,7 +215,7 @@ void TestTaskListView::deletingTheActiveSelectedTask()
             remove = qobject_cast<QPushButton*>(b);
     QVERIFY(remove);
     remove->click();
-    QCOMPARE(f.state.activeTaskId(), std::nullopt);
+    QCOMPARE(f.state.intake().activeTaskId(), std::nullopt);
     QVERIFY(!s.view->selection().task());
     QCOMPARE(s.view->detailStack()->currentIndex(), 0);
     QCOMPARE(f.stored(task->id(), u"title"_s), QString());
@@ -273,16 +274,16 @@ void TestTaskListView::toggleActiveTask()
     const auto other = f.add(u"b"_s);
     f.save();
     if (active)
-        f.state.setActiveTask(selected ? task->id() : other->id());
+        f.state.intake().setActiveTask(selected ? task->id() : other->id());
     Screen s(f);
     if (selected)
         select(s, task);
     AppNotifications::post(AppNotifications::Name::toggleActiveTask);
-    QCOMPARE(f.state.activeTaskId(), activeAfter ? std::optional(task->id()) : std::nullopt);
+    QCOMPARE(f.state.intake().activeTaskId(), activeAfter ? std::optional(task->id()) : std::nullopt);
     // A hidden screen does nothing.
     s.view->hide();
     AppNotifications::post(AppNotifications::Name::toggleActiveTask);
-    QCOMPARE(f.state.activeTaskId(), activeAfter ? std::optional(task->id()) : std::nullopt);
+    QCOMPARE(f.state.intake().activeTaskId(), activeAfter ? std::optional(task->id()) : std::nullopt);
 }
 
 void TestTaskListView::quickAddSelects_data()

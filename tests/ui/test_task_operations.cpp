@@ -2,6 +2,7 @@
 // list's move, the toggles, the deletion and its confirmation, and the
 // pushes that follow a failed save too. Real store file, test backend, Seoul.
 #include "TaskScreenFixture.h"
+#include "TavikApp/State/EventIntakeController.h"
 
 #include "support/DeleteQuestion.h"
 
@@ -88,7 +89,7 @@ void TestTaskOperations::dropTable()
     const auto task = f.add(u"카드"_s, dueAt, source == u"completed"_s);
     f.save();
     if (source == u"active"_s)
-        f.state.setActiveTask(task->id());
+        f.state.intake().setActiveTask(task->id());
     f.clock.advance(60'000);
 
     QVERIFY(f.ops->dropOnColumn(task->id(), column));
@@ -101,7 +102,7 @@ void TestTaskOperations::dropTable()
         : due == u"kept"_s                           ? IsoDate::format(dueAt)
                                                      : due;
     QCOMPARE(f.stored(id, u"dueDate"_s), expectedDue);
-    QCOMPARE(f.state.activeTaskId().has_value(), stillActive);
+    QCOMPARE(f.state.intake().activeTaskId().has_value(), stillActive);
     QTRY_COMPARE(f.taskRequests(), QStringList{u"PUT /api/tasks/"_s + UuidText::format(id)});
     if (column == TaskColumn::week)
         QCOMPARE(TaskSections::groupOf(*task, f.snapshot()), TaskSections::Group::week);
@@ -169,13 +170,13 @@ void TestTaskOperations::completionToggle()
     Fixture f;
     const auto task = f.add(u"할 일"_s, seoul(15, 12));
     f.save();
-    f.state.setActiveTask(task->id());
+    f.state.intake().setActiveTask(task->id());
     f.ops->toggleCompletion(task);
-    QCOMPARE(f.state.activeTaskId(), std::nullopt);
+    QCOMPARE(f.state.intake().activeTaskId(), std::nullopt);
     QCOMPARE(f.stored(task->id(), u"isCompleted"_s), u"1"_s);
     QCOMPARE(f.stored(task->id(), u"completedAt"_s), IsoDate::format(f.now()));
     f.ops->toggleCompletion(task);
-    QCOMPARE(f.state.activeTaskId(), std::nullopt); // reopening starts nothing
+    QCOMPARE(f.state.intake().activeTaskId(), std::nullopt); // reopening starts nothing
     QCOMPARE(f.stored(task->id(), u"isCompleted"_s), u"0"_s);
     QCOMPARE(f.stored(task->id(), u"completedAt"_s), u"NULL"_s);
     QCOMPARE(f.stored(task->id(), u"dueDate"_s), IsoDate::format(seoul(15, 12)));
@@ -189,11 +190,11 @@ void TestTaskOperations::trackingToggle()
     const auto b = f.add(u"B"_s);
     f.save();
     f.ops->toggleTracking(*a);
-    QCOMPARE(f.state.activeTaskId(), std::optional(a->id()));
+    QCOMPARE(f.state.intake().activeTaskId(), std::optional(a->id()));
     f.ops->toggleTracking(*b); // replaces the other
-    QCOMPARE(f.state.activeTaskId(), std::optional(b->id()));
+    QCOMPARE(f.state.intake().activeTaskId(), std::optional(b->id()));
     f.ops->toggleTracking(*b);
-    QCOMPARE(f.state.activeTaskId(), std::nullopt);
+    QCOMPARE(f.state.intake().activeTaskId(), std::nullopt);
 }
 
 void TestTaskOperations::failedSaveStillPushes()
@@ -256,7 +257,7 @@ void TestTaskOperations::confirmation()
     comment->setTask(task);
     f.context().insert(comment);
     f.save();
-    f.state.setActiveTask(task->id());
+    f.state.intake().setActiveTask(task->id());
     f.selection.select(task);
 
     QWidget window;
@@ -272,7 +273,7 @@ void TestTaskOperations::confirmation()
     QCOMPARE(f.ops->pendingDeletion(), nullptr);
     QCOMPARE(count(f.storePath, u"TaskModel"_s), deleted ? u"1"_s : u"2"_s);
     QCOMPARE(count(f.storePath, u"TaskCommentModel"_s), deleted ? u"0"_s : u"1"_s);
-    QCOMPARE(f.state.activeTaskId().has_value(), !deleted);
+    QCOMPARE(f.state.intake().activeTaskId().has_value(), !deleted);
     QCOMPARE(f.selection.task() == task, !deleted);
     f.settle();
     QCOMPARE(f.taskRequests(),

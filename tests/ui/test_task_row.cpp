@@ -2,6 +2,7 @@
 // and every painted button clicked in a shown list; titles painted as
 // plain text.
 #include "TaskListFixture.h"
+#include "TavikApp/State/EventIntakeController.h"
 
 #include "support/OpenedUrls.h"
 #include "TavikApp/UI/Components/TaskCommentsPopover.h"
@@ -226,7 +227,7 @@ void TestTaskRow::paintedButtonsAct()
         QVERIFY(screen.view->operations().deletionDialog());
         QCOMPARE(screen.view->operations().pendingDeletion(), task);
         break;
-    case Element::tracking: QCOMPARE(f.state.activeTaskId(), std::optional(task->id())); break;
+    case Element::tracking: QCOMPARE(f.state.intake().activeTaskId(), std::optional(task->id())); break;
     default: QFAIL("no such button");
     }
     if (element != Element::link)

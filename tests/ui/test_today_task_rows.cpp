@@ -2,6 +2,7 @@
 // completing, reopening and deleting (what is stored, what is sent, the
 // active task), the track button's states and the source buttons.
 #include "TodayRowsFixture.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "support/OpenedUrls.h"
 
 #include "TavikApp/Models/TimeEntryModel.h"
@@ -62,10 +63,10 @@ void TestTodayTaskRows::doneReopenKeepsActiveTask()
         task->setCompletedAt(f.now().addSecs(-60));
         f.save();
         f.backend.clearRequests();
-        f.state.setActiveTask(active->id());
+        f.state.intake().setActiveTask(active->id());
         DoneRow row(*f.ops, task, 0, std::nullopt);
         row.completionButton()->click();
-        QCOMPARE(f.state.activeTaskId(), std::optional(active->id()));
+        QCOMPARE(f.state.intake().activeTaskId(), std::optional(active->id()));
         QCOMPARE(f.stored(task->id(), u"isCompleted"_s), u"0"_s);
         QCOMPARE(f.stored(task->id(), u"completedAt"_s), u"NULL"_s);
         QCOMPARE(f.stored(task->id(), u"title"_s), u"끝난 일"_s);
@@ -93,13 +94,13 @@ void TestTodayTaskRows::deleteRow()
     f.context().insert(comment);
     f.context().insert(TimeEntryModel::make(task, f.now().addSecs(-600), f.now(), std::nullopt));
     f.save();
-    f.state.setActiveTask(task->id());
+    f.state.intake().setActiveTask(task->id());
     TodayTaskRow* row = done ? static_cast<TodayTaskRow*>(new DoneRow(*f.ops, task, 60, std::nullopt))
                              : new TodoRow(*f.ops, task, 60, false, std::nullopt, true);
     const QPointer<TodayTaskRow> watch(row);
     QCOMPARE(row->deleteButton()->toolTip(), u"삭제"_s);
     row->deleteButton()->click();
-    QCOMPARE(f.state.activeTaskId(), std::nullopt);
+    QCOMPARE(f.state.intake().activeTaskId(), std::nullopt);
     QCOMPARE(count(f.storePath, u"TaskModel"_s), u"1"_s);
     QCOMPARE(count(f.storePath, u"TaskCommentModel"_s), u"0"_s);
     QCOMPARE(count(f.storePath, u"TimeEntryModel"_s), u"0"_s);
@@ -166,7 +167,7 @@ void TestTodayTaskRows::complete()
     const auto other = f.add(u"다른 일"_s);
     f.save();
     const auto activeTask = active ? task : other;
-    f.state.setActiveTask(activeTask->id());
+    f.state.intake().setActiveTask(activeTask->id());
     std::unique_ptr<TodayTaskRow> row;
     if (done)
         row = std::make_unique<DoneRow>(*f.ops, task, 120, std::nullopt);
@@ -175,13 +176,13 @@ void TestTodayTaskRows::complete()
     QCOMPARE(row->completionButton()->systemImage(), u"circle"_s);
     QCOMPARE(row->completionButton()->toolTip(), done ? u"완료"_s : u"완료 처리"_s);
     QStringList seenAtStop;
-    connect(&f.state, &AppState::activeTaskIdChanged, row.get(), [&] {
+    connect(&f.state.intake(), &EventIntakeController::activeTaskIdChanged, row.get(), [&] {
         seenAtStop = {f.stored(task->id(), u"isCompleted"_s), task->isCompleted() ? u"set"_s : u"unset"_s};
     });
     row->completionButton()->click();
     const QStringList stoppedFirst{u"0"_s, u"unset"_s};
     QCOMPARE(seenAtStop, active ? stoppedFirst : QStringList());
-    QCOMPARE(f.state.activeTaskId(), active ? std::nullopt : std::optional(other->id()));
+    QCOMPARE(f.state.intake().activeTaskId(), active ? std::nullopt : std::optional(other->id()));
     QCOMPARE(f.stored(task->id(), u"isCompleted"_s), u"1"_s);
     QCOMPARE(f.stored(task->id(), u"completedAt"_s), IsoDate::format(f.now()));
     f.settle();
@@ -276,7 +277,7 @@ void TestTodayTaskRows::todoTrack()
     QCOMPARE(row.trackButton()->toolTip(), u"이 태스크로 추적 시작"_s);
     QCOMPARE(row.trackButton()->tint(), Theme::link);
     row.trackButton()->click();
-    QCOMPARE(f.state.activeTaskId(), std::optional(task->id()));
+    QCOMPARE(f.state.intake().activeTaskId(), std::optional(task->id()));
     // The panel hands the new state in; the row is told, it does not look.
     QCOMPARE(row.trackButton()->systemImage(), u"play.circle"_s);
     row.setInputs(task, 0, false, std::nullopt, true);
@@ -285,7 +286,7 @@ void TestTodayTaskRows::todoTrack()
     QCOMPARE(row.trackButton()->tint(), Theme::danger);
     QVERIFY(row.trackButton()->isEnabled());
     row.trackButton()->click();
-    QCOMPARE(f.state.activeTaskId(), std::nullopt);
+    QCOMPARE(f.state.intake().activeTaskId(), std::nullopt);
     f.settle();
     QCOMPARE(f.taskRequests(), QStringList());
 }
@@ -341,7 +342,7 @@ void TestTodayTaskRows::doneTrackButton()
     const auto task = f.add(u"일"_s, {}, completed);
     const auto other = f.add(u"다른 일"_s);
     f.save();
-    f.state.setActiveTask(active ? task->id() : other->id());
+    f.state.intake().setActiveTask(active ? task->id() : other->id());
     DoneRow row(*f.ops, task, 90, std::nullopt);
     TavikIconButton* track = row.trackButton();
     QCOMPARE(track->isEnabled(), enabled);
@@ -351,7 +352,7 @@ void TestTodayTaskRows::doneTrackButton()
     track->click();
     // Stop, start, or nothing for a completed task that is not active.
     const std::optional<QUuid> expected = active ? std::nullopt : enabled ? std::optional(task->id()) : other->id();
-    QCOMPARE(f.state.activeTaskId(), expected);
+    QCOMPARE(f.state.intake().activeTaskId(), expected);
     // The row follows the central state.
     QCOMPARE(track->systemImage(), expected == task->id() ? u"stop.circle.fill"_s : u"play.circle"_s);
     f.settle();

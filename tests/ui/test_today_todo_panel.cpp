@@ -1,6 +1,7 @@
 // The to-do panel over a real store file: its title-bar buttons, the chat
 // grouping's status line against the fake AI server, and the grouped rows.
 #include "ui/TodayPanelFixture.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/State/AIAutomationController.h"
 
 #include "state/AIStateFixture.h"
@@ -94,7 +95,7 @@ void TestTodayTodoPanel::rowsKeepTheirStateAcrossRefreshes()
     // A new session, then the active task: no row is built again.
     b.session(at(14, 12), 300, member->id());
     b.commit();
-    b.state.setActiveTask(rep->id());
+    b.state.intake().setActiveTask(rep->id());
     b.today->flush();
     QCOMPARE(b.panel->groupRows(), before);
     QVERIFY(grouped->expanded());
@@ -107,7 +108,7 @@ void TestTodayTodoPanel::rowsKeepTheirStateAcrossRefreshes()
 
     QTest::mouseClick(representative->textBlock(), Qt::LeftButton);
     QCOMPARE(b.today->detailTaskId(), std::optional(rep->id()));
-    b.state.setActiveTask(std::nullopt);
+    b.state.intake().setActiveTask(std::nullopt);
 }
 
 void TestTodayTodoPanel::rowGetsTheFirstStoredChat()

@@ -1,4 +1,5 @@
 #include "ui/TodayViewBench.h"
+#include "TavikApp/State/EventIntakeController.h"
 
 #include "ai/AiTestSupport.h"
 
@@ -61,7 +62,7 @@ void TestTodayView::layout()
     const int punchBottom = b.view->punchPanel()->mapTo(b.view.get(), QPoint(0, b.view->punchPanel()->height())).y();
     QCOMPARE(b.frameOf(S::done).top() - punchBottom, 16);
     // An active id of no stored task: still none.
-    b.state.setActiveTask(QUuid::createUuid());
+    b.state.intake().setActiveTask(QUuid::createUuid());
     b.view->todayState().flush();
     QApplication::processEvents();
     QVERIFY(!b.view->activeBanner()->isVisible());
@@ -122,15 +123,15 @@ void TestTodayView::activeBanner()
     const auto t = b.task(u"보고서 쓰기"_s);
     b.commit();
     b.show(900);
-    b.state.setActiveTask(t->id());
+    b.state.intake().setActiveTask(t->id());
     b.view->todayState().flush();
     QVERIFY(b.view->activeBanner()->isVisible());
     QCOMPARE(b.view->activeTitle()->text(), u"작업 중: 보고서 쓰기"_s);
     QCOMPARE(b.view->activeElapsed()->text(), u"· 0m"_s);
     QTest::mouseClick(b.view->stopButton(), Qt::LeftButton);
-    QVERIFY(!b.state.activeTaskId());
-    QCOMPARE(UserDefaults::string(AppState::activeTaskIdKey), std::nullopt);
-    QCOMPARE(UserDefaults::string(AppState::activeTaskStartedAtKey), std::nullopt);
+    QVERIFY(!b.state.intake().activeTaskId());
+    QCOMPARE(UserDefaults::string(EventIntakeController::activeTaskIdKey), std::nullopt);
+    QCOMPARE(UserDefaults::string(EventIntakeController::activeTaskStartedAtKey), std::nullopt);
     b.view->todayState().flush();
     QVERIFY(!b.view->activeBanner()->isVisible());
 }
@@ -159,7 +160,7 @@ void TestTodayView::titlesArePlainText()
     ViewBench b;
     const auto t = b.task(u"<b>x</b>"_s);
     b.commit();
-    b.state.setActiveTask(t->id());
+    b.state.intake().setActiveTask(t->id());
     b.view->todayState().flush();
     QCOMPARE(b.view->activeTitle()->textFormat(), Qt::PlainText);
     QCOMPARE(b.view->activeTitle()->text(), u"작업 중: <b>x</b>"_s);

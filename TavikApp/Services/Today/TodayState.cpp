@@ -7,6 +7,7 @@
 #include "TavikApp/Services/ApiService.h"
 #include "TavikApp/Services/CalendarService.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikAppCore/Support/Clock.h"
 
 #include <QLocale>
@@ -42,9 +43,10 @@ TodayState::TodayState(AppState& state, RecordContext& context, CalendarService*
     m_rebuildTimer.setInterval(0);
     connect(&m_rebuildTimer, &QTimer::timeout, this, &TodayState::rebuild);
     connect(&m_context, &RecordContext::changed, this, &TodayState::onStoreChanged);
-    connect(&m_state, &AppState::activeTaskIdChanged, this, &TodayState::markStale);
-    connect(&m_state, &AppState::activeTaskStartedAtChanged, this, &TodayState::markStale);
-    connect(&m_state, &AppState::activeTaskPriorSecondsTodayChanged, this, &TodayState::markStale);
+    connect(&m_state.intake(), &EventIntakeController::activeTaskIdChanged, this, &TodayState::markStale);
+    connect(&m_state.intake(), &EventIntakeController::activeTaskStartedAtChanged, this, &TodayState::markStale);
+    connect(&m_state.intake(), &EventIntakeController::activeTaskPriorSecondsTodayChanged, this,
+            &TodayState::markStale);
     connect(this->calendar(), &CalendarService::changed, this, &TodayState::markStale);
     rebuild();
 }
@@ -73,8 +75,8 @@ void TodayState::flush()
 
 void TodayState::rebuild()
 {
-    TodayData::ActiveTask active{m_state.activeTaskId(), m_state.activeTaskStartedAt(),
-                                 m_state.activeTaskPriorSecondsToday()};
+    TodayData::ActiveTask active{m_state.intake().activeTaskId(), m_state.intake().activeTaskStartedAt(),
+                                 m_state.intake().activeTaskPriorSecondsToday()};
     m_snapshot = TodayData::read(m_context, active, Clock::now());
     m_punches = m_context.fetch<WorkPunchModel>(FetchDescriptor{
         Where::allOf({Where::ge(u"punchInAt"_s, m_snapshot.dayStart), Where::lt(u"punchInAt"_s, m_snapshot.dayEnd)}),

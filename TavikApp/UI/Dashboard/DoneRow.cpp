@@ -2,6 +2,7 @@
 
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikSymbolView.h"
@@ -34,7 +35,7 @@ DoneRow::DoneRow(TaskOperations& ops, std::shared_ptr<TaskModel> task, double tr
     setObjectName(u"DoneRow"_s);
     dueLabel()->hide();
     autoMark()->hide();
-    connect(&ops.state(), &AppState::activeTaskIdChanged, this, &DoneRow::refresh);
+    connect(&ops.state().intake(), &EventIntakeController::activeTaskIdChanged, this, &DoneRow::refresh);
     refresh();
 }
 
@@ -48,7 +49,7 @@ void DoneRow::setInputs(std::shared_ptr<TaskModel> task, double tracked,
 
 bool DoneRow::isActive() const
 {
-    const auto active = operations().state().activeTaskId();
+    const auto active = operations().state().intake().activeTaskId();
     return task() && active && *active == task()->id();
 }
 

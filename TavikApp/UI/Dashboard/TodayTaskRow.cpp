@@ -4,6 +4,7 @@
 #include "TavikApp/Models/TaskCommentModel.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/UI/Components/TaskCommentsPopover.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
@@ -316,7 +317,7 @@ void TodayTaskRow::deleteTask()
     // A copy: the operation may reach this row's owner, which may drop it.
     const std::shared_ptr<TaskModel> task = m_task;
     if (isActive())
-        m_ops.state().setActiveTask(std::nullopt);
+        m_ops.state().intake().setActiveTask(std::nullopt);
     m_ops.deleteTask(task);
 }
 
@@ -326,9 +327,9 @@ void TodayTaskRow::toggleTracking()
         return;
     const QUuid id = m_task->id();
     if (isActive())
-        m_ops.state().setActiveTask(std::nullopt);
+        m_ops.state().intake().setActiveTask(std::nullopt);
     else
-        m_ops.state().setActiveTask(id);
+        m_ops.state().intake().setActiveTask(id);
 }
 
 void TodayTaskRow::showCommentsPopover()

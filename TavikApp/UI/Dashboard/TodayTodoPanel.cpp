@@ -4,6 +4,7 @@
 #include "TavikApp/Services/Today/TodayState.h"
 #include "TavikApp/State/AIAutomationController.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/UI/Components/TavikEmptyState.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
@@ -162,7 +163,7 @@ void TodayTodoPanel::refreshGroups()
 {
     const TodayData& s = m_today.snapshot();
     m_empty->setVisible(s.todoTasks.isEmpty());
-    const std::optional<QUuid> active = m_today.appState().activeTaskId();
+    const std::optional<QUuid> active = m_today.appState().intake().activeTaskId();
     m_groups->sync(
         s.todoGroups, maxGroups, [](const TodayData::TaskGroup& g) { return g.id(); },
         [this, &s, &active](const TodayData::TaskGroup& g) {

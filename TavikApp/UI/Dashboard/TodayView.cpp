@@ -2,6 +2,7 @@
 
 #include "TavikApp/Services/Today/TodayState.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikHeroBanner.h"
 #include "TavikApp/UI/Components/TavikIcon.h"
@@ -143,9 +144,9 @@ TodayView::TodayView(AppState& state, RecordContext& context, CalendarService* c
     punchRow->addWidget(m_punchButton, 0, Qt::AlignVCenter);
     connect(m_punchButton, &QPushButton::clicked, this, [this] {
         if (m_today->todayOpenPunch())
-            m_today->appState().punchOut();
+            m_today->appState().intake().punchOut();
         else
-            m_today->appState().punchIn();
+            m_today->appState().intake().punchIn();
     });
 
     // Active-task banner.
@@ -163,7 +164,8 @@ TodayView::TodayView(AppState& state, RecordContext& context, CalendarService* c
     activeRow->addWidget(m_activeTitle, 1);
     activeRow->addWidget(m_activeElapsed);
     activeRow->addWidget(m_stopButton);
-    connect(m_stopButton, &QPushButton::clicked, this, [this] { m_today->appState().setActiveTask(std::nullopt); });
+    connect(m_stopButton, &QPushButton::clicked, this,
+            [this] { m_today->appState().intake().setActiveTask(std::nullopt); });
 
     // The four list panels: their bodies are filled by the list screens.
     m_doneBadge = new TavikBadge(u"0m"_s, Theme::success);

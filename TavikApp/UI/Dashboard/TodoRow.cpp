@@ -2,6 +2,7 @@
 
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikSymbolView.h"
@@ -66,7 +67,7 @@ void TodoRow::complete()
 {
     // The to-do row only completes; a completed task is reopened from the done row.
     if (m_isActive)
-        operations().state().setActiveTask(std::nullopt);
+        operations().state().intake().setActiveTask(std::nullopt);
     task()->setIsCompleted(true);
     task()->setCompletedAt(Clock::now());
     operations().saveTask(task());

@@ -2,6 +2,7 @@
 
 #include "AppWindows.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/UI/Components/TavikSymbols.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/Utils/AppNotifications.h"
@@ -67,10 +68,10 @@ void MenuBarController::bind()
 {
     // Deferred to a later turn of the event loop, so the values read are the
     // ones stored by the whole change; a controller gone by then gets nothing.
-    connect(&m_appState, &AppState::activeTaskIdChanged, this, &MenuBarController::activeTaskChanged,
-            Qt::QueuedConnection);
-    connect(&m_appState, &AppState::activeTaskStartedAtChanged, this, &MenuBarController::activeTaskChanged,
-            Qt::QueuedConnection);
+    connect(&m_appState.intake(), &EventIntakeController::activeTaskIdChanged, this,
+            &MenuBarController::activeTaskChanged, Qt::QueuedConnection);
+    connect(&m_appState.intake(), &EventIntakeController::activeTaskStartedAtChanged, this,
+            &MenuBarController::activeTaskChanged, Qt::QueuedConnection);
     QMetaObject::invokeMethod(this, &MenuBarController::activeTaskChanged, Qt::QueuedConnection);
 }
 
@@ -97,8 +98,8 @@ QString MenuBarController::toolTip() const
 
 void MenuBarController::refreshTitle()
 {
-    m_title = titleFor(m_appState.activeTaskId(), m_appState.activeTaskStartedAt(),
-                       m_appState.activeTaskPriorSecondsToday(), Clock::now());
+    m_title = titleFor(m_appState.intake().activeTaskId(), m_appState.intake().activeTaskStartedAt(),
+                       m_appState.intake().activeTaskPriorSecondsToday(), Clock::now());
     m_statusItem->setToolTip(toolTip());
 }
 
@@ -106,7 +107,7 @@ void MenuBarController::rebuildMenu()
 {
     auto* menu = new QMenu;
     menu->setToolTipsVisible(true);
-    if (const std::optional<QUuid> taskId = m_appState.activeTaskId()) {
+    if (const std::optional<QUuid> taskId = m_appState.intake().activeTaskId()) {
         QAction* stop = menu->addAction(u"Stop active task"_s, this, &MenuBarController::stopActiveTask);
         stop->setToolTip(UuidText::format(*taskId));
     } else {
@@ -130,7 +131,7 @@ void MenuBarController::rebuildMenu()
 void MenuBarController::stopActiveTask()
 {
     assertMainThread();
-    m_appState.setActiveTask(std::nullopt);
+    m_appState.intake().setActiveTask(std::nullopt);
 }
 
 void MenuBarController::openApp()
@@ -149,6 +150,6 @@ void MenuBarController::openIllustrations()
 void MenuBarController::reloadExtension()
 {
     assertMainThread();
-    m_appState.requestChromeExtensionReload();
+    m_appState.intake().requestChromeExtensionReload();
     qCDebug(lcMenuBar) << "extension reload requested";
 }

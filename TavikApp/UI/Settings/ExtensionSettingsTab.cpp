@@ -2,6 +2,7 @@
 
 #include "SettingsForm.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikIllustrationView.h"
 #include "TavikApp/UI/Components/TavikInsetSurface.h"
@@ -79,7 +80,8 @@ ExtensionSettingsTab::ExtensionSettingsTab(AppState* appState, QWidget* parent)
     setWidget(content);
     bind();
     if (m_appState)
-        connect(m_appState, &AppState::extensionReloadChanged, this, &ExtensionSettingsTab::bindReload);
+        connect(&m_appState->intake(), &EventIntakeController::extensionReloadChanged, this,
+                &ExtensionSettingsTab::bindReload);
     bindReload();
 }
 
@@ -199,7 +201,7 @@ QWidget* ExtensionSettingsTab::nativeMessagingSection()
     m_reload->setSystemImage(u"arrow.clockwise.circle.fill"_s);
     connect(m_reload, &QPushButton::clicked, this, [this] {
         if (m_appState)
-            m_appState->requestChromeExtensionReload();
+            m_appState->intake().requestChromeExtensionReload();
     });
     auto* actions = new QWidget;
     auto* actionsLayout = new QHBoxLayout(actions);
@@ -263,8 +265,8 @@ void ExtensionSettingsTab::bind()
 
 void ExtensionSettingsTab::bindReload()
 {
-    const auto at = m_appState ? m_appState->lastExtensionReloadAt() : std::nullopt;
-    const auto error = m_appState ? m_appState->extensionReloadError() : std::nullopt;
+    const auto at = m_appState ? m_appState->intake().lastExtensionReloadAt() : std::nullopt;
+    const auto error = m_appState ? m_appState->intake().extensionReloadError() : std::nullopt;
     m_lastReloadRow->setVisible(at.has_value());
     if (at)
         m_lastReloadText->setText(u"마지막 요청: "_s + reloadTimeText(*at));

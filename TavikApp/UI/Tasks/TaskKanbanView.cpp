@@ -8,6 +8,7 @@
 #include "TavikApp/Models/Store/RecordStore.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/UI/Components/RowChanges.h"
 #include "TavikApp/UI/Components/TavikSymbols.h"
 #include "TavikApp/UI/Components/TavikWallpaper.h"
@@ -43,7 +44,7 @@ TaskKanbanView::TaskKanbanView(TaskOperations& operations, TaskSelection& select
         for (TaskBoardColumn* c : std::as_const(m_columns))
             c->list()->viewport()->update();
     });
-    connect(&m_ops.state(), &AppState::activeTaskIdChanged, this, &TaskKanbanView::queueRederive);
+    connect(&m_ops.state().intake(), &EventIntakeController::activeTaskIdChanged, this, &TaskKanbanView::queueRederive);
     connect(m_drag, &TaskDrag::draggedTaskIdChanged, this, [this] {
         if (!m_drag->draggedTaskId()) {
             dragLeft();
@@ -136,7 +137,7 @@ void TaskKanbanView::queueRederive()
 void TaskKanbanView::rederive()
 {
     m_rederiveQueued = false;
-    m_snapshot = TaskSections::Snapshot::take(m_ops.state().activeTaskId());
+    m_snapshot = TaskSections::Snapshot::take(m_ops.state().intake().activeTaskId());
     TaskSections::Tasks all;
     all.reserve(m_tasks->rowCount());
     for (int row = 0; row < m_tasks->rowCount(); ++row)
@@ -183,7 +184,7 @@ TaskCardDelegate::Card TaskKanbanView::cardOf(const TaskModel& task) const
     TaskCardDelegate::Card card;
     card.title = task.title();
     card.completed = task.isCompleted();
-    const std::optional<QUuid> active = m_ops.state().activeTaskId();
+    const std::optional<QUuid> active = m_ops.state().intake().activeTaskId();
     card.active = active && *active == task.id();
     if (const auto due = task.dueDate())
         card.dateText = LocaleFormat::abbreviatedDate(*due);

@@ -7,6 +7,7 @@
 #include "TavikApp/Models/Store/RecordStore.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/EventIntakeController.h"
 
 using namespace Qt::StringLiterals;
 
@@ -47,7 +48,7 @@ TaskListModel::TaskListModel(TaskOperations& operations, QObject* parent)
     connect(tasks, &QAbstractItemModel::dataChanged, this, &TaskListModel::queueRederive);
     connect(tasks, &QAbstractItemModel::modelReset, this, &TaskListModel::queueRederive);
     connect(tasks, &QAbstractItemModel::layoutChanged, this, &TaskListModel::queueRederive);
-    connect(&m_ops.state(), &AppState::activeTaskIdChanged, this, &TaskListModel::queueRederive);
+    connect(&m_ops.state().intake(), &EventIntakeController::activeTaskIdChanged, this, &TaskListModel::queueRederive);
     connect(&context, &RecordContext::changed, this, [this](const StoreChange& change) {
         if (change.recordClass == &ActivitySessionModel::description())
             sessionsCommitted(change);
@@ -182,7 +183,7 @@ QString TaskListModel::keyOf(const Row& row)
 void TaskListModel::rederive()
 {
     m_queued = false;
-    m_snapshot = TaskSections::Snapshot::take(m_ops.state().activeTaskId());
+    m_snapshot = TaskSections::Snapshot::take(m_ops.state().intake().activeTaskId());
     TaskSections::Tasks all;
     all.reserve(m_tasks->rowCount());
     for (int i = 0; i < m_tasks->rowCount(); ++i)

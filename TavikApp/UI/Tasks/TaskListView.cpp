@@ -12,6 +12,7 @@
 #include "TavikApp/Services/ApiService.h"
 #include "TavikApp/State/AIAutomationController.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikDivider.h"
 #include "TavikApp/UI/Components/TavikHeroBanner.h"
@@ -354,10 +355,10 @@ void TaskListView::selectTask(const QUuid& id)
 
 void TaskListView::toggleActiveTask()
 {
-    if (m_state.activeTaskId())
-        m_state.setActiveTask(std::nullopt);
+    if (m_state.intake().activeTaskId())
+        m_state.intake().setActiveTask(std::nullopt);
     else if (const auto task = m_selection->task())
-        m_state.setActiveTask(task->id());
+        m_state.intake().setActiveTask(task->id());
 }
 
 void TaskListView::openQuickAdd()

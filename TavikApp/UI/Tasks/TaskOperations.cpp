@@ -8,6 +8,7 @@
 #include "TavikApp/Services/CloudDataSyncService.h"
 #include "TavikApp/Services/VQLog.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikAppCore/Support/Clock.h"
 
 #include "TavikApp/UI/Components/TavikSymbols.h"
@@ -90,11 +91,11 @@ bool TaskOperations::dropOnColumn(const QUuid& id, TaskColumn column)
         task->setIsCompleted(false);
         task->setCompletedAt(std::nullopt);
         task->setPlanningBucketRaw(u"scheduled"_s);
-        task->setDueDate(defaultWeekDueDate(TaskSections::Snapshot::take(m_state.activeTaskId())));
+        task->setDueDate(defaultWeekDueDate(TaskSections::Snapshot::take(m_state.intake().activeTaskId())));
         break;
     case TaskColumn::done:
-        if (m_state.activeTaskId() == task->id())
-            m_state.setActiveTask(std::nullopt);
+        if (m_state.intake().activeTaskId() == task->id())
+            m_state.intake().setActiveTask(std::nullopt);
         task->setIsCompleted(true);
         task->setCompletedAt(Clock::now());
         break;
@@ -112,18 +113,18 @@ QDateTime TaskOperations::defaultWeekDueDate(const TaskSections::Snapshot& snaps
 
 void TaskOperations::toggleTracking(const TaskModel& task)
 {
-    if (m_state.activeTaskId() == task.id())
-        m_state.setActiveTask(std::nullopt);
+    if (m_state.intake().activeTaskId() == task.id())
+        m_state.intake().setActiveTask(std::nullopt);
     else
-        m_state.setActiveTask(task.id());
+        m_state.intake().setActiveTask(task.id());
 }
 
 void TaskOperations::toggleCompletion(const std::shared_ptr<TaskModel>& task)
 {
     if (!task || task->isDeleted())
         return;
-    if (m_state.activeTaskId() == task->id() && !task->isCompleted())
-        m_state.setActiveTask(std::nullopt);
+    if (m_state.intake().activeTaskId() == task->id() && !task->isCompleted())
+        m_state.intake().setActiveTask(std::nullopt);
     const bool completed = !task->isCompleted();
     task->setIsCompleted(completed);
     task->setCompletedAt(completed ? std::optional<QDateTime>(Clock::now()) : std::nullopt);
@@ -137,8 +138,8 @@ void TaskOperations::deleteTask(const std::shared_ptr<TaskModel>& task, TaskSele
         return;
     }
     const QUuid id = task->id();
-    if (m_state.activeTaskId() == id)
-        m_state.setActiveTask(std::nullopt);
+    if (m_state.intake().activeTaskId() == id)
+        m_state.intake().setActiveTask(std::nullopt);
     if (selection && selection->isSelected(id))
         selection->clear();
     m_context.remove(task);
@@ -222,7 +223,7 @@ QMenu* taskMenu(TaskOperations& operations, const std::shared_ptr<TaskModel>& ta
         QAction* a = menu->addAction(TavikSymbols::icon(symbol, Theme::text), text, action);
         a->setProperty("symbol", symbol);
     };
-    const std::optional<QUuid> activeId = operations.state().activeTaskId();
+    const std::optional<QUuid> activeId = operations.state().intake().activeTaskId();
     const bool active = activeId && *activeId == task->id();
     const QPointer<TaskOperations> ops(&operations);
     add(u"열기"_s, u"arrow.up.right.square"_s, std::move(open));

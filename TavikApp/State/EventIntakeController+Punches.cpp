@@ -1,4 +1,5 @@
 // Work punches: clocking in and out of the work day, mirrored to the backend.
+#include "EventIntakeController.h"
 #include "AppState.h"
 #include "DailyReportController.h"
 
@@ -12,55 +13,58 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-std::shared_ptr<WorkPunchModel> AppState::openPunchToday()
+std::shared_ptr<WorkPunchModel> EventIntakeController::openPunchToday()
 {
-    if (!m_context)
+    RecordContext* context = m_state.recordContext();
+    if (!context)
         return nullptr;
     const QDateTime now = Clock::now();
     const QTimeZone zone = QTimeZone::systemTimeZone();
     const WorkDay::Window window = WorkDay::window();
-    return m_context->fetchFirst<WorkPunchModel>(Where::allOf({
+    return context->fetchFirst<WorkPunchModel>(Where::allOf({
         Where::ge(u"punchInAt"_s, WorkDay::start(now, window, zone)),
         Where::lt(u"punchInAt"_s, WorkDay::end(now, window, zone)),
         Where::isNull(u"punchOutAt"_s),
     }));
 }
 
-std::shared_ptr<WorkPunchModel> AppState::latestOpenPunch()
+std::shared_ptr<WorkPunchModel> EventIntakeController::latestOpenPunch()
 {
-    if (!m_context)
+    RecordContext* context = m_state.recordContext();
+    if (!context)
         return nullptr;
     // Not only today's: a punch left open when its work day ended would
     // otherwise never close, and its duration would grow without end.
-    return m_context->fetchFirst<WorkPunchModel>(
+    return context->fetchFirst<WorkPunchModel>(
         Where::allOf({Where::isNull(u"punchOutAt"_s), Where::le(u"punchInAt"_s, Clock::now())}),
         {{u"punchInAt"_s, false}});
 }
 
-void AppState::punchIn()
+void EventIntakeController::punchIn()
 {
-    if (!m_context || openPunchToday())
+    RecordContext* context = m_state.recordContext();
+    if (!context || openPunchToday())
         return;
     const auto punch = WorkPunchModel::make(Clock::now(), std::nullopt, std::nullopt);
-    m_context->insert(punch);
-    m_context->save(); // a failed save is ignored
+    context->insert(punch);
+    context->save(); // a failed save is ignored
     CloudDataSyncService::createPunchIn(*punch, backendClient());
     VQLog::write(u"punch-in @"_s + defaultDateText(punch->punchInAt()));
 }
 
-void AppState::punchOut()
+void EventIntakeController::punchOut()
 {
     const auto punch = latestOpenPunch();
     if (!punch)
         return;
     punch->setPunchOutAt(Clock::now());
-    m_context->save(); // a failed save is ignored
+    m_state.recordContext()->save(); // a failed save is ignored
     CloudDataSyncService::createPunchOut(*punch, backendClient());
     VQLog::write(u"punch-out duration="_s + QString::number(qint64(punch->duration() / 60))
                  + u"min — generating daily summary"_s);
     Scheduler::instance().singleShot(u"AppState.dailySummaryAfterPunchOut"_s, 0ms, this,
-                                     [self = QPointer<AppState>(this)] {
+                                     [self = QPointer<EventIntakeController>(this)] {
                                          if (self)
-                                             self->m_report->generateDailySummary();
+                                             self->m_state.report().generateDailySummary();
                                      });
 }

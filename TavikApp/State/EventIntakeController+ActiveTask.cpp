@@ -1,6 +1,7 @@
 // The active task: starting and stopping it, keeping it across launches in
 // the user defaults, the idle unlink, its focus sessions and its seconds of
 // the work day.
+#include "EventIntakeController.h"
 #include "AppState.h"
 
 #include "TavikApp/Models/ActivitySessionModel.h"
@@ -8,11 +9,13 @@
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Services/CloudDataSyncService.h"
 #include "TavikApp/Services/VQLog.h"
+#include "TavikApp/Utils/Scheduler.h"
 #include "TavikApp/Utils/UserDefaults.h"
 #include "TavikAppCore/Services/WorkDay.h"
 #include "TavikAppCore/Support/UuidText.h"
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -20,14 +23,10 @@ constexpr double latestStoredStartSeconds = 253'402'300'799; // 9999-12-31 23:59
 
 } // namespace
 
-QString AppState::defaultDateText(const QDateTime& moment)
+double EventIntakeController::secondsToday(const QUuid& taskId) const
 {
-    return moment.toUTC().toString(u"yyyy-MM-dd HH:mm:ss"_s) + u" +0000"_s;
-}
-
-double AppState::secondsToday(const QUuid& taskId) const
-{
-    if (!m_context)
+    RecordContext* context = m_state.recordContext();
+    if (!context)
         return 0;
     const QDateTime now = Clock::now();
     const QTimeZone zone = QTimeZone::systemTimeZone();
@@ -38,10 +37,10 @@ double AppState::secondsToday(const QUuid& taskId) const
         Where::lt(u"startTime"_s, WorkDay::end(now, window, zone)),
         Where::eq(u"isFiltered"_s, false),
     })};
-    return ActivitySessionModel::mergedSeconds(m_context->fetch<ActivitySessionModel>(today));
+    return ActivitySessionModel::mergedSeconds(context->fetch<ActivitySessionModel>(today));
 }
 
-void AppState::setActiveTask(const std::optional<QUuid>& taskId)
+void EventIntakeController::setActiveTask(const std::optional<QUuid>& taskId)
 {
     if (!taskId) {
         if (m_activeTaskId && m_activeTaskStartedAt) {
@@ -62,7 +61,7 @@ void AppState::setActiveTask(const std::optional<QUuid>& taskId)
                             QString::number(double(startedAt.toMSecsSinceEpoch()) / 1000, 'f', 3));
 }
 
-void AppState::publishActiveTask(const QUuid& taskId, const QDateTime& startedAt)
+void EventIntakeController::publishActiveTask(const QUuid& taskId, const QDateTime& startedAt)
 {
     m_activeTaskId = taskId;
     Q_EMIT activeTaskIdChanged();
@@ -72,7 +71,7 @@ void AppState::publishActiveTask(const QUuid& taskId, const QDateTime& startedAt
     Q_EMIT activeTaskPriorSecondsTodayChanged();
 }
 
-void AppState::clearActiveTask()
+void EventIntakeController::clearActiveTask()
 {
     m_activeTaskId.reset();
     Q_EMIT activeTaskIdChanged();
@@ -84,9 +83,11 @@ void AppState::clearActiveTask()
     UserDefaults::remove(activeTaskStartedAtKey);
 }
 
-std::shared_ptr<ActivitySessionModel> AppState::storeFocusSession(const QString& title, const QDateTime& end)
+std::shared_ptr<ActivitySessionModel> EventIntakeController::storeFocusSession(const QString& title,
+                                                                               const QDateTime& end)
 {
-    if (!m_activeTaskId || !m_activeTaskStartedAt || !m_context)
+    RecordContext* context = m_state.recordContext();
+    if (!m_activeTaskId || !m_activeTaskStartedAt || !context)
         return nullptr;
     const double elapsed = double(m_activeTaskStartedAt->msecsTo(end)) / 1000;
     if (elapsed < minFocusSessionSeconds)
@@ -94,12 +95,24 @@ std::shared_ptr<ActivitySessionModel> AppState::storeFocusSession(const QString&
     const auto record = ActivitySessionModel::make(
         ActivitySession::make(focusSessionAppName, std::nullopt, std::nullopt, title, *m_activeTaskStartedAt, end,
                               false, m_activeTaskId, ActivitySession::LinkSource::activeTask));
-    m_context->insert(record);
-    m_context->save(); // a failed save is ignored
+    context->insert(record);
+    context->save(); // a failed save is ignored
     return record;
 }
 
-void AppState::checkActiveTaskIdle()
+void EventIntakeController::installUnlinkTimer()
+{
+    m_unlinkTimer =
+        Scheduler::instance().repeating(u"AppState.unlinkTimer"_s, 60s, this, [this] { checkActiveTaskIdle(); });
+}
+
+void EventIntakeController::stopUnlinkTimer()
+{
+    if (m_unlinkTimer)
+        m_unlinkTimer->cancel();
+}
+
+void EventIntakeController::checkActiveTaskIdle()
 {
     const bool wasActive = m_activeTask.context().isActive();
     const QDateTime now = Clock::now();
@@ -115,9 +128,10 @@ void AppState::checkActiveTaskIdle()
     clearActiveTask();
 }
 
-void AppState::restoreActiveTaskIfNeeded()
+void EventIntakeController::restoreActiveTaskIfNeeded()
 {
-    if (!m_context)
+    RecordContext* context = m_state.recordContext();
+    if (!context)
         return;
     const std::optional<QString> idText = UserDefaults::string(activeTaskIdKey);
     if (!idText)
@@ -135,7 +149,7 @@ void AppState::restoreActiveTaskIfNeeded()
         return;
     }
     const QDateTime startedAt = QDateTime::fromMSecsSinceEpoch(qint64(startedSeconds * 1000), Qt::UTC);
-    const auto task = m_context->fetchFirst<TaskModel>(Where::eq(u"id"_s, *id));
+    const auto task = context->fetchFirst<TaskModel>(Where::eq(u"id"_s, *id));
     if (!task || task->isCompleted()) {
         UserDefaults::remove(activeTaskIdKey);
         UserDefaults::remove(activeTaskStartedAtKey);

@@ -1,6 +1,7 @@
 // The browser-event intake: one line of the socket or the journal becomes
 // the host's liveness, user input for the active task, activity sessions
 // (linked, split at the work-day boundary, stored and pushed) and captures.
+#include "EventIntakeController.h"
 #include "AppState.h"
 #include "CaptureController.h"
 
@@ -25,31 +26,93 @@ using namespace Qt::StringLiterals;
 // The lines each event makes: off unless asked for ("tavik.bridge.intake.debug=true").
 Q_LOGGING_CATEGORY(lcIntake, "tavik.bridge.intake", QtInfoMsg)
 
-void AppState::handleEventData(const QByteArray& line)
+void EventIntakeController::watchTasks(RecordContext& context)
+{
+    m_openTasks.reset();
+    connect(&context, &RecordContext::changed, this, [this](const StoreChange& change) {
+        if (change.recordClass == &TaskModel::description())
+            m_openTasks.reset();
+    });
+    connect(&context, &RecordContext::fieldChanged, this, [this](Record* record, int) {
+        if (&record->recordClass() == &TaskModel::description())
+            m_openTasks.reset();
+    });
+}
+
+void EventIntakeController::applySettings(const AppSettings& previous)
+{
+    m_tracker.update(m_state.settings());
+    if (previous.trackingEnabled && !m_state.settings().trackingEnabled)
+        m_tracker.flush(Clock::now());
+}
+
+void EventIntakeController::beginJournalDrain(const QString& journalPath)
+{
+    m_journal = std::make_unique<JournalDrainer>(journalPath);
+    if (m_journal->open())
+        scheduleIntake();
+    else
+        m_journal.reset();
+}
+
+void EventIntakeController::takeLinesFrom(SocketServer* socket)
+{
+    m_socket = socket;
+}
+
+bool EventIntakeController::takeRemainingLines()
+{
+    IntakeTally tally;
+    bool journalEnded = false;
+    QByteArray line;
+    bool fromJournal = false;
+    for (NextLine next; (next = takeEventLine(&line, &fromJournal)) != NextLine::none;) {
+        if (next == NextLine::journalEnded)
+            journalEnded = true; // the next file waits for the next start
+        else
+            intakeLine(line, fromJournal, tally);
+    }
+    logIntake(tally);
+    if (const std::optional<ActivitySession> open = m_tracker.flush(Clock::now()))
+        persistSession(open.value());
+    return journalEnded;
+}
+
+void EventIntakeController::releaseJournalAtStop(bool saved, bool journalEnded)
+{
+    if (saved && m_journal) {
+        if (journalEnded)
+            m_journal->finishFile(std::nullopt, false);
+        m_journal->release(std::nullopt);
+    }
+    m_journal.reset();
+}
+
+void EventIntakeController::handleEventData(const QByteArray& line)
 {
     IntakeTally tally;
     intakeLine(line, false, tally);
-    if (tally.sessions > 0 && m_context)
-        m_context->save(); // a failed save is ignored; the records stay pending
+    if (tally.sessions > 0 && recordContext())
+        recordContext()->save(); // a failed save is ignored; the records stay pending
 }
 
-void AppState::receiveEventLine(QByteArray line, bool fromJournal)
+void EventIntakeController::receiveEventLine(QByteArray line, bool fromJournal)
 {
     m_intakeQueue.emplace_back(std::move(line), fromJournal);
     scheduleIntake();
 }
 
-qsizetype AppState::queuedEventLines() const
+qsizetype EventIntakeController::queuedEventLines() const
 {
     return qsizetype(m_intakeQueue.size()) + (m_socket ? m_socket->queuedLines() : 0);
 }
 
-bool AppState::isDrainingJournal() const
+bool EventIntakeController::isDrainingJournal() const
 {
     return m_journal && m_journal->isReading();
 }
 
-void AppState::scheduleIntake()
+void EventIntakeController::scheduleIntake()
 {
     // A timer of no delay, not a queued call: glib's dispatcher runs a
     // posted call before timers that fell due meanwhile, so two slices would
@@ -58,13 +121,13 @@ void AppState::scheduleIntake()
         m_intakeTimer = new QTimer(this);
         m_intakeTimer->setSingleShot(true);
         m_intakeTimer->setInterval(0);
-        connect(m_intakeTimer, &QTimer::timeout, this, &AppState::processQueuedEventLines);
+        connect(m_intakeTimer, &QTimer::timeout, this, &EventIntakeController::processQueuedEventLines);
     }
     if (!m_intakeTimer->isActive())
         m_intakeTimer->start();
 }
 
-AppState::NextLine AppState::takeEventLine(QByteArray* line, bool* fromJournal)
+EventIntakeController::NextLine EventIntakeController::takeEventLine(QByteArray* line, bool* fromJournal)
 {
     // Journal events happened before any that reach the socket now.
     if (m_journal && m_journal->isReading()) {
@@ -81,7 +144,7 @@ AppState::NextLine AppState::takeEventLine(QByteArray* line, bool* fromJournal)
     return m_socket && m_socket->takeLine(line) ? NextLine::line : NextLine::none;
 }
 
-void AppState::processQueuedEventLines()
+void EventIntakeController::processQueuedEventLines()
 {
     QElapsedTimer slice;
     slice.start();
@@ -106,7 +169,7 @@ void AppState::processQueuedEventLines()
     const qint64 saveStarted = slice.nsecsElapsed();
     if (journalEnded)
         finishJournalFile();
-    else if (tally.sessions == 0 || (m_context && m_context->save()))
+    else if (tally.sessions == 0 || (recordContext() && recordContext()->save()))
         releaseJournal(); // a failed save is ignored; the records stay pending
     if (tally.sessions > 0) {
         const double perSession = double(slice.nsecsElapsed() - saveStarted) / 1e6 / double(tally.sessions);
@@ -117,16 +180,16 @@ void AppState::processQueuedEventLines()
         scheduleIntake();
 }
 
-std::optional<QDateTime> AppState::openPageStart() const
+std::optional<QDateTime> EventIntakeController::openPageStart() const
 {
     return m_tracker.current() ? std::optional(m_tracker.current()->startedAt) : std::nullopt;
 }
 
-void AppState::finishJournalFile()
+void EventIntakeController::finishJournalFile()
 {
     // Its lines leave the file only once what they made is committed;
     // otherwise the next start drains it again.
-    if (!m_captures->saveNow()) {
+    if (!m_state.captures().saveNow()) {
         m_journal.reset();
         return;
     }
@@ -138,7 +201,7 @@ void AppState::finishJournalFile()
         m_journal.reset();
 }
 
-void AppState::releaseJournal()
+void EventIntakeController::releaseJournal()
 {
     if (!m_journal)
         return;
@@ -147,14 +210,14 @@ void AppState::releaseJournal()
         m_journal.reset();
 }
 
-void AppState::logIntake(const IntakeTally& tally)
+void EventIntakeController::logIntake(const IntakeTally& tally)
 {
     if (tally.lines > 0)
         VQLog::write(u"browser events taken lines="_s + QString::number(tally.lines) + u" events="_s
                      + QString::number(tally.events) + u" sessions="_s + QString::number(tally.sessions));
 }
 
-void AppState::intakeLine(const QByteArray& line, bool fromJournal, IntakeTally& tally)
+void EventIntakeController::intakeLine(const QByteArray& line, bool fromJournal, IntakeTally& tally)
 {
     ++tally.lines;
     if (line.size() > SecurityPolicy::maxIPCMessageBytes) {
@@ -179,7 +242,7 @@ void AppState::intakeLine(const QByteArray& line, bool fromJournal, IntakeTally&
         Q_EMIT hostConnectedChanged();
     }
 
-    if (m_settings.trackingEnabled) {
+    if (m_state.settings().trackingEnabled) {
         if (!fromJournal && shouldRegisterUserInput(event->type))
             m_activeTask.registerUserInput(event->timestamp);
         const QList<ActivitySession> closed = m_tracker.handle(*event);
@@ -187,11 +250,11 @@ void AppState::intakeLine(const QByteArray& line, bool fromJournal, IntakeTally&
         for (const ActivitySession& session : closed)
             tally.sessions += handleEmittedSession(session, fromJournal) ? 1 : 0;
     }
-    if (m_settings.trackingEnabled)
+    if (m_state.settings().trackingEnabled)
         capturePayload(*event);
 }
 
-bool AppState::shouldRegisterUserInput(BrowserEventType type)
+bool EventIntakeController::shouldRegisterUserInput(BrowserEventType type)
 {
     switch (type) {
     case BrowserEventType::tabActivated:
@@ -202,7 +265,7 @@ bool AppState::shouldRegisterUserInput(BrowserEventType type)
     }
 }
 
-bool AppState::handleEmittedSession(const ActivitySession& session, bool fromJournal)
+bool EventIntakeController::handleEmittedSession(const ActivitySession& session, bool fromJournal)
 {
     // A journal file drained again after a drain cut short: the tracker
     // makes the same sessions again, and those stored then stay as they are.
@@ -226,7 +289,7 @@ bool AppState::handleEmittedSession(const ActivitySession& session, bool fromJou
         : TaskLinker::Result{session, std::nullopt};
 
     qCDebug(lcIntake).noquote() << u"  persist session domain="_s + result.linked.domain.value_or(u"-"_s) + u" dur="_s
-            + QString::number(qint64(result.linked.duration)) + u"s ctx="_s + (m_context ? u"OK"_s : u"NIL"_s);
+            + QString::number(qint64(result.linked.duration)) + u"s ctx="_s + (recordContext() ? u"OK"_s : u"NIL"_s);
     const bool stored = persistSession(result.linked);
     if (result.suggestion) {
         // Nothing takes them up yet: the newest are kept, so months of
@@ -240,72 +303,75 @@ bool AppState::handleEmittedSession(const ActivitySession& session, bool fromJou
     return stored;
 }
 
-bool AppState::storedAlready(const ActivitySession& session)
+bool EventIntakeController::storedAlready(const ActivitySession& session)
 {
-    if (!m_context)
+    RecordContext* context = recordContext();
+    if (!context)
         return false;
     const Predicate same = Where::allOf({
         Where::eq(u"startTime"_s, session.startTime),
         Where::eq(u"appName"_s, session.appName),
         Where::eq(u"url"_s, session.url ? QVariant(*session.url) : QVariant()),
     });
-    return m_context->fetchCount(ActivitySessionModel::description(), same) > 0;
+    return context->fetchCount(ActivitySessionModel::description(), same) > 0;
 }
 
-const QList<VQTask>& AppState::loadIncompleteTasks()
+const QList<VQTask>& EventIntakeController::loadIncompleteTasks()
 {
     static const QList<VQTask> none;
-    if (!m_context)
+    RecordContext* context = recordContext();
+    if (!context)
         return none;
     if (!m_openTasks) {
         // A failed fetch gives no candidates.
         QList<VQTask> tasks;
-        for (const auto& task : m_context->fetch<TaskModel>(FetchDescriptor{Where::eq(u"isCompleted"_s, false)}))
+        for (const auto& task : context->fetch<TaskModel>(FetchDescriptor{Where::eq(u"isCompleted"_s, false)}))
             tasks.append(task->toCore());
         m_openTasks = std::move(tasks);
     }
     return *m_openTasks;
 }
 
-bool AppState::persistSession(const ActivitySession& session)
+bool EventIntakeController::persistSession(const ActivitySession& session)
 {
-    if (!m_context)
+    RecordContext* context = recordContext();
+    if (!context)
         return false;
     const QList<ActivitySession> parts = SessionSplitter::splitAcrossMidnight(session);
     for (const ActivitySession& part : parts) {
         const std::shared_ptr<ActivitySessionModel> record = ActivitySessionModel::make(part);
-        m_context->insert(record);
+        context->insert(record);
         CloudDataSyncService::createActivitySession(*record, backendClient());
     }
     return !parts.isEmpty();
 }
 
-void AppState::capturePayload(const BrowserEvent& event)
+void EventIntakeController::capturePayload(const BrowserEvent& event)
 {
     switch (event.type) {
     case BrowserEventType::chatMessage:
-        if (event.chat && m_settings.chatCollectionEnabled)
-            m_captures->persistChatMessage(*event.chat, event.timestamp);
+        if (event.chat && m_state.settings().chatCollectionEnabled)
+            m_state.captures().persistChatMessage(*event.chat, event.timestamp);
         break;
     case BrowserEventType::jiraIssue:
         if (event.jira)
-            m_captures->persistJiraIssue(*event.jira, event.timestamp);
+            m_state.captures().persistJiraIssue(*event.jira, event.timestamp);
         break;
     case BrowserEventType::jiraComment:
         if (event.jiraComment)
-            m_captures->persistJiraComment(*event.jiraComment, event.timestamp);
+            m_state.captures().persistJiraComment(*event.jiraComment, event.timestamp);
         break;
     case BrowserEventType::emailMessage:
         if (event.email)
-            m_captures->persistEmailMessage(*event.email, event.timestamp);
+            m_state.captures().persistEmailMessage(*event.email, event.timestamp);
         break;
     case BrowserEventType::webCalendarEvent:
         if (event.webCalendar)
-            m_captures->persistWebCalendarEvent(*event.webCalendar);
+            m_state.captures().persistWebCalendarEvent(*event.webCalendar);
         break;
     case BrowserEventType::gwsDocActivity:
         if (event.gwsDoc)
-            m_captures->persistGWSDoc(*event.gwsDoc);
+            m_state.captures().persistGWSDoc(*event.gwsDoc);
         break;
     default: break;
     }

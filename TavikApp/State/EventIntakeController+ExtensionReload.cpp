@@ -1,6 +1,10 @@
-#include "AppState.h"
+// The extension's reload command: the host command file and the install's sentinel.
+#include "EventIntakeController.h"
 
 #include "TavikApp/Services/VQLog.h"
+#include "TavikApp/Utils/Scheduler.h"
+#include "TavikApp/Utils/SupportFolder.h"
+#include "TavikAppCore/Support/Clock.h"
 #include "TavikAppCore/Support/IsoDate.h"
 #include "TavikAppCore/Support/Json.h"
 
@@ -10,11 +14,22 @@
 #include <QSaveFile>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
-const QString AppState::extensionReloadFailedMessage =
+const QString EventIntakeController::extensionReloadFailedMessage =
     u"확장 프로그램 새로고침을 요청하지 못했습니다. 잠시 후 다시 시도해 주세요."_s;
 
-void AppState::requestChromeExtensionReload()
+QString EventIntakeController::commandPath()
+{
+    return SupportFolder::filePath(commandFileName);
+}
+
+QString EventIntakeController::pendingExtensionReloadPath()
+{
+    return SupportFolder::filePath(pendingExtensionReloadFileName);
+}
+
+void EventIntakeController::requestChromeExtensionReload()
 {
     const QDateTime now = Clock::now();
     const QString path = commandPath();
@@ -45,7 +60,13 @@ void AppState::requestChromeExtensionReload()
     VQLog::write(u"requestChromeExtensionReload failed: "_s + file.errorString());
 }
 
-void AppState::consumePendingExtensionReload()
+void EventIntakeController::scheduleExtensionReloadSentinel()
+{
+    Scheduler::instance().singleShot(u"AppState.extensionReloadSentinel"_s, 5s, this,
+                                     [this] { consumePendingExtensionReload(); });
+}
+
+void EventIntakeController::consumePendingExtensionReload()
 {
     const QString sentinel = pendingExtensionReloadPath();
     if (!QFile::exists(sentinel))
