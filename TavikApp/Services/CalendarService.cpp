@@ -2,6 +2,7 @@
 
 #include "EdsCalendarStore.h"
 #include "VQLog.h"
+#include "TavikApp/Models/HiddenMeetingModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/WebCalendarEventModel.h"
 #include "TavikAppCore/Services/WorkDay.h"
@@ -174,6 +175,18 @@ QCoro::Task<QList<CalendarInfo>> CalendarService::targetCalendars()
     std::copy_if(all.begin(), all.end(), std::back_inserter(kept), &CalendarService::shouldImportCalendar);
     VQLog::write(u"calendar importable="_s + QString::number(kept.size()));
     co_return kept;
+}
+
+QList<Meeting> CalendarService::withoutHidden(const QList<Meeting>& meetings, RecordContext& context)
+{
+    QSet<QString> hidden;
+    for (const auto& mark : context.fetch<HiddenMeetingModel>())
+        hidden.insert(mark->meetingId());
+    QList<Meeting> kept;
+    for (const Meeting& m : meetings)
+        if (!hidden.contains(m.id))
+            kept.append(m);
+    return kept;
 }
 
 QCoro::Task<QList<Meeting>> CalendarService::todaysEvents(RecordContext* context)

@@ -36,6 +36,9 @@ public:
 
     // The current work day's meetings; all-day events without a title are left out.
     QCoro::Task<QList<Meeting>> todaysEvents(RecordContext* context);
+    // `meetings` without those the user hid or deleted (the marks in `context`
+    // now: read after the calendar answered, marks written meanwhile apply).
+    static QList<Meeting> withoutHidden(const QList<Meeting>& meetings, RecordContext& context);
     // Meetings overlapping [from, to).
     QCoro::Task<QList<Meeting>> events(QDateTime from, QDateTime to, RecordContext* context);
     // The current work week's meetings from the desktop's calendars alone.

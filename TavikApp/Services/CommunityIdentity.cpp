@@ -75,6 +75,12 @@ std::optional<QString> CommunityIdentity::myNickname()
     return UserDefaults::string(nicknameKey);
 }
 
+bool CommunityIdentity::hasUsableProfile()
+{
+    const std::optional<QUuid> id = myProfileId();
+    return id && !id->isNull() && isUsableNickname(myNickname().value_or(QString()));
+}
+
 QString CommunityIdentity::resolveEmail()
 {
     if (isLocalMode())

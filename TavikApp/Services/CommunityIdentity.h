@@ -27,6 +27,11 @@ public:
     // The stored community profile; an identifier that is no UUID text reads as absent.
     static std::optional<QUuid> myProfileId();
     static std::optional<QString> myNickname();
+    // A nickname the community takes: not blank.
+    static bool isUsableNickname(const QString& nickname) { return !nickname.trimmed().isEmpty(); }
+    // A stored profile identifier and a usable nickname: the community needs
+    // no profile request first.
+    static bool hasUsableProfile();
 
     // The address to present to the backend; never empty.
     static QString resolveEmail();

@@ -15,7 +15,7 @@
 #include "TavikApp/UI/Dashboard/DoneRow.h"
 #include "TavikApp/UI/Dashboard/TodayDonePanel.h"
 #include "TavikApp/UI/Dashboard/TodayPageRow.h"
-#include "TavikApp/UI/Report/ReportView.h"
+#include "TavikApp/UI/Components/TavikSpinner.h"
 #include "TavikApp/Utils/OutsideText.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 

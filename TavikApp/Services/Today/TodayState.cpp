@@ -250,15 +250,7 @@ QCoro::Task<void> TodayState::refreshMeetings()
     QList<Meeting> found = co_await reader->todaysEvents(&m_context);
     if (!self || generation != m_meetingsGeneration)
         co_return;
-    // Marks written while the reader was busy apply to this answer too.
-    QSet<QString> hidden;
-    for (const auto& mark : m_context.fetch<HiddenMeetingModel>())
-        hidden.insert(mark->meetingId());
-    QList<Meeting> kept;
-    for (const Meeting& m : found)
-        if (!hidden.contains(m.id))
-            kept.append(m);
-    m_meetings = kept;
+    m_meetings = CalendarService::withoutHidden(found, m_context);
     Q_EMIT meetingsChanged();
 }
 

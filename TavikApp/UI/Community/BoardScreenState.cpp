@@ -34,13 +34,10 @@ QString BoardScreenState::dateText(const QDateTime& date)
 
 QCoro::Task<bool> BoardScreenState::ensureBoardProfile(bool showAlert)
 {
-    const std::optional<QUuid> storedId = CommunityIdentity::myProfileId();
-    if (storedId && !storedId->isNull()) {
-        if (CommunityIdentity::myNickname().value_or(QString()).trimmed().size() > 0) {
-            m_nicknameRequired = false;
-            emit changed();
-            co_return true;
-        }
+    if (CommunityIdentity::hasUsableProfile()) {
+        m_nicknameRequired = false;
+        emit changed();
+        co_return true;
     }
     const QPointer<BoardScreenState> self(this);
     ApiService& api = m_api;
@@ -62,7 +59,7 @@ QCoro::Task<bool> BoardScreenState::ensureBoardProfile(bool showAlert)
         co_return false;
     }
     CommunityIdentity::setProfile(profile->id, profile->nickname, profile->email);
-    if (profile->nickname.trimmed().isEmpty()) {
+    if (!CommunityIdentity::isUsableNickname(profile->nickname)) {
         m_nicknameRequired = true;
         setError(nicknameMissingMessage);
         if (showAlert)

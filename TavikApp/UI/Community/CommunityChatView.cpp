@@ -326,8 +326,7 @@ QCoro::Task<void> CommunityChatView::catchUp()
 
 QCoro::Task<bool> CommunityChatView::ensureChatProfile(bool showAlert)
 {
-    const std::optional<QUuid> storedId = CommunityIdentity::myProfileId();
-    if (storedId && !storedId->isNull() && !CommunityIdentity::myNickname().value_or(QString()).trimmed().isEmpty()) {
+    if (CommunityIdentity::hasUsableProfile()) {
         m_nicknameRequired = false;
         refresh();
         co_return true;
@@ -349,7 +348,7 @@ QCoro::Task<bool> CommunityChatView::ensureChatProfile(bool showAlert)
     }
     CommunityIdentity::setProfile(profile->id, profile->nickname, profile->email);
     m_model->setIdentity(ChatLayout::Identity::read());
-    if (profile->nickname.trimmed().isEmpty()) {
+    if (!CommunityIdentity::isUsableNickname(profile->nickname)) {
         m_nicknameRequired = true;
         setError(nicknameMissing);
         if (showAlert)

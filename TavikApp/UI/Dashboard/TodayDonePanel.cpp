@@ -16,7 +16,7 @@
 #include "TavikApp/UI/Dashboard/TodayGroupGestures.h"
 #include "TavikApp/UI/Dashboard/TodayPageRow.h"
 #include "TavikApp/UI/Tasks/TaskOperations.h"
-#include "TavikApp/UI/Report/ReportView.h"
+#include "TavikApp/UI/Components/TavikSpinner.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 
 #include <QHBoxLayout>

@@ -11,7 +11,7 @@
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Dashboard/TodayGroupGestures.h"
 #include "TavikApp/UI/Dashboard/TodoGroupRow.h"
-#include "TavikApp/UI/Report/ReportView.h"
+#include "TavikApp/UI/Components/TavikSpinner.h"
 #include "TavikApp/UI/Tasks/TaskOperations.h"
 
 #include <QHBoxLayout>

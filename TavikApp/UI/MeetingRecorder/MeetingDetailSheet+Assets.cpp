@@ -16,7 +16,7 @@
 #include "TavikApp/UI/Components/TavikSymbolView.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Manual/ManualRows.h"
-#include "TavikApp/UI/Report/ReportView.h"
+#include "TavikApp/UI/Components/TavikSpinner.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -9,7 +9,7 @@
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Components/ThemeController.h"
-#include "TavikApp/UI/Report/ReportView.h"
+#include "TavikApp/UI/Components/TavikSpinner.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
