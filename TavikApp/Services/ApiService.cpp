@@ -3,7 +3,6 @@
 #include "ApiJson.h"
 #include "AppLogService.h"
 #include "CommunityIdentity.h"
-#include "SecurityPolicy.h"
 #include "ZadeAuthSession.h"
 
 #include <QCoreApplication>
@@ -18,22 +17,6 @@ namespace {
 
 // The longest silence of a transfer.
 constexpr int requestTimeoutMs = 60'000;
-
-std::optional<QString> environmentValue(const char* name)
-{
-    if (!qEnvironmentVariableIsSet(name))
-        return std::nullopt;
-    return qEnvironmentVariable(name);
-}
-
-QStringView withoutEndSlashes(QStringView text)
-{
-    while (text.startsWith(u'/'))
-        text = text.sliced(1);
-    while (text.endsWith(u'/'))
-        text.chop(1);
-    return text;
-}
 
 // The short standard text of a status, for the log record.
 QString statusText(int code)
@@ -79,25 +62,6 @@ std::optional<QString> utf8Text(const QByteArray& body)
 
 } // namespace
 
-ApiService::TokenSource ApiService::TokenSource::fromEnvironment(const QProcessEnvironment& environment)
-{
-    TokenSource source{.apiKey = environment.value(u"TAVIK_APP_API_KEY"_s)};
-    for (const QString& name :
-         {u"TAVIK_APP_GOOGLE_ID_TOKEN"_s, u"TAVIK_APP_SUPABASE_ACCESS_TOKEN"_s, u"TAVIK_APP_ACCESS_TOKEN"_s}) {
-        if (environment.contains(name)) {
-            source.environmentToken = environment.value(name);
-            break;
-        }
-    }
-    return source;
-}
-
-const ApiService::TokenSource& ApiService::TokenSource::process()
-{
-    static const TokenSource source = fromEnvironment(QProcessEnvironment::systemEnvironment());
-    return source;
-}
-
 ApiService::ApiService(QNetworkAccessManager* network, QUrl baseURL, TokenSource tokens, QObject* parent)
     : QObject(parent)
     , m_network(network)
@@ -115,7 +79,8 @@ ApiService& ApiService::shared()
         // The sign-in session's token, refreshed when it is about to expire;
         // the environment's token stands in when the session holds none.
         tokens.sessionToken = [] { return ZadeAuthSession::shared().ensureFreshToken(); };
-        auto* service = new ApiService(network, defaultBaseURL(), std::move(tokens), QCoreApplication::instance());
+        auto* service =
+            new ApiService(network, BackendEndpoint::defaultBaseURL(), std::move(tokens), QCoreApplication::instance());
         network->setParent(service);
         return service;
     }();
@@ -131,67 +96,9 @@ QUrl ApiService::origin() const
     return url.isValid() ? url : m_baseURL;
 }
 
-QUrl ApiService::builtInBaseURL()
-{
-    return QUrl(u"https://api.tavik-app.com/api"_s);
-}
-
-QUrl ApiService::defaultBaseURL()
-{
-    static const QUrl url = resolveBaseURL(environmentValue("TAVIK_APP_API_BASE_URL"));
-    return url;
-}
-
-QUrl ApiService::resolveBaseURL(const std::optional<QString>& variable)
-{
-    if (variable) {
-        const QUrl url(*variable, QUrl::StrictMode);
-        if (url.isValid() && SecurityPolicy::isAllowedAPIBaseURL(url) && !url.hasQuery())
-            return url;
-    }
-    return builtInBaseURL();
-}
-
-std::optional<QUrl> ApiService::requestURL(const QUrl& baseURL, const QString& path)
-{
-    if (!SecurityPolicy::isSafeRelativeAPIPath(path))
-        return std::nullopt;
-    const QString base = baseURL.toString(QUrl::FullyEncoded);
-    QString text = withoutEndSlashes(base).toString();
-    text += u'/';
-    text += withoutEndSlashes(path);
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || !SecurityPolicy::isAllowedAPIBaseURL(url))
-        return std::nullopt;
-    return url;
-}
-
-QString ApiService::bearerToken(const QString& sessionToken, const QString& environmentToken)
-{
-    return sessionToken.trimmed().isEmpty() ? environmentToken : sessionToken;
-}
-
-void ApiService::setIdentityHeaders(QNetworkRequest& request, const QString& email, const QString& apiKey,
-                                    const QString& bearerToken)
-{
-    request.setRawHeader("X-User-Email",
-                         SecurityPolicy::sanitizedHTTPHeaderValue(email, CommunityIdentity::fallbackEmail).toUtf8());
-    if (const QString key = SecurityPolicy::sanitizedHTTPHeaderValue(apiKey); !key.isEmpty())
-        request.setRawHeader("X-Api-Key", key.toUtf8());
-    if (const QString token = SecurityPolicy::sanitizedHTTPHeaderValue(bearerToken); !token.isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-}
-
-void ApiService::setIdentityHeaders(QNetworkRequest& request, const QString& sessionToken)
-{
-    const TokenSource& tokens = TokenSource::process();
-    setIdentityHeaders(request, CommunityIdentity::resolveEmail(), tokens.apiKey,
-                       bearerToken(sessionToken, tokens.environmentToken));
-}
-
 QCoro::Task<QNetworkRequest> ApiService::makeRequest(QString path)
 {
-    const auto url = requestURL(m_baseURL, path);
+    const auto url = BackendEndpoint::requestURL(m_baseURL, path);
     if (!url)
         throw Api::ApiError::invalidURL(path);
     QNetworkRequest request(*url);
@@ -199,7 +106,8 @@ QCoro::Task<QNetworkRequest> ApiService::makeRequest(QString path)
     QString sessionToken;
     if (m_tokens.sessionToken)
         sessionToken = co_await m_tokens.sessionToken();
-    setIdentityHeaders(request, email, m_tokens.apiKey, bearerToken(sessionToken, m_tokens.environmentToken));
+    BackendEndpoint::setIdentityHeaders(request, email, m_tokens.apiKey,
+                                        BackendEndpoint::bearerToken(sessionToken, m_tokens.environmentToken));
     co_return request;
 }
 

@@ -6,6 +6,7 @@
 #include "ApiSettingsRecord.h"
 #include "ApiTaskRecords.h"
 #include "ApiWorkRecords.h"
+#include "BackendEndpoint.h"
 #include "TavikApp/Utils/HttpExchange.h"
 
 #include <QByteArray>
@@ -36,29 +37,13 @@ class ApiService : public QObject
     Q_OBJECT
 
 public:
-    // Where a request's key and bearer token come from. The key and the
-    // environment's token are fixed; `sessionToken` gives the sign-in
-    // session's current token (empty when there is none) and may wait for a
-    // refresh. A blank session token gives way to the environment's.
-    struct TokenSource
-    {
-        QString apiKey;
-        QString environmentToken;
-        std::function<QCoro::Task<QString>()> sessionToken;
-
-        // "TAVIK_APP_API_KEY" untrimmed; the first of "TAVIK_APP_GOOGLE_ID_TOKEN",
-        // "TAVIK_APP_SUPABASE_ACCESS_TOKEN" and "TAVIK_APP_ACCESS_TOKEN" that is
-        // set, even when set to empty. No session.
-        static TokenSource fromEnvironment(const QProcessEnvironment& environment);
-        // The same from the process's environment, read once.
-        static const TokenSource& process();
-    };
+    using TokenSource = BackendEndpoint::TokenSource;
 
     // Stores the base URL unchanged, unchecked. `network` must outlive the
     // client, and the client every call it has started.
     ApiService(QNetworkAccessManager* network, QUrl baseURL, TokenSource tokens, QObject* parent = nullptr);
 
-    // The client of the process: defaultBaseURL(), the process's tokens and
+    // The client of the process: BackendEndpoint::process() and
     // the sign-in session (ZadeAuthSession::shared()); made on first use, on
     // the main thread, owned by the application object.
     static ApiService& shared();
@@ -66,36 +51,6 @@ public:
     const QUrl& baseURL() const { return m_baseURL; }
     // Scheme, host and port of the base URL, no path and no trailing slash.
     QUrl origin() const;
-
-    // The built-in base URL, used when "TAVIK_APP_API_BASE_URL" is unset or refused.
-    static QUrl builtInBaseURL();
-    // "TAVIK_APP_API_BASE_URL" when resolveBaseURL accepts it; read once per process.
-    static QUrl defaultBaseURL();
-    static QString defaultApiKey() { return TokenSource::process().apiKey; }
-    static QString defaultAccessToken() { return TokenSource::process().environmentToken; }
-
-    // The base URL chosen for a variable value (absent: not set): the value
-    // when it parses, passes SecurityPolicy::isAllowedAPIBaseURL and has no
-    // query (the join would put every path into it); else the built-in one.
-    static QUrl resolveBaseURL(const std::optional<QString>& variable);
-
-    // The URL of a request: the base URL's text and the path, each without
-    // slashes at its ends, joined by one slash. Absent when the path fails
-    // SecurityPolicy::isSafeRelativeAPIPath or the result does not parse or
-    // fails SecurityPolicy::isAllowedAPIBaseURL (a "#" in the path, say).
-    static std::optional<QUrl> requestURL(const QUrl& baseURL, const QString& path);
-
-    // "Authorization"'s token: the session's unchanged, or the environment's
-    // when the session's is blank.
-    static QString bearerToken(const QString& sessionToken, const QString& environmentToken);
-
-    // Sets "X-User-Email" (sanitised, the fallback address when unusable),
-    // then "X-Api-Key" and "Authorization" where their sanitised values are
-    // not empty. Request headers are never logged.
-    static void setIdentityHeaders(QNetworkRequest& request, const QString& email, const QString& apiKey,
-                                   const QString& bearerToken);
-    // The same for the user at hand and the process's tokens (the log upload).
-    static void setIdentityHeaders(QNetworkRequest& request, const QString& sessionToken = {});
 
     // The backend operations. Identifiers enter paths as upper-case UUID text.
     virtual QCoro::Task<Api::UserResponse> googleLogin(QString email, QString googleId, QString displayName,

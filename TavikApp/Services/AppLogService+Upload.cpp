@@ -3,7 +3,7 @@
 // immediate send of the crash capture. Records are made in AppLogService.cpp.
 #include "AppLogService.h"
 
-#include "ApiService.h"
+#include "BackendEndpoint.h"
 #include "AppLogQueue.h"
 #include "ZadeAuthSession.h"
 #include "TavikApp/Utils/BlockingHttpPost.h"
@@ -33,11 +33,12 @@ constexpr int requestTimeoutMs = 60'000;
 QNetworkRequest uploadRequest(const QString& token)
 {
     // The chosen base URL always takes this fixed path.
-    const QUrl url = ApiService::requestURL(ApiService::defaultBaseURL(), u"app-logs"_s).value_or(QUrl());
+    const BackendEndpoint endpoint = BackendEndpoint::process();
+    const QUrl url = endpoint.url(u"app-logs"_s).value_or(QUrl());
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
     // The environment's token stands in when there is none.
-    ApiService::setIdentityHeaders(request, token);
+    endpoint.setIdentityHeaders(request, token);
     return request;
 }
 

@@ -164,8 +164,8 @@ QCoro::Task<QNetworkRequest> identifiedRequest(QUrl url, QString email, ApiServi
     if (tokens.sessionToken)
         sessionToken = co_await tokens.sessionToken();
     QNetworkRequest request(url);
-    ApiService::setIdentityHeaders(request, email, tokens.apiKey,
-                                   ApiService::bearerToken(sessionToken, tokens.environmentToken));
+    BackendEndpoint::setIdentityHeaders(request, email, tokens.apiKey,
+                                        BackendEndpoint::bearerToken(sessionToken, tokens.environmentToken));
     co_return request;
 }
 
