@@ -9,7 +9,7 @@
 #include "TavikApp/UI/Community/CommunityChatView.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
-#include "TavikApp/UI/Components/UserFacingError.h"
+#include "TavikApp/Utils/UserFacingError.h"
 #include "TavikApp/Utils/AppNotifications.h"
 #include "TavikApp/Utils/UserDefaults.h"
 

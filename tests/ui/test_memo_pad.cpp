@@ -13,7 +13,7 @@
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/Theme.h"
-#include "TavikApp/UI/Components/UserFacingError.h"
+#include "TavikApp/Utils/UserFacingError.h"
 #include "TavikApp/UI/Memo/MemoEditorSheet.h"
 #include "TavikApp/UI/Memo/MemoListView.h"
 #include "TavikAppCore/Support/UuidText.h"

@@ -13,7 +13,7 @@
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/TavikSymbols.h"
 #include "TavikApp/UI/Components/Theme.h"
-#include "TavikApp/UI/Components/UserFacingError.h"
+#include "TavikApp/Utils/UserFacingError.h"
 #include "TavikApp/Utils/AppNotifications.h"
 
 #include <QAbstractButton>

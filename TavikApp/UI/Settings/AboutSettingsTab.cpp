@@ -1,6 +1,6 @@
 #include "AboutSettingsTab.h"
 
-#include "SettingsScreenState.h"
+#include "TavikApp/State/Settings/SettingsScreenState.h"
 #include "TavikApp/Services/BackendEndpoint.h"
 #include "TavikApp/Services/UpdatePreferences.h"
 #include "TavikApp/UI/Components/TavikBadge.h"

@@ -1,6 +1,6 @@
 #include "GeneralSettingsTab.h"
 
-#include "SettingsScreenState.h"
+#include "TavikApp/State/Settings/SettingsScreenState.h"
 #include "TavikApp/Models/SettingsModel.h"
 #include "TavikApp/Services/AIService.h"
 #include "TavikApp/UI/Components/TavikBadge.h"

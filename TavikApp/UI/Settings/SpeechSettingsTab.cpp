@@ -1,6 +1,6 @@
 #include "SpeechSettingsTab.h"
 
-#include "SettingsScreenState.h"
+#include "TavikApp/State/Settings/SettingsScreenState.h"
 #include "TavikApp/Services/WhisperService.h"
 #include "TavikApp/UI/Components/TavikIllustrationView.h"
 #include "TavikApp/UI/Components/TavikLabel.h"

@@ -3,7 +3,7 @@
 #include "TavikApp/Services/GoogleWorkspaceSyncService.h"
 #include "TavikApp/State/AIAutomationController.h"
 #include "TavikApp/State/AppState.h"
-#include "TavikApp/UI/Components/UserFacingError.h"
+#include "TavikApp/Utils/UserFacingError.h"
 #include "TavikApp/Utils/LocaleFormat.h"
 
 using namespace Qt::StringLiterals;

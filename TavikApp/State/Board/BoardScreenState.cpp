@@ -2,7 +2,7 @@
 
 #include "TavikApp/Services/ApiService.h"
 #include "TavikApp/Services/CommunityIdentity.h"
-#include "TavikApp/UI/Components/UserFacingError.h"
+#include "TavikApp/Utils/UserFacingError.h"
 
 #include <QLocale>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "BoardSheetStates.h"
 
 #include "TavikApp/Services/ApiService.h"
-#include "TavikApp/UI/Components/UserFacingError.h"
+#include "TavikApp/Utils/UserFacingError.h"
 
 using namespace Qt::StringLiterals;
 

@@ -6,7 +6,7 @@
 #include "TavikApp/Services/CommunityIdentity.h"
 #include "TavikApp/Services/GoogleWorkspaceSyncService.h"
 #include "TavikApp/Services/ZadeAuthSession.h"
-#include "TavikApp/UI/Components/UserFacingError.h"
+#include "TavikApp/Utils/UserFacingError.h"
 #include "TavikApp/Utils/UserDefaults.h"
 
 using namespace Qt::StringLiterals;
