@@ -1,6 +1,6 @@
 #include "AppState.h"
 
-#include "TavikApp/Services/VQLog.h"
+#include "TavikApp/Services/Diagnostics/VQLog.h"
 #include "TavikAppCore/Support/IsoDate.h"
 #include "TavikAppCore/Support/Json.h"
 

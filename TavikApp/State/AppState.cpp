@@ -6,12 +6,12 @@
 
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TaskModel.h"
-#include "TavikApp/Services/AIService.h"
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/CalendarService.h"
-#include "TavikApp/Services/JournalDrainer.h"
-#include "TavikApp/Services/SocketServer.h"
-#include "TavikApp/Services/VQLog.h"
+#include "TavikApp/Services/Ai/AIService.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Calendar/CalendarService.h"
+#include "TavikApp/Services/Bridge/JournalDrainer.h"
+#include "TavikApp/Services/Bridge/SocketServer.h"
+#include "TavikApp/Services/Diagnostics/VQLog.h"
 #include "TavikApp/Utils/Scheduler.h"
 #include "TavikApp/Utils/SupportFolder.h"
 

@@ -4,9 +4,9 @@
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/CommunityIdentity.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
 #include "TavikAppCore/Support/UuidText.h"
 
 #include <QFile>

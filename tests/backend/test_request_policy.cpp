@@ -1,8 +1,8 @@
 #include "support/TempHome.h"
 
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/CommunityIdentity.h"
-#include "TavikApp/Services/SecurityPolicy.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
+#include "TavikApp/Utils/SecurityPolicy.h"
 #include "TavikApp/Utils/UserDefaults.h"
 
 #include "TavikAppCore/Support/UuidText.h"

@@ -3,8 +3,8 @@
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/CommunityIdentity.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
 #include "TavikApp/UI/Community/BoardComposerView.h"
 #include "TavikApp/UI/Community/BoardDetailView.h"
 #include "TavikApp/UI/Community/BoardLayout.h"

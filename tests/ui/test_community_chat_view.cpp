@@ -2,9 +2,9 @@
 #include "support/TestBackend.h"
 #include "support/TestChatHub.h"
 
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/ChatHubConnection.h"
-#include "TavikApp/Services/CommunityIdentity.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Community/ChatHubConnection.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
 #include "TavikApp/UI/Community/ChatLayout.h"
 #include "TavikApp/UI/Community/CommunityChatView.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"

@@ -7,7 +7,7 @@
 
 #include "TavikApp/Models/MemoModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
-#include "TavikApp/Services/ApiService.h"
+#include "TavikApp/Services/Api/ApiService.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"
 #include "TavikApp/UI/Components/TavikLabel.h"

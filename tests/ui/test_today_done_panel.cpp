@@ -4,7 +4,7 @@
 
 #include "support/OpenedUrls.h"
 
-#include "TavikApp/Services/Today/TodayBrowserSummary.h"
+#include "TavikApp/State/Today/TodayBrowserSummary.h"
 #include "TavikApp/UI/Components/TavikDivider.h"
 #include "TavikApp/UI/Components/TavikEmptyState.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"

@@ -1,7 +1,7 @@
 #include "BoardScreenState.h"
 
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/CommunityIdentity.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
 #include "TavikApp/Utils/UserFacingError.h"
 
 #include <QLocale>

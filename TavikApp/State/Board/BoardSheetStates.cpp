@@ -1,6 +1,6 @@
 #include "BoardSheetStates.h"
 
-#include "TavikApp/Services/ApiService.h"
+#include "TavikApp/Services/Api/ApiService.h"
 #include "TavikApp/Utils/UserFacingError.h"
 
 using namespace Qt::StringLiterals;

@@ -2,7 +2,7 @@
 
 #include "TavikApp/Models/MemoModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
-#include "TavikApp/Services/CloudDataSyncService.h"
+#include "TavikApp/Services/Sync/CloudDataSyncService.h"
 #include "TavikAppCore/Support/Clock.h"
 
 MemoEditState::MemoEditState(RecordContext& context, std::shared_ptr<MemoModel> memo, ApiService& api)

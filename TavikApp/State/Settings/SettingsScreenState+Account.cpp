@@ -1,11 +1,11 @@
 #include "SettingsScreenState.h"
 
 #include "TavikApp/Models/SettingsModel.h"
-#include "TavikApp/Services/ApiError.h"
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/CommunityIdentity.h"
-#include "TavikApp/Services/GoogleWorkspaceSyncService.h"
-#include "TavikApp/Services/ZadeAuthSession.h"
+#include "TavikApp/Services/Api/ApiError.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
+#include "TavikApp/Services/Workspace/GoogleWorkspaceSyncService.h"
+#include "TavikApp/Services/SignIn/ZadeAuthSession.h"
 #include "TavikApp/Utils/UserFacingError.h"
 #include "TavikApp/Utils/UserDefaults.h"
 

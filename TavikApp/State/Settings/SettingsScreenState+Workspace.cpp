@@ -1,6 +1,6 @@
 #include "SettingsScreenState.h"
 
-#include "TavikApp/Services/GoogleWorkspaceSyncService.h"
+#include "TavikApp/Services/Workspace/GoogleWorkspaceSyncService.h"
 #include "TavikApp/State/AIAutomationController.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/Utils/UserFacingError.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TavikApp/Models/Store/RecordContext.h"
-#include "TavikApp/Services/GoogleWorkspaceTypes.h"
-#include "TavikApp/Services/UpdateService.h"
+#include "TavikApp/Services/Workspace/GoogleWorkspaceTypes.h"
+#include "TavikApp/Services/Update/UpdateService.h"
 #include "TavikApp/State/AppState.h"
 
 #include <QCoro/QCoroTask>

@@ -1,9 +1,9 @@
 #include "CommunityChatView.h"
 
 #include "BoardWidgets.h"
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/ChatHubConnection.h"
-#include "TavikApp/Services/CommunityIdentity.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Community/ChatHubConnection.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
 #include "TavikApp/UI/Components/TavikDivider.h"
 #include "TavikApp/UI/Components/TavikEmptyState.h"
 #include "TavikApp/UI/Components/TavikHeroBanner.h"

@@ -1,7 +1,7 @@
 #include "TodayTodoPanel.h"
 
-#include "TavikApp/Services/AIService.h"
-#include "TavikApp/Services/Today/TodayState.h"
+#include "TavikApp/Services/Ai/AIService.h"
+#include "TavikApp/State/Today/TodayState.h"
 #include "TavikApp/State/AIAutomationController.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Components/TavikEmptyState.h"

@@ -1,8 +1,8 @@
 // The community gate: the board and the chat need a community identity.
 #include "ContentView.h"
 
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/CommunityIdentity.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavikApp/Services/TranscriptionPreferences.h"
+#include "TavikApp/Services/Recording/TranscriptionPreferences.h"
 #include "TavikApp/State/Meetings/MeetingDetailState.h"
 
 #include <QCoro/QCoroTask>

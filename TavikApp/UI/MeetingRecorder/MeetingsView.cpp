@@ -9,7 +9,7 @@
 #include "TavikApp/Models/HiddenMeetingModel.h"
 #include "TavikApp/Models/MeetingRecordingModel.h"
 #include "TavikApp/Models/Store/RecordListModel.h"
-#include "TavikApp/Services/CalendarService.h"
+#include "TavikApp/Services/Calendar/CalendarService.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/State/MeetingRecordingController.h"
 #include "TavikApp/UI/Components/MicLevelMeter.h"

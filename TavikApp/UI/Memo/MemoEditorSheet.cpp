@@ -1,7 +1,7 @@
 #include "MemoEditorSheet.h"
 
 #include "TavikApp/Models/Store/RecordContext.h"
-#include "TavikApp/Services/CloudDataSyncService.h"
+#include "TavikApp/Services/Sync/CloudDataSyncService.h"
 #include "TavikApp/UI/Community/BoardWidgets.h"
 #include "TavikApp/UI/Components/TavikInsetSurface.h"
 #include "TavikApp/UI/Components/TavikLabel.h"

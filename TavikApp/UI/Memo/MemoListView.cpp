@@ -3,7 +3,7 @@
 #include "MemoEditorSheet.h"
 #include "TavikApp/State/Memo/MemoEditState.h"
 #include "TavikApp/Models/Store/RecordContext.h"
-#include "TavikApp/Services/CloudDataSyncService.h"
+#include "TavikApp/Services/Sync/CloudDataSyncService.h"
 #include "TavikApp/UI/Community/BoardWidgets.h"
 #include "TavikApp/UI/Components/RowChanges.h"
 #include "TavikApp/UI/Components/TavikBadge.h"

@@ -1,7 +1,7 @@
 #include "ReportView.h"
 
 #include "ReportTextView.h"
-#include "TavikApp/Services/AIService.h"
+#include "TavikApp/Services/Ai/AIService.h"
 #include "TavikApp/State/AIAutomationController.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/State/DailyReportController.h"

@@ -1,8 +1,8 @@
 #include "AboutSettingsTab.h"
 
 #include "TavikApp/State/Settings/SettingsScreenState.h"
-#include "TavikApp/Services/BackendEndpoint.h"
-#include "TavikApp/Services/UpdatePreferences.h"
+#include "TavikApp/Services/Api/BackendEndpoint.h"
+#include "TavikApp/Services/Update/UpdatePreferences.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikIllustrationView.h"
 #include "TavikApp/UI/Components/TavikLabel.h"

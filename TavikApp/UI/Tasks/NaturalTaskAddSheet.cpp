@@ -1,6 +1,6 @@
 #include "NaturalTaskAddSheet.h"
 
-#include "TavikApp/Services/AIService.h"
+#include "TavikApp/Services/Ai/AIService.h"
 #include "TavikApp/State/AIAutomationController.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
