@@ -1,7 +1,7 @@
 // Decoding cost of a long list answer through the backend's record codecs
 // against a bare JSON parse of the same body. Goal: at most 2x the bare parse.
-#include "TavikApp/Services/ApiJson.h"
-#include "TavikApp/Services/ApiWorkRecords.h"
+#include "TavikApp/Services/Api/ApiJson.h"
+#include "TavikApp/Services/Api/ApiWorkRecords.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

@@ -4,8 +4,8 @@
 // daemons a home of their own: it writes its calendars there.
 #include <libecal/libecal.h> // before any Qt header: GLib uses the word `signals`
 
-#include "TavikApp/Services/CalendarService.h"
-#include "TavikApp/Services/EdsCalendarStore.h"
+#include "TavikApp/Services/Calendar/CalendarService.h"
+#include "TavikApp/Services/Calendar/EdsCalendarStore.h"
 #include "tests/support/EdsCalendars.h"
 
 #include <QCoreApplication>

@@ -5,8 +5,8 @@
 //   a child writing 50 MB to each stream through the runner takes at most
 //   1.5x the same child writing them to /dev/null.
 // The program is its own child: "bench_recording --write <bytes> <pipes|null> <block size>".
-#include "TavikApp/Services/SpeechTranscriber.h"
-#include "TavikApp/Services/WhisperService.h"
+#include "TavikApp/Services/Recording/SpeechTranscriber.h"
+#include "TavikApp/Services/Recording/WhisperService.h"
 #include "TavikApp/Utils/TempFolder.h"
 
 #include <QCoreApplication>

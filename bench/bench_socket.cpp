@@ -2,7 +2,7 @@
 // decoded in-process. 100k lines from 4 concurrent clients reach the main
 // thread by the socket server, which decodes each as the central state does.
 // Goal: the socket path costs at most 2x the in-process decode.
-#include "TavikApp/Services/SocketServer.h"
+#include "TavikApp/Services/Bridge/SocketServer.h"
 #include "TavikAppCore/Models/BrowserEvent.h"
 
 #include <QCoreApplication>

@@ -10,7 +10,7 @@
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Models/TavikAppContainer.h"
-#include "TavikApp/Services/ApiService.h"
+#include "TavikApp/Services/Api/ApiService.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Tasks/TaskBoardColumn.h"
 #include "TavikApp/UI/Tasks/TaskKanbanView.h"

@@ -13,8 +13,8 @@
 
 #include "TavikApp/Models/GoogleDocActivityModel.h"
 #include "TavikApp/Models/WebCalendarEventModel.h"
-#include "TavikApp/Services/CalendarService.h"
-#include "TavikApp/Services/Today/TodayState.h"
+#include "TavikApp/Services/Calendar/CalendarService.h"
+#include "TavikApp/State/Today/TodayState.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Dashboard/TodayDonePanel.h"
 #include "TavikApp/UI/Dashboard/TodayTodoPanel.h"

@@ -11,7 +11,7 @@
 
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TavikAppContainer.h"
-#include "TavikApp/Services/Today/TodayData.h"
+#include "TavikApp/State/Today/TodayData.h"
 #include "TavikAppCore/Services/WorkDay.h"
 #include "TavikAppCore/Support/IsoDate.h"
 

@@ -10,7 +10,7 @@
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/Store/RecordListModel.h"
 #include "TavikApp/Models/TavikAppContainer.h"
-#include "TavikApp/Services/CalendarService.h"
+#include "TavikApp/Services/Calendar/CalendarService.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/MeetingRecorder/MeetingsLayout.h"

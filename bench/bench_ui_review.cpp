@@ -9,10 +9,10 @@
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Models/TavikAppContainer.h"
-#include "TavikApp/UI/Activity/ActivityReview.h"
+#include "TavikApp/State/Activity/ActivityReview.h"
 #include "TavikApp/UI/Activity/ActivityView.h"
 #include "TavikApp/UI/Activity/ChatDetailView.h"
-#include "TavikApp/UI/Activity/ChatReview.h"
+#include "TavikApp/State/Activity/ChatReview.h"
 #include "TavikAppCore/Support/Clock.h"
 
 #include <QApplication>

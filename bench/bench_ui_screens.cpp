@@ -10,7 +10,7 @@
 #include "ui/WindowCalls.h"
 
 #include "TavikApp/App/AppDelegate.h"
-#include "TavikApp/Services/CommunityIdentity.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/MainWindow/ContentView.h"
 #include "TavikApp/UI/MainWindow/SidebarModel.h"

@@ -8,7 +8,7 @@
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TavikAppContainer.h"
 #include "TavikApp/Models/UploadedFileModel.h"
-#include "TavikApp/Services/SharedDriveArea.h"
+#include "TavikApp/State/SharedDrive/SharedDriveArea.h"
 #include "TavikApp/UI/SharedDrive/SharedDriveView.h"
 #include "TavikApp/UI/SharedDrive/WebFileRow.h"
 #include "TavikAppCore/Support/Clock.h"

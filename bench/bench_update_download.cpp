@@ -6,8 +6,8 @@
 // Goal: at most 1.5 times the bare GET, growth under 32 MiB, no stall over 50 ms.
 #include "support/TlsUpdateServer.h"
 
-#include "TavikApp/Services/SecurityPolicy.h"
-#include "TavikApp/Services/UpdateService.h"
+#include "TavikApp/Utils/SecurityPolicy.h"
+#include "TavikApp/Services/Update/UpdateService.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "TavikApp/Models/EmailMessageModel.h"
 #include "TavikApp/Models/TavikAppContainer.h"
 #include "TavikApp/Models/WebCalendarEventModel.h"
-#include "TavikApp/Services/GoogleWorkspaceSyncService.h"
+#include "TavikApp/Services/Workspace/GoogleWorkspaceSyncService.h"
 #include "TavikAppCore/Support/Clock.h"
 #include "TavikAppCore/Support/IsoDate.h"
 #include "TavikAppCore/Support/UuidText.h"

@@ -8,7 +8,7 @@
 //     whose first argument QJsonDocument reads as an object, and the message
 //     written out reads back as itself.
 #include "FuzzSupport.h"
-#include "TavikApp/Services/ChatHubConnectionRecords.h"
+#include "TavikApp/Services/Community/ChatHubConnectionRecords.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

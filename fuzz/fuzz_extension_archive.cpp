@@ -1,7 +1,7 @@
 // The extension archive's unpacking: whatever the bytes, nothing is made
 // outside the destination, and inside it only folders and regular files.
 #include "FuzzSupport.h"
-#include "TavikApp/Services/ExtensionArchive.h"
+#include "TavikApp/Services/Bridge/ExtensionArchive.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -7,9 +7,9 @@
 //   D  the stored session's JSON: an accepted record reads back as itself;
 //   E  base64url: bytes written out read back as themselves.
 #include "FuzzSupport.h"
-#include "TavikApp/Services/GoogleIdToken.h"
-#include "TavikApp/Services/LoopbackOAuthRequest.h"
-#include "TavikApp/Services/GoogleStoredAuthSession.h"
+#include "TavikApp/Services/SignIn/GoogleIdToken.h"
+#include "TavikApp/Services/SignIn/LoopbackOAuthRequest.h"
+#include "TavikApp/Services/SignIn/GoogleStoredAuthSession.h"
 #include "TavikApp/Utils/Base64Url.h"
 
 #include <QJsonDocument>

@@ -3,8 +3,8 @@
 // lower-case hexadecimal digits, a version newer than the running one), and
 // its values written back as a manifest read as the same update.
 #include "FuzzSupport.h"
-#include "TavikApp/Services/SecurityPolicy.h"
-#include "TavikApp/Services/UpdateService.h"
+#include "TavikApp/Utils/SecurityPolicy.h"
+#include "TavikApp/Services/Update/UpdateService.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

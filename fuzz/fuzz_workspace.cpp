@@ -6,8 +6,8 @@
 //   D  a refused answer's body: the message is a fixed text, a string of the
 //      JSON, or the start of the body's text, at most 500 characters.
 #include "FuzzSupport.h"
-#include "TavikApp/Services/GoogleErrorBody.h"
-#include "TavikApp/Services/GoogleWorkspaceRecords.h"
+#include "TavikApp/Services/SignIn/GoogleErrorBody.h"
+#include "TavikApp/Services/Workspace/GoogleWorkspaceRecords.h"
 #include "TavikAppCore/Support/Graphemes.h"
 
 #include <QCollator>

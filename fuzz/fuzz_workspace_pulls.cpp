@@ -7,8 +7,8 @@
 //   D  a date text (UTF-16): an internal date or a start is a valid moment
 //      or nothing, and a date-time the pull accepts reads back as itself.
 #include "FuzzSupport.h"
-#include "TavikApp/Services/GoogleWorkspacePullRecords.h"
-#include "TavikApp/Services/GoogleWorkspaceRecords.h"
+#include "TavikApp/Services/Workspace/GoogleWorkspacePullRecords.h"
+#include "TavikApp/Services/Workspace/GoogleWorkspaceRecords.h"
 #include "TavikAppCore/Support/IsoDate.h"
 
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
 #include "AppDelegate.h"
 
 #include "TavikApp/Models/TavikAppContainer.h"
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/CrashLogger.h"
-#include "TavikApp/Services/VQLog.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Services/Diagnostics/CrashLogger.h"
+#include "TavikApp/Services/Diagnostics/VQLog.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/State/WorkspaceSyncSource.h"
 #include "TavikApp/UI/MenuBar/AppWindows.h"

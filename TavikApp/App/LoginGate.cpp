@@ -1,8 +1,8 @@
 #include "LoginGate.h"
 
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/CommunityIdentity.h"
-#include "TavikApp/Services/ZadeAuthSession.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
+#include "TavikApp/Services/SignIn/ZadeAuthSession.h"
 #include "TavikApp/Utils/UserDefaults.h"
 
 #include <QLoggingCategory>

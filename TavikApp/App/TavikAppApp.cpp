@@ -5,7 +5,7 @@
 #include "MainWindow.h"
 #include "SingleInstance.h"
 #include "UnixSignals.h"
-#include "TavikApp/Services/ZadeAuthSession.h"
+#include "TavikApp/Services/SignIn/ZadeAuthSession.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/MainWindow/ContentView.h"
 #include "TavikApp/UI/Settings/SettingsView.h"

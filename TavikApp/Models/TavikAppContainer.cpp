@@ -21,7 +21,7 @@
 #include "UploadedFileModel.h"
 #include "WebCalendarEventModel.h"
 #include "WorkPunchModel.h"
-#include "TavikApp/Services/VQLog.h"
+#include "TavikApp/Services/Diagnostics/VQLog.h"
 #include "TavikApp/Utils/SupportFolder.h"
 
 #include <QMutex>

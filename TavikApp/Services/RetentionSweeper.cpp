@@ -1,6 +1,6 @@
 #include "RetentionSweeper.h"
 
-#include "VQLog.h"
+#include "TavikApp/Services/Diagnostics/VQLog.h"
 
 #include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/Models/ChatConversationModel.h"

@@ -7,8 +7,8 @@
 #include "AppStateAIGuards.h"
 #include "WorkspaceSyncSource.h"
 #include "TavikApp/Models/Store/RecordContext.h"
-#include "TavikApp/Services/GoogleWorkspaceError.h"
-#include "TavikApp/Services/VQLog.h"
+#include "TavikApp/Services/Workspace/GoogleWorkspaceError.h"
+#include "TavikApp/Services/Diagnostics/VQLog.h"
 #include "TavikApp/Utils/Scheduler.h"
 #include "TavikAppCore/Support/Clock.h"
 

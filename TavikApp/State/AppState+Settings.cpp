@@ -6,7 +6,7 @@
 #include "TavikApp/Models/SettingsModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Services/RetentionSweeper.h"
-#include "TavikApp/Services/VQLog.h"
+#include "TavikApp/Services/Diagnostics/VQLog.h"
 #include "TavikAppCore/Services/WorkDay.h"
 
 using namespace Qt::StringLiterals;

@@ -6,9 +6,9 @@
 #include "MeetingRecordingController.h"
 
 #include "TavikApp/Models/Store/RecordContext.h"
-#include "TavikApp/Services/AIService.h"
-#include "TavikApp/Services/SocketServer.h"
-#include "TavikApp/Services/VQLog.h"
+#include "TavikApp/Services/Ai/AIService.h"
+#include "TavikApp/Services/Bridge/SocketServer.h"
+#include "TavikApp/Services/Diagnostics/VQLog.h"
 #include "TavikApp/Utils/Scheduler.h"
 #include "TavikApp/Utils/SupportFolder.h"
 

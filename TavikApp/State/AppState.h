@@ -46,8 +46,8 @@ public:
     void attach(RecordStore& store);
     RecordContext* recordContext() const { return m_context.get(); }
 
-    // Once per object: a second call does nothing, so one path never gets
-    // two servers nor timers that nothing cancels.
+    // While started, a second start() does nothing, so one path never gets
+    // two servers nor timers that nothing cancels; stop() ends the run.
     void start();
     void stop();
     bool isStarted() const { return m_started; }

@@ -8,7 +8,7 @@
 #include "TavikApp/Models/AppNotificationModel.h"
 #include "TavikApp/Models/MemoModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
-#include "TavikApp/Services/MemoLocalNotifier.h"
+#include "TavikApp/Services/Notices/MemoLocalNotifier.h"
 #include "TavikAppCore/Support/Clock.h"
 #include "TavikAppCore/Support/Graphemes.h"
 

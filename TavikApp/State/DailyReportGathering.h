@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TavikApp/Services/AIServiceTypes.h"
-#include "TavikApp/Services/Meeting.h"
+#include "TavikApp/Services/Ai/AIServiceTypes.h"
+#include "TavikApp/Services/Calendar/Meeting.h"
 
 #include <QDateTime>
 #include <QList>

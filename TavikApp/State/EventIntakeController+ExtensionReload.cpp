@@ -1,7 +1,7 @@
 // The extension's reload command: the host command file and the install's sentinel.
 #include "EventIntakeController.h"
 
-#include "TavikApp/Services/VQLog.h"
+#include "TavikApp/Services/Diagnostics/VQLog.h"
 #include "TavikApp/Utils/Scheduler.h"
 #include "TavikApp/Utils/SupportFolder.h"
 #include "TavikAppCore/Support/Clock.h"

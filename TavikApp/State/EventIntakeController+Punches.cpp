@@ -5,8 +5,8 @@
 
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/WorkPunchModel.h"
-#include "TavikApp/Services/CloudDataSyncService.h"
-#include "TavikApp/Services/VQLog.h"
+#include "TavikApp/Services/Sync/CloudDataSyncService.h"
+#include "TavikApp/Services/Diagnostics/VQLog.h"
 #include "TavikApp/Utils/Scheduler.h"
 #include "TavikAppCore/Services/WorkDay.h"
 

@@ -1,8 +1,8 @@
 #include "EventIntakeController.h"
 #include "AppState.h"
 
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/JournalDrainer.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Bridge/JournalDrainer.h"
 
 using namespace Qt::StringLiterals;
 

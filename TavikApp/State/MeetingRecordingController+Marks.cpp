@@ -7,8 +7,8 @@
 #include "TavikApp/Models/HiddenMeetingModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TaskModel.h"
-#include "TavikApp/Services/CloudDataSyncService.h"
-#include "TavikApp/Services/VQLog.h"
+#include "TavikApp/Services/Sync/CloudDataSyncService.h"
+#include "TavikApp/Services/Diagnostics/VQLog.h"
 #include "TavikApp/Utils/LocaleFormat.h"
 #include "TavikAppCore/Support/Clock.h"
 

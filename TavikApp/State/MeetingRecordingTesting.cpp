@@ -1,7 +1,7 @@
 // What the meeting tests need of the meeting recording.
 #include "MeetingRecordingTesting.h"
 
-#include "TavikApp/Services/AudioRecorder.h"
+#include "TavikApp/Services/Recording/AudioRecorder.h"
 
 void MeetingRecordingTesting::useMicrophoneAccess(MeetingRecordingController& meetings,
                                                   std::shared_ptr<MicrophoneAccess> access)

@@ -1,6 +1,6 @@
 #include "WorkspaceSyncSource.h"
 
-#include "TavikApp/Services/GoogleWorkspaceSyncService.h"
+#include "TavikApp/Services/Workspace/GoogleWorkspaceSyncService.h"
 
 GoogleWorkspaceSyncService& GoogleWorkspaceSyncSource::service()
 {

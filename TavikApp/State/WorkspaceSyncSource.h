@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavikApp/Services/GoogleWorkspaceTypes.h"
+#include "TavikApp/Services/Workspace/GoogleWorkspaceTypes.h"
 
 #include <QList>
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #include "LoginView.h"
 
-#include "TavikApp/Services/GoogleSignInService.h"
-#include "TavikApp/Services/ZadeAuthSession.h"
+#include "TavikApp/Services/SignIn/GoogleSignInService.h"
+#include "TavikApp/Services/SignIn/ZadeAuthSession.h"
 #include "TavikApp/UI/Components/TavikAccessibility.h"
 #include "TavikApp/UI/Components/TavikAssetImage.h"
 #include "TavikApp/UI/Components/TavikIllustration.h"

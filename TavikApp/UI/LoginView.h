@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavikApp/Services/GoogleSignInTypes.h"
+#include "TavikApp/Services/SignIn/GoogleSignInTypes.h"
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 
 #include <QCoro/QCoroTask>

@@ -2,7 +2,7 @@
 
 #include "FormEncoding.h"
 #include "Pkce.h"
-#include "TavikApp/Services/SecurityPolicy.h"
+#include "TavikApp/Utils/SecurityPolicy.h"
 
 using namespace Qt::StringLiterals;
 

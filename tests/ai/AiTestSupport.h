@@ -3,7 +3,7 @@
 #include "support/RunTask.h"
 #include "support/TestBackend.h"
 
-#include "TavikApp/Services/AIService.h"
+#include "TavikApp/Services/Ai/AIService.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>

@@ -7,9 +7,9 @@
 #include "support/TestBackend.h"
 #include "TestConfig.h"
 
-#include "TavikApp/Services/AIService.h"
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/VQLog.h"
+#include "TavikApp/Services/Ai/AIService.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Services/Diagnostics/VQLog.h"
 
 #include <QFile>
 #include <QJsonDocument>

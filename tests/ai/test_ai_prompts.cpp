@@ -8,8 +8,8 @@
 #include "support/TestBackend.h"
 
 #include "TavikApp/Models/ReportTemplateDefaults.h"
-#include "TavikApp/Services/AIService.h"
-#include "TavikApp/Services/AIServicePrompts.h"
+#include "TavikApp/Services/Ai/AIService.h"
+#include "TavikApp/Services/Ai/AIServicePrompts.h"
 
 #include <QDir>
 #include <QFile>

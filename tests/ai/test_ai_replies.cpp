@@ -1,8 +1,8 @@
 // How answers are read: the time-out rule, the first-line title, the JSON
 // slice, the notes clean-up and the strict decoders of the JSON replies.
 
-#include "TavikApp/Services/AIService.h"
-#include "TavikApp/Services/AIServiceReplies.h"
+#include "TavikApp/Services/Ai/AIService.h"
+#include "TavikApp/Services/Ai/AIServiceReplies.h"
 
 #include <QTest>
 #include <QTimeZone>

@@ -1,7 +1,7 @@
 #include "support/BackendFixtures.h"
 
-#include "TavikApp/Services/ApiJson.h"
-#include "TavikApp/Services/ApiService.h"
+#include "TavikApp/Services/Api/ApiJson.h"
+#include "TavikApp/Services/Api/ApiService.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,9 +4,9 @@
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/CommunityIdentity.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
 #include "TavikAppCore/Support/UuidText.h"
 
 #include <QFile>
@@ -509,7 +509,7 @@ void TestApiService::requestURL()
     QFETCH(QString, base);
     QFETCH(QString, path);
     QFETCH(QString, url);
-    const auto joined = ApiService::requestURL(QUrl(base), path);
+    const auto joined = BackendEndpoint::requestURL(QUrl(base), path);
     QCOMPARE(joined ? joined->toString() : QString(), url);
 }
 
@@ -545,8 +545,8 @@ void TestApiService::refusedBaseURLReachesNothing()
     network.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, closed.port()));
     for (const QString& refused : {m_backend->baseUrl().toString() + u"?x=1"_s,
                                    u"http://me@127.0.0.1:%1/api"_s.arg(m_backend->port())}) {
-        const QUrl base = ApiService::resolveBaseURL(refused);
-        QCOMPARE(base, ApiService::builtInBaseURL());
+        const QUrl base = BackendEndpoint::resolveBaseURL(refused);
+        QCOMPARE(base, BackendEndpoint::builtInBaseURL());
         ApiService api(&network, base, {});
         const auto outcome = RunTask::run(api.getTasks());
         QVERIFY(outcome.failure<Api::TransportError>());

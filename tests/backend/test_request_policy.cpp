@@ -1,8 +1,8 @@
 #include "support/TempHome.h"
 
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/CommunityIdentity.h"
-#include "TavikApp/Services/SecurityPolicy.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
+#include "TavikApp/Utils/SecurityPolicy.h"
 #include "TavikApp/Utils/UserDefaults.h"
 
 #include "TavikAppCore/Support/UuidText.h"
@@ -171,10 +171,10 @@ void TestRequestPolicy::baseURLFromEnvironment()
 {
     QFETCH(std::optional<QString>, variable);
     QFETCH(bool, used);
-    const QUrl chosen = ApiService::resolveBaseURL(variable);
-    QCOMPARE(chosen, used ? QUrl(*variable) : ApiService::builtInBaseURL());
-    QCOMPARE(ApiService::builtInBaseURL().scheme(), u"https"_s);
-    QCOMPARE(ApiService::builtInBaseURL().path(), u"/api"_s);
+    const QUrl chosen = BackendEndpoint::resolveBaseURL(variable);
+    QCOMPARE(chosen, used ? QUrl(*variable) : BackendEndpoint::builtInBaseURL());
+    QCOMPARE(BackendEndpoint::builtInBaseURL().scheme(), u"https"_s);
+    QCOMPARE(BackendEndpoint::builtInBaseURL().path(), u"/api"_s);
 }
 
 void TestRequestPolicy::environmentTokens_data()
@@ -357,7 +357,8 @@ void TestRequestPolicy::identityHeaders()
     QFETCH(QString, environmentToken);
     QFETCH(QByteArrayList, headers);
     QNetworkRequest request(QUrl(u"https://api.example.com/api/app-logs"_s));
-    ApiService::setIdentityHeaders(request, email, apiKey, ApiService::bearerToken(sessionToken, environmentToken));
+    BackendEndpoint::setIdentityHeaders(request, email, apiKey,
+                                        BackendEndpoint::bearerToken(sessionToken, environmentToken));
     QByteArrayList sent;
     for (const QByteArray& name : request.rawHeaderList())
         sent << name << request.rawHeader(name);

@@ -2,8 +2,8 @@
 // own $TMPDIR and installation folders, and a log intake that refuses.
 #pragma once
 
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/ChromeExtensionInstallService.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Services/Bridge/ChromeExtensionInstallService.h"
 #include "support/InstallerFixtures.h"
 #include "support/LogLines.h"
 #include "support/RunTask.h"

@@ -1,5 +1,5 @@
-#include "TavikApp/Services/ChromeExtensionInstallService.h"
-#include "TavikApp/Services/MacNativeHostRegistrationService.h"
+#include "TavikApp/Services/Bridge/ChromeExtensionInstallService.h"
+#include "TavikApp/Services/Bridge/MacNativeHostRegistrationService.h"
 #include "support/InstallerFixtures.h"
 #include "support/TempHome.h"
 

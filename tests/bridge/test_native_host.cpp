@@ -1,8 +1,8 @@
 // The native host TavikAppHost as the browser runs it: a child process
 // spoken to over pipes in the browser's framing, handing lines to the
 // program's socket server or its journal, and passing on its commands.
-#include "TavikApp/Services/JournalDrainer.h"
-#include "TavikApp/Services/SocketServer.h"
+#include "TavikApp/Services/Bridge/JournalDrainer.h"
+#include "TavikApp/Services/Bridge/SocketServer.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/Utils/SupportFolder.h"

@@ -8,7 +8,7 @@
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TavikAppContainer.h"
 #include "TavikApp/Models/WebCalendarEventModel.h"
-#include "TavikApp/Services/CalendarService.h"
+#include "TavikApp/Services/Calendar/CalendarService.h"
 
 #include <QSignalSpy>
 #include <QTest>

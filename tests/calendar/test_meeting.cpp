@@ -1,6 +1,6 @@
 #include "support/TempHome.h"
 #include "TavikApp/Models/WebCalendarEventModel.h"
-#include "TavikApp/Services/Meeting.h"
+#include "TavikApp/Services/Calendar/Meeting.h"
 #include "TavikAppCore/Support/UuidText.h"
 
 #include <QTest>

@@ -10,9 +10,9 @@
 #include "support/TestBackend.h"
 #include "support/TestChatHub.h"
 
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/ChatHubConnection.h"
-#include "TavikApp/Services/ChatHubConnectionRecords.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Services/Community/ChatHubConnection.h"
+#include "TavikApp/Services/Community/ChatHubConnectionRecords.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "support/FakeIdToken.h"
 #include "support/SecretItems.h"
 
-#include "TavikApp/Services/GoogleStoredAuthSession.h"
-#include "TavikApp/Services/ZadeAuthSession.h"
+#include "TavikApp/Services/SignIn/GoogleStoredAuthSession.h"
+#include "TavikApp/Services/SignIn/ZadeAuthSession.h"
 #include "TavikApp/UI/MainWindow/ContentView.h"
 #include "TavikApp/Utils/UserDefaults.h"
 

@@ -10,8 +10,8 @@
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
-#include "TavikApp/Services/GoogleStoredAuthSession.h"
-#include "TavikApp/Services/ZadeAuthSession.h"
+#include "TavikApp/Services/SignIn/GoogleStoredAuthSession.h"
+#include "TavikApp/Services/SignIn/ZadeAuthSession.h"
 #include "TavikApp/Utils/UserDefaults.h"
 
 #include <QDir>

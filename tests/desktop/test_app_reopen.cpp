@@ -10,7 +10,7 @@
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
-#include "TavikApp/Services/ZadeAuthSession.h"
+#include "TavikApp/Services/SignIn/ZadeAuthSession.h"
 
 using namespace Qt::StringLiterals;
 

@@ -6,7 +6,7 @@
 #include "support/RunTask.h"
 #include "support/TempHome.h"
 
-#include "TavikApp/Services/AudioRecorder.h"
+#include "TavikApp/Services/Recording/AudioRecorder.h"
 #include "TavikApp/Utils/FedChild.h"
 
 #include <QAudioDevice>

@@ -8,10 +8,10 @@
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/GoogleIdToken.h"
-#include "TavikApp/Services/GoogleSignInService.h"
-#include "TavikApp/Services/ZadeAuthSession.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Services/SignIn/GoogleIdToken.h"
+#include "TavikApp/Services/SignIn/GoogleSignInService.h"
+#include "TavikApp/Services/SignIn/ZadeAuthSession.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>

@@ -6,8 +6,8 @@
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/CommunityIdentity.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
 #include "TavikApp/UI/Community/BoardView.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/ThemeController.h"

@@ -9,7 +9,7 @@
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
-#include "TavikApp/Services/ChromeExtensionInstallService.h"
+#include "TavikApp/Services/Bridge/ChromeExtensionInstallService.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Settings/ExtensionSettingsTab.h"

@@ -15,7 +15,7 @@
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Components/ThemeController.h"
-#include "TavikApp/UI/Components/UserFacingError.h"
+#include "TavikApp/Utils/UserFacingError.h"
 #include "TavikApp/UI/Illustrations/IllustrationGalleryView.h"
 #include "desktop/ScreenshotDir.h"
 #include "desktop/Screenshots.h"

@@ -3,7 +3,7 @@
 // opening it when there is none), and screenshots of the tab before and
 // after the setup. Set TAVIK_SCREENSHOT_DIR to keep the shots (default:
 // $TMPDIR/tavik-extension-tab).
-#include "TavikApp/Services/ChromeExtensionInstallService.h"
+#include "TavikApp/Services/Bridge/ChromeExtensionInstallService.h"
 #include "support/OpenedUrls.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Components/TavikBadge.h"

@@ -7,7 +7,7 @@
 #include "support/TempHome.h"
 #include "support/TlsUpdateServer.h"
 
-#include "TavikApp/Services/UpdateService.h"
+#include "TavikApp/Services/Update/UpdateService.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/Theme.h"

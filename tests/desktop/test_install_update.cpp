@@ -10,7 +10,7 @@
 #include "support/TestBackend.h"
 #include "support/TlsUpdateServer.h"
 
-#include "TavikApp/Services/UpdateService.h"
+#include "TavikApp/Services/Update/UpdateService.h"
 #include "TavikApp/Utils/ChildProcess.h"
 
 #include <QCryptographicHash>

@@ -7,10 +7,10 @@
 #include "support/TestBackend.h"
 
 #include "TavikApp/App/LoginGate.h"
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/CommunityIdentity.h"
-#include "TavikApp/Services/GoogleStoredAuthSession.h"
-#include "TavikApp/Services/ZadeAuthSession.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
+#include "TavikApp/Services/SignIn/GoogleStoredAuthSession.h"
+#include "TavikApp/Services/SignIn/ZadeAuthSession.h"
 #include "TavikApp/Utils/UserDefaults.h"
 
 #include <QSignalSpy>

@@ -11,7 +11,7 @@
 
 #include "TavikApp/Models/MeetingRecordingModel.h"
 #include "TavikApp/Models/TaskModel.h"
-#include "TavikApp/Services/AudioRecorder.h"
+#include "TavikApp/Services/Recording/AudioRecorder.h"
 #include "TavikApp/Utils/ChildProcess.h"
 #include "TavikApp/Utils/FedChild.h"
 #include "TavikApp/Utils/LocaleFormat.h"

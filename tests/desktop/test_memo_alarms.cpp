@@ -6,7 +6,7 @@
 
 #include "TavikApp/Models/AppNotificationModel.h"
 #include "TavikApp/Models/MemoModel.h"
-#include "TavikApp/Services/MemoLocalNotifier.h"
+#include "TavikApp/Services/Notices/MemoLocalNotifier.h"
 #include "TavikAppCore/Support/UuidText.h"
 
 using namespace Qt::StringLiterals;

@@ -9,7 +9,7 @@
 #include "ui/MainWindowSeeds.h"
 #include "ui/WindowCalls.h"
 
-#include "TavikApp/Services/CommunityIdentity.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/MainWindow/ContentView.h"

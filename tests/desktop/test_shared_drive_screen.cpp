@@ -10,8 +10,8 @@
 #include "support/TempHome.h"
 
 #include "TavikApp/Models/Store/RecordContext.h"
-#include "TavikApp/Services/CommunityIdentity.h"
-#include "TavikApp/Services/SharedDriveArea.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
+#include "TavikApp/State/SharedDrive/SharedDriveArea.h"
 #include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/SharedDrive/DriveGridLayout.h"
 #include "TavikApp/UI/SharedDrive/SharedDriveView.h"

@@ -7,7 +7,7 @@
 #include "ui/TaskListFixture.h"
 
 #include "TavikApp/Models/TaskCommentModel.h"
-#include "TavikApp/UI/Components/TaskCommentsPopover.h"
+#include "TavikApp/UI/Tasks/TaskCommentsPopover.h"
 
 #include <QPlainTextEdit>
 

@@ -9,7 +9,7 @@
 
 #include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
-#include "TavikApp/UI/Report/ReportView.h"
+#include "TavikApp/UI/Components/TavikSpinner.h"
 #include "TavikApp/UI/Tasks/NaturalTaskAddSheet.h"
 #include "TavikApp/UI/Tasks/TaskKanbanView.h"
 

@@ -12,7 +12,7 @@
 
 #include "TavikApp/Models/GoogleDocActivityModel.h"
 #include "TavikApp/Models/MeetingRecordingModel.h"
-#include "TavikApp/Services/GoogleWorkspaceSyncService.h"
+#include "TavikApp/Services/Workspace/GoogleWorkspaceSyncService.h"
 #include "TavikApp/State/WorkspaceSyncSource.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"
 #include "TavikApp/UI/Components/TavikLabel.h"

@@ -1,7 +1,7 @@
 #include "support/FakeNotificationService.h"
 #include "support/TempHome.h"
 
-#include "TavikApp/Services/UpdateNotifier.h"
+#include "TavikApp/Services/Update/UpdateNotifier.h"
 #include "TavikApp/Utils/UserDefaults.h"
 
 #include <QTest>

@@ -9,8 +9,8 @@
 #include "support/TestBackend.h"
 #include "support/WorkspacePulls.h"
 
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/GoogleWorkspaceSyncService.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Services/Workspace/GoogleWorkspaceSyncService.h"
 
 #include <QJsonArray>
 #include <QNetworkAccessManager>

@@ -4,9 +4,9 @@
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/CommunityIdentity.h"
-#include "TavikApp/Services/VQLog.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
+#include "TavikApp/Services/Diagnostics/VQLog.h"
 #include "TavikAppCore/Support/Clock.h"
 #include "TavikAppCore/Support/UuidText.h"
 #include "TavikAppCore/Version.h"

@@ -3,9 +3,9 @@
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/CommunityIdentity.h"
-#include "TavikApp/Services/CrashLogger.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
+#include "TavikApp/Services/Diagnostics/CrashLogger.h"
 
 #include <QProcess>
 #include <QScopeGuard>

@@ -1,8 +1,8 @@
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/VQLog.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Services/Diagnostics/VQLog.h"
 
 #include <QTest>
 #include <memory>

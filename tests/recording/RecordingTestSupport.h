@@ -4,9 +4,9 @@
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/SpeechTranscriber.h"
-#include "TavikApp/Services/WhisperService.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Services/Recording/SpeechTranscriber.h"
+#include "TavikApp/Services/Recording/WhisperService.h"
 #include "TavikApp/Utils/PoolTask.h"
 
 #include <QDir>

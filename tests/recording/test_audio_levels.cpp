@@ -2,7 +2,7 @@
 // microphone permission (the recordings themselves: desktop/test_audio_recorder).
 #include "support/TempHome.h"
 
-#include "TavikApp/Services/AudioRecorder.h"
+#include "TavikApp/Services/Recording/AudioRecorder.h"
 
 #include <QDir>
 #include <QTest>

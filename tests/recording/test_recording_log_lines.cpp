@@ -10,7 +10,7 @@
 #include "support/FakeWhisper.h"
 #include "support/LogLines.h"
 
-#include "TavikApp/Services/TranscriptionPreferences.h"
+#include "TavikApp/Services/Recording/TranscriptionPreferences.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>

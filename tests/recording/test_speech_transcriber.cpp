@@ -5,8 +5,8 @@
 #include "support/FakeSpeechRecognizer.h"
 #include "support/FakeWhisper.h"
 
-#include "TavikApp/Services/SpeechTranscriber.h"
-#include "TavikApp/Services/TranscriptionPreferences.h"
+#include "TavikApp/Services/Recording/SpeechTranscriber.h"
+#include "TavikApp/Services/Recording/TranscriptionPreferences.h"
 
 #include <QTemporaryDir>
 

@@ -1,6 +1,6 @@
 #include "support/TempHome.h"
 
-#include "TavikApp/Services/TranscriptionPreferences.h"
+#include "TavikApp/Services/Recording/TranscriptionPreferences.h"
 #include "TavikApp/Utils/UserDefaults.h"
 
 #include <QSettings>

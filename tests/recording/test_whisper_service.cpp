@@ -4,7 +4,7 @@
 #include "support/AudioFixtures.h"
 #include "support/FakeWhisper.h"
 
-#include "TavikApp/Services/TranscriptionPreferences.h"
+#include "TavikApp/Services/Recording/TranscriptionPreferences.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -6,11 +6,11 @@
 #include "support/TestBackend.h"
 
 #include "TavikApp/Models/Store/RecordContext.h"
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/CommunityIdentity.h"
-#include "TavikApp/Services/SharedDriveArea.h"
-#include "TavikApp/Services/ZadeAuthSession.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
+#include "TavikApp/State/SharedDrive/SharedDriveArea.h"
+#include "TavikApp/Services/SignIn/ZadeAuthSession.h"
 #include "TavikAppCore/Support/UuidText.h"
 
 #include <QDir>

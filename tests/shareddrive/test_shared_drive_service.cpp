@@ -2,7 +2,7 @@
 #include "support/TempHome.h"
 
 #include "TavikApp/Models/SharedFolderModel.h"
-#include "TavikApp/Services/SharedDriveService.h"
+#include "TavikApp/Services/SharedDrive/SharedDriveService.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
-#include "TavikApp/Services/GoogleSignInService.h"
+#include "TavikApp/Services/SignIn/GoogleSignInService.h"
 #include "TavikApp/Utils/Pkce.h"
 
 #include <QCryptographicHash>

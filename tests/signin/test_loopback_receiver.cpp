@@ -1,7 +1,7 @@
 #include "support/RunTask.h"
 
-#include "TavikApp/Services/GoogleSignInService.h"
-#include "TavikApp/Services/LoopbackOAuthReceiver.h"
+#include "TavikApp/Services/SignIn/GoogleSignInService.h"
+#include "TavikApp/Services/SignIn/LoopbackOAuthReceiver.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>

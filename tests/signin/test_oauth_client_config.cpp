@@ -1,7 +1,7 @@
 #include "support/TempHome.h"
 
-#include "TavikApp/Services/GoogleOAuthClientFiles.h"
-#include "TavikApp/Services/GoogleSignInService.h"
+#include "TavikApp/Services/SignIn/GoogleOAuthClientFiles.h"
+#include "TavikApp/Services/SignIn/GoogleSignInService.h"
 
 #include <QDir>
 #include <QFile>

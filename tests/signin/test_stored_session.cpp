@@ -1,4 +1,4 @@
-#include "TavikApp/Services/GoogleStoredAuthSession.h"
+#include "TavikApp/Services/SignIn/GoogleStoredAuthSession.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

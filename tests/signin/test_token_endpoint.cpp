@@ -3,8 +3,8 @@
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
-#include "TavikApp/Services/GoogleIdToken.h"
-#include "TavikApp/Services/GoogleSignInService.h"
+#include "TavikApp/Services/SignIn/GoogleIdToken.h"
+#include "TavikApp/Services/SignIn/GoogleSignInService.h"
 #include "TavikApp/Utils/FormEncoding.h"
 
 #include <QNetworkAccessManager>

@@ -11,8 +11,8 @@
 
 #include "TavikApp/Models/GoogleDocActivityModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/AppLogService.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/State/CaptureController.h"
 #include "TavikAppCore/Models/BrowserEvent.h"

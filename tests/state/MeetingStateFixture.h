@@ -14,8 +14,8 @@
 #include "TavikApp/Models/MeetingRecordingModel.h"
 #include "TavikApp/Models/SettingsModel.h"
 #include "TavikApp/Models/TaskModel.h"
-#include "TavikApp/Services/AudioRecorder.h"
-#include "TavikApp/Services/MicrophoneAccess.h"
+#include "TavikApp/Services/Recording/AudioRecorder.h"
+#include "TavikApp/Services/Recording/MicrophoneAccess.h"
 #include "TavikApp/Utils/LocaleFormat.h"
 #include "TavikAppCore/Support/UuidText.h"
 

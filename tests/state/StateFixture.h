@@ -10,8 +10,8 @@
 #include "support/TestBackend.h"
 
 #include "TavikApp/Models/Store/RecordContext.h"
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/AppLogService.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikAppCore/Services/WorkDay.h"
 #include "TavikAppCore/Support/IsoDate.h"

@@ -11,7 +11,7 @@
 #include "TavikApp/Models/SettingsModel.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Models/WebCalendarEventModel.h"
-#include "TavikApp/Services/SocketServer.h"
+#include "TavikApp/Services/Bridge/SocketServer.h"
 #include "TavikAppCore/Support/UuidText.h"
 
 #include <QSqlQuery>

@@ -18,7 +18,7 @@
 #include "TavikApp/Models/TaskCommentModel.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Models/WebCalendarEventModel.h"
-#include "TavikApp/Services/CalendarService.h"
+#include "TavikApp/Services/Calendar/CalendarService.h"
 #include "TavikApp/State/DailyReportGathering.h"
 #include "TavikAppCore/Services/WorkDay.h"
 

@@ -3,9 +3,9 @@
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/JournalDrainer.h"
-#include "TavikApp/Services/SecurityPolicy.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Services/Bridge/JournalDrainer.h"
+#include "TavikApp/Utils/SecurityPolicy.h"
 
 #include <QDir>
 #include <QTest>

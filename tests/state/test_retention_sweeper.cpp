@@ -28,7 +28,7 @@
 #include "TavikApp/Models/UploadedFileModel.h"
 #include "TavikApp/Models/WebCalendarEventModel.h"
 #include "TavikApp/Models/WorkPunchModel.h"
-#include "TavikApp/Services/AppLogService.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
 #include "TavikApp/Services/RetentionSweeper.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/Utils/SupportFolder.h"

@@ -7,9 +7,9 @@
 #include "support/TraceLines.h"
 #include "support/UnixSocketClient.h"
 
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/SecurityPolicy.h"
-#include "TavikApp/Services/SocketServer.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Utils/SecurityPolicy.h"
+#include "TavikApp/Services/Bridge/SocketServer.h"
 
 #include <QDir>
 #include <QScopeGuard>

@@ -4,7 +4,7 @@
 #include "AIStateFixture.h"
 #include "TavikApp/State/AIAutomationController.h"
 
-#include "TavikApp/Services/GoogleWorkspaceError.h"
+#include "TavikApp/Services/Workspace/GoogleWorkspaceError.h"
 #include "TavikApp/State/WorkspaceSyncSource.h"
 
 #include <QCoro/QCoroSignal>

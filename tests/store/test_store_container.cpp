@@ -3,7 +3,7 @@
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Models/TavikAppContainer.h"
-#include "TavikApp/Services/AppLogService.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
 
 #include <QJsonObject>
 

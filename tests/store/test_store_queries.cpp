@@ -77,6 +77,8 @@ private Q_SLOTS:
     void lookUpsAmongUnsavedRowsStayLinear_data();
     void lookUpsAmongUnsavedRowsStayLinear();
     void valuesWithoutRecords();
+    void misspeltFieldsFailLoudly_data();
+    void misspeltFieldsFailLoudly();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -286,6 +288,45 @@ void TestStoreQueries::valuesWithoutRecords()
     RecordContext onReader(*reader);
     QCOMPARE(onReader.fetchCount(TaskModel::description()), 5);
     QVERIFY(!RecordStore::openReader(m_store->path() + u".gone"_s, m_store->schema(), &error));
+}
+
+void TestStoreQueries::misspeltFieldsFailLoudly_data()
+{
+    QTest::addColumn<FetchDescriptor>("fetch");
+    QTest::addColumn<bool>("inCondition"); // else in the sort only
+    QTest::newRow("condition") << FetchDescriptor{Where::eq(u"titel"_s, u"a"_s)} << true;
+    QTest::newRow("condition inside any-of")
+        << FetchDescriptor{Where::anyOf({Where::eq(u"title"_s, u"a"_s), Where::isNull(u"dueDat"_s)})} << true;
+    QTest::newRow("to-many field as a condition") << FetchDescriptor{Where::notNull(u"comments"_s)} << true;
+    QTest::newRow("sort") << FetchDescriptor{Where::all(), {{u"createdAt"_s, false}, {u"creatdAt"_s, true}}}
+                          << false;
+}
+
+void TestStoreQueries::misspeltFieldsFailLoudly()
+{
+    QFETCH(FetchDescriptor, fetch);
+    QFETCH(bool, inCondition);
+    const RecordClass& cls = TaskModel::description();
+    RecordContext writer(*m_store);
+    writer.insert(taskMadeAt(u"a"_s, kNoon));
+    QVERIFY(writer.save());
+
+    // Stored rows, rows with unsaved changes, a live list, the store itself, counts.
+    RecordContext ctx(*m_store);
+    QVERIFY_THROWS_EXCEPTION(RecordQuery::UnknownFieldError, ctx.fetch<TaskModel>(fetch));
+    ctx.insert(taskMadeAt(u"b"_s, kNoon));
+    QVERIFY_THROWS_EXCEPTION(RecordQuery::UnknownFieldError, ctx.fetch<TaskModel>(fetch));
+    QVERIFY_THROWS_EXCEPTION(RecordQuery::UnknownFieldError, TypedRecordListModel<TaskModel>(ctx, fetch));
+    QList<RecordStore::Values> rows;
+    QVERIFY_THROWS_EXCEPTION(RecordQuery::UnknownFieldError,
+                             m_store->selectValues(cls, fetch, {u"title"_s}, rows, nullptr));
+    if (inCondition) {
+        QVERIFY_THROWS_EXCEPTION(RecordQuery::UnknownFieldError, ctx.fetchCount(cls, fetch.where));
+        RecordContext fresh(*m_store);
+        QVERIFY_THROWS_EXCEPTION(RecordQuery::UnknownFieldError, fresh.fetchCount(cls, fetch.where));
+    }
+    // The context is still usable.
+    QCOMPARE(titles(ctx.fetch<TaskModel>({Where::all(), {{u"title"_s, true}}})), (QStringList{u"a"_s, u"b"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestStoreQueries)

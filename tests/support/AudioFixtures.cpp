@@ -3,7 +3,7 @@
 #include "FakeScheduler.h"
 #include "TestWait.h"
 
-#include "TavikApp/Services/AudioRecorder.h"
+#include "TavikApp/Services/Recording/AudioRecorder.h"
 #include "TavikApp/Utils/ChildProcess.h"
 
 #include <QJsonArray>

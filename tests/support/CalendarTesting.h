@@ -2,8 +2,8 @@
 
 #include "RunTask.h"
 
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/Meeting.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Services/Calendar/Meeting.h"
 
 #include <QStringList>
 

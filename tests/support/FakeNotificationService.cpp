@@ -3,7 +3,7 @@
 #include "Settle.h"
 #include "TestWait.h"
 
-#include "TavikApp/Services/DesktopNotifications.h"
+#include "TavikApp/Services/Notices/DesktopNotifications.h"
 
 #include <QAtomicInt>
 #include <QDBusMessage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavikApp/Services/SpeechRecognizerBackend.h"
+#include "TavikApp/Services/Recording/SpeechRecognizerBackend.h"
 
 #include <QList>
 #include <QMutex>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavikApp/Services/ChromeExtensionInstallService.h"
+#include "TavikApp/Services/Bridge/ChromeExtensionInstallService.h"
 
 #include <QByteArray>
 #include <QJsonObject>

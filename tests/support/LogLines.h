@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavikApp/Services/AppLogService.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
 #include "TavikAppCore/Support/SecretRedaction.h"
 
 #include <QJsonObject>

@@ -11,11 +11,11 @@
 
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/WebCalendarEventModel.h"
-#include "TavikApp/Services/AIService.h"
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/CalendarService.h"
-#include "TavikApp/Services/TranscriptionPreferences.h"
+#include "TavikApp/Services/Ai/AIService.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Calendar/CalendarService.h"
+#include "TavikApp/Services/Recording/TranscriptionPreferences.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/State/MeetingRecordingController.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavikApp/Services/CalendarStore.h"
+#include "TavikApp/Services/Calendar/CalendarStore.h"
 
 // A calendar store that answers from a script, for what the desktop's store
 // never gives: the denied, restricted and write-only statuses, a refused

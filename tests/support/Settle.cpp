@@ -3,8 +3,8 @@
 #include "TestBackend.h"
 #include "TestWait.h"
 
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/CloudDataSyncService.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Services/Sync/CloudDataSyncService.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -2,7 +2,7 @@
 
 #include "support/TestBackend.h"
 
-#include "TavikApp/Services/GoogleWorkspaceSyncService.h"
+#include "TavikApp/Services/Workspace/GoogleWorkspaceSyncService.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -8,8 +8,8 @@
 #include "TavikApp/Models/SettingsModel.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Models/WorkPunchModel.h"
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/CloudDataSyncService.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Services/Sync/CloudDataSyncService.h"
 #include "TavikAppCore/Support/IsoDate.h"
 #include "TavikAppCore/Support/UuidText.h"
 

@@ -4,8 +4,8 @@
 #include "support/TestBackend.h"
 #include "TestConfig.h"
 
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/AppLogService.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
 #include "TavikAppCore/Support/UuidText.h"
 
 #include <QDir>

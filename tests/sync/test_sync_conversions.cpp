@@ -8,7 +8,7 @@
 #include "TavikApp/Models/SettingsModel.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Models/WorkPunchModel.h"
-#include "TavikApp/Services/CloudDataSyncConversions.h"
+#include "TavikApp/Services/Sync/CloudDataSyncConversions.h"
 #include "TavikAppCore/Support/IsoDate.h"
 
 #include <QTest>

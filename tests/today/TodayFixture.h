@@ -6,8 +6,8 @@
 #include "support/TempHome.h"
 
 #include "TavikApp/Models/Store/RecordContext.h"
-#include "TavikApp/Services/CalendarService.h"
-#include "TavikApp/Services/Today/TodayData.h"
+#include "TavikApp/Services/Calendar/CalendarService.h"
+#include "TavikApp/State/Today/TodayData.h"
 #include "TavikAppCore/Services/WorkDay.h"
 
 #include <QTest>

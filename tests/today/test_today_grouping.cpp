@@ -6,7 +6,7 @@
 #include "support/Settle.h"
 #include "support/TestBackend.h"
 
-#include "TavikApp/Services/Today/TodayGroupEdits.h"
+#include "TavikApp/State/Today/TodayGroupEdits.h"
 #include "TavikAppCore/Support/UuidText.h"
 
 #include <QRandomGenerator>

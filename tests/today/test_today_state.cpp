@@ -4,8 +4,8 @@
 
 #include "TavikApp/Models/HiddenMeetingModel.h"
 #include "TavikApp/Models/WebCalendarEventModel.h"
-#include "TavikApp/Services/CalendarService.h"
-#include "TavikApp/Services/Today/TodayState.h"
+#include "TavikApp/Services/Calendar/CalendarService.h"
+#include "TavikApp/State/Today/TodayState.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/State/MeetingRecordingController.h"

@@ -6,8 +6,8 @@
 #include "support/RunTask.h"
 #include "support/TestBackend.h"
 
-#include "TavikApp/Services/AIService.h"
-#include "TavikApp/Services/Today/TodayBrowserSummary.h"
+#include "TavikApp/Services/Ai/AIService.h"
+#include "TavikApp/State/Today/TodayBrowserSummary.h"
 
 using namespace Qt::StringLiterals;
 using namespace TodayTest;

@@ -12,7 +12,7 @@
 
 #include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
-#include "TavikApp/Services/CalendarService.h"
+#include "TavikApp/Services/Calendar/CalendarService.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/State/DailyReportController.h"
 

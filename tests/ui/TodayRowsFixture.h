@@ -3,7 +3,7 @@
 // What the dashboard's row tests share: the task-screen fixture and source links.
 #include "TaskScreenFixture.h"
 
-#include "TavikApp/Services/Today/TodayData.h"
+#include "TavikApp/State/Today/TodayData.h"
 
 #include <QMetaType>
 #include <QUrl>

@@ -8,9 +8,9 @@
 #include "support/Settle.h"
 #include "support/TestBackend.h"
 
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/Today/TodayState.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/State/Today/TodayState.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikMetricPill.h"

@@ -4,7 +4,7 @@
 // nothing, and a recorder that writes each call's name before passing it on.
 #include "support/TestBackend.h"
 
-#include "TavikApp/Services/ApiService.h"
+#include "TavikApp/Services/Api/ApiService.h"
 #include "TavikApp/UI/MainWindow/ContentView.h"
 
 #include <QNetworkAccessManager>

@@ -2,14 +2,14 @@
 #include "support/TestBackend.h"
 #include "support/TestChatHub.h"
 
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/ChatHubConnection.h"
-#include "TavikApp/Services/CommunityIdentity.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Community/ChatHubConnection.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
 #include "TavikApp/UI/Community/ChatLayout.h"
 #include "TavikApp/UI/Community/CommunityChatView.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
-#include "TavikApp/UI/Components/UserFacingError.h"
+#include "TavikApp/Utils/UserFacingError.h"
 #include "TavikApp/Utils/AppNotifications.h"
 #include "TavikApp/Utils/UserDefaults.h"
 

@@ -6,7 +6,7 @@
 #include "support/Settle.h"
 
 
-#include "TavikApp/Services/CommunityIdentity.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Community/BoardView.h"
 #include "TavikApp/UI/Components/ThemeController.h"

@@ -3,7 +3,7 @@
 #include "MainWindowSeeds.h"
 #include "WindowCalls.h"
 
-#include "TavikApp/Services/CommunityIdentity.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/Illustrations/IllustrationGalleryView.h"

@@ -4,7 +4,7 @@
 #include "TaskScreenFixture.h"
 
 #include "TavikApp/Models/MemoModel.h"
-#include "TavikApp/UI/Components/TaskCommentsPopover.h"
+#include "TavikApp/UI/Tasks/TaskCommentsPopover.h"
 #include "TavikApp/UI/Dashboard/TodayTaskDetailSheet.h"
 #include "TavikApp/UI/Dashboard/TodoRow.h"
 #include "TavikApp/UI/Memo/MemoEditorSheet.h"

@@ -6,7 +6,7 @@
 
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
-#include "TavikApp/UI/Report/ReportView.h"
+#include "TavikApp/UI/Components/TavikSpinner.h"
 #include "TavikApp/UI/Tasks/NaturalTaskAddSheet.h"
 
 #include <QPlainTextEdit>

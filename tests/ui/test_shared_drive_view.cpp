@@ -4,7 +4,7 @@
 #include "support/TempHome.h"
 
 #include "TavikApp/Models/Store/RecordContext.h"
-#include "TavikApp/Services/CommunityIdentity.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikEmptyState.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"

@@ -4,7 +4,7 @@
 // appearance.
 #include "TaskListFixture.h"
 
-#include "TavikApp/UI/Components/TaskCommentsPopover.h"
+#include "TavikApp/UI/Tasks/TaskCommentsPopover.h"
 #include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"

@@ -5,7 +5,7 @@
 #include "TavikApp/State/EventIntakeController.h"
 
 #include "support/OpenedUrls.h"
-#include "TavikApp/UI/Components/TaskCommentsPopover.h"
+#include "TavikApp/UI/Tasks/TaskCommentsPopover.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Tasks/TaskRow.h"
 #include "TavikAppCore/Services/ReportBuilder.h"

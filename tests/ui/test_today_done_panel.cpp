@@ -4,7 +4,7 @@
 
 #include "support/OpenedUrls.h"
 
-#include "TavikApp/Services/Today/TodayBrowserSummary.h"
+#include "TavikApp/State/Today/TodayBrowserSummary.h"
 #include "TavikApp/UI/Components/TavikDivider.h"
 #include "TavikApp/UI/Components/TavikEmptyState.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"
@@ -15,7 +15,7 @@
 #include "TavikApp/UI/Dashboard/DoneRow.h"
 #include "TavikApp/UI/Dashboard/TodayDonePanel.h"
 #include "TavikApp/UI/Dashboard/TodayPageRow.h"
-#include "TavikApp/UI/Report/ReportView.h"
+#include "TavikApp/UI/Components/TavikSpinner.h"
 #include "TavikApp/Utils/OutsideText.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 

@@ -12,7 +12,7 @@
 
 #include "TavikApp/Models/HiddenMeetingModel.h"
 #include "TavikApp/Models/MeetingRecordingModel.h"
-#include "TavikApp/Services/SocketServer.h"
+#include "TavikApp/Services/Bridge/SocketServer.h"
 #include "TavikApp/State/WorkspaceSyncSource.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikEmptyState.h"

@@ -13,7 +13,7 @@
 #include "TavikApp/UI/Dashboard/TodoGroupRow.h"
 #include "TavikApp/UI/Dashboard/TodoRow.h"
 #include "TavikApp/UI/Dashboard/TodayView.h"
-#include "TavikApp/UI/Report/ReportView.h"
+#include "TavikApp/UI/Components/TavikSpinner.h"
 #include "TavikApp/UI/Tasks/NaturalTaskAddSheet.h"
 
 #include "support/SqliteShell.h"

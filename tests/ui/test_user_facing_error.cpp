@@ -1,4 +1,4 @@
-#include "TavikApp/UI/Components/UserFacingError.h"
+#include "TavikApp/Utils/UserFacingError.h"
 
 #include <QTest>
 #include <functional>

@@ -2,8 +2,8 @@
 #include "support/TempHome.h"
 #include "support/TlsUpdateServer.h"
 
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/UpdateService.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Services/Update/UpdateService.h"
 #include "TavikApp/Utils/ChildProcess.h"
 
 #include <QCoreApplication>

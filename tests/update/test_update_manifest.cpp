@@ -1,7 +1,7 @@
 #include "TestConfig.h"
 
-#include "TavikApp/Services/SecurityPolicy.h"
-#include "TavikApp/Services/UpdateService.h"
+#include "TavikApp/Utils/SecurityPolicy.h"
+#include "TavikApp/Services/Update/UpdateService.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,10 +2,10 @@
 #include "support/TempHome.h"
 #include "support/TlsUpdateServer.h"
 
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/SecurityPolicy.h"
-#include "TavikApp/Services/UpdatePreferences.h"
-#include "TavikApp/Services/UpdateService.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Utils/SecurityPolicy.h"
+#include "TavikApp/Services/Update/UpdatePreferences.h"
+#include "TavikApp/Services/Update/UpdateService.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 #include "support/RunTask.h"
 #include "support/TempHome.h"
 
-#include "TavikApp/Services/LoopbackOAuthReceiver.h"
-#include "TavikApp/Services/UpdateService.h"
+#include "TavikApp/Services/SignIn/LoopbackOAuthReceiver.h"
+#include "TavikApp/Services/Update/UpdateService.h"
 #include "TavikApp/Utils/DesktopOpener.h"
 
 #include <QDir>

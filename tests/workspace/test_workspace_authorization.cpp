@@ -6,7 +6,7 @@
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
-#include "TavikApp/Services/GoogleWorkspaceSyncService.h"
+#include "TavikApp/Services/Workspace/GoogleWorkspaceSyncService.h"
 
 #include <QNetworkAccessManager>
 #include <QTest>

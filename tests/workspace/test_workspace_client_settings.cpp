@@ -2,7 +2,7 @@
 // writes to "google-oauth-config.txt" and what it reads back.
 #include "support/TempHome.h"
 
-#include "TavikApp/Services/GoogleWorkspaceSyncService.h"
+#include "TavikApp/Services/Workspace/GoogleWorkspaceSyncService.h"
 
 #include <QDir>
 #include <QFile>

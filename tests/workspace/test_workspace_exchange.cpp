@@ -4,8 +4,8 @@
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/GoogleWorkspaceSyncService.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Services/Workspace/GoogleWorkspaceSyncService.h"
 
 #include <QJsonObject>
 #include <QNetworkAccessManager>

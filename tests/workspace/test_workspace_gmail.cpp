@@ -8,7 +8,7 @@
 #include "support/WorkspacePulls.h"
 
 #include "TavikApp/Models/EmailMessageModel.h"
-#include "TavikApp/Services/GoogleWorkspaceSyncService.h"
+#include "TavikApp/Services/Workspace/GoogleWorkspaceSyncService.h"
 
 #include <QNetworkAccessManager>
 #include <QTest>

@@ -327,6 +327,7 @@ std::shared_ptr<Record> RecordContext::recordWithId(const RecordClass& cls, qint
 QList<std::shared_ptr<Record>> RecordContext::fetchRecords(const RecordClass& cls, const FetchDescriptor& fetch,
                                                            QString* error)
 {
+    RecordQuery::check(cls, fetch);
     if (PendingOfClass* pending = pendingOf(cls))
         return fetchPending(cls, *pending, fetch, error);
 
@@ -500,6 +501,7 @@ QList<std::shared_ptr<Record>> RecordContext::fetchPending(const RecordClass& cl
 
 qint64 RecordContext::fetchCount(const RecordClass& cls, const Predicate& where, QString* error)
 {
+    RecordQuery::check(cls, where);
     if (pendingOf(cls)) {
         FetchDescriptor fetch;
         fetch.where = where;

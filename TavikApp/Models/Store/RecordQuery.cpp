@@ -81,7 +81,8 @@ namespace {
 int fieldOf(const RecordClass& cls, const QString& name)
 {
     const int i = cls.fieldIndex(name);
-    Q_ASSERT_X(i >= 0 && cls.field(i).isColumn(), "RecordQuery", qPrintable(cls.name() + u'.' + name));
+    if (i < 0 || !cls.field(i).isColumn())
+        throw UnknownFieldError(u"RecordQuery: %1 has no column %2"_s.arg(cls.name(), name).toStdString());
     return i;
 }
 
@@ -114,8 +115,6 @@ QString condition(const RecordClass& cls, const Predicate& p, QVariantList& para
         break;
     }
     const int fi = fieldOf(cls, p.field);
-    if (fi < 0)
-        return u"0"_s;
     const FieldSpec& f = cls.field(fi);
     const QString column = SqlValue::quoted(f.name);
     if (p.op == Op::refersTo) {
@@ -233,6 +232,29 @@ qint64 refPk(const Record& r, int field)
 
 } // namespace
 
+void check(const RecordClass& cls, const Predicate& where)
+{
+    switch (where.op) {
+    case Predicate::Op::all:
+    case Predicate::Op::pkIn:
+        return;
+    case Predicate::Op::allOf:
+    case Predicate::Op::anyOf:
+        for (const Predicate& c : where.children)
+            check(cls, c);
+        return;
+    default:
+        fieldOf(cls, where.field);
+    }
+}
+
+void check(const RecordClass& cls, const FetchDescriptor& fetch)
+{
+    check(cls, fetch.where);
+    for (const SortBy& s : fetch.sort)
+        fieldOf(cls, s.field);
+}
+
 QString whereSql(const RecordClass& cls, const Predicate& p, QVariantList& params)
 {
     if (p.op == Predicate::Op::all)
@@ -245,9 +267,7 @@ TieBreak tieBreak(const RecordClass& cls, const QList<SortBy>& sort)
     const int unique = cls.uniqueField();
     const SortBy* last = nullptr;
     for (const SortBy& s : sort) {
-        const int fi = cls.fieldIndex(s.field);
-        if (fi < 0)
-            continue;
+        const int fi = fieldOf(cls, s.field);
         if (fi == unique && !cls.field(fi).isOptional)
             return TieBreak::none;
         last = &s;
@@ -260,8 +280,7 @@ QString orderSql(const RecordClass& cls, const QList<SortBy>& sort)
     QStringList parts;
     for (const SortBy& s : sort) {
         const int fi = fieldOf(cls, s.field);
-        if (fi >= 0)
-            parts.append(SqlValue::quoted(cls.field(fi).name) + (s.ascending ? u" ASC"_s : u" DESC"_s));
+        parts.append(SqlValue::quoted(cls.field(fi).name) + (s.ascending ? u" ASC"_s : u" DESC"_s));
     }
     switch (tieBreak(cls, sort)) {
     case TieBreak::ascending: parts.append(u"pk ASC"_s); break;
@@ -288,8 +307,6 @@ bool matches(const Predicate& p, const Record& r)
         break;
     }
     const int fi = fieldOf(cls, p.field);
-    if (fi < 0)
-        return false;
     const FieldKind kind = cls.field(fi).kind;
     const QVariant& v = r.value(fi);
     switch (p.op) {
@@ -328,9 +345,7 @@ int compareFields(const QList<SortBy>& sort, const Record& a, const Record& b)
 {
     const RecordClass& cls = a.recordClass();
     for (const SortBy& s : sort) {
-        const int fi = cls.fieldIndex(s.field);
-        if (fi < 0)
-            continue;
+        const int fi = fieldOf(cls, s.field);
         const int c = compareValues(cls.field(fi).kind, a.value(fi), b.value(fi));
         if (c != 0)
             return s.ascending ? c : -c;

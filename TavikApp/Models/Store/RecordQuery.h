@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <stdexcept>
 
 class Record;
 
@@ -58,6 +59,19 @@ struct FetchDescriptor
 };
 
 namespace RecordQuery {
+
+// A field name that the class has no column for is a fault of the calling
+// code: a fetch, count, sort or live list naming one throws, in every build,
+// rather than match nothing or leave the order out.
+class UnknownFieldError : public std::logic_error
+{
+public:
+    using std::logic_error::logic_error;
+};
+
+// Throws UnknownFieldError for the first field of `fetch` that `cls` has no column for.
+void check(const RecordClass& cls, const FetchDescriptor& fetch);
+void check(const RecordClass& cls, const Predicate& where);
 
 // " WHERE ..." (or empty) with its parameters appended to `params`.
 QString whereSql(const RecordClass& cls, const Predicate& p, QVariantList& params);

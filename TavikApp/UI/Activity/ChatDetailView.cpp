@@ -1,6 +1,6 @@
 #include "ChatDetailView.h"
 
-#include "ChatReview.h"
+#include "TavikApp/State/Activity/ChatReview.h"
 #include "TaskLinkMenu.h"
 #include "TavikApp/Models/ChatConversationModel.h"
 #include "TavikApp/Models/ChatSnippetModel.h"

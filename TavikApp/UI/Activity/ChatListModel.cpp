@@ -1,6 +1,6 @@
 #include "ChatListModel.h"
 
-#include "ChatReview.h"
+#include "TavikApp/State/Activity/ChatReview.h"
 
 using namespace Qt::StringLiterals;
 

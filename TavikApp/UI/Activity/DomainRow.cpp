@@ -1,6 +1,6 @@
 #include "DomainRow.h"
 
-#include "ActivityListModels.h"
+#include "TavikApp/State/Activity/ActivityListModels.h"
 #include "TavikApp/UI/Components/TavikListRow.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/Utils/OutsideText.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ActivityReview.h"
+#include "TavikApp/State/Activity/ActivityReview.h"
 
 #include <QWidget>
 

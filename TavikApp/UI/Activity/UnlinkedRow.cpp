@@ -1,6 +1,6 @@
 #include "UnlinkedRow.h"
 
-#include "ActivityListModels.h"
+#include "TavikApp/State/Activity/ActivityListModels.h"
 #include "ActivityView.h"
 #include "ReviewColumn.h"
 #include "TavikApp/UI/Components/TavikListRow.h"

@@ -1,7 +1,7 @@
 #include "BoardDetailView.h"
 
 #include "BoardLayout.h"
-#include "BoardScreenState.h"
+#include "TavikApp/State/Board/BoardScreenState.h"
 #include "BoardWidgets.h"
 #include "TavikApp/UI/Components/TavikCard.h"
 #include "TavikApp/UI/Components/TavikEmptyState.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BoardSheetStates.h"
+#include "TavikApp/State/Board/BoardSheetStates.h"
 
 #include <QDialog>
 #include <memory>

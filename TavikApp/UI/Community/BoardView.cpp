@@ -3,7 +3,7 @@
 #include "BoardComposerView.h"
 #include "BoardDetailView.h"
 #include "BoardWidgets.h"
-#include "TavikApp/Services/ApiService.h"
+#include "TavikApp/Services/Api/ApiService.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikEmptyState.h"
 #include "TavikApp/UI/Components/TavikHeroBanner.h"

@@ -2,7 +2,7 @@
 
 #include "BoardComposerView.h"
 #include "BoardDetailView.h"
-#include "BoardScreenState.h"
+#include "TavikApp/State/Board/BoardScreenState.h"
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 
 #include <QMessageBox>

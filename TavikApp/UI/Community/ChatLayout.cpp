@@ -1,6 +1,6 @@
 #include "ChatLayout.h"
 
-#include "TavikApp/Services/CommunityIdentity.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/Utils/OutsideText.h"
 #include "TavikApp/Utils/UserDefaults.h"

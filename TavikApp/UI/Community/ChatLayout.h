@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavikApp/Services/ApiCommunityRecords.h"
+#include "TavikApp/Services/Api/ApiCommunityRecords.h"
 
 #include <QAbstractListModel>
 #include <QList>

@@ -1,9 +1,9 @@
 #include "CommunityChatView.h"
 
 #include "BoardWidgets.h"
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/ChatHubConnection.h"
-#include "TavikApp/Services/CommunityIdentity.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Community/ChatHubConnection.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
 #include "TavikApp/UI/Components/TavikDivider.h"
 #include "TavikApp/UI/Components/TavikEmptyState.h"
 #include "TavikApp/UI/Components/TavikHeroBanner.h"
@@ -13,7 +13,7 @@
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/TavikSymbols.h"
 #include "TavikApp/UI/Components/Theme.h"
-#include "TavikApp/UI/Components/UserFacingError.h"
+#include "TavikApp/Utils/UserFacingError.h"
 #include "TavikApp/Utils/AppNotifications.h"
 
 #include <QAbstractButton>
@@ -326,8 +326,7 @@ QCoro::Task<void> CommunityChatView::catchUp()
 
 QCoro::Task<bool> CommunityChatView::ensureChatProfile(bool showAlert)
 {
-    const std::optional<QUuid> storedId = CommunityIdentity::myProfileId();
-    if (storedId && !storedId->isNull() && !CommunityIdentity::myNickname().value_or(QString()).trimmed().isEmpty()) {
+    if (CommunityIdentity::hasUsableProfile()) {
         m_nicknameRequired = false;
         refresh();
         co_return true;
@@ -349,7 +348,7 @@ QCoro::Task<bool> CommunityChatView::ensureChatProfile(bool showAlert)
     }
     CommunityIdentity::setProfile(profile->id, profile->nickname, profile->email);
     m_model->setIdentity(ChatLayout::Identity::read());
-    if (profile->nickname.trimmed().isEmpty()) {
+    if (!CommunityIdentity::isUsableNickname(profile->nickname)) {
         m_nicknameRequired = true;
         setError(nicknameMissing);
         if (showAlert)

@@ -10,7 +10,7 @@
 #include "TavikApp/UI/Components/TavikTextAreaLook.h"
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 #include "TavikApp/UI/Components/Theme.h"
-#include "TavikApp/UI/Report/ReportView.h"
+#include "TavikApp/UI/Components/TavikSpinner.h"
 #include "TavikApp/Utils/OutsideText.h"
 #include "TavikApp/Utils/Scheduler.h"
 

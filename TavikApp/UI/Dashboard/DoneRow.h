@@ -2,7 +2,7 @@
 
 #include "TodayTaskRow.h"
 
-#include "TavikApp/Services/Today/TodayData.h"
+#include "TavikApp/State/Today/TodayData.h"
 
 // A task of the done panel, completed or open: the completion toggle
 // (complete or reopen), the title struck through once completed, the

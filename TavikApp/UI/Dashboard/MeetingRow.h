@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavikApp/Services/Meeting.h"
+#include "TavikApp/Services/Calendar/Meeting.h"
 #include "TavikApp/UI/Components/AdaptiveColor.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "TodayDocsPanel.h"
 
-#include "TavikApp/Services/Today/TodayState.h"
+#include "TavikApp/State/Today/TodayState.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikEmptyState.h"
 #include "TavikApp/UI/Components/TavikPanel.h"

@@ -1,8 +1,8 @@
 #include "TodayDonePanel.h"
 
-#include "TavikApp/Services/AIService.h"
-#include "TavikApp/Services/Today/TodayBrowserSummary.h"
-#include "TavikApp/Services/Today/TodayState.h"
+#include "TavikApp/Services/Ai/AIService.h"
+#include "TavikApp/State/Today/TodayBrowserSummary.h"
+#include "TavikApp/State/Today/TodayState.h"
 #include "TavikApp/UI/Components/TavikDivider.h"
 #include "TavikApp/UI/Components/TavikEmptyState.h"
 #include "TavikApp/UI/Components/TavikInsetSurface.h"
@@ -16,7 +16,7 @@
 #include "TavikApp/UI/Dashboard/TodayGroupGestures.h"
 #include "TavikApp/UI/Dashboard/TodayPageRow.h"
 #include "TavikApp/UI/Tasks/TaskOperations.h"
-#include "TavikApp/UI/Report/ReportView.h"
+#include "TavikApp/UI/Components/TavikSpinner.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "TodayGroupGestures.h"
 
-#include "TavikApp/Services/Today/TodayGroupEdits.h"
-#include "TavikApp/Services/Today/TodayState.h"
+#include "TavikApp/State/Today/TodayGroupEdits.h"
+#include "TavikApp/State/Today/TodayState.h"
 #include "TavikApp/UI/Dashboard/TodayGroupRow.h"
 
 namespace TodayGroupGestures {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavikApp/Services/Today/TodayData.h"
+#include "TavikApp/State/Today/TodayData.h"
 
 #include <QHash>
 #include <QMenu>

@@ -1,7 +1,7 @@
 #include "TodayMeetingsPanel.h"
 
-#include "TavikApp/Services/CalendarService.h"
-#include "TavikApp/Services/Today/TodayState.h"
+#include "TavikApp/Services/Calendar/CalendarService.h"
+#include "TavikApp/State/Today/TodayState.h"
 #include "TavikApp/State/AIAutomationController.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/State/MeetingRecordingController.h"

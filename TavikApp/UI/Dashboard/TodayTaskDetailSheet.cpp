@@ -3,8 +3,8 @@
 #include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TaskModel.h"
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/CloudDataSyncService.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Sync/CloudDataSyncService.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikDivider.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
@@ -54,8 +54,8 @@ TodayTaskDetailSheet::TodayTaskDetailSheet(RecordContext& context, std::shared_p
                                            ApiService& api, QWidget* parent)
     : QDialog(parent)
     , m_context(context)
-    , m_api(api)
     , m_task(std::move(task))
+    , m_edits(context, m_task, api)
     , m_sessions(std::move(sessions))
 {
     setObjectName(u"TodayTaskDetailSheet"_s);
@@ -141,30 +141,14 @@ TodayTaskDetailSheet::TodayTaskDetailSheet(RecordContext& context, std::shared_p
     layout->addWidget(tavikWallpaper(content, TavikWallpaper::Density::quiet));
 
     // Only the user's edits write: the fields are filled under blockers.
-    connect(m_title, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (!live() || m_task->title() == text)
-            return;
-        m_task->setTitle(text);
-        saveTask();
-    });
-    connect(m_date, &QDateEdit::dateChanged, this, &TodayTaskDetailSheet::pickDate);
+    connect(m_title, &QLineEdit::textEdited, this, [this](const QString& text) { m_edits.setTitle(text); });
+    connect(m_date, &QDateEdit::dateChanged, this, [this](QDate date) { m_edits.pickDate(date); });
     // A click on the day already shown stores it too (an undated task shows today).
-    connect(m_date->calendarWidget(), &QCalendarWidget::clicked, this, &TodayTaskDetailSheet::pickDate);
-    connect(m_clear, &QAbstractButton::clicked, this, [this] {
-        if (!live() || !m_task->dueDate())
-            return;
-        m_task->setDueDate(std::nullopt);
-        saveTask();
-    });
+    connect(m_date->calendarWidget(), &QCalendarWidget::clicked, this, [this](QDate date) { m_edits.pickDate(date); });
+    connect(m_clear, &QAbstractButton::clicked, this, [this] { m_edits.clearDueDate(); });
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
-        if (!live())
-            return;
-        const QString text = m_notes->toPlainText();
-        const std::optional<QString> notes = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-        if (m_task->notes() == notes)
-            return;
-        m_task->setNotes(notes);
-        saveTask();
+        if (m_edits.live())
+            m_edits.setNotes(m_notes->toPlainText());
     });
     connect(m_close, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(&m_context, &RecordContext::fieldChanged, this, &TodayTaskDetailSheet::fieldChanged);
@@ -195,11 +179,6 @@ void TodayTaskDetailSheet::setSessions(Sessions sessions)
     refreshTracked();
 }
 
-bool TodayTaskDetailSheet::live() const
-{
-    return m_task && !m_task->isDeleted() && m_task->context();
-}
-
 double TodayTaskDetailSheet::totalSeconds() const
 {
     return m_task ? ActivitySessionModel::mergedSeconds(TaskDetailView::linked(m_task->id(), m_sessions)) : 0;
@@ -213,24 +192,7 @@ QList<QPair<QString, double>> TodayTaskDetailSheet::domainRows() const
 
 void TodayTaskDetailSheet::saveTask()
 {
-    if (!live())
-        return;
-    // A refused save keeps the edit in memory; the push goes out regardless.
-    m_context.save();
-    CloudDataSyncService::pushTask(*m_task, m_api);
-}
-
-void TodayTaskDetailSheet::pickDate(QDate date)
-{
-    if (!live() || !date.isValid())
-        return;
-    // The day changes; the time of day stays (the current one for an undated task).
-    const QDateTime was = m_task->dueDate().value_or(Clock::now()).toLocalTime();
-    const QDateTime picked = QDateTime(date, was.time(), was.timeZone()).toUTC();
-    if (m_task->dueDate() == picked)
-        return;
-    m_task->setDueDate(picked);
-    saveTask();
+    m_edits.save();
 }
 
 void TodayTaskDetailSheet::fieldChanged(Record* record, int field)

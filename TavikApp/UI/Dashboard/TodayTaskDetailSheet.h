@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TavikApp/State/Today/TodayTaskEdits.h"
+
 #include <QDialog>
 #include <QList>
 #include <QPair>
@@ -19,7 +21,8 @@ class TavikLabel;
 class TavikPillButton;
 
 // The dashboard's sheet for one task: title, due date and notes edited in
-// the stored record, each user edit saved and pushed at once; the time
+// the stored record, each user edit saved and pushed at once
+// (TodayTaskEdits); the time
 // tracked on it in total (union of intervals) and per domain (plain sums).
 // Opening and closing it writes nothing. Once its task is deleted it writes
 // and pushes nothing.
@@ -60,16 +63,14 @@ public:
     TavikLabel* totalLabel() const { return m_total; }
 
 private:
-    bool live() const;
-    void pickDate(QDate date);
     void fieldChanged(Record* record, int field);
     // The fields shown from the record, under blockers: one (a field index) or all (-1).
     void fill(int field = -1);
     void refreshTracked();
 
     RecordContext& m_context;
-    ApiService& m_api;
     std::shared_ptr<TaskModel> m_task;
+    TodayTaskEdits m_edits;
     Sessions m_sessions;
     QLineEdit* m_title;
     TavikPillButton* m_close;

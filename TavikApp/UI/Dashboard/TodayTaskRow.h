@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TavikApp/UI/Components/AdaptiveColor.h"
-#include "TavikApp/UI/Components/TaskCommentsPopover.h"
+#include "TavikApp/UI/Tasks/TaskCommentsPopover.h"
 
 #include <QPointer>
 #include <QUuid>

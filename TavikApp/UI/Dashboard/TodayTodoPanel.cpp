@@ -1,7 +1,7 @@
 #include "TodayTodoPanel.h"
 
-#include "TavikApp/Services/AIService.h"
-#include "TavikApp/Services/Today/TodayState.h"
+#include "TavikApp/Services/Ai/AIService.h"
+#include "TavikApp/State/Today/TodayState.h"
 #include "TavikApp/State/AIAutomationController.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/State/EventIntakeController.h"
@@ -12,7 +12,7 @@
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Dashboard/TodayGroupGestures.h"
 #include "TavikApp/UI/Dashboard/TodoGroupRow.h"
-#include "TavikApp/UI/Report/ReportView.h"
+#include "TavikApp/UI/Components/TavikSpinner.h"
 #include "TavikApp/UI/Tasks/TaskOperations.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "TodayView.h"
 
-#include "TavikApp/Services/Today/TodayState.h"
+#include "TavikApp/State/Today/TodayState.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/UI/Components/TavikBadge.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavikApp/Services/ChromeExtensionInstallService.h"
+#include "TavikApp/Services/Bridge/ChromeExtensionInstallService.h"
 #include "TavikApp/UI/Components/AdaptiveColor.h"
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 #include "TavikApp/UI/Components/Theme.h"

@@ -1,8 +1,8 @@
 // The community gate: the board and the chat need a community identity.
 #include "ContentView.h"
 
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/CommunityIdentity.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
 
 using namespace Qt::StringLiterals;
 
@@ -31,11 +31,8 @@ QCoro::Task<void> ContentView::activateCommunityIfReady(QPointer<ContentView> se
 
 QCoro::Task<bool> ContentView::isCommunityReady(QPointer<ContentView> self)
 {
-    const std::optional<QUuid> storedId = CommunityIdentity::myProfileId();
-    if (storedId && !storedId->isNull()) {
-        if (!CommunityIdentity::myNickname().value_or(QString()).trimmed().isEmpty())
-            co_return true;
-    }
+    if (CommunityIdentity::hasUsableProfile())
+        co_return true;
     if (!self)
         co_return false;
     const QPointer<ApiService> api(&self->api());
@@ -50,5 +47,5 @@ QCoro::Task<bool> ContentView::isCommunityReady(QPointer<ContentView> self)
     if (!self || !profile)
         co_return false;
     CommunityIdentity::setProfile(profile->id, profile->nickname, profile->email);
-    co_return !profile->nickname.trimmed().isEmpty();
+    co_return CommunityIdentity::isUsableNickname(profile->nickname);
 }

@@ -2,9 +2,9 @@
 // prompt, and the daily version gate and update check.
 #include "ContentView.h"
 
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/CloudDataSyncService.h"
-#include "TavikApp/Services/UpdateNotifier.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Sync/CloudDataSyncService.h"
+#include "TavikApp/Services/Update/UpdateNotifier.h"
 #include "TavikApp/Utils/Scheduler.h"
 
 #include <QCoreApplication>

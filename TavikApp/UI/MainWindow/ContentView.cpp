@@ -13,7 +13,7 @@
 #include "TavikApp/Utils/AppNotifications.h"
 #include "TavikApp/Utils/UserDefaults.h"
 
-#include "TavikApp/Services/ApiService.h"
+#include "TavikApp/Services/Api/ApiService.h"
 
 #include <QDialog>
 #include <QListView>

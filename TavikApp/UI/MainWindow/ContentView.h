@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TavikApp/Services/ApiAccountRecords.h"
-#include "TavikApp/Services/ChromeExtensionInstallService.h"
-#include "TavikApp/Services/UpdateService.h"
+#include "TavikApp/Services/Api/ApiAccountRecords.h"
+#include "TavikApp/Services/Bridge/ChromeExtensionInstallService.h"
+#include "TavikApp/Services/Update/UpdateService.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "DetailScreens.h"
 
 #include "SidebarModel.h"
-#include "TavikApp/Services/ApiService.h"
+#include "TavikApp/Services/Api/ApiService.h"
 #include "TavikApp/UI/Community/BoardView.h"
 #include "TavikApp/UI/Community/CommunityChatView.h"
 #include "TavikApp/UI/Dashboard/TodayView.h"

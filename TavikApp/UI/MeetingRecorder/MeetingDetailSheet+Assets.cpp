@@ -6,8 +6,8 @@
 #include "MeetingsLayout.h"
 #include "TavikApp/Models/MeetingRecordingModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
-#include "TavikApp/Services/AIService.h"
-#include "TavikApp/Services/VQLog.h"
+#include "TavikApp/Services/Ai/AIService.h"
+#include "TavikApp/Services/Diagnostics/VQLog.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/State/MeetingRecordingController.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
@@ -16,7 +16,7 @@
 #include "TavikApp/UI/Components/TavikSymbolView.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Manual/ManualRows.h"
-#include "TavikApp/UI/Report/ReportView.h"
+#include "TavikApp/UI/Components/TavikSpinner.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,11 +31,6 @@ using namespace Qt::StringLiterals;
 using MeetingWidgets::pill;
 
 namespace {
-
-struct DeletionFailure
-{
-    QString description;
-};
 
 QWidget* fitRowWidget(MeetingFitRow** row, int rowSpacing, int columnSpacing)
 {
@@ -54,24 +49,6 @@ void setAssetBadge(TavikBadge* badge, const QString& title, const AdaptiveColor&
 
 const QString MeetingDetailSheet::deletionFailedText =
     u"회의 기록을 삭제하지 못했습니다. 잠시 후 다시 시도해 주세요."_s;
-
-QString toRaw(MeetingDeletionTarget target)
-{
-    switch (target) {
-    case MeetingDeletionTarget::audio: return u"audio"_s;
-    case MeetingDeletionTarget::minutes: return u"minutes"_s;
-    case MeetingDeletionTarget::meeting: return u"meeting"_s;
-    }
-    return {};
-}
-
-std::optional<MeetingDeletionTarget> meetingDeletionTargetFromRaw(QStringView raw)
-{
-    for (auto target : {MeetingDeletionTarget::audio, MeetingDeletionTarget::minutes, MeetingDeletionTarget::meeting})
-        if (raw == toRaw(target))
-            return target;
-    return std::nullopt;
-}
 
 namespace MeetingDeletionTargets {
 
@@ -287,44 +264,16 @@ void MeetingDetailSheet::requestDeletion(MeetingDeletionTarget target)
     box->open();
 }
 
-void MeetingDetailSheet::deleteAudioFileIfNeeded()
-{
-    const QString path = m_recording->audioPath().trimmed();
-    if (path.isEmpty())
-        return;
-    QString error;
-    // A refused path (outside the recordings folder) is left in place and
-    // logged by the remover; the deletion goes on as for a missing file.
-    if (m_remover(path, &error) == RecordFiles::Removal::failed)
-        throw DeletionFailure{error};
-}
-
 void MeetingDetailSheet::performDeletion(MeetingDeletionTarget target)
 {
     m_deletionError.reset();
-    bool closes = false;
-    try {
-        QString error;
-        switch (target) {
-        case MeetingDeletionTarget::audio:
-            deleteAudioFileIfNeeded();
-            m_recording->setAudioPath(QString());
-            break;
-        case MeetingDeletionTarget::minutes: m_recording->setMinutes(std::nullopt); break;
-        case MeetingDeletionTarget::meeting:
-            deleteAudioFileIfNeeded();
-            m_context.remove(m_recording);
-            closes = true;
-            break;
-        }
-        if (!m_context.save(&error))
-            throw DeletionFailure{error};
-    } catch (const DeletionFailure& failure) {
+    if (const std::optional<QString> failure = m_detail.remove(target)) {
         m_deletionError = deletionFailedText;
-        VQLog::write(u"meeting deletion failed ("_s + toRaw(target) + u"): "_s + failure.description);
+        VQLog::write(u"meeting deletion failed ("_s + toRaw(target) + u"): "_s + *failure);
         refresh();
         return;
     }
+    const bool closes = target == MeetingDeletionTarget::meeting;
     refresh();
     if (closes)
         accept();

@@ -80,10 +80,7 @@ MeetingDetailSheet::MeetingDetailSheet(AppState& appState, RecordContext& contex
     , m_state(appState)
     , m_context(context)
     , m_recording(std::move(recording))
-    // A recording's audio lives in the recordings folder and nowhere else.
-    , m_remover(remover ? std::move(remover) : Remover([](const QString& path, QString* error) {
-        return RecordFiles::remove(path, {QStringLiteral("recordings")}, error);
-    }))
+    , m_detail(context, m_recording, std::move(remover))
 {
     setObjectName(u"MeetingDetailSheet"_s);
     setWindowTitle(OutsideText::shown(headingTitle(*m_recording)));
@@ -355,41 +352,23 @@ void MeetingDetailSheet::copyText(const std::optional<QString>& text)
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-std::shared_ptr<TaskModel> MeetingDetailSheet::linkedTask()
-{
-    const auto id = m_recording->linkedTaskId();
-    if (!id)
-        return nullptr;
-    // A failed fetch counts as no linked task.
-    return m_context.fetchFirst<TaskModel>(Where::eq(u"id"_s, *id));
-}
-
 void MeetingDetailSheet::saveTitle()
 {
-    const QString t = m_titleField->text().trimmed();
-    m_recording->setCalendarMeetingTitle(nilIfEmpty(t));
-    if (const auto task = linkedTask())
-        task->setTitle(t.isEmpty() ? u"회의 - "_s + LocaleFormat::shortTime(m_recording->startedAt())
-                                   : u"회의: "_s + t);
-    m_context.save();
+    m_detail.saveTitle(m_titleField->text());
     m_editingTitle = false;
     refresh();
 }
 
 void MeetingDetailSheet::saveMinutes()
 {
-    m_recording->setMinutes(nilIfEmpty(m_minutes.editor->toPlainText().trimmed()));
-    if (const auto task = linkedTask())
-        task->setNotes(m_recording->minutes() ? m_recording->minutes() : m_recording->transcript());
-    m_context.save();
+    m_detail.saveMinutes(m_minutes.editor->toPlainText());
     m_minutes.editing = false;
     refresh();
 }
 
 void MeetingDetailSheet::saveTranscript()
 {
-    m_recording->setTranscript(nilIfEmpty(m_transcript.editor->toPlainText().trimmed()));
-    m_context.save();
+    m_detail.saveTranscript(m_transcript.editor->toPlainText());
     m_transcript.editing = false;
     refresh();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TavikApp/Models/RecordFiles.h"
-#include "TavikApp/Services/TranscriptionPreferences.h"
+#include "TavikApp/Services/Recording/TranscriptionPreferences.h"
+#include "TavikApp/State/Meetings/MeetingDetailState.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
@@ -28,10 +28,6 @@ class TavikPillButton;
 class TavikSpinner;
 class TaskModel;
 
-// What a deletion in the detail sheet removes.
-enum class MeetingDeletionTarget { audio, minutes, meeting };
-QString toRaw(MeetingDeletionTarget target);
-std::optional<MeetingDeletionTarget> meetingDeletionTargetFromRaw(QStringView raw);
 namespace MeetingDeletionTargets {
 QString title(MeetingDeletionTarget target);
 QString confirmTitle(MeetingDeletionTarget target);
@@ -41,16 +37,14 @@ QString message(MeetingDeletionTarget target);
 // The sheet of one meeting record: its title and length, the audio and
 // minutes it still has, the re-runs and the deletions, and the minutes and
 // the transcript in two tabs with their editors and the transcript's
-// quality line. Edits go into the record (the title and the minutes also
-// into its linked task) and the window's record context is saved; nothing
-// is sent to the backend. Every text of a record is shown as plain text.
+// quality line. Edits and deletions go through the screen's state object
+// (MeetingDetailState). Every text of a record is shown as plain text.
 class MeetingDetailSheet : public QDialog
 {
     Q_OBJECT
 
 public:
-    // Removes a file a record names; RecordFiles::remove unless a test gives another.
-    using Remover = std::function<RecordFiles::Removal(const QString& path, QString* error)>;
+    using Remover = MeetingDetailState::Remover;
 
     struct TranscriptQuality
     {
@@ -157,15 +151,13 @@ private:
     void refreshAssets();
     void refreshBanner();
     void beginTitleEdit();
-    std::shared_ptr<TaskModel> linkedTask();
-    void deleteAudioFileIfNeeded();
     void copyText(const std::optional<QString>& text);
     static QCoro::Task<void> extractActions(QPointer<MeetingDetailSheet> self);
 
     AppState& m_state;
     RecordContext& m_context;
     std::shared_ptr<MeetingRecordingModel> m_recording;
-    Remover m_remover;
+    MeetingDetailState m_detail;
 
     std::optional<MeetingDeletionTarget> m_pendingDeletion;
     QPointer<QMessageBox> m_confirmation;

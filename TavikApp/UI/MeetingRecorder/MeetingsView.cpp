@@ -9,7 +9,7 @@
 #include "TavikApp/Models/HiddenMeetingModel.h"
 #include "TavikApp/Models/MeetingRecordingModel.h"
 #include "TavikApp/Models/Store/RecordListModel.h"
-#include "TavikApp/Services/CalendarService.h"
+#include "TavikApp/Services/Calendar/CalendarService.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/State/MeetingRecordingController.h"
 #include "TavikApp/UI/Components/MicLevelMeter.h"
@@ -23,7 +23,7 @@
 #include "TavikApp/UI/Components/TavikSymbolView.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Manual/ManualRows.h"
-#include "TavikApp/UI/Report/ReportView.h"
+#include "TavikApp/UI/Components/TavikSpinner.h"
 #include "TavikApp/Utils/LocaleFormat.h"
 #include "TavikApp/Utils/OutsideText.h"
 
@@ -498,14 +498,7 @@ QCoro::Task<void> MeetingsView::readTodaysMeetings(QPointer<MeetingsView> self, 
     // An older read never replaces a newer one; a screen gone takes nothing.
     if (!self || generation != self->m_meetingsGeneration)
         co_return;
-    QSet<QString> hidden;
-    for (int row = 0; row < self->m_hiddenMeetings->rowCount(); ++row)
-        hidden.insert(self->m_hiddenMeetings->at(row)->meetingId());
-    QList<Meeting> kept;
-    for (const Meeting& meeting : meetings)
-        if (!hidden.contains(meeting.id))
-            kept.append(meeting);
-    self->m_todaysMeetings = kept;
+    self->m_todaysMeetings = CalendarService::withoutHidden(meetings, self->m_context);
     self->rebuildMeetingPicker();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TavikApp/Models/Store/RecordQuery.h"
-#include "TavikApp/Services/Meeting.h"
-#include "TavikApp/Services/TranscriptionPreferences.h"
+#include "TavikApp/Services/Calendar/Meeting.h"
+#include "TavikApp/Services/Recording/TranscriptionPreferences.h"
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 
 #include <QCoro/QCoroTask>

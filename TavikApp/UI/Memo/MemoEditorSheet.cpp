@@ -1,7 +1,7 @@
 #include "MemoEditorSheet.h"
 
 #include "TavikApp/Models/Store/RecordContext.h"
-#include "TavikApp/Services/CloudDataSyncService.h"
+#include "TavikApp/Services/Sync/CloudDataSyncService.h"
 #include "TavikApp/UI/Community/BoardWidgets.h"
 #include "TavikApp/UI/Components/TavikInsetSurface.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
@@ -9,7 +9,7 @@
 #include "TavikApp/UI/Components/TavikSymbolView.h"
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 #include "TavikApp/UI/Components/Theme.h"
-#include "TavikApp/UI/Components/UserFacingError.h"
+#include "TavikApp/Utils/UserFacingError.h"
 #include "TavikAppCore/Support/Clock.h"
 #include "TavikApp/Utils/LocaleFormat.h"
 
@@ -46,9 +46,8 @@ QWidget* symbolCaption(const QString& symbol, const QString& text, const QFont& 
 MemoEditorSheet::MemoEditorSheet(RecordContext& context, std::shared_ptr<MemoModel> memo, ApiService& api,
                                  QWidget* parent)
     : QDialog(parent)
-    , m_context(context)
     , m_memo(std::move(memo))
-    , m_api(api)
+    , m_edit(context, m_memo, api)
     , m_memoDate(Clock::now())
     , m_targetDate(m_memoDate.addSecs(oneDay))
     , m_title(new QLineEdit)
@@ -169,13 +168,13 @@ void MemoEditorSheet::load()
 {
     if (!m_memo || m_loaded)
         return;
-    m_loaded = Loaded{m_memo->title(),      m_memo->bodyText(),       m_memo->memoDate(),
-                      m_memo->targetDate(), m_memo->targetNotified(), m_memo->updatedAt()};
-    m_title->setText(m_loaded->title);
-    m_body->setPlainText(m_loaded->bodyText);
-    m_memoDate = m_loaded->memoDate;
-    m_targetDate = m_loaded->targetDate.value_or(Clock::now().addSecs(oneDay));
-    m_targetSwitch->setChecked(m_loaded->targetDate.has_value());
+    m_loaded = true;
+    const MemoEditState::Values& loaded = *m_edit.loaded();
+    m_title->setText(loaded.title);
+    m_body->setPlainText(loaded.bodyText);
+    m_memoDate = loaded.memoDate;
+    m_targetDate = loaded.targetDate.value_or(Clock::now().addSecs(oneDay));
+    m_targetSwitch->setChecked(loaded.targetDate.has_value());
     showValues();
 }
 
@@ -191,65 +190,17 @@ bool MemoEditorSheet::save()
 {
     const std::optional<QDateTime> target =
         m_targetSwitch->isChecked() ? std::optional<QDateTime>(m_targetDate) : std::nullopt;
-    const QString title = m_title->text();
-    const QString body = m_body->toPlainText();
-    MemoModel* memo = nullptr;
-    if (!m_memo) {
-        if (!m_created) {
-            m_created = MemoModel::make(title, body, m_memoDate, target);
-            m_context.insert(m_created);
-        } else {
-            // A retry after a failed save: the same pending record.
-            m_created->setTitle(title);
-            m_created->setBodyText(body);
-            m_created->setMemoDate(m_memoDate);
-            m_created->setTargetDate(target);
-            m_created->setUpdatedAt(Clock::now());
-        }
-        memo = m_created.get();
-    } else {
-        memo = m_memo.get();
-        memo->setTitle(title);
-        memo->setBodyText(body);
-        memo->setMemoDate(m_memoDate);
-        const std::optional<QDateTime> stored = memo->targetDate();
-        // No target counts as the distant past: it never re-arms.
-        if (stored != target && target && *target > Clock::now())
-            memo->setTargetNotified(false);
-        memo->setTargetDate(target);
-        memo->setUpdatedAt(Clock::now());
-    }
-    if (!m_context.save()) {
-        m_unsaved = true;
+    if (!m_edit.save(m_title->text(), m_body->toPlainText(), m_memoDate, target)) {
         m_error->setText(UserFacingError::save(u"메모"_s));
         m_error->show();
         return false;
     }
-    m_unsaved = false;
-    if (m_memo)
-        CloudDataSyncService::pushMemo(*memo, m_api);
-    else
-        CloudDataSyncService::createMemo(*memo, m_api);
     accept();
     return true;
 }
 
 void MemoEditorSheet::reject()
 {
-    if (m_unsaved) {
-        // What the failed save left pending is dropped with the sheet.
-        if (m_created) {
-            m_context.remove(m_created);
-            m_created.reset();
-        } else if (m_memo && m_loaded) {
-            m_memo->setTitle(m_loaded->title);
-            m_memo->setBodyText(m_loaded->bodyText);
-            m_memo->setMemoDate(m_loaded->memoDate);
-            m_memo->setTargetDate(m_loaded->targetDate);
-            m_memo->setTargetNotified(m_loaded->targetNotified);
-            m_memo->setUpdatedAt(m_loaded->updatedAt);
-        }
-        m_unsaved = false;
-    }
+    m_edit.discardUnsaved();
     QDialog::reject();
 }

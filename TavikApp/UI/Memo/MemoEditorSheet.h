@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TavikApp/Models/MemoModel.h"
+#include "TavikApp/State/Memo/MemoEditState.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -54,28 +55,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    struct Loaded
-    {
-        QString title;
-        QString bodyText;
-        QDateTime memoDate;
-        std::optional<QDateTime> targetDate;
-        bool targetNotified = false;
-        QDateTime updatedAt;
-    };
-
     void load();
     void showValues();
 
-    RecordContext& m_context;
     std::shared_ptr<MemoModel> m_memo;
-    std::shared_ptr<MemoModel> m_created; // a new memo once inserted
-    std::optional<Loaded> m_loaded;
-    ApiService& m_api;
+    MemoEditState m_edit;
+    bool m_loaded = false; // the memo's values are in the fields
     QDateTime m_memoDate;
     QDateTime m_targetDate;
     bool m_showing = false; // the pickers are being set by the sheet, not the user
-    bool m_unsaved = false; // a save failed and nothing stored it since
     QLineEdit* m_title;
     QPlainTextEdit* m_body;
     QDateEdit* m_datePicker;

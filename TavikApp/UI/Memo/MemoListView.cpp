@@ -1,8 +1,9 @@
 #include "MemoListView.h"
 
 #include "MemoEditorSheet.h"
+#include "TavikApp/State/Memo/MemoEditState.h"
 #include "TavikApp/Models/Store/RecordContext.h"
-#include "TavikApp/Services/CloudDataSyncService.h"
+#include "TavikApp/Services/Sync/CloudDataSyncService.h"
 #include "TavikApp/UI/Community/BoardWidgets.h"
 #include "TavikApp/UI/Components/RowChanges.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
@@ -194,10 +195,7 @@ void MemoListView::openEditor(std::shared_ptr<MemoModel> memo)
 
 void MemoListView::deleteMemo(const std::shared_ptr<MemoModel>& memo)
 {
-    const QUuid id = memo->id();
-    m_context.remove(memo);
-    m_context.save();
-    CloudDataSyncService::deleteMemo(id, m_api);
+    MemoEditState::remove(m_context, m_api, memo);
 }
 
 void MemoListView::rebuild()

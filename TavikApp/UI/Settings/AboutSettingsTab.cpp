@@ -1,8 +1,8 @@
 #include "AboutSettingsTab.h"
 
-#include "SettingsScreenState.h"
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/UpdatePreferences.h"
+#include "TavikApp/State/Settings/SettingsScreenState.h"
+#include "TavikApp/Services/Api/BackendEndpoint.h"
+#include "TavikApp/Services/Update/UpdatePreferences.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikIllustrationView.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
@@ -67,7 +67,8 @@ AboutSettingsTab::AboutSettingsTab(SettingsScreenState& state, QWidget* parent)
                                          Theme::body(), Theme::text)),
                  caption(u"할 일, 오늘 활동, 메모, 출퇴근, 설정은 로그인 계정 기준 Cloud Run API로 동기화됩니다."_s),
                  new TavikLabel(u"API endpoint:"_s, Theme::caption(), Theme::textMuted),
-                 selectable(new TavikLabel(ApiService::defaultBaseURL().toString(), Theme::monoSmall(), Theme::text))}),
+                 selectable(
+                     new TavikLabel(BackendEndpoint::defaultBaseURL().toString(), Theme::monoSmall(), Theme::text))}),
         section(u"앱 업데이트"_s,
                 {row({new TavikLabel(u"현재 버전"_s, Theme::body(), Theme::text), nullptr,
                       new TavikLabel(version, Theme::monoSmall(), Theme::text)},

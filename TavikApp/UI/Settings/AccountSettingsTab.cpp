@@ -1,6 +1,6 @@
 #include "AccountSettingsTab.h"
 
-#include "SettingsScreenState.h"
+#include "TavikApp/State/Settings/SettingsScreenState.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"

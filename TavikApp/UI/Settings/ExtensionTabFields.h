@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TavikApp/Services/ChromeExtensionInstallService.h"
-#include "TavikApp/Services/MacNativeHostRegistrationService.h"
+#include "TavikApp/Services/Bridge/ChromeExtensionInstallService.h"
+#include "TavikApp/Services/Bridge/MacNativeHostRegistrationService.h"
 
 #include <QString>
 #include <QStringList>

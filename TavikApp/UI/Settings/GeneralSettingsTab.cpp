@@ -1,8 +1,8 @@
 #include "GeneralSettingsTab.h"
 
-#include "SettingsScreenState.h"
+#include "TavikApp/State/Settings/SettingsScreenState.h"
 #include "TavikApp/Models/SettingsModel.h"
-#include "TavikApp/Services/AIService.h"
+#include "TavikApp/Services/Ai/AIService.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
 #include "TavikApp/UI/Components/TavikIllustrationView.h"
 #include "TavikApp/UI/Components/TavikLabel.h"

@@ -1,6 +1,6 @@
 #include "PrivacySettingsTab.h"
 
-#include "SettingsScreenState.h"
+#include "TavikApp/State/Settings/SettingsScreenState.h"
 #include "SettingsStepper.h"
 #include "TavikApp/Models/SettingsModel.h"
 #include "TavikApp/UI/Components/TavikLabel.h"

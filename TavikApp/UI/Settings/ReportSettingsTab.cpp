@@ -1,6 +1,6 @@
 #include "ReportSettingsTab.h"
 
-#include "SettingsScreenState.h"
+#include "TavikApp/State/Settings/SettingsScreenState.h"
 #include "TavikApp/Models/SettingsModel.h"
 #include "TavikApp/UI/Components/TavikAdaptiveGrid.h"
 #include "TavikApp/UI/Components/TavikLabel.h"

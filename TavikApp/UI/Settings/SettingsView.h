@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SettingsScreenState.h"
+#include "TavikApp/State/Settings/SettingsScreenState.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "SpeechSettingsTab.h"
 
-#include "SettingsScreenState.h"
-#include "TavikApp/Services/WhisperService.h"
+#include "TavikApp/State/Settings/SettingsScreenState.h"
+#include "TavikApp/Services/Recording/WhisperService.h"
 #include "TavikApp/UI/Components/TavikIllustrationView.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikSymbolView.h"

@@ -1,6 +1,6 @@
 #include "TrackingSettingsTab.h"
 
-#include "SettingsScreenState.h"
+#include "TavikApp/State/Settings/SettingsScreenState.h"
 #include "SettingsStepper.h"
 #include "TavikApp/Models/SettingsModel.h"
 

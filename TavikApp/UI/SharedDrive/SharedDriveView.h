@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavikApp/Services/SharedDriveArea.h"
+#include "TavikApp/State/SharedDrive/SharedDriveArea.h"
 #include "TavikApp/UI/Components/AdaptiveColor.h"
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 

@@ -1,6 +1,6 @@
 #include "NaturalTaskAddSheet.h"
 
-#include "TavikApp/Services/AIService.h"
+#include "TavikApp/Services/Ai/AIService.h"
 #include "TavikApp/State/AIAutomationController.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
@@ -9,7 +9,7 @@
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Components/ThemeController.h"
-#include "TavikApp/UI/Report/ReportView.h"
+#include "TavikApp/UI/Components/TavikSpinner.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>

@@ -4,9 +4,9 @@
 
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TaskModel.h"
-#include "TavikApp/Services/ApiService.h"
-#include "TavikApp/Services/CloudDataSyncService.h"
-#include "TavikApp/Services/VQLog.h"
+#include "TavikApp/Services/Api/ApiService.h"
+#include "TavikApp/Services/Sync/CloudDataSyncService.h"
+#include "TavikApp/Services/Diagnostics/VQLog.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/State/EventIntakeController.h"
 #include "TavikAppCore/Support/Clock.h"

@@ -6,7 +6,7 @@
 
 #include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/Models/TaskModel.h"
-#include "TavikApp/UI/Components/TaskCommentsPopover.h"
+#include "TavikApp/UI/Tasks/TaskCommentsPopover.h"
 #include "TavikApp/UI/Components/TavikAssetImage.h"
 #include "TavikApp/UI/Components/TavikIllustration.h"
 #include "TavikApp/UI/Components/TavikSymbols.h"

@@ -1,6 +1,6 @@
 #include "TavikApp/UI/Update/ForceUpdateView.h"
 
-#include "TavikApp/Services/UpdateService.h"
+#include "TavikApp/Services/Update/UpdateService.h"
 #include "TavikApp/UI/Components/AppQuitWatch.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Components/TavikLabel.h"

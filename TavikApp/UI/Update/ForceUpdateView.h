@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TavikApp/Services/UpdateInfo.h"
+#include "TavikApp/Services/Update/UpdateInfo.h"
 
 #include <QDialog>
 #include <QPointer>

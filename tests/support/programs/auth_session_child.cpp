@@ -3,9 +3,9 @@
 //   apply TOKEN EMAIL         applies a sign-in result, prints the outcome
 //   crash TOKEN EMAIL         installs the crash capture, applies, then throws
 // Prints one JSON line on stdout.
-#include "TavikApp/Services/CrashLogger.h"
-#include "TavikApp/Services/GoogleIdToken.h"
-#include "TavikApp/Services/ZadeAuthSession.h"
+#include "TavikApp/Services/Diagnostics/CrashLogger.h"
+#include "TavikApp/Services/SignIn/GoogleIdToken.h"
+#include "TavikApp/Services/SignIn/ZadeAuthSession.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

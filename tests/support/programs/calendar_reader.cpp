@@ -6,8 +6,8 @@
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TavikAppContainer.h"
 #include "TavikApp/Models/WebCalendarEventModel.h"
-#include "TavikApp/Services/CalendarService.h"
-#include "TavikApp/Services/EdsCalendarStore.h"
+#include "TavikApp/Services/Calendar/CalendarService.h"
+#include "TavikApp/Services/Calendar/EdsCalendarStore.h"
 #include "TavikApp/Utils/UserDefaults.h"
 
 #include <QCoreApplication>

@@ -4,9 +4,9 @@
 // held), "secrets" (a reason full of credentials), "identity-later" (the
 // user defaults change behind the identity's back after install()),
 // "identity-signed-in" (a Google sign-in through CommunityIdentity).
-#include "TavikApp/Services/AppLogService.h"
-#include "TavikApp/Services/CommunityIdentity.h"
-#include "TavikApp/Services/CrashLogger.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Services/Community/CommunityIdentity.h"
+#include "TavikApp/Services/Diagnostics/CrashLogger.h"
 #include "TavikApp/Utils/UserDefaults.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // Calls AppLogService::start() before the application object exists, then
 // again after; prints "before=<records queued> after=<records queued>".
-#include "TavikApp/Services/AppLogService.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -7,7 +7,7 @@
 //   connect ORIGIN        connects an account against a stand-in for Google
 //                         at ORIGIN, the browser answering with a code
 // Prints one JSON line on stdout: {"ok", "error", ...}.
-#include "TavikApp/Services/GoogleWorkspaceSyncService.h"
+#include "TavikApp/Services/Workspace/GoogleWorkspaceSyncService.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -1,0 +1,204 @@
+#include "JournalDrainer.h"
+
+#include "TavikApp/Utils/SecurityPolicy.h"
+#include "TavikApp/Services/Diagnostics/VQLog.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What one read takes: a few of them per slice of the intake.
+constexpr qint64 chunkBytes = 256 * 1024;
+
+void removeOversized(const QByteArray& path, qint64 size)
+{
+    VQLog::write(u"journal exceeded max bytes="_s + QString::number(size) + u"; removing"_s);
+    ::unlink(path.constData());
+}
+
+// The size of a regular file at `path`, or -1.
+qint64 regularFileSize(const QByteArray& path)
+{
+    struct stat info = {};
+    if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return -1;
+    return info.st_size;
+}
+
+} // namespace
+
+JournalDrainer::JournalDrainer(QString journalPath) : m_journalPath(std::move(journalPath)) {}
+
+bool JournalDrainer::open()
+{
+    // Their lines came before the journal's, the held one's first.
+    for (const Reading which : {Reading::held, Reading::aside}) {
+        const QByteArray path = QFile::encodeName(which == Reading::held ? heldPath() : asidePath());
+        const qint64 size = regularFileSize(path);
+        if (size < 0)
+            continue;
+        if (size > SecurityPolicy::maxJournalBytes)
+            removeOversized(path, size);
+        else if (openFile(which, true))
+            return true;
+        if (::access(path.constData(), F_OK) == 0)
+            return false; // unreadable: every file stays
+    }
+    return setJournalAside();
+}
+
+bool JournalDrainer::setJournalAside()
+{
+    // Once per run: what the host appends while the socket listens waits for the next start.
+    if (std::exchange(m_journalTaken, true))
+        return false;
+    const QByteArray journal = QFile::encodeName(m_journalPath);
+    const qint64 size = regularFileSize(journal);
+    if (size < 0)
+        return false;
+    if (size > SecurityPolicy::maxJournalBytes) {
+        removeOversized(journal, size);
+        return false;
+    }
+    const QByteArray aside = QFile::encodeName(asidePath());
+    if (::rename(journal.constData(), aside.constData()) != 0)
+        return false;
+    if (openFile(Reading::aside, false))
+        return true;
+    ::rename(aside.constData(), journal.constData()); // as it was: the host may still append to it
+    return false;
+}
+
+bool JournalDrainer::openFile(Reading which, bool resumed)
+{
+    m_file.setFileName(which == Reading::held ? heldPath() : asidePath());
+    if (!m_file.open(QIODevice::ReadOnly))
+        return false;
+    m_reading = which;
+    m_resumed = resumed;
+    m_buffer.clear();
+    m_at = 0;
+    m_read = 0;
+    m_atEnd = false;
+    m_ended = false;
+    m_skipping = -1;
+    return true;
+}
+
+bool JournalDrainer::finishFile(const std::optional<QDateTime>& openPage, bool openNext)
+{
+    if (!m_file.isOpen())
+        return false;
+    m_file.close();
+    m_buffer.clear();
+    const Reading finished = std::exchange(m_reading, Reading::none);
+    const QByteArray held = QFile::encodeName(heldPath());
+    const QByteArray aside = QFile::encodeName(asidePath());
+    if (!openPage) {
+        ::unlink(finished == Reading::held ? held.constData() : aside.constData());
+        release(openPage);
+    } else if (finished == Reading::held) {
+        m_heldPage = openPage;
+    } else if (m_heldPage == openPage) {
+        // The held file opened that page and replays it; this one only
+        // went on with it, and what it made is stored.
+        ::unlink(aside.constData());
+    } else {
+        release(std::nullopt);
+        if (::rename(aside.constData(), held.constData()) != 0)
+            return false; // the journal must not take its name
+        m_heldPage = openPage;
+    }
+    if (!openNext)
+        return false;
+    if (finished == Reading::held && regularFileSize(aside) >= 0)
+        return openFile(Reading::aside, true);
+    return setJournalAside();
+}
+
+void JournalDrainer::release(const std::optional<QDateTime>& openPage)
+{
+    if (!m_heldPage || m_heldPage == openPage)
+        return;
+    // A held file is read again from its start when a later run finds it.
+    if (m_reading != Reading::held)
+        ::unlink(QFile::encodeName(heldPath()).constData());
+    m_heldPage.reset();
+}
+
+bool JournalDrainer::fill()
+{
+    if (m_atEnd)
+        return false;
+    m_buffer.remove(0, m_at);
+    m_at = 0;
+    // The host may have appended since the size was read: the limit holds.
+    const qint64 want = std::min(chunkBytes, SecurityPolicy::maxJournalBytes - m_read);
+    const qsizetype had = m_buffer.size();
+    m_buffer.resize(had + want);
+    const qint64 got = want > 0 ? m_file.read(m_buffer.data() + had, want) : 0;
+    m_buffer.resize(had + std::max<qint64>(got, 0));
+    if (got <= 0) {
+        m_atEnd = true;
+        return false;
+    }
+    m_read += got;
+    return true;
+}
+
+bool JournalDrainer::next(QByteArray* line)
+{
+    if (!isReading())
+        return false;
+    const auto ended = [this] {
+        m_ended = true;
+        return false;
+    };
+    for (;;) {
+        if (m_skipping >= 0) {
+            const qsizetype feed = m_buffer.indexOf('\n', m_at);
+            if (feed >= 0) {
+                VQLog::write(u"journal dropped oversized line bytes="_s + QString::number(m_skipping + feed - m_at));
+                m_skipping = -1;
+                m_at = feed + 1;
+                continue;
+            }
+            m_skipping += m_buffer.size() - m_at;
+            m_at = m_buffer.size();
+            if (!fill()) {
+                VQLog::write(u"journal dropped oversized final line bytes="_s + QString::number(m_skipping));
+                m_skipping = -1;
+                return ended();
+            }
+            continue;
+        }
+        const qsizetype feed = m_buffer.indexOf('\n', m_at);
+        if (feed >= 0) {
+            const qsizetype start = m_at;
+            const qsizetype length = feed - start;
+            m_at = feed + 1;
+            if (length > SecurityPolicy::maxIPCMessageBytes)
+                VQLog::write(u"journal dropped oversized line bytes="_s + QString::number(length));
+            else if (length > 0) {
+                *line = m_buffer.mid(start, length);
+                return true;
+            }
+            continue;
+        }
+        const qsizetype rest = m_buffer.size() - m_at;
+        if (rest > SecurityPolicy::maxIPCMessageBytes) {
+            m_skipping = 0;
+            continue;
+        }
+        if (!fill()) {
+            if (rest == 0)
+                return ended();
+            *line = m_buffer.mid(m_at, rest); // the last line needs no line feed
+            m_at = m_buffer.size();
+            return true;
+        }
+    }
+}

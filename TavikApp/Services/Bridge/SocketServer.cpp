@@ -1,0 +1,446 @@
+#include "SocketServer.h"
+
+#include "TavikApp/Utils/SecurityPolicy.h"
+#include "TavikApp/Services/Diagnostics/VQLog.h"
+#include "TavikAppCore/Support/Clock.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcSocket, "tavik.bridge.socket", QtInfoMsg)
+
+namespace {
+
+constexpr qsizetype chunkSize = 4096;
+constexpr int backlog = 4;
+// A failing accept (out of descriptors, say) waits this long before the next try.
+constexpr int acceptBackoffMs = 100;
+// While a client holds a partial line the loop looks at the clock at least
+// this often, so a clock that jumps (a test's) is noticed too.
+constexpr qint64 silenceCheckMs = 1000;
+
+QString errnoText(int error)
+{
+    return QString::number(error);
+}
+
+qint64 clockMs()
+{
+    return Clock::now().toMSecsSinceEpoch();
+}
+
+void wake(int fd)
+{
+    const quint64 one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+}
+
+} // namespace
+
+struct SocketServer::Client
+{
+    int fd;
+    QByteArray buffer;
+    // Bytes of `buffer` already searched for a line feed.
+    qsizetype scanned = 0;
+    // Clock time of the client's latest bytes.
+    qint64 lastHeardMs = 0;
+    // Complete lines wait in `buffer` for room in the queue.
+    bool holdsLines = false;
+    // Bytes of `buffer` after its last line feed: the line still coming.
+    qsizetype openLine = 0;
+};
+
+SocketServer::SocketServer(QString socketPath, EventHandler onEvent, QObject* parent)
+    : QObject(parent)
+    , m_socketPath(std::move(socketPath))
+    , m_onEvent(std::move(onEvent))
+    , m_onReady([this] {
+        QByteArray line;
+        while (takeLine(&line))
+            m_onEvent(line);
+    })
+{
+}
+
+SocketServer::SocketServer(QString socketPath, ReadyHandler onReady, Limits limits, QObject* parent)
+    : QObject(parent)
+    , m_socketPath(std::move(socketPath))
+    , m_onReady(std::move(onReady))
+    , m_limits(limits)
+{
+}
+
+SocketServer::~SocketServer()
+{
+    stop();
+}
+
+void SocketServer::start()
+{
+    if (m_running.load())
+        return;
+    if (m_worker.joinable()) // a set-up that failed earlier
+        m_worker.join();
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeFd < 0) {
+        VQLog::write(u"SocketServer eventfd() failed errno="_s + errnoText(errno));
+        return;
+    }
+    m_running.store(true);
+    m_worker = std::thread([this, wakeFd = m_wakeFd] { runLoop(wakeFd); });
+}
+
+void SocketServer::stop()
+{
+    m_running.store(false);
+    if (m_wakeFd >= 0)
+        wake(m_wakeFd);
+    if (m_worker.joinable())
+        m_worker.join();
+    if (m_wakeFd >= 0) {
+        ::close(m_wakeFd);
+        m_wakeFd = -1;
+    }
+    if (m_bound.exchange(false))
+        ::unlink(QFile::encodeName(m_socketPath).constData());
+}
+
+bool SocketServer::takeLine(QByteArray* line)
+{
+    bool resume = false;
+    {
+        const std::lock_guard lock(m_pendingLock);
+        if (m_pending.empty()) {
+            m_notified = false;
+            return false;
+        }
+        *line = std::move(m_pending.front());
+        m_pending.pop_front();
+        m_pendingBytes -= line->size();
+        if (m_pending.empty())
+            m_notified = false;
+        // Half empty before the clients are read again: a wake-up per line
+        // taken would cost more than the lines.
+        if (m_readPaused && qsizetype(m_pending.size()) <= m_limits.maxQueuedLines / 2
+            && m_pendingBytes <= m_limits.maxQueuedBytes / 2) {
+            m_readPaused = false;
+            resume = true;
+        }
+    }
+    if (resume && m_wakeFd >= 0)
+        wake(m_wakeFd);
+    return true;
+}
+
+qsizetype SocketServer::queuedLines() const
+{
+    const std::lock_guard lock(m_pendingLock);
+    return qsizetype(m_pending.size());
+}
+
+qsizetype SocketServer::peakQueuedLines() const
+{
+    const std::lock_guard lock(m_pendingLock);
+    return m_peakLines;
+}
+
+qsizetype SocketServer::peakQueuedBytes() const
+{
+    const std::lock_guard lock(m_pendingLock);
+    return m_peakBytes;
+}
+
+void SocketServer::deliverPending()
+{
+    m_onReady();
+}
+
+bool SocketServer::queueHasRoom() const
+{
+    const std::lock_guard lock(m_pendingLock);
+    return !m_readPaused;
+}
+
+bool SocketServer::cutLines(Client& client, bool ignoreLimits)
+{
+    QByteArray& buffer = client.buffer;
+    qsizetype start = 0;
+    qsizetype at = client.scanned;
+    bool room = true;
+    bool notify = false;
+    {
+        const std::lock_guard lock(m_pendingLock);
+        while (true) {
+            const qsizetype feed = buffer.indexOf('\n', at);
+            if (feed < 0)
+                break;
+            const qsizetype length = feed - start;
+            if (length > 0) {
+                const bool fits = m_pending.empty()
+                    || (qsizetype(m_pending.size()) < m_limits.maxQueuedLines
+                        && m_pendingBytes + length <= m_limits.maxQueuedBytes);
+                if (!fits && !ignoreLimits) {
+                    m_readPaused = true;
+                    room = false;
+                    break;
+                }
+                qCDebug(lcSocket).noquote() << u"socket got "_s + QString::number(length) + u" bytes"_s;
+                m_pending.push_back(buffer.mid(start, length));
+                m_pendingBytes += length;
+                m_peakLines = std::max(m_peakLines, qsizetype(m_pending.size()));
+                m_peakBytes = std::max(m_peakBytes, m_pendingBytes);
+            }
+            start = feed + 1;
+            at = start;
+        }
+        if (!m_notified && !m_pending.empty())
+            notify = m_notified = true;
+    }
+    if (start > 0)
+        buffer.remove(0, start);
+    client.scanned = room ? buffer.size() : 0;
+    client.holdsLines = !room;
+    // One queued call; the taker then takes until the queue is empty.
+    if (notify)
+        QMetaObject::invokeMethod(this, "deliverPending", Qt::QueuedConnection);
+    return room;
+}
+
+void SocketServer::cleanupSetupFailure(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    m_listenFd.store(-1);
+    m_running.store(false);
+    if (m_bound.exchange(false))
+        ::unlink(QFile::encodeName(m_socketPath).constData());
+}
+
+bool SocketServer::setUp()
+{
+    const QByteArray path = QFile::encodeName(m_socketPath);
+    ::chmod(QFile::encodeName(QFileInfo(m_socketPath).path()).constData(), 0700);
+
+    // A file left by an earlier run goes; a socket someone listens on stays,
+    // and this server does not start.
+    if (UnixSocket::someoneListens(path)) {
+        VQLog::write(u"SocketServer another server is listening at "_s + m_socketPath + u"; not starting"_s);
+        cleanupSetupFailure(-1);
+        return false;
+    }
+    ::unlink(path.constData());
+
+    const UnixSocket::Listener listener = UnixSocket::listen(path, backlog);
+    switch (listener.failure) {
+    case UnixSocket::Listener::Failure::none: break;
+    case UnixSocket::Listener::Failure::pathTooLong:
+        VQLog::write(u"socket path too long bytes="_s + QString::number(path.size() + 1) + u" capacity="_s
+                     + QString::number(pathCapacity));
+        break;
+    case UnixSocket::Listener::Failure::socket:
+        VQLog::write(u"socket() failed errno="_s + errnoText(listener.error));
+        break;
+    case UnixSocket::Listener::Failure::bind: VQLog::write(u"bind failed errno="_s + errnoText(listener.error)); break;
+    case UnixSocket::Listener::Failure::listen:
+        m_bound.store(true); // bound before listen() failed
+        VQLog::write(u"listen failed errno="_s + errnoText(listener.error));
+        break;
+    }
+    if (listener.fd < 0) {
+        cleanupSetupFailure(-1);
+        return false;
+    }
+    m_bound.store(true);
+    m_listenFd.store(listener.fd);
+    return true;
+}
+
+void SocketServer::runLoop(int wakeFd)
+{
+    VQLog::write(u"SocketServer.runLoop begin path="_s + m_socketPath);
+    if (!setUp())
+        return;
+    const int listenFd = m_listenFd.load();
+    VQLog::write(u"SocketServer listening, entering accept loop"_s);
+    m_listening.store(true);
+
+    std::vector<Client> clients;
+    std::vector<pollfd> polled;
+    QByteArray chunk(chunkSize, Qt::Uninitialized);
+    bool acceptFailing = false;
+    bool refusingOverCap = false;
+    bool wasPaused = false;
+    size_t rotation = 0;
+    std::chrono::steady_clock::time_point acceptPausedUntil{};
+    const qint64 silenceMs = m_limits.silenceTimeout.count();
+
+    while (m_running.load()) {
+        bool paused = !queueHasRoom();
+        if (!paused) {
+            // Time spent waiting for room is no silence of the clients.
+            if (wasPaused) {
+                const qint64 now = clockMs();
+                for (Client& client : clients)
+                    client.lastHeardMs = now;
+            }
+            for (Client& client : clients) {
+                if (client.holdsLines && !cutLines(client, false))
+                    break;
+            }
+            paused = !queueHasRoom();
+        }
+        wasPaused = paused;
+
+        const auto now = std::chrono::steady_clock::now();
+        const bool acceptPaused = now < acceptPausedUntil;
+        polled.clear();
+        polled.push_back({wakeFd, POLLIN, 0});
+        polled.push_back({acceptPaused ? -1 : listenFd, POLLIN, 0});
+        qint64 untilSilent = -1;
+        const qint64 clockNow = clockMs();
+        for (const Client& client : clients) {
+            const bool readable = !paused && !client.holdsLines;
+            polled.push_back({readable ? client.fd : -1, POLLIN, 0});
+            if (readable && !client.buffer.isEmpty()) {
+                const qint64 left = std::clamp(client.lastHeardMs + silenceMs - clockNow, qint64(0), silenceCheckMs);
+                untilSilent = untilSilent < 0 ? left : std::min(untilSilent, left);
+            }
+        }
+        int timeout = int(untilSilent);
+        if (acceptPaused) {
+            const int acceptLeft = int(std::chrono::ceil<std::chrono::milliseconds>(acceptPausedUntil - now).count());
+            timeout = timeout < 0 ? acceptLeft : std::min(timeout, acceptLeft);
+        }
+        if (::poll(polled.data(), nfds_t(polled.size()), timeout) < 0) {
+            if (errno == EINTR)
+                continue;
+            VQLog::write(u"SocketServer poll failed errno="_s + errnoText(errno));
+            break;
+        }
+        if (polled[0].revents & POLLIN) {
+            quint64 count = 0;
+            [[maybe_unused]] const ssize_t got = ::read(wakeFd, &count, sizeof count);
+        }
+        if (!m_running.load())
+            break;
+
+        // Clients first: the ones accepted below are not in `polled`. The
+        // first one read moves round, so a queue that fills part-way through
+        // a turn favours no one.
+        const qint64 heardAt = clockMs();
+        for (size_t k = 0; k < clients.size(); ++k) {
+            const size_t i = (rotation + k) % clients.size();
+            Client& client = clients[i];
+            if (!(polled[i + 2].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            if (!queueHasRoom())
+                break;
+            const ssize_t got = ::read(client.fd, chunk.data(), size_t(chunk.size()));
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                continue;
+            if (got <= 0) { // end of stream or error: the unterminated rest goes
+                ::close(std::exchange(client.fd, -1));
+                continue;
+            }
+            client.lastHeardMs = heardAt;
+            // The limit is a line's: a read may end one long line and begin
+            // the next, and lines held for room are complete.
+            const char* bytes = chunk.constData();
+            const auto* firstFeed = static_cast<const char*>(std::memchr(bytes, '\n', size_t(got)));
+            qsizetype longest = client.openLine + got;
+            if (firstFeed) {
+                const qsizetype lastFeed = QByteArrayView(bytes, got).lastIndexOf('\n');
+                // A line counts with its feed.
+                longest = std::max(client.openLine + (firstFeed - bytes) + 1, got - lastFeed - 1);
+                client.openLine = got - lastFeed - 1;
+            } else {
+                client.openLine = longest;
+            }
+            if (longest > SecurityPolicy::maxIPCMessageBytes) {
+                VQLog::write(u"socket client message exceeded max bytes="_s + QString::number(longest));
+                ::close(std::exchange(client.fd, -1));
+                continue;
+            }
+            client.buffer.append(bytes, got);
+            cutLines(client, false);
+        }
+        ++rotation;
+        if (queueHasRoom()) {
+            for (Client& client : clients) {
+                if (client.fd >= 0 && !client.holdsLines && !client.buffer.isEmpty()
+                    && heardAt - client.lastHeardMs >= silenceMs) {
+                    VQLog::write(u"SocketServer closed a client silent with a partial line bytes="_s
+                                 + QString::number(client.buffer.size()));
+                    ::close(std::exchange(client.fd, -1));
+                }
+            }
+        }
+        std::erase_if(clients, [](const Client& client) { return client.fd < 0; });
+
+        if (!acceptPaused && (polled[1].revents & POLLIN)) {
+            while (true) {
+                const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (fd < 0) {
+                    const int error = errno;
+                    if (error == EAGAIN || error == EWOULDBLOCK)
+                        break;
+                    if (error == EINTR || error == ECONNABORTED)
+                        continue;
+                    // Out of descriptors or memory: the connection waits in the
+                    // backlog; one line for the whole burst, and a pause.
+                    if (!std::exchange(acceptFailing, true))
+                        VQLog::write(u"accept failed errno="_s + errnoText(error));
+                    qCDebug(lcSocket) << "accept failed, pausing";
+                    acceptPausedUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(acceptBackoffMs);
+                    break;
+                }
+                acceptFailing = false;
+                const std::optional<uid_t> peer = UnixSocket::peerUid(fd);
+                if (peer != ::geteuid()) {
+                    VQLog::write(u"SocketServer refused client uid="_s
+                                 + (peer ? QString::number(*peer) : u"unknown"_s));
+                    ::close(fd);
+                    continue;
+                }
+                if (qsizetype(clients.size()) >= m_limits.maxClients) {
+                    ::close(fd);
+                    if (!std::exchange(refusingOverCap, true))
+                        VQLog::write(u"SocketServer refused clients beyond "_s + QString::number(m_limits.maxClients)
+                                     + u" connected"_s);
+                    continue;
+                }
+                refusingOverCap = false;
+                VQLog::write(u"SocketServer accepted client fd="_s + QString::number(fd));
+                clients.push_back({fd, {}, 0, clockMs(), false});
+            }
+        }
+        m_clientCount.store(qsizetype(clients.size()));
+    }
+
+    // Complete lines already read are kept, whatever the queue holds.
+    for (Client& client : clients) {
+        cutLines(client, true);
+        ::close(client.fd);
+    }
+    m_clientCount.store(0);
+    m_listening.store(false);
+    m_listenFd.store(-1);
+    ::close(listenFd);
+    m_running.store(false);
+    VQLog::write(u"SocketServer accept loop exited (running=false)"_s);
+}

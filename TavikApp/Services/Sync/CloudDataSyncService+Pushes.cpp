@@ -1,0 +1,247 @@
+// The background pushes. Each takes its wire record at the call and queues
+// one step on the chain of its record; a chain runs its steps one at a time
+// from the event loop and goes away when it is empty. Steps catch and log
+// their own failures, so a chain always goes on.
+#include "CloudDataSyncService.h"
+
+#include "TavikApp/Services/Diagnostics/VQLog.h"
+#include "TavikApp/Models/ActivitySessionModel.h"
+#include "TavikApp/Models/MemoModel.h"
+#include "TavikApp/Models/SettingsModel.h"
+#include "TavikApp/Models/TaskModel.h"
+#include "TavikApp/Models/WorkPunchModel.h"
+#include "TavikAppCore/Support/UuidText.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <deque>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcSync, "tavik.sync")
+
+namespace {
+
+using Step = std::function<QCoro::Task<void>()>;
+
+// Waiting steps per record ("task:<id>", "settings", ...); a key is present
+// while its chain runs.
+QHash<QString, std::deque<Step>>& chains()
+{
+    static QHash<QString, std::deque<Step>> all;
+    return all;
+}
+
+QCoro::Task<void> runChain(QString key)
+{
+    for (;;) {
+        auto& waiting = chains()[key];
+        if (waiting.empty())
+            break;
+        const Step step = std::move(waiting.front());
+        waiting.pop_front();
+        try {
+            co_await step();
+        } catch (...) {
+            // Steps catch their own failures; this keeps the chain going whatever comes.
+            qCWarning(lcSync) << "a push of" << key << "ended with an unexpected failure";
+        }
+    }
+    chains().remove(key);
+}
+
+void enqueue(const QString& key, Step step)
+{
+    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+    const bool idle = !chains().contains(key);
+    chains()[key].push_back(std::move(step));
+    // The caller's work on the main thread ends before the first step runs.
+    if (idle)
+        QTimer::singleShot(0, [key] { runChain(key); });
+}
+
+QString recordKey(const char* kind, const QUuid& id)
+{
+    return QString::fromLatin1(kind) + u':' + UuidText::format(id);
+}
+
+void logFailure(const QString& operation, const QString& why)
+{
+    VQLog::write(u"CloudDataSyncService."_s + operation + u" failed: "_s + why);
+}
+
+enum class Outcome { done, notFound, failed };
+// What a failure leaves: a line for every failure; a line for every failure
+// but a 404, which is the server's answer that it lacks the record; no line.
+enum class Report { everything, notFoundIsAnswer, nothing };
+
+template <typename T>
+QCoro::Task<void> discard(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
+// One request of a step. `call` starts it; it is called once.
+template <typename Call>
+QCoro::Task<Outcome> attempt(QString operation, Report report, Call call)
+{
+    QString why;
+    try {
+        co_await call();
+        co_return Outcome::done;
+    } catch (const Api::ApiError& error) {
+        const bool notFound = error.kind() == Api::ApiError::Kind::httpStatus && error.statusCode() == 404;
+        if (notFound && report == Report::notFoundIsAnswer)
+            co_return Outcome::notFound;
+        why = error.description();
+    } catch (const HttpFailure& failure) {
+        why = failure.description();
+    } catch (const std::exception& failure) { // a record that cannot be encoded
+        why = QString::fromUtf8(failure.what());
+    }
+    if (report != Report::nothing)
+        logFailure(operation, why);
+    co_return Outcome::failed;
+}
+
+// The steps take everything by value; the client may be gone by their turn.
+// Lambdas are named before an await (see docs/architecture.md, Coroutines).
+
+// A replace that the server answers 404 for becomes a create of the same
+// record, whose failure leaves no line.
+template <typename Payload, typename Replace, typename Create>
+QCoro::Task<void> sendReplace(QPointer<ApiService> api, QString operation, Payload payload, Replace replace,
+                              Create create)
+{
+    if (!api)
+        co_return;
+    const auto first = [&] { return replace(*api, payload); };
+    const Outcome outcome = co_await attempt(operation, Report::notFoundIsAnswer, first);
+    if (outcome != Outcome::notFound || !api)
+        co_return;
+    const auto second = [&] { return discard(create(*api, payload)); };
+    co_await attempt(operation, Report::nothing, second);
+}
+
+template <typename Call>
+QCoro::Task<void> sendOnce(QPointer<ApiService> api, QString operation, Report report, Call call)
+{
+    if (!api)
+        co_return;
+    const auto start = [&] { return call(*api); };
+    co_await attempt(operation, report, start);
+}
+
+void replaceTask(const Api::TaskPayload& payload, ApiService& api)
+{
+    const QPointer<ApiService> client(&api);
+    enqueue(recordKey("task", payload.id), [client, payload] {
+        return sendReplace(
+            client, u"pushTask"_s, payload,
+            [](ApiService& a, const Api::TaskPayload& t) { return a.updateTask(t.id, t); },
+            [](ApiService& a, const Api::TaskPayload& t) { return a.createTask(t); });
+    });
+}
+
+void replaceMemo(const Api::MemoPayload& payload, ApiService& api)
+{
+    const QPointer<ApiService> client(&api);
+    enqueue(recordKey("memo", payload.id), [client, payload] {
+        return sendReplace(
+            client, u"pushMemo"_s, payload,
+            [](ApiService& a, const Api::MemoPayload& m) { return a.updateMemo(m.id, m); },
+            [](ApiService& a, const Api::MemoPayload& m) { return a.createMemo(m); });
+    });
+}
+
+// Queues one request on the chain `key`.
+template <typename Call>
+void once(const QString& key, ApiService& api, QString operation, Report report, Call call)
+{
+    const QPointer<ApiService> client(&api);
+    enqueue(key, [client, operation, report, call] { return sendOnce(client, operation, report, call); });
+}
+
+} // namespace
+
+namespace CloudDataSyncService {
+
+void pushTask(const TaskModel& task, ApiService& api)
+{
+    replaceTask(Api::fromModel(task), api);
+}
+
+void createTask(const TaskModel& task, ApiService& api)
+{
+    const Api::TaskPayload payload = Api::fromModel(task);
+    once(recordKey("task", payload.id), api, u"createTask"_s, Report::everything,
+         [payload](ApiService& a) { return discard(a.createTask(payload)); });
+}
+
+void deleteTask(const QUuid& id, ApiService& api)
+{
+    once(recordKey("task", id), api, u"deleteTask"_s, Report::notFoundIsAnswer,
+         [id](ApiService& a) { return a.deleteTask(id); });
+}
+
+void pushMemo(const MemoModel& memo, ApiService& api)
+{
+    replaceMemo(Api::fromModel(memo), api);
+}
+
+void createMemo(const MemoModel& memo, ApiService& api)
+{
+    const Api::MemoPayload payload = Api::fromModel(memo);
+    once(recordKey("memo", payload.id), api, u"createMemo"_s, Report::everything,
+         [payload](ApiService& a) { return discard(a.createMemo(payload)); });
+}
+
+void deleteMemo(const QUuid& id, ApiService& api)
+{
+    once(recordKey("memo", id), api, u"deleteMemo"_s, Report::notFoundIsAnswer,
+         [id](ApiService& a) { return a.deleteMemo(id); });
+}
+
+void pushSettings(const SettingsModel& settings, ApiService& api)
+{
+    const Api::SettingsPayload payload = Api::fromModel(settings);
+    // There is one settings record, so one chain.
+    once(u"settings"_s, api, u"pushSettings"_s, Report::everything,
+         [payload](ApiService& a) { return a.updateSettings(payload); });
+}
+
+void createActivitySession(const ActivitySessionModel& session, ApiService& api)
+{
+    const Api::ActivitySessionPayload payload = Api::fromModel(session);
+    once(recordKey("session", payload.id), api, u"createActivitySession"_s, Report::everything,
+         [payload](ApiService& a) { return discard(a.createActivitySession(payload)); });
+}
+
+// Both rows of a punch share its chain, so the "out" row never overtakes the "in" row.
+void createPunchIn(const WorkPunchModel& punch, ApiService& api)
+{
+    const Api::WorkPunchPayload row = Api::punchInRow(punch);
+    once(recordKey("punch", punch.id()), api, u"createPunchIn"_s, Report::everything,
+         [row](ApiService& a) { return discard(a.createWorkPunch(row)); });
+}
+
+void createPunchOut(const WorkPunchModel& punch, ApiService& api)
+{
+    const auto row = Api::punchOutRow(punch);
+    if (!row)
+        return;
+    once(recordKey("punch", punch.id()), api, u"createPunchOut"_s, Report::everything,
+         [row = *row](ApiService& a) { return discard(a.createWorkPunch(row)); });
+}
+
+bool pushesPending()
+{
+    return !chains().isEmpty();
+}
+
+} // namespace CloudDataSyncService

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "TavikApp/Services/Update/UpdateInfo.h"
+
+#include <QString>
+#include <optional>
+
+// The update packages kept in the cache folder (~/.cache/tavik-app/updates),
+// so that a version is downloaded once whatever the number of launches: one
+// folder per package digest holding the verified package, partial downloads
+// and "package.json" ({"version", "offered"}). "offered" is set once the
+// package was opened for the user or handed to the installer. Main thread.
+namespace UpdateCache {
+
+struct Entry
+{
+    QString folder;  // updates/<sha256>
+    QString package; // folder/<file name>
+};
+
+// The folder of every entry; empty, with `why`, when it cannot be made.
+QString root(QString* why = nullptr);
+
+// The entry of `info` (its digest is 64 lower-case hexadecimal digits),
+// made when missing; every other entry goes, as the manifest no longer offers
+// it. Absent, with `why`, when its folder cannot be made.
+std::optional<Entry> prepare(const UpdateInfo& info, QString* why = nullptr);
+
+// A file of its own for one download into `entry`, renamed to the package once verified.
+QString partialPath(const Entry& entry);
+
+// Whether the package of `info` was opened for the user or handed to the
+// installer by this or an earlier run.
+bool isOffered(const UpdateInfo& info);
+void markOffered(const UpdateInfo& info);
+
+// Removes the entries of versions that are not newer than `running`: that
+// version, or a later one, has been installed.
+void prune(const QString& running);
+
+// Removes `entry` when it holds no package (a download that failed).
+void removeIfEmpty(const Entry& entry);
+
+// The SHA-256 of a file in lower-case hexadecimal, empty when it cannot be
+// read. Blocking: it reads the whole file.
+QString digestOf(const QString& path);
+
+} // namespace UpdateCache

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "TavikApp/Utils/SecurityPolicy.h"
+#include "TavikApp/Services/Update/UpdateInfo.h"
+#include "TavikApp/Utils/DescribedError.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHashFunctions>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+namespace PoolTask {
+class WorkerPool;
+}
+
+// The extraction or the replacement found in it was not acceptable; its
+// description is the case name.
+class UpdateInstallError : public DescribedError
+{
+public:
+    enum class Case { archiveExtractionFailed, replacementAppNotFound };
+    explicit UpdateInstallError(Case c) : m_case(c) {}
+    Case errorCase() const { return m_case; }
+    QString description() const override;
+    bool operator==(const UpdateInstallError& other) const { return m_case == other.m_case; }
+
+private:
+    Case m_case;
+};
+
+inline size_t qHash(const UpdateInstallError& error, size_t seed = 0)
+{
+    return qHash(int(error.errorCase()), seed);
+}
+
+// The self-update: the manifest check, the verified download and the
+// self-replacing installation, with their published state. Main thread only;
+// `changed()` follows every assignment to the published state.
+class UpdateService : public QObject
+{
+    Q_OBJECT
+
+public:
+    // An installed program: a folder holding the marker "tavik-app.bundle.json"
+    // ({"id","version"}) and bin/<executableName>.
+    struct Installation
+    {
+        QString path;
+        QString executableName;
+        QString id; // the marker's, empty when it has none
+    };
+
+    struct Options
+    {
+        // The trusted update host and, when not -1, the port of the manifest address.
+        QString host = SecurityPolicy::trustedUpdateHost;
+        int port = -1;
+        // The running installation, absent when the program runs outside one.
+        std::function<std::optional<Installation>()> locateInstallation = &UpdateService::runningInstallation;
+        // Open a package with its default application; failing that, show it
+        // in the file manager. Each answers whether it worked.
+        std::function<bool(const QString& path)> openFile = &UpdateService::openWithDefaultApplication;
+        std::function<bool(const QString& path)> revealFile = &UpdateService::showInFileManager;
+        // The process the installer waits for (-1: this one), and how long.
+        qint64 pid = -1;
+        int quitWaitSeconds = 60;
+    };
+
+    explicit UpdateService(QObject* parent = nullptr);
+    explicit UpdateService(Options options, QObject* parent = nullptr);
+    ~UpdateService() override;
+
+    std::optional<UpdateInfo> availableUpdate() const { return m_availableUpdate; }
+    bool isChecking() const { return m_isChecking; }
+    bool isInstalling() const { return m_isInstalling; }
+    int downloadProgress() const { return m_downloadProgress; }
+    std::optional<QString> statusMessage() const { return m_statusMessage; }
+    std::optional<QDateTime> lastCheckedAt() const { return m_lastCheckedAt; }
+
+    // https://<host>[:port]/version-linux.json
+    QUrl manifestURL() const;
+
+    // Fetches and judges the manifest; never throws: failures end in a log
+    // record and no result.
+    QCoro::Task<std::optional<UpdateInfo>> checkForUpdate();
+
+    enum class InstallOutcome {
+        failed,
+        installerStarted, // the installer waits for this process to end
+        packageOpened,    // opened (or shown) for a manual install
+    };
+
+    // Downloads the package into the cache folder (hashed as it is written;
+    // a package of this digest already there is checked and taken instead),
+    // checks its digest, and hands a ".zip" to the self-replacing
+    // installation or opens the package for a manual one. `onProgress` gets
+    // each percentage right after downloadProgress takes it.
+    QCoro::Task<InstallOutcome> install(UpdateInfo info, std::function<void(int)> onProgress = {});
+    // install(), true once the installer runs or the package is open.
+    QCoro::Task<bool> downloadAndInstall(UpdateInfo info, std::function<void(int)> onProgress = {});
+
+    // Whether an earlier install() of `info`, in this run or another, opened
+    // its package for the user or started the installer with it.
+    static bool wasOffered(const UpdateInfo& info);
+
+    // The running version: the application's, else the build's, else "0.1.0".
+    static QString currentVersion();
+    // Whether `candidate` is strictly newer than `reference` (numeric
+    // components before any hyphen; a missing component counts 0).
+    static bool isNewer(const QString& candidate, const QString& reference);
+    // The manifest judged: an update newer than the running version from
+    // `trustedHost`, or nothing.
+    static std::optional<UpdateInfo> parseManifest(const QByteArray& bytes,
+                                                   const QString& trustedHost = SecurityPolicy::trustedUpdateHost);
+    // One single-quoted shell word.
+    static QString shellQuoted(const QString& text);
+
+    struct ScriptParameters
+    {
+        qint64 pid = 0;
+        QString source;         // the replacement installation
+        QString target;         // the running installation
+        QString executableName; // under bin/
+        QString updateFolder;
+        int quitWaitSeconds = 60;
+    };
+    // The text of "install-update.sh".
+    static QString installerScript(const ScriptParameters& parameters);
+
+    // The installation holding this program, when its folder has the marker.
+    static std::optional<Installation> runningInstallation();
+    // The installation in `folder` when it holds the marker (its "id" text, if any).
+    static std::optional<Installation> readInstallation(const QString& folder, const QString& executableName);
+    static bool openWithDefaultApplication(const QString& path);
+    static bool showInFileManager(const QString& path);
+
+    static constexpr qint64 progressStep = 262'144;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void setAvailableUpdate(std::optional<UpdateInfo> value);
+    void setChecking(bool value);
+    void setInstalling(bool value);
+    void setDownloadProgress(int value);
+    void setStatusMessage(std::optional<QString> value);
+    void setLastCheckedAt(std::optional<QDateTime> value);
+
+    QString userAgentHeader() const;
+    // One thread for the blocking steps: digests of kept packages, extraction.
+    static PoolTask::WorkerPool& blockingPool();
+
+    // True once the installer script runs, false when the program cannot
+    // replace itself here; throws when extraction or validation fails.
+    // The update folder (extraction, script) is made here.
+    QCoro::Task<bool> prepareSelfReplacingInstall(QString package);
+    bool canSelfReplace(const std::optional<Installation>& running) const;
+    static std::optional<QString> findReplacement(const QString& extracted, const QString& folderName);
+    static bool isValidReplacement(const QString& candidate, const Installation& running);
+    bool launchInstaller(const QString& replacement, const Installation& running, const QString& updateFolder);
+    // The package of `info` in the cache: taken when its digest holds, else downloaded.
+    QCoro::Task<InstallOutcome> fetchAndHandOver(UpdateInfo info, std::function<void(int)> onProgress);
+
+    Options m_options;
+    QNetworkAccessManager* m_network;
+
+    std::optional<UpdateInfo> m_availableUpdate;
+    bool m_isChecking = false;
+    bool m_isInstalling = false;
+    int m_downloadProgress = 0;
+    std::optional<QString> m_statusMessage;
+    std::optional<QDateTime> m_lastCheckedAt;
+    // The status line the last check that found an update wrote.
+    std::optional<QString> m_offerLine;
+};
