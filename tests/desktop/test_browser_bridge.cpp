@@ -247,11 +247,18 @@ void TestBrowserBridge::pagesSwitchedInChromiumBecomeSessions()
     const QString loaded = u"document.readyState + '|' + document.title"_s;
     QTRY_COMPARE_WITH_TIMEOUT(devTools.evaluate(first, loaded), u"complete|"_s + firstTitle, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(devTools.evaluate(second, loaded), u"complete|"_s + secondTitle, kWait);
+    // Each switch waits for the session the one before ended: two switches
+    // reported in one millisecond leave the page between them no time, and
+    // so no session.
+    const auto stored = [&](const QString& url, const QString& title) { return sessions().count(url + u'|' + title); };
     devTools.activate(first);
+    QTRY_VERIFY2_WITH_TIMEOUT(stored(secondUrl, secondTitle) > 0, qPrintable(program.tail()), kWait);
+    const qsizetype firstBefore = stored(firstUrl, firstTitle);
     devTools.activate(second);
-    QTRY_VERIFY2_WITH_TIMEOUT(sessions().contains(firstUrl + u'|' + firstTitle), qPrintable(program.tail()), kWait);
+    QTRY_VERIFY2_WITH_TIMEOUT(stored(firstUrl, firstTitle) > firstBefore, qPrintable(program.tail()), kWait);
+    const qsizetype secondBefore = stored(secondUrl, secondTitle);
     devTools.activate(first);
-    QTRY_VERIFY2_WITH_TIMEOUT(sessions().contains(secondUrl + u'|' + secondTitle), qPrintable(program.tail()), kWait);
+    QTRY_VERIFY2_WITH_TIMEOUT(stored(secondUrl, secondTitle) > secondBefore, qPrintable(program.tail()), kWait);
 
     // The program stops; the switch made meanwhile waits in the journal.
     QVERIFY2(program.stop(), qPrintable(program.tail()));
