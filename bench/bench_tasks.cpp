@@ -16,7 +16,7 @@
 #include "TavikApp/UI/Tasks/TaskKanbanView.h"
 #include "TavikApp/UI/Tasks/TaskListModel.h"
 #include "TavikApp/UI/Tasks/TaskListView.h"
-#include "TavikApp/UI/Tasks/TaskSelection.h"
+#include "TavikApp/State/Tasks/TaskSelection.h"
 #include "TavikAppCore/Support/Clock.h"
 
 #include <QApplication>

@@ -10,7 +10,7 @@
 
 #include "TavikApp/Models/TaskCommentModel.h"
 #include "TavikApp/UI/Tasks/TaskOperations.h"
-#include "TavikApp/UI/Tasks/TaskSelection.h"
+#include "TavikApp/State/Tasks/TaskSelection.h"
 #include "TavikAppCore/Services/WorkWeek.h"
 
 namespace TaskScreenTest {

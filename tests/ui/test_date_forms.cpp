@@ -13,7 +13,7 @@
 #include "TavikApp/UI/Tasks/TaskDetailView.h"
 #include "TavikApp/UI/Tasks/TaskKanbanView.h"
 #include "TavikApp/UI/Tasks/TaskRow.h"
-#include "TavikApp/UI/Tasks/TaskSelection.h"
+#include "TavikApp/State/Tasks/TaskSelection.h"
 
 #include <QDateEdit>
 #include <QDateTimeEdit>

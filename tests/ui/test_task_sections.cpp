@@ -4,7 +4,7 @@
 #include "support/TempHome.h"
 
 #include "TavikApp/Models/TaskModel.h"
-#include "TavikApp/UI/Tasks/TaskSections.h"
+#include "TavikApp/State/Tasks/TaskSections.h"
 #include "TavikAppCore/Services/WorkDay.h"
 
 #include <QTest>

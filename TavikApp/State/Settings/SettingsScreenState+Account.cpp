@@ -79,11 +79,16 @@ QCoro::Task<void> SettingsScreenState::runLoadNickname(QPointer<SettingsScreenSt
     self->changedScreen();
 }
 
+bool SettingsScreenState::canSaveNickname() const
+{
+    return CommunityIdentity::isUsableNickname(m_nickname) && !m_nicknameSaving && !m_nicknameLoading;
+}
+
 void SettingsScreenState::saveNickname()
 {
-    const QString trimmed = m_nickname.trimmed();
-    if (trimmed.isEmpty() || m_nicknameSaving || m_nicknameLoading)
+    if (!canSaveNickname())
         return;
+    const QString trimmed = m_nickname.trimmed();
     if (CommunityIdentity::isLocalMode()) {
         settings()->setUserDisplayName(trimmed);
         CommunityIdentity::setDisplayName(trimmed);

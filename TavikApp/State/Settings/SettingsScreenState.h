@@ -99,6 +99,8 @@ public:
     void setNickname(const QString& text); // the field, as typed
     bool nicknameLoading() const { return m_nicknameLoading; }
     bool nicknameSaving() const { return m_nicknameSaving; }
+    // A usable nickname is typed and nothing is loading or saving.
+    bool canSaveNickname() const;
     std::optional<QString> nicknameMessage() const { return m_nicknameMessage; }
     std::optional<QString> accountMessage() const { return m_accountMessage; }
     bool withdrawing() const { return m_withdrawing; }

@@ -1,8 +1,6 @@
 #include "TodoRow.h"
 
 #include "TavikApp/Models/TaskModel.h"
-#include "TavikApp/State/AppState.h"
-#include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikSymbolView.h"
@@ -12,7 +10,6 @@
 #include "TavikApp/Utils/LocaleFormat.h"
 #include "TavikApp/Utils/UrlText.h"
 #include "TavikAppCore/Services/ReportBuilder.h"
-#include "TavikAppCore/Support/Clock.h"
 
 
 using namespace Qt::StringLiterals;
@@ -66,11 +63,7 @@ void TodoRow::refresh()
 void TodoRow::complete()
 {
     // The to-do row only completes; a completed task is reopened from the done row.
-    if (m_isActive)
-        operations().state().intake().setActiveTask(std::nullopt);
-    task()->setIsCompleted(true);
-    task()->setCompletedAt(Clock::now());
-    operations().saveTask(task());
+    operations().complete(task(), m_isActive);
 }
 
 void TodoRow::openSource()

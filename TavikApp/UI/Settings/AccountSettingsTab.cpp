@@ -130,7 +130,7 @@ void AccountSettingsTab::refresh()
     setText(m_nickname, s.nickname());
     m_nickname->setEnabled(!s.nicknameLoading());
     m_saveNickname->setText(s.nicknameSaving() ? u"저장 중…"_s : u"저장"_s);
-    m_saveNickname->setEnabled(!s.nicknameSaving() && !s.nicknameLoading() && !s.nickname().trimmed().isEmpty());
+    m_saveNickname->setEnabled(s.canSaveNickname());
     showLine(m_nicknameMessage, s.nicknameMessage(), u"저장"_s);
 
     setText(m_clientId, s.googleOAuthClientId());

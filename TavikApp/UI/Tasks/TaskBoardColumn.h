@@ -2,7 +2,7 @@
 
 #include "TaskDrag.h"
 #include "TaskOperations.h"
-#include "TaskSections.h"
+#include "TavikApp/State/Tasks/TaskSections.h"
 
 #include <QAbstractListModel>
 #include <QFrame>

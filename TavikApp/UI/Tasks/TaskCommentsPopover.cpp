@@ -13,7 +13,6 @@
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/Tasks/TaskOperations.h"
-#include "TavikAppCore/Support/Clock.h"
 #include "TavikApp/Utils/LocaleFormat.h"
 
 #include <QGuiApplication>
@@ -218,13 +217,8 @@ QStringList TaskCommentsPopover::listedTimestamps() const
 
 void TaskCommentsPopover::addComment()
 {
-    const QString text = m_editor->toPlainText().trimmed();
-    if (text.isEmpty() || m_task->isDeleted())
+    if (!m_ops.addComment(m_task, m_editor->toPlainText().trimmed()))
         return;
-    auto comment = TaskCommentModel::make(text, Clock::now());
-    comment->setTask(m_task);
-    m_ops.context().insert(comment);
-    m_ops.saveContext();
     m_editor->clear();
     m_editor->setFocus();
     rebuild();
@@ -232,8 +226,7 @@ void TaskCommentsPopover::addComment()
 
 void TaskCommentsPopover::deleteComment(const std::shared_ptr<TaskCommentModel>& comment)
 {
-    m_ops.context().remove(comment);
-    m_ops.saveContext();
+    m_ops.deleteComment(comment);
     rebuild();
 }
 

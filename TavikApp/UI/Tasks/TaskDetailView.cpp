@@ -156,42 +156,21 @@ TaskDetailView::TaskDetailView(TaskOperations& operations, SessionsOf sessions, 
     layout->addWidget(tavikWallpaper(scroll, TavikWallpaper::Density::quiet));
 
     // The editors write into the record; the record's observer saves.
-    connect(m_title, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (m_task)
-            m_task->setTitle(text);
-    });
-    connect(m_dueSwitch, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_task)
-            return;
-        const std::optional<QDateTime> due = m_task->dueDate();
-        m_task->setPlanningBucket(TaskPlanningBucket::today);
-        m_task->setDueDate(on ? std::optional<QDateTime>(due.value_or(Clock::now())) : std::nullopt);
-    });
-    connect(m_date, &QDateEdit::dateChanged, this, [this](QDate date) {
-        if (!m_task)
-            return;
-        // A picked day keeps the time of day it had.
-        const QDateTime was = m_task->dueDate().value_or(Clock::now()).toLocalTime();
-        m_task->setPlanningBucket(TaskPlanningBucket::today);
-        m_task->setDueDate(QDateTime(date, was.time(), was.timeZone()).toUTC());
-    });
+    connect(m_title, &QLineEdit::textEdited, this, [this](const QString& text) { m_ops.setTitle(m_task, text); });
+    connect(m_dueSwitch, &QCheckBox::toggled, this, [this](bool on) { m_ops.setDueSwitch(m_task, on); });
+    connect(m_date, &QDateEdit::dateChanged, this, [this](QDate date) { m_ops.pickDueDay(m_task, date); });
     connect(m_move, &QAbstractButton::clicked, this, &TaskDetailView::pressMove);
     connect(m_priority, &QComboBox::activated, this, [this](int index) {
-        if (m_task && index >= 0)
-            m_task->setPriorityRaw(m_priority->itemData(index).toInt());
+        if (index >= 0)
+            m_ops.setPriorityRaw(m_task, m_priority->itemData(index).toInt());
     });
     connect(m_hours, &QLineEdit::editingFinished, this, [this] {
         if (!m_task)
             return;
-        m_task->setEstimatedDuration(estimateFromHours(m_hours->text(), QLocale()));
+        m_ops.setEstimate(m_task, estimateFromHours(m_hours->text(), QLocale()));
         m_hours->setText(QLocale().toString(m_task->estimatedDuration().value_or(0) / 3600, 'g', 6));
     });
-    connect(m_memo, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_task)
-            return;
-        const QString text = m_memo->toPlainText();
-        m_task->setNotes(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
-    });
+    connect(m_memo, &QPlainTextEdit::textChanged, this, [this] { m_ops.setNotes(m_task, m_memo->toPlainText()); });
     connect(&m_ops.context(), &RecordContext::fieldChanged, this, &TaskDetailView::fieldChanged);
     setTask(nullptr);
 }
@@ -291,10 +270,7 @@ void TaskDetailView::pressMove()
 {
     if (!m_task)
         return;
-    const bool toToday = moveText(*m_task) == u"오늘로"_s;
-    m_task->setPlanningBucket(toToday ? TaskPlanningBucket::today : TaskPlanningBucket::someday);
-    m_task->setDueDate(std::nullopt);
-    m_ops.saveTask(m_task);
+    m_ops.moveFromPane(m_task, moveText(*m_task) == u"오늘로"_s);
 }
 
 void TaskDetailView::fill()

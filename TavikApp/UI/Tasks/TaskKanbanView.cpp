@@ -1,7 +1,7 @@
 #include "TaskKanbanView.h"
 
 #include "TaskBoardColumn.h"
-#include "TaskSelection.h"
+#include "TavikApp/State/Tasks/TaskSelection.h"
 
 #include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/Models/Store/RecordListModel.h"

@@ -3,7 +3,7 @@
 #include "TaskCardDelegate.h"
 #include "TaskDrag.h"
 #include "TaskOperations.h"
-#include "TaskSections.h"
+#include "TavikApp/State/Tasks/TaskSections.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TaskSections.h"
+#include "TavikApp/State/Tasks/TaskSections.h"
 
 #include <QAbstractListModel>
 #include <QHash>

@@ -3,7 +3,7 @@
 #include "NaturalTaskAddSheet.h"
 #include "TaskDrag.h"
 #include "TaskOperations.h"
-#include "TaskSelection.h"
+#include "TavikApp/State/Tasks/TaskSelection.h"
 
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 

@@ -2,7 +2,7 @@
 
 #include "TaskListModel.h"
 #include "TaskOperations.h"
-#include "TaskSelection.h"
+#include "TavikApp/State/Tasks/TaskSelection.h"
 
 #include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/Models/TaskModel.h"
