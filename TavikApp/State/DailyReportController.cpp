@@ -124,8 +124,6 @@ QCoro::Task<DailyReportController::ReportOutcome> DailyReportController::generat
             std::move(in.docs), std::move(in.domainHints), in.untrackedSeconds, std::move(reportTemplate));
     } catch (const AIService::Failure& e) {
         failure = e.description();
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
     }
     if (!self)
         co_return ReportOutcome::failed;

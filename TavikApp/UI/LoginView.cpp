@@ -278,8 +278,6 @@ QCoro::Task<void> LoginView::runSignIn()
         result = std::move(signedIn);
     } catch (const GoogleSignInFailure& error) {
         failure = error.description();
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
     }
     if (!self)
         co_return;

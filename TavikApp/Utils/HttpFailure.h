@@ -9,6 +9,14 @@
 // extend it only with the cases they add; callers catch it.
 class HttpFailure : public DescribedError
 {
+public:
+    struct Status
+    {
+        int code = 0;
+        QString body; // the answer's text, or the server's message read from it; empty when none
+    };
+    // The status of an answer outside 2xx, for the failures that are one; none by default.
+    virtual std::optional<Status> httpStatus() const { return std::nullopt; }
 };
 
 // The request did not complete: no connection, TLS, the whole-request

@@ -59,6 +59,13 @@ QString AIServiceError::description() const
     return {};
 }
 
+std::optional<HttpFailure::Status> AIServiceError::httpStatus() const
+{
+    if (m_kind != Kind::http)
+        return std::nullopt;
+    return Status{.code = int(m_code), .body = m_message};
+}
+
 QString AIServiceDecodingError::description() const
 {
     return u"The AI answer could not be read: "_s + detail();

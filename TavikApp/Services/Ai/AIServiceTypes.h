@@ -38,6 +38,8 @@ public:
     qint64 code() const { return m_code; }
     QString message() const { return m_message; }
     QString description() const override;
+    // http: the status and the API's message.
+    std::optional<Status> httpStatus() const override;
 
 private:
     AIServiceError(Kind kind, qint64 code, QString message);

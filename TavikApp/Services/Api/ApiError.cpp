@@ -42,6 +42,13 @@ QString ApiError::description() const
     return {};
 }
 
+std::optional<HttpFailure::Status> ApiError::httpStatus() const
+{
+    if (m_kind != Kind::httpStatus)
+        return std::nullopt;
+    return Status{.code = m_statusCode, .body = m_body.value_or(QString())};
+}
+
 TransportError::TransportError(QString operation, QNetworkReply::NetworkError code)
     : HttpTransportError(code)
     , m_operation(std::move(operation))

@@ -35,6 +35,8 @@ public:
 
     // The body of an httpStatus never enters it.
     QString description() const override;
+    // httpStatus: the status and the body, empty when it is not UTF-8.
+    std::optional<Status> httpStatus() const override;
 
 private:
     explicit ApiError(Kind kind) : m_kind(kind) {}

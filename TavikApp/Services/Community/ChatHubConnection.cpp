@@ -283,8 +283,6 @@ QCoro::Task<void> ChatHubConnection::run(std::shared_ptr<Loop> loop)
             co_await attempt(loop);
         } catch (const ChatHubError& error) {
             failure = error.description();
-        } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
         }
         if (!loop->owner)
             co_return;

@@ -44,6 +44,13 @@ public:
     Kind kind() const { return m_kind; }
     int statusCode() const { return m_statusCode; }      // http
     const QString& message() const { return m_message; } // authorizationFailed, http
+    // http: the status and Google's message.
+    std::optional<Status> httpStatus() const override
+    {
+        if (m_kind != Kind::http)
+            return std::nullopt;
+        return Status{.code = m_statusCode, .body = m_message};
+    }
 
 protected:
     // The text both services give a flow case; empty for their own cases.

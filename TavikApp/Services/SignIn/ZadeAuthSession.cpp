@@ -36,8 +36,6 @@ QString describe(const std::exception_ptr& error)
         std::rethrow_exception(error);
     } catch (const GoogleSignInFailure& failure) {
         return failure.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
     } catch (...) {
     }
     return u"unknown failure"_s;

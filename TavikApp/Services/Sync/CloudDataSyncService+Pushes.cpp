@@ -10,6 +10,7 @@
 #include "TavikApp/Models/SettingsModel.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Models/WorkPunchModel.h"
+#include "TavikAppCore/Support/Json.h"
 #include "TavikAppCore/Support/UuidText.h"
 
 #include <QCoreApplication>
@@ -94,15 +95,13 @@ QCoro::Task<Outcome> attempt(QString operation, Report report, Call call)
     try {
         co_await call();
         co_return Outcome::done;
-    } catch (const Api::ApiError& error) {
-        const bool notFound = error.kind() == Api::ApiError::Kind::httpStatus && error.statusCode() == 404;
-        if (notFound && report == Report::notFoundIsAnswer)
-            co_return Outcome::notFound;
-        why = error.description();
     } catch (const HttpFailure& failure) {
+        const std::optional<HttpFailure::Status> status = failure.httpStatus();
+        if (status && status->code == 404 && report == Report::notFoundIsAnswer)
+            co_return Outcome::notFound;
         why = failure.description();
-    } catch (const std::exception& failure) { // a record that cannot be encoded
-        why = QString::fromUtf8(failure.what());
+    } catch (const Json::EncodeError& failure) { // a record that cannot be encoded
+        why = failure.description();
     }
     if (report != Report::nothing)
         logFailure(operation, why);

@@ -19,7 +19,7 @@ QCoro::Task<void> BoardComposerState::submit(std::shared_ptr<BoardComposerState>
     bool stored = false;
     try {
         stored = co_await state->m_onSubmit(state->title.trimmed(), state->content.trimmed());
-    } catch (const std::exception&) {
+    } catch (const HttpFailure&) {
     }
     state->m_submitting = false;
     emit state->changed();
@@ -100,7 +100,7 @@ QCoro::Task<void> BoardDetailState::reload(std::shared_ptr<BoardDetailState> sta
         Api::BoardPostDetail answer = co_await state->m_api.getBoardPost(state->m_detail.id);
         state->m_detail = std::move(answer);
         state->m_errorMessage.reset();
-    } catch (const std::exception&) {
+    } catch (const HttpFailure&) {
         state->m_errorMessage = UserFacingError::load(u"게시글"_s);
     }
     emit state->changed();
@@ -116,7 +116,7 @@ QCoro::Task<void> BoardDetailState::saveEdit(std::shared_ptr<BoardDetailState> s
         Api::BoardPostDetail answer = co_await state->m_api.updateBoardPost(
             state->m_detail.id, state->editTitle.trimmed(), state->editBody.trimmed());
         saved = std::move(answer);
-    } catch (const std::exception&) {
+    } catch (const HttpFailure&) {
         state->m_errorMessage = UserFacingError::save(u"게시글"_s);
     }
     if (saved) {
@@ -138,7 +138,7 @@ QCoro::Task<void> BoardDetailState::deletePost(std::shared_ptr<BoardDetailState>
     try {
         co_await state->m_api.deleteBoardPost(state->m_detail.id);
         deleted = true;
-    } catch (const std::exception&) {
+    } catch (const HttpFailure&) {
         state->m_errorMessage = UserFacingError::remove(u"게시글"_s);
     }
     if (deleted) {
@@ -168,7 +168,7 @@ QCoro::Task<void> BoardDetailState::addComment(std::shared_ptr<BoardDetailState>
     try {
         co_await state->m_api.addBoardComment(state->m_detail.id, text);
         added = true;
-    } catch (const std::exception&) {
+    } catch (const HttpFailure&) {
         state->m_errorMessage = UserFacingError::save(u"댓글"_s);
     }
     if (added) {
@@ -191,7 +191,7 @@ QCoro::Task<void> BoardDetailState::deleteComment(std::shared_ptr<BoardDetailSta
     try {
         co_await state->m_api.deleteBoardComment(id);
         deleted = true;
-    } catch (const std::exception&) {
+    } catch (const HttpFailure&) {
         state->m_errorMessage = UserFacingError::remove(u"댓글"_s);
     }
     if (deleted) {

@@ -8,17 +8,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString describe(const std::exception& error)
-{
-    if (const auto* failure = dynamic_cast<const GoogleWorkspaceFailure*>(&error))
-        return failure->description();
-    return QString::fromLocal8Bit(error.what());
-}
-
-} // namespace
-
 void SettingsScreenState::applyConnectionState(const GoogleWorkspaceConnectionState& state)
 {
     const bool pickerWasShown = !m_accounts.isEmpty();
@@ -126,8 +115,8 @@ QCoro::Task<void> SettingsScreenState::runConnect(QPointer<SettingsScreenState> 
     QString failure;
     try {
         state = co_await service.connect();
-    } catch (const std::exception& error) {
-        failure = describe(error);
+    } catch (const GoogleWorkspaceFailure& error) {
+        failure = error.description();
     }
     if (!self)
         co_return;
@@ -172,8 +161,8 @@ QCoro::Task<void> SettingsScreenState::runSync(QPointer<SettingsScreenState> sel
     QString failure;
     try {
         result = co_await service.sync(&self->context(), email);
-    } catch (const std::exception& error) {
-        failure = describe(error);
+    } catch (const GoogleWorkspaceFailure& error) {
+        failure = error.description();
     }
     if (!self)
         co_return;
@@ -218,8 +207,8 @@ QCoro::Task<void> SettingsScreenState::runDisconnect(QPointer<SettingsScreenStat
     std::optional<QString> failure;
     try {
         co_await service.disconnect(email);
-    } catch (const std::exception& error) {
-        failure = describe(error);
+    } catch (const GoogleWorkspaceFailure& error) {
+        failure = error.description();
     }
     if (!self)
         co_return;
@@ -245,7 +234,7 @@ QCoro::Task<void> SettingsScreenState::runChoose(QPointer<SettingsScreenState> s
     GoogleWorkspaceSyncService& service = self->workspace();
     try {
         co_await service.selectAccount(email);
-    } catch (const std::exception&) {
+    } catch (const GoogleWorkspaceFailure&) {
         // The refresh shows the store's state.
     }
     if (self)

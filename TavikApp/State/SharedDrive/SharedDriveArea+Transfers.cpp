@@ -101,12 +101,10 @@ QCoro::Task<void> SharedDriveArea::deleteRemote(std::shared_ptr<UploadedFileMode
     std::optional<QString> failure;
     try {
         co_await api.deleteUploadedFile(remoteId);
-    } catch (const Api::ApiError& error) {
+    } catch (const HttpFailure& error) {
         // Already gone on the server: the local steps still have to run.
-        if (error.kind() != Api::ApiError::Kind::httpStatus || error.statusCode() != 404)
+        if (const auto status = error.httpStatus(); !status || status->code != 404)
             failure = friendlyKoreanError(error);
-    } catch (const std::exception& error) {
-        failure = friendlyKoreanError(error);
     }
     // Gone from the server: the local steps run even when the screen closed meanwhile.
     if (!failure && context)

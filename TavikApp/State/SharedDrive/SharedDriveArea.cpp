@@ -111,27 +111,20 @@ qint64 sizeOf(const QString& path)
     return info.exists() ? info.size() : 0;
 }
 
-QString describe(const std::exception& failure)
-{
-    if (const auto* described = dynamic_cast<const DescribedError*>(&failure))
-        return described->description();
-    return QString::fromLocal8Bit(failure.what());
-}
-
 } // namespace
 
-QString SharedDriveArea::friendlyKoreanError(const std::exception& failure)
+QString SharedDriveArea::friendlyKoreanError(const HttpFailure& failure)
 {
-    const auto* api = dynamic_cast<const Api::ApiError*>(&failure);
-    if (!api || api->kind() != Api::ApiError::Kind::httpStatus)
-        return describe(failure);
-    switch (api->statusCode()) {
+    const std::optional<HttpFailure::Status> status = failure.httpStatus();
+    if (!status)
+        return failure.description();
+    switch (status->code) {
     case 400: return u"파일 형식 또는 내용이 올바르지 않습니다"_s;
     case 413: return u"파일 크기가 서버 한도를 초과했습니다"_s;
     case 415: return u"서버에서 지원하지 않는 파일 형식입니다"_s;
     case 401:
     case 403: return u"인증이 필요합니다. 다시 로그인해 주세요"_s;
-    default: return u"서버 오류 (HTTP "_s + QString::number(api->statusCode()) + u')';
+    default: return u"서버 오류 (HTTP "_s + QString::number(status->code) + u')';
     }
 }
 
@@ -218,7 +211,7 @@ QCoro::Task<void> SharedDriveArea::uploadRemote(QString copy, QString sourcePath
     QString failure;
     try {
         answer = co_await api.uploadFile(QUrl::fromLocalFile(copy), std::nullopt);
-    } catch (const std::exception& error) {
+    } catch (const HttpFailure& error) {
         failure = friendlyKoreanError(error);
     }
     if (!context)

@@ -9,12 +9,12 @@
 #include <QStringList>
 #include <QUrl>
 #include <QUuid>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class ApiService;
+class HttpFailure;
 class RecordContext;
 
 // One folder of the shared file area's fixed tree; `id` also names its
@@ -90,7 +90,7 @@ public:
     void insertLocalRecord(const QString& destination, const QString& sourcePath, qint64 size,
                            const QString& folderName);
 
-    static QString friendlyKoreanError(const std::exception& failure);
+    static QString friendlyKoreanError(const HttpFailure& failure);
 
     void download(const std::shared_ptr<UploadedFileModel>& upload);
     void deleteUpload(const std::shared_ptr<UploadedFileModel>& upload);

@@ -40,7 +40,7 @@ QCoro::Task<bool> ContentView::isCommunityReady(QPointer<ContentView> self)
     try {
         Api::ProfileResponse answer = co_await api->getProfile();
         profile = std::move(answer);
-    } catch (const std::exception&) {
+    } catch (const HttpFailure&) {
         // The client files its own log record; not ready.
     }
     // A content gone (signed out) stores nothing of the old user.

@@ -11,24 +11,10 @@
 #include <QHideEvent>
 #include <QShowEvent>
 #include <chrono>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
-
-namespace {
-
-// The check never fails here: a failure finds nothing.
-QCoro::Task<std::optional<UpdateInfo>> lookForUpdate(ContentView::Calls calls, QPointer<UpdateService> updater)
-{
-    try {
-        std::optional<UpdateInfo> found = co_await calls.checkForUpdate(*updater);
-        co_return found;
-    } catch (const std::exception&) {
-    }
-    co_return std::nullopt;
-}
-
-} // namespace
 
 ContentView::Calls ContentView::Calls::real()
 {
@@ -102,18 +88,13 @@ QCoro::Task<void> ContentView::runStartup(QPointer<ContentView> self, QPointer<Q
     if (!self->m_didImportCloudSnapshot) {
         // Set first: a failed import is not tried again by this content.
         self->m_didImportCloudSnapshot = true;
-        try {
-            co_await calls.importSnapshot(self->m_context, self->m_api.data());
-        } catch (const std::exception&) {
-            // The import logs its own failure.
-        }
+        // The import logs its own failure and throws none.
+        co_await calls.importSnapshot(self->m_context, self->m_api.data());
         if (!self || !run)
             co_return;
     }
-    try {
-        co_await calls.ensureExtensionDirectory();
-    } catch (const std::exception&) {
-    }
+    // The extension's download logs its own too.
+    co_await calls.ensureExtensionDirectory();
     if (!self || !run)
         co_return;
     try {
@@ -135,7 +116,8 @@ QCoro::Task<void> ContentView::versionPass(QPointer<ContentView> self, QPointer<
     const bool blocked = co_await enforceBackendMinVersionIfNeeded(self, run);
     if (!self || !run || blocked)
         co_return;
-    std::optional<UpdateInfo> update = co_await lookForUpdate(calls, self->m_startupUpdater);
+    // The check never throws: a failure finds nothing.
+    std::optional<UpdateInfo> update = co_await calls.checkForUpdate(*self->m_startupUpdater);
     if (!self || !run)
         co_return;
     if (update) {
@@ -153,14 +135,14 @@ QCoro::Task<bool> ContentView::enforceBackendMinVersionIfNeeded(QPointer<Content
     try {
         Api::VersionResponse answer = co_await calls.checkVersion(self->m_api.data());
         minVersion = answer.minVersion;
-    } catch (const std::exception&) {
+    } catch (const HttpFailure&) {
         // Unreachable or unreadable: not blocked.
     }
     if (!self || !run)
         co_return true;
     if (!minVersion || !UpdateService::isNewer(*minVersion, UpdateService::currentVersion()))
         co_return false;
-    std::optional<UpdateInfo> update = co_await lookForUpdate(calls, self->m_startupUpdater);
+    std::optional<UpdateInfo> update = co_await calls.checkForUpdate(*self->m_startupUpdater);
     if (!self || !run)
         co_return true;
     if (update) {
@@ -187,7 +169,9 @@ QCoro::Task<void> ContentView::handleStartupUpdate(QPointer<ContentView> self, Q
     UpdateService::InstallOutcome outcome = UpdateService::InstallOutcome::failed;
     try {
         outcome = co_await calls.downloadAndInstall(*self->m_startupUpdater, info);
-    } catch (const std::exception&) {
+    } catch (const std::runtime_error&) {
+        // The package's digest (Sha256): OpenSSL could not start one. The
+        // install reports every other failure in its outcome.
     }
     // The installer waits for this process; a package opened by hand needs
     // the program gone only when it may not go on without the update.
