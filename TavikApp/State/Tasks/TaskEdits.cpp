@@ -184,9 +184,15 @@ void TaskEdits::pickDueDay(const std::shared_ptr<TaskModel>& task, QDate date)
 {
     if (!task)
         return;
-    const QDateTime was = task->dueDate().value_or(Clock::now()).toLocalTime();
+    const QDateTime due = dueOnDay(*task, date);
     task->setPlanningBucket(TaskPlanningBucket::today);
-    task->setDueDate(QDateTime(date, was.time(), was.timeZone()).toUTC());
+    task->setDueDate(due);
+}
+
+QDateTime TaskEdits::dueOnDay(const TaskModel& task, QDate day)
+{
+    const QDateTime was = task.dueDate().value_or(Clock::now()).toLocalTime();
+    return QDateTime(day, was.time(), was.timeZone()).toUTC();
 }
 
 void TaskEdits::setPriorityRaw(const std::shared_ptr<TaskModel>& task, int raw)

@@ -75,6 +75,8 @@ public:
     void setDueSwitch(const std::shared_ptr<TaskModel>& task, bool on);
     // A picked day keeps the time of day it had (now's for an undated task).
     void pickDueDay(const std::shared_ptr<TaskModel>& task, QDate date);
+    // `day` at the task's due time of day (now's for an undated task), in UTC.
+    static QDateTime dueOnDay(const TaskModel& task, QDate day);
     void setPriorityRaw(const std::shared_ptr<TaskModel>& task, int raw);
     void setEstimate(const std::shared_ptr<TaskModel>& task, std::optional<double> seconds);
     // Empty text: no notes.

@@ -3,9 +3,7 @@
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Services/Sync/CloudDataSyncService.h"
-#include "TavikAppCore/Support/Clock.h"
-
-#include <QTimeZone>
+#include "TavikApp/State/Tasks/TaskEdits.h"
 
 TodayTaskEdits::TodayTaskEdits(RecordContext& context, std::shared_ptr<TaskModel> task, ApiService& api)
     : m_context(context)
@@ -50,8 +48,7 @@ void TodayTaskEdits::pickDate(QDate date)
 {
     if (!live() || !date.isValid())
         return;
-    const QDateTime was = m_task->dueDate().value_or(Clock::now()).toLocalTime();
-    const QDateTime picked = QDateTime(date, was.time(), was.timeZone()).toUTC();
+    const QDateTime picked = TaskEdits::dueOnDay(*m_task, date);
     if (m_task->dueDate() == picked)
         return;
     m_task->setDueDate(picked);
