@@ -37,7 +37,7 @@ AppState::AppState(const StateServices& services, QObject* parent)
     , m_captures(std::make_unique<CaptureController>(*this, services.api, services.runningApplications))
     , m_meetings(std::make_unique<MeetingRecordingController>(*this, *m_ai, services.api, services.calendar))
     , m_report(std::make_unique<DailyReportController>(*this, *m_ai, services.calendar))
-    , m_intake(std::make_unique<EventIntakeController>(*this, services.api))
+    , m_intake(std::make_unique<EventIntakeController>(*this, services.api, services.intakeLimits))
 {
 }
 
@@ -85,7 +85,7 @@ void AppState::start()
     // The server hands its lines over on this thread; it goes with this object.
     if (!socket.isEmpty()) {
         m_socket = std::make_unique<SocketServer>(
-            socket, [intake = m_intake.get()] { intake->scheduleIntake(); }, SocketServer::Limits{});
+            socket, [intake = m_intake.get()] { intake->scheduleIntake(); }, m_intake->limits().socket);
         m_intake->takeLinesFrom(m_socket.get());
         m_socket->start();
         VQLog::write(u"AppState.start() socket server started"_s);

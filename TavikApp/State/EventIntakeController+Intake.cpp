@@ -154,7 +154,9 @@ void EventIntakeController::processQueuedEventLines()
     bool fromJournal = false;
     // The slice's save is part of it: the lines stop early enough to leave it its time.
     const auto timeLeft = [&] {
-        return double(slice.nsecsElapsed()) / 1e6 + double(tally.sessions) * m_saveMsPerSession < intakeSliceMs;
+        return tally.lines < m_limits.maxLinesPerSlice
+            && double(slice.nsecsElapsed()) / 1e6 + double(tally.sessions) * m_saveMsPerSession
+            < double(m_limits.sliceMs);
     };
     while (timeLeft()) {
         const NextLine next = takeEventLine(&line, &fromJournal);

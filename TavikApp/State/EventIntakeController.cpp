@@ -6,9 +6,10 @@
 
 using namespace Qt::StringLiterals;
 
-EventIntakeController::EventIntakeController(AppState& state, ApiService* api)
+EventIntakeController::EventIntakeController(AppState& state, ApiService* api, IntakeLimits limits)
     : m_state(state)
     , m_api(api)
+    , m_limits(limits)
     , m_tracker(AppSettings::defaults())
     , m_activeTask(ActiveTaskContext{}, [self = QPointer<EventIntakeController>(this)] {
         return self ? self->m_state.settings() : AppSettings::defaults();

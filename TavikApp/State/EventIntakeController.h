@@ -4,6 +4,7 @@
 #include "TavikAppCore/Services/ActiveTaskController.h"
 #include "TavikAppCore/Services/ActivityTrackerLogic.h"
 #include "TavikAppCore/Models/Task.h"
+#include "TavikApp/State/IntakeLimits.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -40,7 +41,7 @@ class EventIntakeController : public QObject
 
 public:
     // Not owned; without an API client the pushes go to ApiService::shared().
-    EventIntakeController(AppState& state, ApiService* api);
+    EventIntakeController(AppState& state, ApiService* api, IntakeLimits limits = {});
     ~EventIntakeController() override;
 
     // --- Browser-event intake ---
@@ -68,11 +69,11 @@ public:
     const QList<PendingSuggestion>& pendingSuggestions() const { return m_pendingSuggestions; }
     static constexpr qsizetype maxPendingSuggestions = 1000;
     // The journal's lines, then those handed in, then the socket's are taken
-    // a slice of about intakeSliceMs at a time, its one save included, so a
-    // full journal or a flood never holds the main loop up. The socket's
-    // wait in its bounded queue (SocketServer::Limits), which stops reading
-    // its clients while full.
-    static constexpr qint64 intakeSliceMs = 15;
+    // a slice at a time (IntakeLimits), its one save included, so a full
+    // journal or a flood never holds the main loop up. The socket's wait in
+    // its bounded queue (SocketServer::Limits), which stops reading its
+    // clients while full.
+    const IntakeLimits& limits() const { return m_limits; }
     // Lines handed in and lines in the socket's queue; the journal's are not counted.
     qsizetype queuedEventLines() const;
     // A journal file is being read; it goes once what its lines made is
@@ -225,6 +226,7 @@ private:
 
     AppState& m_state;
     ApiService* m_api = nullptr;
+    const IntakeLimits m_limits;
 
     ActivityTrackerLogic m_tracker;
     SocketServer* m_socket = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TavikApp/State/IntakeLimits.h"
 #include "TavikApp/State/RunningApplications.h"
 
 class AIService;
@@ -12,7 +13,8 @@ class WorkspaceSyncSource;
 // own: an AI client of the state on the public endpoint, ApiService::shared(),
 // CalendarService::shared(); without a Workspace source the sync trigger
 // stops at its connection test (no account is connected); without a
-// running-applications provider the Office scan finds none running.
+// running-applications provider the Office scan finds none running. The
+// intake's bounds ride along: the program keeps the defaults.
 struct StateServices
 {
     AIService* ai = nullptr;
@@ -20,4 +22,5 @@ struct StateServices
     CalendarService* calendar = nullptr;
     WorkspaceSyncSource* workspaceSync = nullptr;
     RunningApplicationsProvider runningApplications;
+    IntakeLimits intakeLimits;
 };

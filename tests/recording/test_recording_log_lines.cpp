@@ -13,7 +13,9 @@
 #include "TavikApp/Services/Recording/TranscriptionPreferences.h"
 
 #include <QJsonObject>
+#include <QHash>
 #include <QTemporaryDir>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +34,8 @@ private:
 
     std::unique_ptr<TestBackend> m_logBackend;
     QTemporaryDir m_recordings;
+    // What each scenario filed: rows of the same scenario read one run.
+    QHash<QString, QStringList> m_filed;
 };
 
 QString TestRecordingLogLines::recording(const QString& name, double seconds)
@@ -199,13 +203,20 @@ void TestRecordingLogLines::lines()
     QFETCH(QString, scenario);
     QFETCH(QString, line);
     QFETCH(bool, written);
-    RecordingTest::Home home;
-    run(scenario, home);
-    const QStringList messages = LogLines::messages();
+    if (!m_filed.contains(scenario)) {
+        RecordingTest::Home home;
+        run(scenario, home);
+        if (QTest::currentTestFailed())
+            return;
+        m_filed.insert(scenario, LogLines::messages());
+    }
+    const QStringList messages = m_filed.value(scenario);
     if (written)
         QVERIFY2(messages.contains(LogLines::asFiled(line)), qPrintable(messages.join(u'\n')));
     else
-        QVERIFY2(LogLines::messages(line).isEmpty(), qPrintable(messages.join(u'\n')));
+        QVERIFY2(!std::any_of(messages.cbegin(), messages.cend(),
+                              [&](const QString& filed) { return filed.startsWith(line); }),
+                 qPrintable(messages.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestRecordingLogLines)

@@ -43,6 +43,16 @@ inline QStringList logLines(const QString& startingWith = {})
     return LogLines::messages(startingWith);
 }
 
+// Bounds small enough that a few hundred lines fill the socket's queue and
+// take several slices.
+inline IntakeLimits smallIntake()
+{
+    IntakeLimits limits;
+    limits.socket.maxQueuedLines = 200;
+    limits.maxLinesPerSlice = 20;
+    return limits;
+}
+
 inline QDateTime at(int hour, int minute, int second = 0, int msec = 0)
 {
     return QDateTime(QDate(2026, 12, 15), QTime(hour, minute, second, msec), Qt::UTC);
@@ -70,9 +80,9 @@ struct Fixture
     ApiService api{&network, backend.baseUrl(), ApiService::TokenSource{}};
     QString storePath = home.dataHome() + u"/state.store"_s;
     std::unique_ptr<RecordStore> store = openStore(storePath);
-    AppState state{{.api = &api}};
+    AppState state;
 
-    explicit Fixture(bool attached = true)
+    explicit Fixture(bool attached = true, IntakeLimits limits = {}) : state({.api = &api, .intakeLimits = limits})
     {
         WorkDay::resetConfiguration();
         backend.setDefaultAnswer({.body = "{}"});

@@ -95,7 +95,7 @@ private Q_SLOTS:
     void queuedLinesAreHandledAtStop();
     void socketQueueIsStoredAtStopInOneSave();
     void aFloodIsTakenInSlices();
-    void fiftyThousandLinesAtOnceAreAllTaken();
+    void aFloodThroughTheSocketIsAllTaken();
     void journalLeftAsideIsDrainedAgainWithoutDoubles();
     void pageLeftOpenByAFileReadAgainIsStoredOnce();
 };
@@ -344,12 +344,12 @@ void TestEventIntake::queuedLinesAreHandledAtStop()
 
 void TestEventIntake::socketQueueIsStoredAtStopInOneSave()
 {
-    Fixture f;
-    f.backend.setRefusing(true); // thousands of pushes are not what this is about
+    Fixture f(true, smallIntake());
+    f.backend.setRefusing(true); // hundreds of pushes are not what this is about
     f.state.start();
     QTRY_VERIFY(f.state.socketServer()->isListening());
-    constexpr int lines = 10'000;
-    std::thread host([] {
+    const qsizetype lines = f.state.socketServer()->limits().maxQueuedLines;
+    std::thread host([lines] {
         QByteArray all;
         for (int i = 0; i < lines; ++i)
             all += eventLine(u"tabActivated"_s, at(7, 0).addSecs(i), u"https://p%1.example/"_s.arg(i)) + '\n';
@@ -365,34 +365,48 @@ void TestEventIntake::socketQueueIsStoredAtStopInOneSave()
     QCOMPARE(commits, 1);
     QCOMPARE(f.rows(u"ActivitySessionModel"_s), QString::number(lines)); // the last one closed by the stop
     QCOMPARE(logLines(u"browser events taken"_s).last(),
-             u"browser events taken lines=10000 events=10000 sessions=9999"_s);
+             u"browser events taken lines=%1 events=%1 sessions=%2"_s.arg(lines).arg(lines - 1));
 }
 
 void TestEventIntake::aFloodIsTakenInSlices()
 {
-    Fixture f;
-    constexpr int lines = 20'000;
+    Fixture f(true, smallIntake());
+    const qsizetype perSlice = f.state.intake().limits().maxLinesPerSlice;
+    const int lines = int(perSlice) * 25;
     for (int i = 0; i < lines; ++i)
         f.state.intake().receiveEventLine(eventLine(u"heartbeat"_s, at(8, 0).addSecs(2 * i)), false);
     QCoreApplication::processEvents();
     // One turn takes one slice, and the rest waits for the next turns.
     QVERIFY(f.state.intake().queuedEventLines() > 0);
     QVERIFY(f.state.intake().queuedEventLines() < lines);
-    QTRY_COMPARE_WITH_TIMEOUT(f.state.intake().queuedEventLines(), 0, 120'000);
+    QTRY_COMPARE(f.state.intake().queuedEventLines(), 0);
     QCOMPARE(f.state.intake().lastEventAt(), at(8, 0).addSecs(2 * (lines - 1)));
+    // Each slice logs what it took: none more than its cap, all of them together every line.
+    qsizetype taken = 0;
+    const QStringList slices = logLines(u"browser events taken"_s);
+    for (const QString& slice : slices) {
+        const qsizetype sliceLines = slice.section(u"lines="_s, 1).section(u' ', 0, 0).toLongLong();
+        QVERIFY2(sliceLines > 0 && sliceLines <= perSlice, qPrintable(slice));
+        taken += sliceLines;
+    }
+    QCOMPARE(taken, lines);
+    QVERIFY(slices.size() >= 25);
 }
 
-void TestEventIntake::fiftyThousandLinesAtOnceAreAllTaken()
+void TestEventIntake::aFloodThroughTheSocketIsAllTaken()
 {
-    Fixture f;
+    Fixture f(true, smallIntake());
     f.backend.setRefusing(true);
     f.state.start();
     QTRY_VERIFY(f.state.socketServer()->isListening());
-    // A new page every ten lines, heartbeats between, and the last line a
-    // page of its own: it closes the 5,000th session.
-    constexpr int lines = 50'000;
+    // Fifteen times what the socket's queue holds, so the host waits in its
+    // write while the intake works the queue down: a new page every ten
+    // lines, heartbeats between, and the last line a page of its own, which
+    // closes the last of the pages before it.
+    const qsizetype lines = 15 * f.state.socketServer()->limits().maxQueuedLines;
+    const qsizetype pages = lines / 10;
     QByteArray all;
-    for (int i = 0; i < lines; ++i) {
+    for (qsizetype i = 0; i < lines; ++i) {
         const QDateTime when = at(7, 0).addMSecs(100 * qint64(i));
         if (i == lines - 1)
             all += eventLine(u"tabActivated"_s, when, u"https://last.example/"_s);
@@ -406,11 +420,12 @@ void TestEventIntake::fiftyThousandLinesAtOnceAreAllTaken()
     std::thread host([&] { written = UnixSocketClient(AppState::socketPath()).write(all); });
     const auto joinHost = qScopeGuard([&] { host.join(); });
 
-    QTRY_COMPARE_WITH_TIMEOUT(f.rows(u"ActivitySessionModel"_s), u"5000"_s, 300'000);
-    QVERIFY(written.load());
-    QVERIFY(f.state.socketServer()->peakQueuedLines() <= f.state.socketServer()->limits().maxQueuedLines);
+    QTRY_COMPARE(f.context().fetchCount(ActivitySessionModel::description()), pages);
+    QTRY_VERIFY(written.load());
+    // The queue filled and held the host back; it never grew past its bound.
+    QCOMPARE(f.state.socketServer()->peakQueuedLines(), f.state.socketServer()->limits().maxQueuedLines);
     f.state.stop();
-    QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"5001"_s);
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s), QString::number(pages + 1));
 }
 
 void TestEventIntake::journalLeftAsideIsDrainedAgainWithoutDoubles()

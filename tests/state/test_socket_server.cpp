@@ -400,8 +400,10 @@ void TestSocketServer::fullQueueStopsTheReads_data()
     QTest::addColumn<qsizetype>("lineBytes");
     QTest::addColumn<qsizetype>("lines");
     QTest::addColumn<qsizetype>("queueHolds"); // when nobody takes
-    QTest::newRow("50k small lines: 10,000 lines") << qsizetype(40) << qsizetype(50'000) << qsizetype(10'000);
-    QTest::newRow("64 lines of 512 KiB: 16 MiB") << qsizetype(512 * 1024) << qsizetype(64) << qsizetype(32);
+    // The queue's bounds here: 200 lines, 2 MiB. Each row sends more than
+    // the queue and the kernel's buffers hold, so the sender has to wait.
+    QTest::newRow("1,000 lines of 4 KiB: 200 lines") << qsizetype(4096) << qsizetype(1'000) << qsizetype(200);
+    QTest::newRow("16 lines of 512 KiB: 2 MiB") << qsizetype(512 * 1024) << qsizetype(16) << qsizetype(4);
 }
 
 void TestSocketServer::fullQueueStopsTheReads()
@@ -410,7 +412,7 @@ void TestSocketServer::fullQueueStopsTheReads()
     QFETCH(qsizetype, lines);
     QFETCH(qsizetype, queueHolds);
     SocketServer server(
-        socketPath(), [] {}, SocketServer::Limits{});
+        socketPath(), [] {}, SocketServer::Limits{.maxQueuedLines = 200, .maxQueuedBytes = 2 * 1024 * 1024});
     server.start();
     QTRY_VERIFY(server.isListening());
 
@@ -428,7 +430,7 @@ void TestSocketServer::fullQueueStopsTheReads()
     });
     const auto stopSender = qScopeGuard([&] { sender.join(); });
 
-    QTRY_COMPARE_WITH_TIMEOUT(server.queuedLines(), queueHolds, 60'000);
+    QTRY_COMPARE(server.queuedLines(), queueHolds);
     QVERIFY(!written.load());
     QCOMPARE(server.peakQueuedLines(), queueHolds);
     QVERIFY(server.peakQueuedBytes() <= server.limits().maxQueuedBytes);
@@ -442,7 +444,7 @@ void TestSocketServer::fullQueueStopsTheReads()
             misplaced += line == lineNumber(taken++) ? 0 : 1;
         return taken;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(takeWhatWaits(), lines, 60'000);
+    QVERIFY(TestWait::until([&] { return takeWhatWaits() == lines; }));
     QCOMPARE(misplaced, 0);
     QTRY_VERIFY(written.load());
     QVERIFY(server.peakQueuedLines() <= server.limits().maxQueuedLines);

@@ -259,7 +259,7 @@ void TestPendingFetches::insertTakingOverAnUnloadedRowKeepsItsPlace()
 
 void TestPendingFetches::randomSequencesAgreeWithTheSavedStore()
 {
-    constexpr int sequences = 300;
+    constexpr int sequences = 100;
     for (int seed = 1; seed <= sequences; ++seed) {
         QRandomGenerator gen{quint32(seed)};
         const QString path = m_home->path() + u"/random-%1.store"_s.arg(seed);

@@ -207,7 +207,9 @@ void TestStoreQueries::lookUpsAmongUnsavedRowsStayLinear_data()
 void TestStoreQueries::lookUpsAmongUnsavedRowsStayLinear()
 {
     QFETCH(LoopCase, loop);
-    constexpr int n = 10000;
+    // Enough that walking every unsaved row per look-up (n * n / 2) is far
+    // past the bound below.
+    constexpr int n = 1000;
     auto keyOf = [](int i) { return u"PROJ-%1"_s.arg(i); };
     auto issue = [&](int i) {
         return JiraIssueModel::make(keyOf(i), u"issue %1"_s.arg(i), std::nullopt, std::nullopt, std::nullopt,
