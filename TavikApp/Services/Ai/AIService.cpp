@@ -5,6 +5,7 @@
 #include "TavikApp/Utils/HttpExchange.h"
 #include "TavikAppCore/Support/Graphemes.h"
 #include "TavikAppCore/Support/Json.h"
+#include "TavikApp/Utils/NetworkManagers.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonArray>
@@ -126,7 +127,7 @@ AIService::AIService(const QUrl& baseUrl, QObject* parent)
     : QObject(parent)
     , m_baseUrl(baseUrl)
     , m_baseUrlAllowed(SecurityPolicy::isAllowedAPIBaseURL(baseUrl))
-    , m_network(new QNetworkAccessManager(this))
+    , m_network(NetworkManagers::make(this))
 {
     if (!m_baseUrlAllowed)
         qCWarning(lcAI) << "AI base URL refused: scheme" << baseUrl.scheme() << "host" << baseUrl.host();

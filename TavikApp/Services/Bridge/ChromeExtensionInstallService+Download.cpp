@@ -9,6 +9,7 @@
 #include "TavikApp/Utils/SupportFolder.h"
 #include "TavikApp/Utils/TempFolder.h"
 #include "TavikAppCore/Support/UuidText.h"
+#include "TavikApp/Utils/NetworkManagers.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QDir>
@@ -116,7 +117,7 @@ QCoro::Task<void> ensureExtensionDirectory(QNetworkAccessManager* network, QUrl 
     static QNetworkAccessManager* shared = nullptr;
     if (!network) {
         if (!shared)
-            shared = new QNetworkAccessManager; // main thread, lives for the process
+            shared = NetworkManagers::make(); // main thread, lives for the process
         network = shared;
     }
     HttpExchange::Request request;
