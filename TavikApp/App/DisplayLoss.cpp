@@ -4,12 +4,13 @@
 #include <QGuiApplication>
 #include <QThread>
 #include <atomic>
+#include <cstdio>
 #include <xcb/xcb.h>
 
 namespace {
 
-QtMessageHandler previous = nullptr;
-std::function<void()> lost;
+std::atomic<QtMessageHandler> previous = nullptr;
+std::function<void()> lost; // set before any message can reach onMessage
 std::atomic<bool> handled = false;
 
 bool displayBroken()
@@ -21,13 +22,15 @@ bool displayBroken()
 
 void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (previous)
-        previous(type, context, message);
-    // Qt passes this thread's own messages by this handler while it runs.
+    if (const QtMessageHandler next = previous.load())
+        next(type, context, message);
+    else // in the moment of install()
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
     if (type == QtDebugMsg || type == QtInfoMsg || !QCoreApplication::instance()
         || QThread::currentThread() != QCoreApplication::instance()->thread() || handled || !displayBroken())
         return;
     handled = true;
+    // Meanwhile Qt prints this thread's messages itself, past this handler.
     if (lost)
         lost();
 }

@@ -259,13 +259,13 @@ void TestAppLaunch::unusableStoreIsToldOnce()
     QFETCH(bool, signedIn);
     const QString support = m_home->dataHome() + u"/tavik-app"_s;
     {
-        auto store = openStore(support + u"/default.store"_s);
+        auto store = openStore(TavikAppContainer::storePath());
         RecordContext context(*store);
         for (int i = 0; i < 3000; ++i) // pages enough for one to be damaged in the middle
             context.insert(TaskModel::make(u"a task whose title fills some of the page, number %1"_s.arg(i)));
         QVERIFY(context.save());
     }
-    QVERIFY(damageLeafPage(support + u"/default.store"_s, u"TaskModel"_s));
+    QVERIFY(damageLeafPage(TavikAppContainer::storePath(), u"TaskModel"_s));
     if (signedIn)
         AppRuns::signInForTheNextStart(true);
     const QString told = u"tavik.app.window: notice: the store is in memory"_s;
