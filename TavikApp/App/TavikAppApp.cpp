@@ -127,8 +127,8 @@ void TavikAppApp::finishLaunching()
 void TavikAppApp::tellStoreInMemory()
 {
     // Over the window, whatever the gate shows in it: signed in or not.
-    auto* box = new QMessageBox(QMessageBox::Warning, MainWindow::title, storeInMemoryMessage, QMessageBox::Ok,
-                                m_window.get());
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, MainWindow::title, storeInMemoryMessage, QMessageBox::Ok, m_window.get());
     box->setObjectName(u"StoreInMemoryNotice"_s);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);

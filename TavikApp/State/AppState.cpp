@@ -84,7 +84,8 @@ void AppState::start()
     if (socket.isEmpty()) {
         VQLog::write(u"AppState.start() no support folder: no socket server, journal drain skipped"_s);
     } else if (journalOnly) {
-        VQLog::write(u"AppState.start() store in memory: journal drain and socket server skipped (pending.jsonl preserved)"_s);
+        VQLog::write(
+            u"AppState.start() store in memory: journal drain and socket server skipped (pending.jsonl preserved)"_s);
     } else if (m_context) {
         m_intake->beginJournalDrain(journalPath());
     } else {

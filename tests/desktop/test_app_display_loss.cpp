@@ -20,15 +20,17 @@ class XServer
 public:
     bool start()
     {
-        m_process.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x900x24"_s,
-                                    u"-nolisten"_s, u"tcp"_s, u"-ac"_s});
+        m_process.start(
+            u"Xvfb"_s,
+            {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x900x24"_s, u"-nolisten"_s, u"tcp"_s, u"-ac"_s});
         if (!m_process.waitForStarted(TestWait::eventuallyMs))
             return false;
         // It writes its display number once it accepts connections.
         return TestWait::until([&] {
-            m_output += m_process.readAllStandardOutput();
-            return m_output.contains('\n') || m_process.state() == QProcess::NotRunning;
-        }) && m_output.contains('\n');
+                   m_output += m_process.readAllStandardOutput();
+                   return m_output.contains('\n') || m_process.state() == QProcess::NotRunning;
+               })
+            && m_output.contains('\n');
     }
     ~XServer()
     {

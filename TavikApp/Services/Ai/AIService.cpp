@@ -3,9 +3,9 @@
 #include "AIServiceReplies.h"
 #include "TavikApp/Utils/SecurityPolicy.h"
 #include "TavikApp/Utils/HttpExchange.h"
+#include "TavikApp/Utils/NetworkManagers.h"
 #include "TavikAppCore/Support/Graphemes.h"
 #include "TavikAppCore/Support/Json.h"
-#include "TavikApp/Utils/NetworkManagers.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonArray>

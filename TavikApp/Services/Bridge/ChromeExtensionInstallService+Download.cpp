@@ -4,12 +4,12 @@
 #include "TavikApp/Services/Diagnostics/VQLog.h"
 #include "TavikApp/Utils/HttpExchange.h"
 #include "TavikApp/Utils/NetworkErrorText.h"
+#include "TavikApp/Utils/NetworkManagers.h"
 #include "TavikApp/Utils/PoolTask.h"
 #include "TavikApp/Utils/ReplyTimeout.h"
 #include "TavikApp/Utils/SupportFolder.h"
 #include "TavikApp/Utils/TempFolder.h"
 #include "TavikAppCore/Support/UuidText.h"
-#include "TavikApp/Utils/NetworkManagers.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QDir>

@@ -6,9 +6,9 @@
 #include "TavikApp/Utils/SecurityPolicy.h"
 #include "TavikApp/Services/SignIn/ZadeAuthSession.h"
 #include "TavikApp/Utils/HttpExchange.h"
+#include "TavikApp/Utils/NetworkManagers.h"
 #include "TavikApp/Utils/Scheduler.h"
 #include "TavikAppCore/Support/JsonTree.h"
-#include "TavikApp/Utils/NetworkManagers.h"
 
 #include <QMetaEnum>
 #include <QNetworkAccessManager>

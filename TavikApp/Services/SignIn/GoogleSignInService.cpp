@@ -1,7 +1,7 @@
 #include "GoogleSignInService.h"
 
-#include "TavikAppCore/Support/Clock.h"
 #include "TavikApp/Utils/NetworkManagers.h"
+#include "TavikAppCore/Support/Clock.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>

@@ -4,8 +4,8 @@
 #include "TavikApp/Services/Update/UpdateCache.h"
 #include "TavikApp/Utils/HttpExchange.h"
 #include "TavikApp/Utils/NetworkErrorText.h"
-#include "TavikAppCore/Support/Clock.h"
 #include "TavikApp/Utils/NetworkManagers.h"
+#include "TavikAppCore/Support/Clock.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
