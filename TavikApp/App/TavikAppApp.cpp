@@ -1,16 +1,21 @@
 #include "TavikAppApp.h"
 
 #include "AppDelegate.h"
+#include "DisplayLoss.h"
 #include "LoginGate.h"
 #include "MainWindow.h"
 #include "SingleInstance.h"
 #include "UnixSignals.h"
+#include "TavikApp/Models/TavikAppContainer.h"
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
 #include "TavikApp/Services/SignIn/ZadeAuthSession.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/MainWindow/ContentView.h"
 #include "TavikApp/UI/Settings/SettingsView.h"
 #include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/MenuBar/AppWindows.h"
+#include "TavikApp/Utils/NetworkManagers.h"
+#include "TavikApp/Utils/PoolTask.h"
 #include "TavikApp/Utils/SupportFolder.h"
 #include "TavikApp/Utils/ThemeMode.h"
 #include "TavikApp/Utils/UserDefaults.h"
@@ -19,16 +24,42 @@
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
+#include <QLoggingCategory>
+#include <QMessageBox>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
+#include <utility>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_LOGGING_CATEGORY(lcLaunch)
+Q_DECLARE_LOGGING_CATEGORY(lcWindow)
 
 namespace {
 
 // A window that is never painted (never mapped) still gets its program.
 constexpr int launchFallbackMs = 2000;
 constexpr int reopenTimeoutMs = 3000;
+// A thread still at work after this (a transcription) is left to it.
+constexpr std::chrono::seconds poolEndBound{3};
+
+// What works beyond the event loop ends before the static destruction
+// begins, so that no thread of ours runs while Qt's globals go: the access
+// managers (with their request threads), the log upload's thread, the
+// worker pools (the store reader's among them), then the store (its
+// checkpoint thread). Once; nothing of the program runs afterwards.
+void endProcessWork()
+{
+    static bool ended = false;
+    if (std::exchange(ended, true))
+        return;
+    NetworkManagers::endAll();
+    AppLogService::stop();
+    if (!PoolTask::endAll(poolEndBound))
+        qCDebug(lcLaunch) << "a worker thread is still at work at the end";
+    TavikAppContainer::closeShared();
+}
 
 void followThemeMode()
 {
@@ -88,7 +119,21 @@ void TavikAppApp::finishLaunching()
         RecordContext* context = state.recordContext();
         return context ? new ContentView(state, *context) : nullptr;
     });
+    if (state.isStoreInMemory())
+        tellStoreInMemory();
     Q_EMIT launched();
+}
+
+void TavikAppApp::tellStoreInMemory()
+{
+    // Over the window, whatever the gate shows in it: signed in or not.
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, MainWindow::title, storeInMemoryMessage, QMessageBox::Ok, m_window.get());
+    box->setObjectName(u"StoreInMemoryNotice"_s);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    qCDebug(lcWindow) << "notice: the store is in memory";
 }
 
 SettingsView* TavikAppApp::settingsWindow() const
@@ -139,10 +184,24 @@ int TavikAppApp::main(int argc, char* argv[])
         return askRunningInstance(app, instance);
 
     UnixSignals::quitOnTermination();
-    TavikAppApp shell(ZadeAuthSession::shared());
-    QObject::connect(&instance, &SingleInstance::showRequested, &shell, &TavikAppApp::reopen);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &shell,
-                     [&shell] { shell.delegate().applicationWillTerminate(); });
-    shell.launch();
-    return app.exec();
+    int status = 0;
+    {
+        TavikAppApp shell(ZadeAuthSession::shared());
+        QObject::connect(&instance, &SingleInstance::showRequested, &shell, &TavikAppApp::reopen);
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &shell,
+                         [&shell] { shell.delegate().applicationWillTerminate(); });
+        // The desktop session is ending; it may still be cancelled.
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &shell,
+                         [&shell] { shell.delegate().appState().storeHeld(); });
+        // Qt ends the process itself right after: the quit's stop runs here.
+        DisplayLoss::install([live = QPointer<TavikAppApp>(&shell)] {
+            if (live)
+                live->delegate().applicationWillTerminate();
+            endProcessWork();
+        });
+        shell.launch();
+        status = app.exec();
+    }
+    endProcessWork();
+    return status;
 }

@@ -19,8 +19,16 @@ class TavikAppApp : public QObject
 
 public:
     // The process's entry: one running program per user (a later start
-    // shows the running one's windows and exits), then the event loop.
+    // shows the running one's windows and exits), then the event loop. The
+    // central state is stopped at the quit and when the display goes (Qt
+    // ends the process then); what runs on threads of the program's own ends
+    // before the static destruction.
     static int main(int argc, char* argv[]);
+
+    // Shown once after the launch when the store file could not be used.
+    static inline const QString storeInMemoryMessage =
+        QStringLiteral("데이터 저장소를 열지 못했습니다. 이번 실행에서 만든 내용은 앱을 종료하면 남지 않습니다. "
+                       "브라우저 활동은 저장소를 다시 열 수 있을 때까지 따로 보관해 두었다가 그때 저장합니다.");
 
     // The delegate, and the gate over `session` (which must outlive this).
     explicit TavikAppApp(ZadeAuthSession& session, QObject* parent = nullptr);
@@ -48,6 +56,7 @@ Q_SIGNALS:
 
 private:
     void finishLaunching();
+    void tellStoreInMemory();
 
     const std::unique_ptr<AppDelegate> m_delegate;
     const std::unique_ptr<LoginGate> m_gate;

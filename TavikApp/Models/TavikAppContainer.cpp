@@ -25,6 +25,7 @@
 #include "TavikApp/Utils/SupportFolder.h"
 
 #include <QMutex>
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -111,10 +112,35 @@ std::unique_ptr<RecordStore> build(const QString& path, const LogSink& log)
     return nullptr;
 }
 
+namespace {
+
+std::atomic<bool> sharedBuilt = false;
+
+// Made at its first use, so its end (when closeShared() did not come first)
+// is among the first of the static destruction, ahead of Qt's globals.
+std::unique_ptr<RecordStore>& sharedStore()
+{
+    static std::unique_ptr<RecordStore> store = [] {
+        sharedBuilt = true;
+        return build(storePath(), &TavikAppContainer::log);
+    }();
+    return store;
+}
+
+} // namespace
+
 RecordStore& shared()
 {
-    static const std::unique_ptr<RecordStore> store = build(storePath(), &TavikAppContainer::log);
+    RecordStore* store = sharedStore().get();
+    if (!store)
+        qFatal("The shared record store is used after it was closed");
     return *store;
+}
+
+void closeShared()
+{
+    if (sharedBuilt) // else nothing is open, and nothing is opened now
+        sharedStore().reset();
 }
 
 } // namespace TavikAppContainer

@@ -22,6 +22,9 @@ void log(const QString& line);
 
 // Built on first use, once per process, and never replaced.
 RecordStore& shared();
+// Closes it (its checkpoint thread ends) before the static destruction
+// begins: at the end of the process, once nothing uses it any more. Main thread.
+void closeShared();
 
 // The procedure behind shared(), for a given file (empty: the support folder
 // cannot be used). Ends the process when not even the in-memory store opens.

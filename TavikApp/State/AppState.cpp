@@ -59,6 +59,11 @@ void AppState::attach(RecordStore& store)
     m_intake->watchTasks(*m_context);
 }
 
+bool AppState::isStoreInMemory() const
+{
+    return m_context && m_context->store().isInMemory();
+}
+
 void AppState::start()
 {
     if (m_started)
@@ -72,8 +77,15 @@ void AppState::start()
         runRetentionSweep(Clock::now());
     }
 
+    // A store in memory would take the journal's lines and the hosts' with it
+    // at quit: the hosts journal them (no one listens) until a start finds
+    // the store file usable again.
+    const bool journalOnly = isStoreInMemory();
     if (socket.isEmpty()) {
         VQLog::write(u"AppState.start() no support folder: no socket server, journal drain skipped"_s);
+    } else if (journalOnly) {
+        VQLog::write(
+            u"AppState.start() store in memory: journal drain and socket server skipped (pending.jsonl preserved)"_s);
     } else if (m_context) {
         m_intake->beginJournalDrain(journalPath());
     } else {
@@ -83,7 +95,7 @@ void AppState::start()
     m_intake->restoreActiveTaskIfNeeded();
 
     // The server hands its lines over on this thread; it goes with this object.
-    if (!socket.isEmpty()) {
+    if (!socket.isEmpty() && !journalOnly) {
         m_socket = std::make_unique<SocketServer>(
             socket, [intake = m_intake.get()] { intake->scheduleIntake(); }, m_intake->limits().socket);
         m_intake->takeLinesFrom(m_socket.get());
@@ -114,6 +126,14 @@ void AppState::scheduleTimers()
     m_captures->installOfficeScanTrigger();
 
     m_intake->scheduleExtensionReloadSentinel();
+}
+
+void AppState::storeHeld()
+{
+    if (!m_started)
+        return;
+    m_intake->takeHeldLines();
+    m_captures->saveNow();
 }
 
 void AppState::stop()

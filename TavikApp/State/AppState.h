@@ -30,8 +30,9 @@ class MeetingRecordingController;
 // call its actions.
 //
 // start() runs, in order: the settings sync and retention sweep, the journal
-// drain (both only with a record context), the active task's restore, the
-// socket server, then the timers and delayed jobs (all through the
+// drain (both only with a record context, the drain only on a store file), the
+// active task's restore, the socket server (not on a store in memory), then the
+// timers and delayed jobs (all through the
 // Scheduler, named "AppState.<field>"). stop() stops the socket server,
 // cancels the timers and stores what the intake still holds in one save.
 class AppState : public QObject
@@ -45,12 +46,19 @@ public:
     // A new record context of its own on `store`, replacing any earlier one.
     void attach(RecordStore& store);
     RecordContext* recordContext() const { return m_context.get(); }
+    // Attached to a store in memory (the store file could not be used): then
+    // start() leaves the journal and the socket to the hosts, which journal.
+    bool isStoreInMemory() const;
 
     // While started, a second start() does nothing, so one path never gets
     // two servers nor timers that nothing cancels; stop() ends the run.
     void start();
     void stop();
     bool isStarted() const { return m_started; }
+    // While started: the browser lines held in memory and the captures
+    // waiting for their save are stored now; the open page stays open and
+    // the socket listens on (the session may be ending, or may not).
+    void storeHeld();
 
     // Files of the support folder; reading one creates the folder (0700).
     // Empty when the folder cannot be used (then start() runs no socket server).
@@ -59,7 +67,8 @@ public:
     static inline const QString socketFileName = QStringLiteral("host.sock");
     static inline const QString journalFileName = QStringLiteral("pending.jsonl");
 
-    const SocketServer* socketServer() const { return m_socket.get(); } // null without a support folder
+    // Null without a support folder or on a store in memory.
+    const SocketServer* socketServer() const { return m_socket.get(); }
 
     // The controllers of the state's shares, made with it and living as long.
     AIAutomationController& automation() const { return *m_automation; }

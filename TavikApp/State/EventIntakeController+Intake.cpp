@@ -144,7 +144,20 @@ EventIntakeController::NextLine EventIntakeController::takeEventLine(QByteArray*
     return m_socket && m_socket->takeLine(line) ? NextLine::line : NextLine::none;
 }
 
-void EventIntakeController::processQueuedEventLines()
+void EventIntakeController::takeHeldLines()
+{
+    qsizetype held = queuedEventLines();
+    for (;;) {
+        const bool journal = isDrainingJournal();
+        if (!journal && (held <= 0 || queuedEventLines() == 0))
+            return;
+        const qsizetype taken = processQueuedEventLines();
+        if (!journal) // a slice ends where the journal file does
+            held -= taken;
+    }
+}
+
+qsizetype EventIntakeController::processQueuedEventLines()
 {
     QElapsedTimer slice;
     slice.start();
@@ -180,6 +193,7 @@ void EventIntakeController::processQueuedEventLines()
     logIntake(tally);
     if ((m_journal && m_journal->isReading()) || !m_intakeQueue.empty() || (m_socket && m_socket->queuedLines() > 0))
         scheduleIntake();
+    return tally.lines;
 }
 
 std::optional<QDateTime> EventIntakeController::openPageStart() const

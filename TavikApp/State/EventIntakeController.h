@@ -102,6 +102,11 @@ public:
     void takeLinesFrom(SocketServer* socket);
     // A slice on the next turn, unless one is due already.
     void scheduleIntake();
+    // The lines held in memory now (handed in, the socket's queue) are
+    // taken at once, in slices with their saves, behind the rest of a
+    // journal file being read; the open page stays open. Lines that come
+    // meanwhile wait for the slices of the event loop.
+    void takeHeldLines();
     // Takes every line still queued, the rest of the journal file being
     // read included, and stores the tracker's open session, without a save;
     // true when that journal file ended.
@@ -194,7 +199,8 @@ private:
         qsizetype sessions = 0;
     };
     enum class NextLine { line, journalEnded, none };
-    void processQueuedEventLines();
+    // One slice; the lines it took.
+    qsizetype processQueuedEventLines();
     NextLine takeEventLine(QByteArray* line, bool* fromJournal);
     // The journal file open now has ended: saved, it goes (or is held for
     // the page it left open), and the next file is opened.

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QCoro/QCoroTask>
+#include <chrono>
 #include <condition_variable>
 #include <coroutine>
 #include <deque>
@@ -21,7 +22,7 @@ namespace PoolTask {
 
 // Worker threads started as jobs arrive, up to a number; a job waits for a
 // free one. Pools live for the process: a thread busy with a long job
-// (a Whisper run) never holds up quitting.
+// (a Whisper run) never holds up quitting longer than endAll()'s bound.
 class WorkerPool
 {
 public:
@@ -37,6 +38,12 @@ public:
 private:
     std::shared_ptr<State> m_state;
 };
+
+// At the end of the process, before its static destruction: the threads of
+// every pool end once the jobs queued are done (a job posted later gets a
+// thread that ends after it). Waits at most `bound` for them in all; false
+// when a thread was still at work then (it is left running).
+bool endAll(std::chrono::milliseconds bound);
 
 // One value (or failure) handed from any thread to a coroutine, which
 // resumes on its own thread, by that thread's event loop.

@@ -1,14 +1,19 @@
 // The program itself, started as a user starts it, under the headless
 // session (X, tray, keyring): first run, a second start, a session kept in
-// the keyring, no network, no keyring, SIGTERM.
+// the keyring, no network, no keyring, a store file it cannot use, SIGTERM.
 #include "AppProcess.h"
 #include "TestConfig.h"
 #include "support/FakeIdToken.h"
 #include "support/LogUploads.h"
 #include "support/SecretItems.h"
 #include "support/Settle.h"
+#include "support/StoreFixtures.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
+#include "support/UnixSocketClient.h"
+
+#include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/Models/TaskModel.h"
 
 #include "TavikApp/Services/SignIn/GoogleStoredAuthSession.h"
 #include "TavikApp/Services/SignIn/ZadeAuthSession.h"
@@ -85,6 +90,8 @@ private Q_SLOTS:
     void sessionInTheKeyring();
     void noNetwork();
     void noKeyringKeepsTheLoginFlags();
+    void unusableStoreIsToldOnce_data();
+    void unusableStoreIsToldOnce();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -238,6 +245,43 @@ void TestAppLaunch::noKeyringKeepsTheLoginFlags()
     QCOMPARE(UserDefaults::boolean(u"hasCompletedLogin"_s), true);
     QCOMPARE(UserDefaults::string(u"loginMode"_s), u"google"_s);
     QCOMPARE(UserDefaults::string(u"loggedInEmail"_s), u"user@example.com"_s);
+}
+
+void TestAppLaunch::unusableStoreIsToldOnce_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("signed out") << false;
+    QTest::newRow("signed in") << true;
+}
+
+void TestAppLaunch::unusableStoreIsToldOnce()
+{
+    QFETCH(bool, signedIn);
+    const QString support = m_home->dataHome() + u"/tavik-app"_s;
+    {
+        auto store = openStore(TavikAppContainer::storePath());
+        RecordContext context(*store);
+        for (int i = 0; i < 3000; ++i) // pages enough for one to be damaged in the middle
+            context.insert(TaskModel::make(u"a task whose title fills some of the page, number %1"_s.arg(i)));
+        QVERIFY(context.save());
+    }
+    QVERIFY(damageLeafPage(TavikAppContainer::storePath(), u"TaskModel"_s));
+    if (signedIn)
+        AppRuns::signInForTheNextStart(true);
+    const QString told = u"tavik.app.window: notice: the store is in memory"_s;
+
+    App app;
+    QVERIFY(app.start());
+    QVERIFY2(app.waitFor(told), qPrintable(app.trace()));
+    QVERIFY(app.waitFor(signedIn ? mainShown : signInShown));
+    // Over the window, which shares its title.
+    QTRY_COMPARE(XWindows::shown(app.pid(), u"모르반 앱"_s).size(), 2);
+    // Nobody listens: the hosts journal.
+    QVERIFY(!UnixSocketClient(support + u"/host.sock"_s).isConnected());
+    QVERIFY(screenshot(signedIn ? u"store-in-memory-signed-in"_s : u"store-in-memory-signed-out"_s));
+    app.terminate();
+    QVERIFY(app.waitForExit());
+    QCOMPARE(app.lines().count(told), 1);
 }
 
 QTEST_GUILESS_MAIN(TestAppLaunch)

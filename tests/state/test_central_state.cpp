@@ -12,6 +12,7 @@
 
 #include "TavikApp/Models/ReportTemplateDefaults.h"
 #include "TavikApp/Models/SettingsModel.h"
+#include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TavikAppContainer.h"
 #include "TavikApp/Services/Diagnostics/AppLogService.h"
@@ -21,6 +22,7 @@
 #include "TavikApp/State/HourMinute.h"
 #include "TavikApp/Utils/SupportFolder.h"
 #include "TavikAppCore/Services/WorkDay.h"
+#include "TavikAppCore/Support/IsoDate.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -57,6 +59,17 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// Pages coming to the front one after another from 09:00, a second apart.
+QByteArrayList pageLines(int count)
+{
+    QByteArrayList lines;
+    const QDateTime first(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC);
+    for (int i = 0; i < count; ++i)
+        lines.append(R"({"type":"tabActivated","timestamp":")" + IsoDate::format(first.addSecs(i)).toUtf8()
+                     + R"(","url":"https://site)" + QByteArray::number(i) + ".example/\"}");
+    return lines;
+}
+
 using Job = std::tuple<QString, qint64, bool>; // name, interval in ms, repeating
 
 QList<Job> jobsOf(const FakeScheduler& scheduler)
@@ -81,6 +94,9 @@ private Q_SLOTS:
     void timersAndJobs();
     void startWithoutStoreKeepsTheJournal();
     void startDrainsTheJournalInOrder();
+    void storeInMemoryLeavesTheJournalToTheMendedStore_data();
+    void storeInMemoryLeavesTheJournalToTheMendedStore();
+    void storeHeldLeavesThePageOpen();
     void socketModesAndStop();
     void refusedSupportFolderGetsNothing_data();
     void refusedSupportFolderGetsNothing();
@@ -230,6 +246,85 @@ void TestCentralState::startDrainsTheJournalInOrder()
     QVERIFY(LogLines::messages(u"AppState.start() begin."_s).first().endsWith(u" ctx=OK"_s));
     state.stop();
     QVERIFY(!QFileInfo::exists(AppState::journalPath() + u".held"_s));
+}
+
+void TestCentralState::storeInMemoryLeavesTheJournalToTheMendedStore_data()
+{
+    QTest::addColumn<bool>("damaged"); // a damaged page, else a read-only file
+    QTest::newRow("read-only file") << false;
+    QTest::newRow("damaged page") << true;
+}
+
+void TestCentralState::storeInMemoryLeavesTheJournalToTheMendedStore()
+{
+    QFETCH(bool, damaged);
+    const QString path = TavikAppContainer::storePath();
+    {
+        auto store = openStore(path);
+        RecordContext context(*store);
+        for (int i = 0; i < 3000; ++i) // pages enough for one to be damaged in the middle
+            context.insert(TaskModel::make(u"a task whose title fills some of the page, number %1"_s.arg(i)));
+        QVERIFY(context.save());
+    }
+    SqliteShell::query(path, u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+    const QString good = path + u".good"_s;
+    QVERIFY(QFile::copy(path, good));
+    if (damaged)
+        QVERIFY(damageLeafPage(path, u"TaskModel"_s));
+    else
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+    writeFile(AppState::journalPath(), pageLines(300).join('\n') + '\n');
+    const QByteArray before = sha256(AppState::journalPath());
+
+    {
+        PermissionsApply permissions;
+        auto store = openStore(path);
+        QVERIFY(store->isInMemory());
+        AppState state;
+        state.attach(*store);
+        state.start();
+        QVERIFY(state.isStoreInMemory());
+        QCOMPARE(LogLines::messages(u"AppState.start() store in memory"_s).size(), 1);
+        // Nobody listens, so the hosts journal.
+        QVERIFY(!state.socketServer());
+        QVERIFY(!UnixSocketClient(AppState::socketPath()).isConnected());
+        QVERIFY(!state.intake().isDrainingJournal());
+        state.stop();
+        QCOMPARE(sha256(AppState::journalPath()), before);
+    }
+
+    // Mended: the next start drains it into the file.
+    if (damaged)
+        QVERIFY(QFile::remove(path) && QFile::copy(good, path));
+    else
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    auto store = openStore(path);
+    QVERIFY(!store->isInMemory());
+    AppState state;
+    state.attach(*store);
+    state.start();
+    QVERIFY(state.socketServer());
+    QTRY_VERIFY(!state.intake().isDrainingJournal());
+    state.stop(); // the last page with it
+    QCOMPARE(count(path, u"ActivitySessionModel"_s), u"300"_s);
+    QVERIFY(!QFileInfo::exists(AppState::journalPath()));
+}
+
+void TestCentralState::storeHeldLeavesThePageOpen()
+{
+    auto store = openStore();
+    AppState state;
+    state.attach(*store);
+    state.start();
+    for (const QByteArray& line : pageLines(50))
+        state.intake().receiveEventLine(line, false);
+    // All at once, with no turn of the event loop: the session may end next.
+    state.storeHeld();
+    QCOMPARE(state.intake().queuedEventLines(), 0);
+    QCOMPARE(count(TavikAppContainer::storePath(), u"ActivitySessionModel"_s), u"49"_s);
+    QVERIFY(state.socketServer()->isRunning());
+    state.stop();
+    QCOMPARE(count(TavikAppContainer::storePath(), u"ActivitySessionModel"_s), u"50"_s);
 }
 
 void TestCentralState::socketModesAndStop()

@@ -5,7 +5,9 @@
 #include <QString>
 #include <cerrno>
 #include <cstring>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -48,6 +50,13 @@ public:
     }
 
     bool isConnected() const { return m_fd >= 0; }
+
+    // Bytes written that the server has not read yet (-1 unknown).
+    qsizetype unreadByServer() const
+    {
+        int bytes = 0;
+        return m_fd >= 0 && ::ioctl(m_fd, SIOCOUTQ, &bytes) == 0 ? qsizetype(bytes) : -1;
+    }
 
     // All of `bytes`; false when the server went away meanwhile.
     bool write(const QByteArray& bytes)

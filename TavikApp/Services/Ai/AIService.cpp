@@ -3,6 +3,7 @@
 #include "AIServiceReplies.h"
 #include "TavikApp/Utils/SecurityPolicy.h"
 #include "TavikApp/Utils/HttpExchange.h"
+#include "TavikApp/Utils/NetworkManagers.h"
 #include "TavikAppCore/Support/Graphemes.h"
 #include "TavikAppCore/Support/Json.h"
 
@@ -126,7 +127,7 @@ AIService::AIService(const QUrl& baseUrl, QObject* parent)
     : QObject(parent)
     , m_baseUrl(baseUrl)
     , m_baseUrlAllowed(SecurityPolicy::isAllowedAPIBaseURL(baseUrl))
-    , m_network(new QNetworkAccessManager(this))
+    , m_network(NetworkManagers::make(this))
 {
     if (!m_baseUrlAllowed)
         qCWarning(lcAI) << "AI base URL refused: scheme" << baseUrl.scheme() << "host" << baseUrl.host();

@@ -4,6 +4,7 @@
 #include "TavikApp/Services/Diagnostics/AppLogService.h"
 #include "TavikApp/Services/Community/CommunityIdentity.h"
 #include "TavikApp/Services/SignIn/ZadeAuthSession.h"
+#include "TavikApp/Utils/NetworkManagers.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -74,7 +75,7 @@ ApiService& ApiService::shared()
 {
     Q_ASSERT(QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread());
     static ApiService* const instance = [] {
-        auto* network = new QNetworkAccessManager;
+        auto* network = NetworkManagers::make();
         TokenSource tokens = TokenSource::process();
         // The sign-in session's token, refreshed when it is about to expire;
         // the environment's token stands in when the session holds none.

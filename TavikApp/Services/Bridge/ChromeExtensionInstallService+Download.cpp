@@ -4,6 +4,7 @@
 #include "TavikApp/Services/Diagnostics/VQLog.h"
 #include "TavikApp/Utils/HttpExchange.h"
 #include "TavikApp/Utils/NetworkErrorText.h"
+#include "TavikApp/Utils/NetworkManagers.h"
 #include "TavikApp/Utils/PoolTask.h"
 #include "TavikApp/Utils/ReplyTimeout.h"
 #include "TavikApp/Utils/SupportFolder.h"
@@ -116,7 +117,7 @@ QCoro::Task<void> ensureExtensionDirectory(QNetworkAccessManager* network, QUrl 
     static QNetworkAccessManager* shared = nullptr;
     if (!network) {
         if (!shared)
-            shared = new QNetworkAccessManager; // main thread, lives for the process
+            shared = NetworkManagers::make(); // main thread, lives for the process
         network = shared;
     }
     HttpExchange::Request request;

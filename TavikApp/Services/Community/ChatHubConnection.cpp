@@ -6,6 +6,7 @@
 #include "TavikApp/Utils/SecurityPolicy.h"
 #include "TavikApp/Services/SignIn/ZadeAuthSession.h"
 #include "TavikApp/Utils/HttpExchange.h"
+#include "TavikApp/Utils/NetworkManagers.h"
 #include "TavikApp/Utils/Scheduler.h"
 #include "TavikAppCore/Support/JsonTree.h"
 
@@ -195,7 +196,7 @@ ApiService::TokenSource ChatHubConnection::defaultTokens()
 ChatHubConnection::ChatHubConnection(const QUrl& origin, const QString& email, Options options, QObject* parent)
     : QObject(parent)
     , m_email(SecurityPolicy::sanitizedHTTPHeaderValue(email, CommunityIdentity::fallbackEmail))
-    , m_network(options.network ? options.network : new QNetworkAccessManager(this))
+    , m_network(options.network ? options.network : NetworkManagers::make(this))
     , m_tokens(std::move(options.tokens))
 {
     m_hubURL = origin;

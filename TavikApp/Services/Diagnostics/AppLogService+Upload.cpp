@@ -144,6 +144,7 @@ struct Uploads
     bool preparing = false;           // a prepare() is queued: it serves every trigger until it runs
     QNetworkRequest request;          // the latest prepared
     std::atomic<int> scheduled = 0;   // triggers not yet in flight or ended
+    bool ended = false;               // stop(): no thread comes again
 };
 
 Uploads& uploads()
@@ -162,7 +163,7 @@ bool ensureStartedLocked(Uploads& u)
     if (u.thread)
         return true;
     const QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
+    if (!app || u.ended)
         return false;
     u.thread = new QThread;
     u.thread->setObjectName(u"AppLogService upload"_s);
@@ -357,6 +358,16 @@ void AppLogService::start()
     }
     startUploadTimer();
     logEvent(u"AppLogService"_s, u"서버 진단 로그 수집이 시작되었습니다."_s, std::nullopt);
+}
+
+void AppLogService::stop()
+{
+    {
+        Uploads& u = uploads();
+        QMutexLocker lock(&u.gate);
+        u.ended = true;
+    }
+    shutDownUploads();
 }
 
 void AppLogService::flush()

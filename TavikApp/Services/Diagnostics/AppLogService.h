@@ -34,6 +34,10 @@ public:
 
     // Starts one upload of the oldest records, as a new record or the timer does.
     static void flush();
+    // Ends the upload thread for good, an upload in flight with it (its
+    // records stay queued, unsent); later records are only queued. For the
+    // end of the process, before its static destruction. Main thread.
+    static void stop();
 
     // What an upload needs beside the record itself: the request with its
     // URL and user headers, and the device fields of a record. Making it

@@ -1,5 +1,6 @@
 #include "GoogleSignInService.h"
 
+#include "TavikApp/Utils/NetworkManagers.h"
 #include "TavikAppCore/Support/Clock.h"
 
 #include <QCoreApplication>
@@ -60,7 +61,7 @@ GoogleSignInService& GoogleSignInService::shared()
 {
     Q_ASSERT(QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread());
     static GoogleSignInService* const instance = [] {
-        auto* network = new QNetworkAccessManager;
+        auto* network = NetworkManagers::make();
         auto* service = new GoogleSignInService(network, Options(), QCoreApplication::instance());
         network->setParent(service);
         return service;

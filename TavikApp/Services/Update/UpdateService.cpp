@@ -4,6 +4,7 @@
 #include "TavikApp/Services/Update/UpdateCache.h"
 #include "TavikApp/Utils/HttpExchange.h"
 #include "TavikApp/Utils/NetworkErrorText.h"
+#include "TavikApp/Utils/NetworkManagers.h"
 #include "TavikAppCore/Support/Clock.h"
 
 #include <QCoreApplication>
@@ -32,7 +33,7 @@ UpdateService::UpdateService(QObject* parent) : UpdateService(Options{}, parent)
 UpdateService::UpdateService(Options options, QObject* parent)
     : QObject(parent)
     , m_options(std::move(options))
-    , m_network(new QNetworkAccessManager(this))
+    , m_network(NetworkManagers::make(this))
 {
     // A kept package of this version or an older one has been installed.
     UpdateCache::prune(currentVersion());

@@ -2,6 +2,7 @@
 
 #include "TavikApp/Services/SignIn/GoogleSignInService.h"
 #include "TavikApp/Utils/SecurityPolicy.h"
+#include "TavikApp/Utils/NetworkManagers.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -53,7 +54,7 @@ GoogleWorkspaceSyncService& GoogleWorkspaceSyncService::shared()
 {
     Q_ASSERT(QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread());
     static GoogleWorkspaceSyncService* const instance = [] {
-        auto* network = new QNetworkAccessManager;
+        auto* network = NetworkManagers::make();
         auto* service = new GoogleWorkspaceSyncService(network, Options(), QCoreApplication::instance());
         network->setParent(service);
         return service;
