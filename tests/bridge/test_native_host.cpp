@@ -8,6 +8,7 @@
 #include "TavikApp/Utils/SupportFolder.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
+#include "support/UnixSocketClient.h"
 #include "TestConfig.h"
 
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -112,6 +114,7 @@ public:
     {
         return TestWait::until([this] { return m_server.isListening(); });
     }
+    SocketServer& server() { return m_server; }
 
     QList<QByteArray> lines;
 
@@ -297,6 +300,38 @@ private Q_SLOTS:
         for (QByteArray line; drainer.next(&line);)
             ++lines;
         QCOMPARE(lines, int(filled.count('\n')) + 1);
+    }
+
+    void hostAtTheServersCapLosesNothing()
+    {
+        Program program;
+        QVERIFY(program.listening());
+        // Connections that never send a byte, as many as the server keeps.
+        std::vector<UnixSocketClient> idle(64);
+        for (UnixSocketClient& client : idle)
+            QVERIFY(client.connectTo(supportFile(u"host.sock"_s)));
+        QTRY_COMPARE(program.server().clientCount(), 64);
+
+        Host host;
+        QVERIFY(host.started());
+        QList<QByteArray> sent;
+        for (int i = 0; i < 20; ++i) {
+            sent.append(pageEvent(u"https://p%1.example/"_s.arg(i)));
+            host.send(sent.last());
+        }
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+        QCOMPARE(host.exitCode(), 0);
+        // Each one taken by the program or kept in the journal.
+        const auto kept = [&] {
+            QList<QByteArray> lines = program.lines + journal().split('\n');
+            lines.removeIf([](const QByteArray& line) { return line.isEmpty(); });
+            std::sort(lines.begin(), lines.end());
+            return lines;
+        };
+        std::sort(sent.begin(), sent.end());
+        QTRY_COMPARE(kept(), sent);
+        QCOMPARE(host.errors(), QString());
     }
 
     void reloadCommand()

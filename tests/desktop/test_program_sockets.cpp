@@ -207,19 +207,23 @@ void TestProgramSockets::silentClientsLeaveBothSocketsServing()
     QVERIFY2(running.traced(started), qPrintable(running.trace()));
     // The server listens from its own thread, a moment after the line. Not
     // QTRY_VERIFY: it evaluates its expression again after success, and each
-    // extra connect would hold one of the server's slots until it is reaped.
-    UnixSocketClient host;
-    QVERIFY(TestWait::until([&] { return host.connectTo(hostSocket()); }));
-
+    // extra connect would take one of the server's places.
     std::vector<UnixSocketClient> silent(200);
-    for (UnixSocketClient& client : silent)
-        QVERIFY(client.connectTo(hostSocket()));
+    QVERIFY(TestWait::until([&] { return silent.front().connectTo(hostSocket()); }));
+    for (UnixSocketClient& client : silent) {
+        if (!client.isConnected())
+            QVERIFY(client.connectTo(hostSocket()));
+    }
     const auto closed = [&] {
         return std::count_if(silent.begin(), silent.end(), [](UnixSocketClient& c) { return c.closedByServer(0); });
     };
-    QTRY_COMPARE_WITH_TIMEOUT(closed(), qsizetype(200 - 63), 60'000);
+    // The newest keep their places.
+    QTRY_COMPARE_WITH_TIMEOUT(closed(), qsizetype(200 - 64), 60'000);
 
-    // A real event still becomes a stored session,
+    // A host coming now takes the place of the longest silent,
+    UnixSocketClient host(hostSocket());
+    QTRY_COMPARE_WITH_TIMEOUT(closed(), qsizetype(200 - 63), 60'000);
+    // and a real event becomes a stored session,
     const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-60);
     for (int i = 0; i < 2; ++i)
         QVERIFY(host.write(pageLine(at.addSecs(10 * i), "https://host" + QByteArray::number(i) + ".example/")));
