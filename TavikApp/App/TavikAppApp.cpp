@@ -21,6 +21,8 @@
 #include <QIcon>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -35,20 +37,18 @@ void followThemeMode()
     ThemeController::shared().setThemeMode(ThemeModes::storedRaw());
 }
 
-// A later start: the running program shows its windows, this one ends.
-int askRunningInstance(QApplication& app, SingleInstance& instance)
+// A later start: the running program shows its windows and this one ends,
+// or, when that program ended meanwhile, this one runs (`run`).
+void askRunningInstance(SingleInstance& instance, const std::function<void()>& run)
 {
-    int status = 1;
-    QObject::connect(&instance, &SingleInstance::done, &app, [&status](bool answered) {
-        if (answered)
-            status = 0;
-        else
+    QObject::connect(&instance, &SingleInstance::done, &instance, [](bool answered) {
+        if (!answered)
             std::fprintf(stderr, "tavik-app: already running, but the running program does not answer\n");
-        QCoreApplication::exit(status);
+        QCoreApplication::exit(answered ? 0 : 1);
     });
+    // Queued: the shell is not made inside the instance's own handler.
+    QObject::connect(&instance, &SingleInstance::claimed, &instance, run, Qt::QueuedConnection);
     QTimer::singleShot(0, &instance, [&instance] { instance.askRunningToShow(reopenTimeoutMs); });
-    app.exec();
-    return status;
 }
 
 } // namespace
@@ -135,14 +135,18 @@ int TavikAppApp::main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     SingleInstance instance(SupportFolder::path());
+    std::optional<TavikAppApp> shell;
+    const auto run = [&instance, &shell] {
+        UnixSignals::quitOnTermination();
+        shell.emplace(ZadeAuthSession::shared());
+        QObject::connect(&instance, &SingleInstance::showRequested, &*shell, &TavikAppApp::reopen);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &*shell,
+                         [&shell] { shell->delegate().applicationWillTerminate(); });
+        shell->launch();
+    };
     if (instance.claim() == SingleInstance::Role::secondary)
-        return askRunningInstance(app, instance);
-
-    UnixSignals::quitOnTermination();
-    TavikAppApp shell(ZadeAuthSession::shared());
-    QObject::connect(&instance, &SingleInstance::showRequested, &shell, &TavikAppApp::reopen);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &shell,
-                     [&shell] { shell.delegate().applicationWillTerminate(); });
-    shell.launch();
+        askRunningInstance(instance, run);
+    else
+        run();
     return app.exec();
 }
