@@ -1,13 +1,18 @@
 // The native host TavikAppHost as the browser runs it: a child process
 // spoken to over pipes in the browser's framing, handing lines to the
 // program's socket server or its journal, and passing on its commands.
+#include "TavikApp/Models/ActivitySessionModel.h"
+#include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Services/Bridge/JournalDrainer.h"
 #include "TavikApp/Services/Bridge/SocketServer.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/Utils/SupportFolder.h"
+#include "TavikAppCore/Support/IsoDate.h"
 #include "support/FakeClock.h"
+#include "support/StoreFixtures.h"
 #include "support/TempHome.h"
+#include "support/TestBackend.h"
 #include "support/UnixSocketClient.h"
 #include "TestConfig.h"
 
@@ -29,9 +34,17 @@ QByteArray frame(const QByteArray& message)
     return QByteArray(reinterpret_cast<const char*>(&length), 4) + message;
 }
 
-QByteArray pageEvent(const QString& url)
+QByteArray pageEvent(const QString& url, const QDateTime& at = QDateTime(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC))
 {
-    return u"{\"type\":\"tabActivated\",\"timestamp\":\"2026-12-15T09:00:00.000Z\",\"url\":\"%1\"}"_s.arg(url).toUtf8();
+    return u"{\"type\":\"tabActivated\",\"timestamp\":\"%1\",\"url\":\"%2\"}"_s.arg(IsoDate::format(at), url).toUtf8();
+}
+
+// The host's last line, sent when the browser has gone.
+bool isClosingLine(const QByteArray& line)
+{
+    const QJsonObject event = QJsonDocument::fromJson(line).object();
+    return event.value("type"_L1) == u"windowFocusLost"_s && event.size() == 2
+        && IsoDate::parse(event.value("timestamp"_L1).toString()).has_value();
 }
 
 QString supportFile(const QString& name)
@@ -129,6 +142,12 @@ class TestNativeHost : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The program's log lines stay queued.
+        m_logBackend.setRefusing(true);
+        qputenv("TAVIK_APP_API_BASE_URL", m_logBackend.baseUrl().toEncoded());
+    }
     void init() { m_home = std::make_unique<TempHome>(); }
     void cleanup() { m_home.reset(); }
 
@@ -210,7 +229,10 @@ private Q_SLOTS:
         host.closeInput();
         QTRY_VERIFY(host.hasEnded());
         QCOMPARE(host.exitCode(), 0);
-        QCOMPARE(journal(), whole + '\n');
+        const QList<QByteArray> lines = journal().split('\n');
+        QCOMPARE(lines.size(), 3); // two lines, each with its feed
+        QCOMPARE(lines.first(), whole);
+        QVERIFY2(isClosingLine(lines.at(1)), lines.at(1).constData());
         QVERIFY2(host.errors().contains(u"standard input ended inside a message"_s), qPrintable(host.errors()));
     }
 
@@ -260,8 +282,8 @@ private Q_SLOTS:
         host.closeInput();
         QTRY_VERIFY(host.hasEnded());
         QCOMPARE(host.exitCode(), 0);
-        QCOMPARE(host.errors(),
-                 u"TavikAppHost: dropped 1 messages: "_s + folder + u": is a symbolic link\n"_s);
+        // The report and the closing line are dropped.
+        QCOMPARE(host.errors(), u"TavikAppHost: dropped 2 messages: "_s + folder + u": is a symbolic link\n"_s);
         QVERIFY(QDir(elsewhere).isEmpty());
     }
 
@@ -289,9 +311,10 @@ private Q_SLOTS:
         const QByteArray kept = journal();
         QCOMPARE(kept.size(), limit);
         QVERIFY(kept.endsWith('\n' + fits + '\n'));
+        // The last, and the closing line, find it full too.
         QCOMPARE(host.errors(),
                  u"TavikAppHost: dropped 1 messages: the journal is full\n"
-                 "TavikAppHost: dropped 1 messages: the journal is full\n"_s);
+                 "TavikAppHost: dropped 2 messages: the journal is full\n"_s);
 
         // The program reads it whole.
         int lines = 0;
@@ -325,13 +348,45 @@ private Q_SLOTS:
         // Each one taken by the program or kept in the journal.
         const auto kept = [&] {
             QList<QByteArray> lines = program.lines + journal().split('\n');
-            lines.removeIf([](const QByteArray& line) { return line.isEmpty(); });
+            lines.removeIf([](const QByteArray& line) { return line.isEmpty() || isClosingLine(line); });
             std::sort(lines.begin(), lines.end());
             return lines;
         };
         std::sort(sent.begin(), sent.end());
         QTRY_COMPARE(kept(), sent);
         QCOMPARE(host.errors(), QString());
+    }
+
+    void endOfInputEndsTheOpenPage()
+    {
+        TempHome::setTimeZone(TempHome::middayZone()); // the page lies inside one work day
+        auto store = openStore(m_home->path() + u"/tavik.store"_s);
+        AppState state;
+        state.attach(*store);
+        state.start();
+        QTRY_VERIFY(state.socketServer()->isListening());
+
+        Host host;
+        QVERIFY(host.started());
+        const QDateTime opened = QDateTime::currentDateTimeUtc().addSecs(-60);
+        host.send(pageEvent(u"https://a.example/"_s, opened));
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        host.closeInput(); // the browser has gone
+        QTRY_VERIFY(host.hasEnded());
+        const QDateTime after = QDateTime::currentDateTimeUtc();
+
+        // The page ends when the host did, not when the program stops.
+        const auto sessions = [&] {
+            return state.recordContext()->fetch<ActivitySessionModel>(FetchDescriptor{Where::all(), {}});
+        };
+        QTRY_COMPARE(sessions().size(), 1);
+        const auto session = sessions().first();
+        QCOMPARE(session->url().value_or(QString()), u"https://a.example/"_s);
+        QCOMPARE(session->startTime(), opened);
+        QVERIFY2(session->endTime() >= before && session->endTime() <= after,
+                 qPrintable(IsoDate::format(session->endTime())));
+        state.stop();
+        QCOMPARE(sessions().size(), 1);
     }
 
     void reloadCommand()
@@ -371,6 +426,7 @@ private Q_SLOTS:
     }
 
 private:
+    TestBackend m_logBackend;
     std::unique_ptr<TempHome> m_home;
 };
 
