@@ -22,7 +22,12 @@
 #include <QProcess>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -282,8 +287,11 @@ private Q_SLOTS:
         host.closeInput();
         QTRY_VERIFY(host.hasEnded());
         QCOMPARE(host.exitCode(), 0);
-        // The report and the closing line are dropped.
-        QCOMPARE(host.errors(), u"TavikAppHost: dropped 2 messages: "_s + folder + u": is a symbolic link\n"_s);
+        // Neither its journal nor its commands: the report and the closing line are dropped.
+        const QString refused = folder + u": is a symbolic link\n"_s;
+        QCOMPARE(host.errors(),
+                 u"TavikAppHost: command.json not read: "_s + refused + u"TavikAppHost: dropped 2 messages: "_s
+                     + refused);
         QVERIFY(QDir(elsewhere).isEmpty());
     }
 
@@ -387,6 +395,64 @@ private Q_SLOTS:
                  qPrintable(IsoDate::format(session->endTime())));
         state.stop();
         QCOMPARE(sessions().size(), 1);
+    }
+
+    void commandsOnlyFromTheProgramsFolder()
+    {
+        const QString folder = SupportFolder::path();
+        const QString elsewhere = m_home->path() + u"/elsewhere"_s;
+        QVERIFY(QDir().mkpath(elsewhere));
+        QFile command(elsewhere + u"/command.json"_s);
+        QVERIFY(command.open(QIODevice::WriteOnly));
+        command.write(R"({"type":"reload","requestedAt":"2026-12-15T09:30:05Z"})");
+        command.close();
+
+        Host host;
+        QVERIFY(host.started());
+        QTRY_COMPARE(host.messages().size(), 1);
+        // The folder becomes a link to one holding a command.
+        QVERIFY(QDir().rename(folder, folder + u".moved"_s));
+        QVERIFY(QFile::link(elsewhere, folder));
+        QTRY_VERIFY(host.errors().contains(u"command.json not read: "_s + folder + u": is a symbolic link"_s));
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+        QCOMPARE(host.objects(), (QList<QJsonObject>{QJsonObject{{"type"_L1, u"hostReady"_s}}}));
+    }
+
+    void aFifoAsCommandHoldsNothingUp()
+    {
+        Host host;
+        QVERIFY(host.started());
+        QTRY_COMPARE(host.messages().size(), 1);
+        // "command.json" swapped with a FIFO over and over, so the host
+        // finds the one where it has just seen the other; the command gets
+        // a new time while it is away, and asks for a reload each time back.
+        const QByteArray path = QFile::encodeName(supportFile(u"command.json"_s));
+        const QByteArray away = path + ".away";
+        QFile command(QFile::decodeName(path));
+        QVERIFY(command.open(QIODevice::WriteOnly));
+        command.write(R"({"type":"reload","requestedAt":"2026-12-15T09:30:05Z"})");
+        command.close();
+        QCOMPARE(::mkfifo(away.constData(), 0600), 0);
+        std::atomic<bool> stop = false;
+        std::thread swapper([&] {
+            timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+            for (qint64 turn = 1; !stop.load(); ++turn) {
+                ::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, away.constData(), RENAME_EXCHANGE);
+                if (turn % 2 == 1) {
+                    times[1].tv_sec = turn;
+                    ::utimensat(AT_FDCWD, away.constData(), times, 0);
+                }
+            }
+        });
+        // Each reload passed on is a look at the file.
+        const bool looked = TestWait::until([&] { return host.messages().size() >= 4; });
+        stop.store(true);
+        swapper.join();
+        QVERIFY(looked);
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+        QCOMPARE(host.exitCode(), 0);
     }
 
     void reloadCommand()
