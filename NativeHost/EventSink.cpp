@@ -1,5 +1,6 @@
 #include "EventSink.h"
 
+#include "HostFolder.h"
 #include "HostLog.h"
 #include "NativeMessaging.h"
 
@@ -133,12 +134,8 @@ bool EventSink::appendToJournal(const QByteArray& line)
             return drop(folderPath + ": " + errorText(errno));
     }
     // As the program: reports go into no folder it would not use itself.
-    if (S_ISLNK(folder.st_mode))
-        return drop(folderPath + ": is a symbolic link");
-    if (!S_ISDIR(folder.st_mode))
-        return drop(folderPath + ": " + errorText(ENOTDIR));
-    if (folder.st_uid != ::getuid())
-        return drop(folderPath + ": belongs to another user");
+    if (const QByteArray refused = HostFolder::refusal(folder); !refused.isEmpty())
+        return drop(folderPath + ": " + refused);
     // The program sets the journal aside (renames it) before it reads it:
     // a line must go to the file at the path, not to one set aside.
     for (int attempt = 0; attempt < 3; ++attempt) {

@@ -185,8 +185,11 @@ void SingleInstance::serve(int fd)
 void SingleInstance::askRunningToShow(int timeoutMs)
 {
     m_finished = false;
-    m_deadline = Scheduler::instance().singleShot(
-        u"SingleInstance.answerDeadline"_s, std::chrono::milliseconds(timeoutMs), this, [this] { finish(false); });
+    m_deadline = Scheduler::instance().singleShot(u"SingleInstance.answerDeadline"_s,
+                                                  std::chrono::milliseconds(timeoutMs), this, [this] {
+                                                      // The program may have ended just now.
+                                                      finish(takeFreeLock() ? Outcome::claimed : Outcome::noAnswer);
+                                                  });
     tryConnect();
 }
 
@@ -204,23 +207,47 @@ void SingleInstance::tryConnect()
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
         if (!socket->canReadLine()) {
             if (socket->bytesAvailable() > maxRequestBytes)
-                finish(false);
+                finish(Outcome::noAnswer);
             return;
         }
-        finish(socket->readLine(maxRequestBytes) == showAnswer);
+        finish(socket->readLine(maxRequestBytes) == showAnswer ? Outcome::answered : Outcome::noAnswer);
     });
-    connect(socket, &QLocalSocket::disconnected, this, [this] { finish(false); });
+    // Closed unanswered: the program is ending (or has later starts enough).
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+        if (m_finished)
+            return;
+        socket->disconnect(this);
+        socket->deleteLater();
+        tryAgain();
+    });
     connect(socket, &QLocalSocket::errorOccurred, this, [this, socket, connected] {
         if (*connected)
             return; // a connection that breaks ends with its disconnection
+        socket->disconnect(this);
         socket->deleteLater();
-        m_retry =
-            Scheduler::instance().singleShot(u"SingleInstance.retry"_s, retryDelay, this, [this] { tryConnect(); });
+        tryAgain();
     });
     socket->connectToServer(m_folder + u'/' + socketName);
 }
 
-void SingleInstance::finish(bool answered)
+bool SingleInstance::takeFreeLock()
+{
+    if (claim() == Role::primary)
+        return true;
+    m_role = Role::secondary; // still asking, whatever kept the lock from it
+    return false;
+}
+
+void SingleInstance::tryAgain()
+{
+    if (m_finished)
+        return;
+    if (takeFreeLock())
+        return finish(Outcome::claimed);
+    m_retry = Scheduler::instance().singleShot(u"SingleInstance.retry"_s, retryDelay, this, [this] { tryConnect(); });
+}
+
+void SingleInstance::finish(Outcome outcome)
 {
     if (std::exchange(m_finished, true))
         return;
@@ -233,5 +260,10 @@ void SingleInstance::finish(bool answered)
         m_asking->abort();
         m_asking->deleteLater();
     }
-    Q_EMIT done(answered);
+    if (outcome == Outcome::claimed) {
+        qCDebug(lcInstance) << "the running program ended: this start runs";
+        Q_EMIT claimed();
+    } else {
+        Q_EMIT done(outcome == Outcome::answered);
+    }
 }

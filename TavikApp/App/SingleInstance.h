@@ -13,7 +13,8 @@ class ScheduledJob;
 // when the process ends, however it ends) and listens on "instance.sock"
 // beside it; a later start finds the lock taken, asks the running program
 // over the socket to show its windows, and exits without opening the store
-// or any other file of the program.
+// or any other file of the program. A running program that is ending lets
+// the lock go: the later start that waits for it then takes the lock and runs.
 //
 // The running program answers only the user's own processes (SO_PEERCRED),
 // a few at a time, each for a few seconds; when it runs out of descriptors
@@ -53,21 +54,29 @@ public:
 
     // Secondary: asks the running program to show itself; `done(true)` once
     // it answered, `done(false)` when it did not within `timeoutMs` in all
-    // (connecting, asking and the answer). While nobody listens it tries
-    // again every 100 ms: the program may be starting or ending.
+    // (connecting, asking and the answer). While nobody listens, or the
+    // program closes without an answer, it tries again every 100 ms: the
+    // program may be starting or ending. Whenever the lock is free it takes
+    // it instead, as `claim()` does, and says `claimed()`.
     void askRunningToShow(int timeoutMs);
 
 Q_SIGNALS:
     // Primary: a later start asked for the windows.
     void showRequested();
     void done(bool answered);
+    // The running program ended while this one asked: this one is primary now.
+    void claimed();
 
 private:
     void listen();
     void acceptClients();
     void serve(int fd);
     void tryConnect();
-    void finish(bool answered);
+    // Retries, or takes the lock when the running program has let it go.
+    void tryAgain();
+    bool takeFreeLock();
+    enum class Outcome { noAnswer, answered, claimed };
+    void finish(Outcome outcome);
 
     QString m_folder;
     Role m_role = Role::unguarded;

@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -66,20 +68,18 @@ void followThemeMode()
     ThemeController::shared().setThemeMode(ThemeModes::storedRaw());
 }
 
-// A later start: the running program shows its windows, this one ends.
-int askRunningInstance(QApplication& app, SingleInstance& instance)
+// A later start: the running program shows its windows and this one ends,
+// or, when that program ended meanwhile, this one runs (`run`).
+void askRunningInstance(SingleInstance& instance, const std::function<void()>& run)
 {
-    int status = 1;
-    QObject::connect(&instance, &SingleInstance::done, &app, [&status](bool answered) {
-        if (answered)
-            status = 0;
-        else
+    QObject::connect(&instance, &SingleInstance::done, &instance, [](bool answered) {
+        if (!answered)
             std::fprintf(stderr, "tavik-app: already running, but the running program does not answer\n");
-        QCoreApplication::exit(status);
+        QCoreApplication::exit(answered ? 0 : 1);
     });
+    // Queued: the shell is not made inside the instance's own handler.
+    QObject::connect(&instance, &SingleInstance::claimed, &instance, run, Qt::QueuedConnection);
     QTimer::singleShot(0, &instance, [&instance] { instance.askRunningToShow(reopenTimeoutMs); });
-    app.exec();
-    return status;
 }
 
 } // namespace
@@ -180,28 +180,32 @@ int TavikAppApp::main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     SingleInstance instance(SupportFolder::path());
-    if (instance.claim() == SingleInstance::Role::secondary)
-        return askRunningInstance(app, instance);
-
-    UnixSignals::quitOnTermination();
-    int status = 0;
-    {
-        TavikAppApp shell(ZadeAuthSession::shared());
-        QObject::connect(&instance, &SingleInstance::showRequested, &shell, &TavikAppApp::reopen);
-        QObject::connect(&app, &QCoreApplication::aboutToQuit, &shell,
-                         [&shell] { shell.delegate().applicationWillTerminate(); });
+    std::optional<TavikAppApp> shell;
+    const auto run = [&app, &instance, &shell] {
+        UnixSignals::quitOnTermination();
+        TavikAppApp& live = shell.emplace(ZadeAuthSession::shared());
+        QObject::connect(&instance, &SingleInstance::showRequested, &live, &TavikAppApp::reopen);
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &live,
+                         [&live] { live.delegate().applicationWillTerminate(); });
         // The desktop session is ending; it may still be cancelled.
-        QObject::connect(&app, &QGuiApplication::commitDataRequest, &shell,
-                         [&shell] { shell.delegate().appState().storeHeld(); });
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &live,
+                         [&live] { live.delegate().appState().storeHeld(); });
         // Qt ends the process itself right after: the quit's stop runs here.
-        DisplayLoss::install([live = QPointer<TavikAppApp>(&shell)] {
-            if (live)
-                live->delegate().applicationWillTerminate();
+        DisplayLoss::install([alive = QPointer<TavikAppApp>(&live)] {
+            if (alive)
+                alive->delegate().applicationWillTerminate();
             endProcessWork();
         });
-        shell.launch();
-        status = app.exec();
+        live.launch();
+    };
+    if (instance.claim() == SingleInstance::Role::secondary)
+        askRunningInstance(instance, run);
+    else
+        run();
+    const int status = app.exec();
+    if (shell) {
+        shell.reset();
+        endProcessWork();
     }
-    endProcessWork();
     return status;
 }

@@ -1,5 +1,6 @@
 #include "Sha256.h"
 
+#include <QFile>
 #include <openssl/evp.h>
 #include <stdexcept>
 
@@ -32,4 +33,18 @@ QByteArray Sha256::result() const
         throw std::runtime_error("SHA-256 unavailable");
     digest.truncate(int(length));
     return digest;
+}
+
+QByteArray Sha256::ofFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    Sha256 hash;
+    QByteArray chunk;
+    while (!(chunk = file.read(1'048'576)).isEmpty())
+        hash.addData(chunk);
+    if (file.error() != QFileDevice::NoError)
+        return {};
+    return hash.result();
 }

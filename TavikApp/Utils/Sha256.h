@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 #include <memory>
 
 struct evp_md_ctx_st;
@@ -19,6 +20,9 @@ public:
     void addData(QByteArrayView data);
     // The 32-byte digest of everything added; the running state is left unchanged.
     QByteArray result() const;
+
+    // The digest of the file at `path` read to its end; empty when it cannot be read.
+    static QByteArray ofFile(const QString& path);
 
 private:
     struct Free

@@ -63,16 +63,48 @@ private Q_SLOTS:
 
     // --- host executable
 
-    void supportCopyIsUsedUnchanged()
+    void supportCopyLikeTheInstallationsIsLeftAlone()
     {
         Fixture f;
         const QString copy = f.support() + u"/TavikAppHost"_s;
         writeHost(copy);
-        writeHost(f.places.applicationFolder + u"/TavikAppHost"_s);
+        const QString own = f.places.applicationFolder + u"/TavikAppHost"_s;
+        writeHost(own);
         const QDateTime written = QFileInfo(copy).lastModified();
+        QCOMPARE(Install::resolveHostBinary(), own);
+        QCOMPARE(Install::installHostBinaryToApplicationSupport(own), copy);
+        QCOMPARE(QFileInfo(copy).lastModified(), written);
+        // With no host of the installation's, the copy is the one.
+        QVERIFY(QFile::remove(own));
         QCOMPARE(Install::resolveHostBinary(), copy);
         QCOMPARE(Install::installHostBinaryToApplicationSupport(copy), copy);
         QCOMPARE(QFileInfo(copy).lastModified(), written);
+    }
+
+    void olderCopyIsReplacedByTheInstallationsHost()
+    {
+        Fixture f;
+        const QString copy = f.support() + u"/TavikAppHost"_s;
+        writeFile(copy, "#!/bin/sh\n# the host of an earlier version\nexit 0\n");
+        QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString own = f.places.privateFolder + u"/TavikAppHost"_s;
+        writeHost(own);
+        // A host running from the old copy keeps its file.
+        QFile running(copy);
+        QVERIFY(running.open(QIODevice::ReadOnly));
+        const QString id = extensionId(1);
+        f.installTrusted(id);
+
+        auto outcome = RunTask::run(Install::installNativeHost(id));
+        QVERIFY2(outcome.value, outcome.what().constData());
+        QCOMPARE(readAll(copy), readAll(own));
+        QCOMPARE(modeOf(copy), 0755);
+        QVERIFY(running.readAll().contains("earlier version"));
+        QCOMPARE(QDir(f.support()).entryList({u"TavikAppHost*"_s}, QDir::Files | QDir::Hidden),
+                 QStringList{u"TavikAppHost"_s});
+        const QJsonObject manifest = QJsonDocument::fromJson(readAll(f.manifestIn(stable))).object();
+        QCOMPARE(manifest.value("path"_L1).toString(), copy);
+        QVERIFY(Install::nativeHostState(id).isInstalled);
     }
 
     void bundledHostIsCopiedOverANonExecutableFile()

@@ -1,13 +1,19 @@
 // The native host TavikAppHost as the browser runs it: a child process
 // spoken to over pipes in the browser's framing, handing lines to the
 // program's socket server or its journal, and passing on its commands.
+#include "TavikApp/Models/ActivitySessionModel.h"
+#include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Services/Bridge/JournalDrainer.h"
 #include "TavikApp/Services/Bridge/SocketServer.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/State/EventIntakeController.h"
 #include "TavikApp/Utils/SupportFolder.h"
+#include "TavikAppCore/Support/IsoDate.h"
 #include "support/FakeClock.h"
+#include "support/StoreFixtures.h"
 #include "support/TempHome.h"
+#include "support/TestBackend.h"
+#include "support/UnixSocketClient.h"
 #include "TestConfig.h"
 
 #include <QFile>
@@ -15,7 +21,13 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -27,9 +39,17 @@ QByteArray frame(const QByteArray& message)
     return QByteArray(reinterpret_cast<const char*>(&length), 4) + message;
 }
 
-QByteArray pageEvent(const QString& url)
+QByteArray pageEvent(const QString& url, const QDateTime& at = QDateTime(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC))
 {
-    return u"{\"type\":\"tabActivated\",\"timestamp\":\"2026-12-15T09:00:00.000Z\",\"url\":\"%1\"}"_s.arg(url).toUtf8();
+    return u"{\"type\":\"tabActivated\",\"timestamp\":\"%1\",\"url\":\"%2\"}"_s.arg(IsoDate::format(at), url).toUtf8();
+}
+
+// The host's last line, sent when the browser has gone.
+bool isClosingLine(const QByteArray& line)
+{
+    const QJsonObject event = QJsonDocument::fromJson(line).object();
+    return event.value("type"_L1) == u"windowFocusLost"_s && event.size() == 2
+        && IsoDate::parse(event.value("timestamp"_L1).toString()).has_value();
 }
 
 QString supportFile(const QString& name)
@@ -112,6 +132,7 @@ public:
     {
         return TestWait::until([this] { return m_server.isListening(); });
     }
+    SocketServer& server() { return m_server; }
 
     QList<QByteArray> lines;
 
@@ -126,6 +147,12 @@ class TestNativeHost : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The program's log lines stay queued.
+        m_logBackend.setRefusing(true);
+        qputenv("TAVIK_APP_API_BASE_URL", m_logBackend.baseUrl().toEncoded());
+    }
     void init() { m_home = std::make_unique<TempHome>(); }
     void cleanup() { m_home.reset(); }
 
@@ -207,7 +234,10 @@ private Q_SLOTS:
         host.closeInput();
         QTRY_VERIFY(host.hasEnded());
         QCOMPARE(host.exitCode(), 0);
-        QCOMPARE(journal(), whole + '\n');
+        const QList<QByteArray> lines = journal().split('\n');
+        QCOMPARE(lines.size(), 3); // two lines, each with its feed
+        QCOMPARE(lines.first(), whole);
+        QVERIFY2(isClosingLine(lines.at(1)), lines.at(1).constData());
         QVERIFY2(host.errors().contains(u"standard input ended inside a message"_s), qPrintable(host.errors()));
     }
 
@@ -257,8 +287,11 @@ private Q_SLOTS:
         host.closeInput();
         QTRY_VERIFY(host.hasEnded());
         QCOMPARE(host.exitCode(), 0);
+        // Neither its journal nor its commands: the report and the closing line are dropped.
+        const QString refused = folder + u": is a symbolic link\n"_s;
         QCOMPARE(host.errors(),
-                 u"TavikAppHost: dropped 1 messages: "_s + folder + u": is a symbolic link\n"_s);
+                 u"TavikAppHost: command.json not read: "_s + refused + u"TavikAppHost: dropped 2 messages: "_s
+                     + refused);
         QVERIFY(QDir(elsewhere).isEmpty());
     }
 
@@ -286,9 +319,10 @@ private Q_SLOTS:
         const QByteArray kept = journal();
         QCOMPARE(kept.size(), limit);
         QVERIFY(kept.endsWith('\n' + fits + '\n'));
+        // The last, and the closing line, find it full too.
         QCOMPARE(host.errors(),
                  u"TavikAppHost: dropped 1 messages: the journal is full\n"
-                 "TavikAppHost: dropped 1 messages: the journal is full\n"_s);
+                 "TavikAppHost: dropped 2 messages: the journal is full\n"_s);
 
         // The program reads it whole.
         int lines = 0;
@@ -297,6 +331,128 @@ private Q_SLOTS:
         for (QByteArray line; drainer.next(&line);)
             ++lines;
         QCOMPARE(lines, int(filled.count('\n')) + 1);
+    }
+
+    void hostAtTheServersCapLosesNothing()
+    {
+        Program program;
+        QVERIFY(program.listening());
+        // Connections that never send a byte, as many as the server keeps.
+        std::vector<UnixSocketClient> idle(64);
+        for (UnixSocketClient& client : idle)
+            QVERIFY(client.connectTo(supportFile(u"host.sock"_s)));
+        QTRY_COMPARE(program.server().clientCount(), 64);
+
+        Host host;
+        QVERIFY(host.started());
+        QList<QByteArray> sent;
+        for (int i = 0; i < 20; ++i) {
+            sent.append(pageEvent(u"https://p%1.example/"_s.arg(i)));
+            host.send(sent.last());
+        }
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+        QCOMPARE(host.exitCode(), 0);
+        // Each one taken by the program or kept in the journal.
+        const auto kept = [&] {
+            QList<QByteArray> lines = program.lines + journal().split('\n');
+            lines.removeIf([](const QByteArray& line) { return line.isEmpty() || isClosingLine(line); });
+            std::sort(lines.begin(), lines.end());
+            return lines;
+        };
+        std::sort(sent.begin(), sent.end());
+        QTRY_COMPARE(kept(), sent);
+        QCOMPARE(host.errors(), QString());
+    }
+
+    void endOfInputEndsTheOpenPage()
+    {
+        TempHome::setTimeZone(TempHome::middayZone()); // the page lies inside one work day
+        auto store = openStore(m_home->path() + u"/tavik.store"_s);
+        AppState state;
+        state.attach(*store);
+        state.start();
+        QTRY_VERIFY(state.socketServer()->isListening());
+
+        Host host;
+        QVERIFY(host.started());
+        const QDateTime opened = QDateTime::currentDateTimeUtc().addSecs(-60);
+        host.send(pageEvent(u"https://a.example/"_s, opened));
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        host.closeInput(); // the browser has gone
+        QTRY_VERIFY(host.hasEnded());
+        const QDateTime after = QDateTime::currentDateTimeUtc();
+
+        // The page ends when the host did, not when the program stops.
+        const auto sessions = [&] {
+            return state.recordContext()->fetch<ActivitySessionModel>(FetchDescriptor{Where::all(), {}});
+        };
+        QTRY_COMPARE(sessions().size(), 1);
+        const auto session = sessions().first();
+        QCOMPARE(session->url().value_or(QString()), u"https://a.example/"_s);
+        QCOMPARE(session->startTime(), opened);
+        QVERIFY2(session->endTime() >= before && session->endTime() <= after,
+                 qPrintable(IsoDate::format(session->endTime())));
+        state.stop();
+        QCOMPARE(sessions().size(), 1);
+    }
+
+    void commandsOnlyFromTheProgramsFolder()
+    {
+        const QString folder = SupportFolder::path();
+        const QString elsewhere = m_home->path() + u"/elsewhere"_s;
+        QVERIFY(QDir().mkpath(elsewhere));
+        QFile command(elsewhere + u"/command.json"_s);
+        QVERIFY(command.open(QIODevice::WriteOnly));
+        command.write(R"({"type":"reload","requestedAt":"2026-12-15T09:30:05Z"})");
+        command.close();
+
+        Host host;
+        QVERIFY(host.started());
+        QTRY_COMPARE(host.messages().size(), 1);
+        // The folder becomes a link to one holding a command.
+        QVERIFY(QDir().rename(folder, folder + u".moved"_s));
+        QVERIFY(QFile::link(elsewhere, folder));
+        QTRY_VERIFY(host.errors().contains(u"command.json not read: "_s + folder + u": is a symbolic link"_s));
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+        QCOMPARE(host.objects(), (QList<QJsonObject>{QJsonObject{{"type"_L1, u"hostReady"_s}}}));
+    }
+
+    void aFifoAsCommandHoldsNothingUp()
+    {
+        Host host;
+        QVERIFY(host.started());
+        QTRY_COMPARE(host.messages().size(), 1);
+        // "command.json" swapped with a FIFO over and over, so the host
+        // finds the one where it has just seen the other; the command gets
+        // a new time while it is away, and asks for a reload each time back.
+        const QByteArray path = QFile::encodeName(supportFile(u"command.json"_s));
+        const QByteArray away = path + ".away";
+        QFile command(QFile::decodeName(path));
+        QVERIFY(command.open(QIODevice::WriteOnly));
+        command.write(R"({"type":"reload","requestedAt":"2026-12-15T09:30:05Z"})");
+        command.close();
+        QCOMPARE(::mkfifo(away.constData(), 0600), 0);
+        std::atomic<bool> stop = false;
+        std::thread swapper([&] {
+            timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+            for (qint64 turn = 1; !stop.load(); ++turn) {
+                ::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, away.constData(), RENAME_EXCHANGE);
+                if (turn % 2 == 1) {
+                    times[1].tv_sec = turn;
+                    ::utimensat(AT_FDCWD, away.constData(), times, 0);
+                }
+            }
+        });
+        // Each reload passed on is a look at the file.
+        const bool looked = TestWait::until([&] { return host.messages().size() >= 4; });
+        stop.store(true);
+        swapper.join();
+        QVERIFY(looked);
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+        QCOMPARE(host.exitCode(), 0);
     }
 
     void reloadCommand()
@@ -336,6 +492,7 @@ private Q_SLOTS:
     }
 
 private:
+    TestBackend m_logBackend;
     std::unique_ptr<TempHome> m_home;
 };
 

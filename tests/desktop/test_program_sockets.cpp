@@ -1,13 +1,15 @@
 // The program's two sockets as a user's machine sees them, with the real
 // program: a journal survives kill -9 at any moment of its drain, a later
-// start never waits for ever on a stopped program, and a crowd of silent
-// clients on "host.sock" leaves both sockets serving.
+// start never waits for ever on a stopped program and runs when the one it
+// found ends, and a crowd of silent clients on "host.sock" leaves both
+// sockets serving.
 #include "TestConfig.h"
 #include "support/SqliteShell.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 #include "support/UnixSocketClient.h"
 
+#include "TavikApp/Utils/UnixSocket.h"
 #include "TavikAppCore/Support/IsoDate.h"
 
 #include <QDir>
@@ -17,6 +19,10 @@
 #include <QTest>
 #include <QThread>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -90,6 +96,7 @@ private Q_SLOTS:
     void journalSurvivesAKillDuringItsDrain_data();
     void journalSurvivesAKillDuringItsDrain();
     void laterStartEndsWhenTheProgramIsStopped();
+    void laterStartRunsWhenTheProgramEnds();
     void silentClientsLeaveBothSocketsServing();
 
 private:
@@ -199,6 +206,40 @@ void TestProgramSockets::laterStartEndsWhenTheProgramIsStopped()
     QVERIFY(running.exited());
 }
 
+void TestProgramSockets::laterStartRunsWhenTheProgramEnds()
+{
+    // A program that is ending, played by the test: the lock still held,
+    // "instance.sock" still listening but answering no more.
+    const int lock =
+        ::open(QFile::encodeName(support() + u"/instance.lock"_s).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0);
+    const QByteArray instanceSocket = QFile::encodeName(support() + u"/instance.sock"_s);
+    const UnixSocket::Listener ending = UnixSocket::listen(instanceSocket, 4);
+    QVERIFY(ending.fd >= 0);
+
+    Program later;
+    QVERIFY(later.start());
+    int asking = -1;
+    QVERIFY(TestWait::until(
+        [&] { return (asking = ::accept4(ending.fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0; }));
+    // It ends: the connection, its socket, then the lock go.
+    ::close(asking);
+    ::close(ending.fd);
+    ::unlink(instanceSocket.constData());
+    ::close(lock);
+    QVERIFY2(later.traced(started), qPrintable(later.trace()));
+
+    // It is the program now: the next start is answered by it.
+    Program next;
+    QVERIFY(next.start());
+    QVERIFY(next.exited());
+    QCOMPARE(next.exitCode(), 0);
+    QVERIFY(later.traced(askedToShow));
+    later.signal(SIGTERM);
+    QVERIFY(later.exited());
+    QCOMPARE(later.exitCode(), 0);
+}
+
 void TestProgramSockets::silentClientsLeaveBothSocketsServing()
 {
     TempHome::setTimeZone(TempHome::middayZone()); // the real event's session lies inside one work day
@@ -207,19 +248,23 @@ void TestProgramSockets::silentClientsLeaveBothSocketsServing()
     QVERIFY2(running.traced(started), qPrintable(running.trace()));
     // The server listens from its own thread, a moment after the line. Not
     // QTRY_VERIFY: it evaluates its expression again after success, and each
-    // extra connect would hold one of the server's slots until it is reaped.
-    UnixSocketClient host;
-    QVERIFY(TestWait::until([&] { return host.connectTo(hostSocket()); }));
-
+    // extra connect would take one of the server's places.
     std::vector<UnixSocketClient> silent(200);
-    for (UnixSocketClient& client : silent)
-        QVERIFY(client.connectTo(hostSocket()));
+    QVERIFY(TestWait::until([&] { return silent.front().connectTo(hostSocket()); }));
+    for (UnixSocketClient& client : silent) {
+        if (!client.isConnected())
+            QVERIFY(client.connectTo(hostSocket()));
+    }
     const auto closed = [&] {
         return std::count_if(silent.begin(), silent.end(), [](UnixSocketClient& c) { return c.closedByServer(0); });
     };
-    QTRY_COMPARE_WITH_TIMEOUT(closed(), qsizetype(200 - 63), 60'000);
+    // The newest keep their places.
+    QTRY_COMPARE_WITH_TIMEOUT(closed(), qsizetype(200 - 64), 60'000);
 
-    // A real event still becomes a stored session,
+    // A host coming now takes the place of the longest silent,
+    UnixSocketClient host(hostSocket());
+    QTRY_COMPARE_WITH_TIMEOUT(closed(), qsizetype(200 - 63), 60'000);
+    // and a real event becomes a stored session,
     const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-60);
     for (int i = 0; i < 2; ++i)
         QVERIFY(host.write(pageLine(at.addSecs(10 * i), "https://host" + QByteArray::number(i) + ".example/")));

@@ -45,11 +45,24 @@ private Q_SLOTS:
     void laterStartIsAnswered();
     void laterStartWaitsABoundedTime_data();
     void laterStartWaitsABoundedTime();
+    void laterStartRunsWhenTheFirstEnds_data();
+    void laterStartRunsWhenTheFirstEnds();
     void otherUsersAreNotAnswered();
     void keepsListeningWhenOutOfDescriptors();
 
 private:
     QString socketPath() const { return m_folder + u'/' + SingleInstance::socketName; }
+    // The instance lock, taken as a running program holds it; -1 when it cannot be.
+    int takeLock() const
+    {
+        const int fd = ::open(QFile::encodeName(m_folder + u'/' + SingleInstance::lockName).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
 
     std::unique_ptr<TempHome> m_home;
     QString m_folder;
@@ -95,9 +108,8 @@ void TestSingleInstance::laterStartWaitsABoundedTime()
     QFETCH(bool, listening);
     FakeScheduler scheduler;
     // A running program that holds the lock and, stopped, never answers.
-    const int lock = ::open(QFile::encodeName(m_folder + u'/' + SingleInstance::lockName).constData(),
-                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    QVERIFY(lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0);
+    const int lock = takeLock();
+    QVERIFY(lock >= 0);
     const auto unlock = qScopeGuard([&] { ::close(lock); });
     const UnixSocket::Listener stopped =
         listening ? UnixSocket::listen(QFile::encodeName(socketPath()), 4) : UnixSocket::Listener{};
@@ -131,6 +143,62 @@ void TestSingleInstance::laterStartWaitsABoundedTime()
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.first().first().toBool(), false);
     QCOMPARE(scheduler.count(u"SingleInstance.retry"_s), 0);
+}
+
+void TestSingleInstance::laterStartRunsWhenTheFirstEnds_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::newRow("asked, then closed unanswered") << true;
+    QTest::newRow("its socket already gone") << false;
+}
+
+void TestSingleInstance::laterStartRunsWhenTheFirstEnds()
+{
+    QFETCH(bool, connected);
+    FakeScheduler scheduler;
+    // A running program that is ending: it still holds the lock, and
+    // answers no more.
+    const int lock = takeLock();
+    QVERIFY(lock >= 0);
+    auto unlock = qScopeGuard([&] { ::close(lock); });
+    UnixSocket::Listener ending =
+        connected ? UnixSocket::listen(QFile::encodeName(socketPath()), 4) : UnixSocket::Listener{};
+    QVERIFY(!connected || ending.fd >= 0);
+
+    SingleInstance later(m_folder);
+    QCOMPARE(later.claim(), SingleInstance::Role::secondary);
+    QSignalSpy done(&later, &SingleInstance::done);
+    QSignalSpy claimed(&later, &SingleInstance::claimed);
+    later.askRunningToShow(3000);
+    if (connected) {
+        int asking = -1;
+        QVERIFY(TestWait::until(
+            [&] { return (asking = ::accept4(ending.fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0; }));
+        // Its end: the connection, the socket, then the lock.
+        ::close(asking);
+        ::close(ending.fd);
+        ::unlink(QFile::encodeName(socketPath()).constData());
+    }
+    // It tries again while the lock is still held,
+    QTRY_COMPARE(scheduler.count(u"SingleInstance.retry"_s), 1);
+    QCOMPARE(later.role(), SingleInstance::Role::secondary);
+    unlock.dismiss();
+    ::close(lock);
+    // and once it is free, takes it and runs.
+    QVERIFY(scheduler.fire(u"SingleInstance.retry"_s));
+    QTRY_COMPARE(claimed.size(), 1);
+    QCOMPARE(done.size(), 0);
+    QCOMPARE(later.role(), SingleInstance::Role::primary);
+    QVERIFY(later.isListening());
+    QCOMPARE(scheduler.count(u"SingleInstance.answerDeadline"_s), 0);
+
+    // A start after it is answered by it.
+    SingleInstance next(m_folder);
+    QCOMPARE(next.claim(), SingleInstance::Role::secondary);
+    QSignalSpy answered(&next, &SingleInstance::done);
+    next.askRunningToShow(3000);
+    QTRY_COMPARE(answered.size(), 1);
+    QCOMPARE(answered.first().first().toBool(), true);
 }
 
 void TestSingleInstance::otherUsersAreNotAnswered()

@@ -9,6 +9,12 @@
 
 #include <QDir>
 #include <QTest>
+#include <atomic>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +31,7 @@ private Q_SLOTS:
     void sizeLimit_data();
     void sizeLimit();
     void linesAppendedWhileDrainingAreKept();
+    void aHostMidAppendFinishesItsLineFirst();
     void fileLeftAsideByAnEarlierDrainComesFirst();
     void fileGoesOnlyWhenFinished();
     void fileIsHeldForThePageItLeftOpen();
@@ -159,6 +166,53 @@ void TestJournalDrainer::linesAppendedWhileDrainingAreKept()
     QFile kept(m_path);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("{\"late\":{\"n\":1}}\n{\"late\":{\"n\":2}}\n"));
+}
+
+namespace {
+
+// A blocked flock waiter on the file at `path` shows in /proc/locks.
+bool someoneWaitsToLock(const QString& path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    QFile locks(u"/proc/locks"_s);
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray inode = ':' + QByteArray::number(quint64(info.st_ino)) + ' ';
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        if (line.contains("-> FLOCK") && line.contains(inode))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TestJournalDrainer::aHostMidAppendFinishesItsLineFirst()
+{
+    writeJournal("{\"n\":1}\n");
+    // A host as it appends: the journal open, its lock taken and the file
+    // found still at the path; its line not yet written.
+    const int host = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    QVERIFY(host >= 0);
+    QCOMPARE(::flock(host, LOCK_EX), 0);
+
+    QList<QByteArray> handled;
+    std::atomic<bool> drained = false;
+    std::thread drainer([&] {
+        handled = drain();
+        drained.store(true);
+    });
+    // Drained already, or waiting for the host.
+    const bool waited = TestWait::until([&] { return drained.load() || someoneWaitsToLock(m_path); });
+    const QByteArray late = "{\"n\":2}\n";
+    const bool written = ::write(host, late.constData(), size_t(late.size())) == late.size();
+    ::close(host);
+    drainer.join();
+    QVERIFY(waited);
+    QVERIFY(written);
+    QCOMPARE(handled + drain(), (QList<QByteArray>{"{\"n\":1}", "{\"n\":2}"}));
 }
 
 void TestJournalDrainer::fileLeftAsideByAnEarlierDrainComesFirst()

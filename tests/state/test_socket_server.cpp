@@ -74,7 +74,8 @@ private Q_SLOTS:
     void startTwiceRunsOneLoop();
     void otherUsersAreClosed();
     void failingAcceptBacksOff();
-    void clientsBeyondTheCapAreClosed();
+    void theLongestSilentClientMakesRoom();
+    void stopKeepsWhatClientsAndTheBacklogWrote();
     void silentClientWithAPartialLineIsClosed();
     void fullQueueStopsTheReads_data();
     void fullQueueStopsTheReads();
@@ -333,36 +334,68 @@ void TestSocketServer::failingAcceptBacksOff()
     QTRY_COMPARE(m_lines.size(), 3);
 }
 
-void TestSocketServer::clientsBeyondTheCapAreClosed()
+void TestSocketServer::theLongestSilentClientMakesRoom()
 {
+    FakeClock clock(QDateTime(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC));
     auto server = makeServer(socketPath());
     server->start();
     QTRY_VERIFY(server->isListening());
+    // A host that last wrote a while ago; what it wrote is read.
     UnixSocketClient host(socketPath());
-    QTRY_COMPARE(server->clientCount(), 1);
+    QVERIFY(host.write("{\"n\":1}\n"));
+    QTRY_COMPARE(m_lines, QList<QByteArray>{"{\"n\":1}"});
+    clock.advance(1000);
 
-    // Silent clients, as many as a careless or hostile program opens.
+    // Silent clients, as many as a careless or hostile program opens: each
+    // beyond the cap takes the place of the one silent longest.
     std::vector<UnixSocketClient> silent(200);
     for (UnixSocketClient& client : silent)
         QVERIFY(client.connectTo(socketPath()));
     const auto closed = [&] {
         return std::count_if(silent.begin(), silent.end(), [](UnixSocketClient& c) { return c.closedByServer(0); });
     };
-    QTRY_COMPARE(closed(), qsizetype(200 - 63));
+    QTRY_COMPARE(closed(), qsizetype(200 - 64));
+    QVERIFY(host.closedByServer(0));
     QCOMPARE(server->clientCount(), server->limits().maxClients);
+    QVERIFY(std::all_of(silent.end() - 64, silent.end(), [](UnixSocketClient& c) { return !c.closedByServer(0); }));
     // One line for the burst.
-    QCOMPARE(LogLines::messages(u"SocketServer refused clients beyond"_s),
-             QStringList{u"SocketServer refused clients beyond 64 connected"_s});
+    QCOMPARE(LogLines::messages(u"SocketServer closed the longest-silent"_s),
+             QStringList{u"SocketServer closed the longest-silent client: 64 connected"_s});
 
-    // The host is still served, and a place that comes free is taken again.
-    QVERIFY(host.write("{\"n\":1}\n"));
-    QTRY_COMPARE(m_lines, QList<QByteArray>{"{\"n\":1}"});
-    for (UnixSocketClient& client : silent)
-        client.close();
-    QTRY_COMPARE(server->clientCount(), 1);
-    UnixSocketClient later(socketPath());
-    QVERIFY(later.write("{\"n\":2}\n"));
-    QTRY_COMPARE(m_lines.size(), 2);
+    // The host is told at its next write, and its line goes on a new connection.
+    QVERIFY(!host.write("{\"n\":2}\n"));
+    UnixSocketClient again(socketPath());
+    QVERIFY(again.write("{\"n\":2}\n"));
+    QTRY_COMPARE(m_lines, (QList<QByteArray>{"{\"n\":1}", "{\"n\":2}"}));
+    QTRY_COMPARE(closed(), qsizetype(200 - 63));
+}
+
+void TestSocketServer::stopKeepsWhatClientsAndTheBacklogWrote()
+{
+    SocketServer::Limits limits;
+    limits.maxClients = 1;
+    limits.maxQueuedLines = 1;
+    // Nothing is taken: the queue stays full, and the server reads no more.
+    SocketServer server(
+        socketPath(), [] {}, limits);
+    server.start();
+    QTRY_VERIFY(server.isListening());
+    UnixSocketClient client(socketPath());
+    QVERIFY(client.write("{\"a\":1}\n"));
+    QTRY_COMPARE(server.queuedLines(), 1);
+    QVERIFY(client.write("{\"a\":2}\n{\"a\":3}\n"));
+    // One more, waiting in the backlog while the server is at its cap.
+    UnixSocketClient waiting(socketPath());
+    QVERIFY(waiting.write("{\"b\":1}\n"));
+
+    server.stop();
+    QList<QByteArray> taken;
+    for (QByteArray line; server.takeLine(&line);)
+        taken.append(line);
+    QCOMPARE(taken, (QList<QByteArray>{"{\"a\":1}", "{\"a\":2}", "{\"a\":3}", "{\"b\":1}"}));
+    // What comes later is refused, never lost unseen.
+    QVERIFY(!client.write("{\"a\":4}\n"));
+    QVERIFY(!waiting.write("{\"b\":2}\n"));
 }
 
 void TestSocketServer::silentClientWithAPartialLineIsClosed()

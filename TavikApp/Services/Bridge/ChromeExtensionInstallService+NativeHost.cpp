@@ -3,6 +3,7 @@
 #include "TavikApp/Services/Diagnostics/VQLog.h"
 #include "TavikApp/Utils/ChildProcess.h"
 #include "TavikApp/Utils/PoolTask.h"
+#include "TavikApp/Utils/Sha256.h"
 #include "TavikApp/Utils/SupportFolder.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QTemporaryFile>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -74,9 +77,8 @@ ProcessResult runProcess(const QString& executable, const QStringList& arguments
 
 std::optional<QString> findInstalledHostBinary()
 {
-    const QString copy = applicationSupportHostPath();
-    if (isExecutableFile(copy))
-        return copy;
+    // The installation's own host first: after an update or a reinstall it
+    // is the newer one, and it replaces the copy (installHostBinaryToApplicationSupport).
     const Places p = places();
     for (const QString& folder : {p.applicationFolder, p.privateFolder}) {
         if (folder.isEmpty())
@@ -85,6 +87,9 @@ std::optional<QString> findInstalledHostBinary()
         if (isExecutableFile(candidate))
             return candidate;
     }
+    const QString copy = applicationSupportHostPath();
+    if (isExecutableFile(copy))
+        return copy;
     return std::nullopt;
 }
 
@@ -130,17 +135,31 @@ QString installHostBinaryToApplicationSupport(const QString& source)
     QString why;
     if (SupportFolder::path(&why).isEmpty())
         throw PlatformError(why);
-    if (QFileInfo(target).exists() || QFileInfo(target).isSymLink()) {
-        if (!QFile::remove(target))
-            throw PlatformError(target + u": 지우지 못했습니다."_s);
-    }
-    if (!QFile::copy(source, target))
+    const QByteArray digest = Sha256::ofFile(source);
+    if (digest.isEmpty())
         throw PlatformError(source + u": 복사하지 못했습니다."_s);
-    if (!QFile::setPermissions(target,
-                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                   | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                   | QFileDevice::ExeOther))
+    if (!QFileInfo(target).isSymLink() && isExecutableFile(target) && Sha256::ofFile(target) == digest)
+        return target;
+    // Written beside, then put in its place: the browser never starts half a
+    // host, and a host running from the old copy keeps its file.
+    QFile in(source);
+    QTemporaryFile out(target + u".XXXXXX"_s);
+    if (!in.open(QIODevice::ReadOnly) || !out.open())
+        throw PlatformError(source + u": 복사하지 못했습니다."_s);
+    for (QByteArray chunk; !(chunk = in.read(1'048'576)).isEmpty();) {
+        if (out.write(chunk) != chunk.size())
+            throw PlatformError(source + u": 복사하지 못했습니다."_s);
+    }
+    if (in.error() != QFileDevice::NoError || !out.flush())
+        throw PlatformError(source + u": 복사하지 못했습니다."_s);
+    if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                            | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                            | QFileDevice::ExeOther))
         throw PlatformError(target + u": 권한을 바꾸지 못했습니다."_s);
+    out.close(); // a file open for writing cannot be started
+    if (::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+        throw PlatformError(target + u": 바꾸지 못했습니다."_s);
+    out.setAutoRemove(false);
     return target;
 }
 

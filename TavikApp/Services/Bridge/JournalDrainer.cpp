@@ -3,6 +3,9 @@
 #include "TavikApp/Utils/SecurityPolicy.h"
 #include "TavikApp/Services/Diagnostics/VQLog.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +20,16 @@ void removeOversized(const QByteArray& path, qint64 size)
 {
     VQLog::write(u"journal exceeded max bytes="_s + QString::number(size) + u"; removing"_s);
     ::unlink(path.constData());
+}
+
+// The lock the hosts append under (flock on the journal), waited for.
+bool lockExclusive(int fd)
+{
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
 }
 
 // The size of a regular file at `path`, or -1.
@@ -56,27 +69,47 @@ bool JournalDrainer::setJournalAside()
     if (std::exchange(m_journalTaken, true))
         return false;
     const QByteArray journal = QFile::encodeName(m_journalPath);
-    const qint64 size = regularFileSize(journal);
-    if (size < 0)
+    const int fd = ::open(journal.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    if (size > SecurityPolicy::maxJournalBytes) {
-        removeOversized(journal, size);
+    // Set aside under the hosts' lock: a host that holds it has checked that
+    // its file is the journal and writes its line first; one that takes it
+    // later finds another file at the path and writes there.
+    struct stat opened = {};
+    struct stat atPath = {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !lockExclusive(fd)
+        || ::lstat(journal.constData(), &atPath) != 0 || atPath.st_dev != opened.st_dev
+        || atPath.st_ino != opened.st_ino) {
+        ::close(fd);
+        return false;
+    }
+    if (atPath.st_size > SecurityPolicy::maxJournalBytes) {
+        removeOversized(journal, atPath.st_size);
+        ::close(fd);
         return false;
     }
     const QByteArray aside = QFile::encodeName(asidePath());
-    if (::rename(journal.constData(), aside.constData()) != 0)
+    if (::rename(journal.constData(), aside.constData()) != 0) {
+        ::close(fd);
         return false;
-    if (openFile(Reading::aside, false))
-        return true;
-    ::rename(aside.constData(), journal.constData()); // as it was: the host may still append to it
-    return false;
+    }
+    ::flock(fd, LOCK_UN);
+    return openFile(Reading::aside, false, fd);
 }
 
-bool JournalDrainer::openFile(Reading which, bool resumed)
+bool JournalDrainer::openFile(Reading which, bool resumed, int fd)
 {
-    m_file.setFileName(which == Reading::held ? heldPath() : asidePath());
-    if (!m_file.open(QIODevice::ReadOnly))
-        return false;
+    // Unbuffered: the end is read again under the lock (fill()).
+    if (fd >= 0) {
+        if (!m_file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return false;
+        }
+    } else {
+        m_file.setFileName(which == Reading::held ? heldPath() : asidePath());
+        if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return false;
+    }
     m_reading = which;
     m_resumed = resumed;
     m_buffer.clear();
@@ -139,7 +172,13 @@ bool JournalDrainer::fill()
     const qint64 want = std::min(chunkBytes, SecurityPolicy::maxJournalBytes - m_read);
     const qsizetype had = m_buffer.size();
     m_buffer.resize(had + want);
-    const qint64 got = want > 0 ? m_file.read(m_buffer.data() + had, want) : 0;
+    qint64 got = want > 0 ? m_file.read(m_buffer.data() + had, want) : 0;
+    // The last read takes the hosts' lock: a line being written when the
+    // file was set aside is whole by then.
+    if (got == 0 && want > 0 && lockExclusive(int(m_file.handle()))) {
+        got = m_file.read(m_buffer.data() + had, want);
+        ::flock(int(m_file.handle()), LOCK_UN);
+    }
     m_buffer.resize(had + std::max<qint64>(got, 0));
     if (got <= 0) {
         m_atEnd = true;

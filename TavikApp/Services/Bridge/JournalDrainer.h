@@ -10,8 +10,9 @@
 // listens on the socket: the socket's lines, where an unterminated last line
 // still counts.
 //
-// A journal is first renamed aside ("pending.jsonl.draining"), so lines the
-// host appends meanwhile land in a new journal, and read a bounded buffer at
+// A journal is first renamed aside ("pending.jsonl.draining"), under the
+// lock the host appends under, so lines the host appends meanwhile land in a
+// new journal (its end is read under that lock too), and read a bounded buffer at
 // a time, so a full journal never holds the caller up. A file goes only
 // when what its lines made is stored: the caller says so (finishFile())
 // after the save that holds its last line. While the page its lines left
@@ -56,7 +57,8 @@ public:
 private:
     enum class Reading { none, held, aside };
 
-    bool openFile(Reading which, bool resumed);
+    // `fd`: the file already open (the journal just set aside).
+    bool openFile(Reading which, bool resumed, int fd = -1);
     bool setJournalAside();
     bool fill();
 

@@ -221,6 +221,47 @@ bool SocketServer::cutLines(Client& client, bool ignoreLimits)
     return room;
 }
 
+bool SocketServer::takeBytes(Client& client, const char* bytes, qsizetype size)
+{
+    // The limit is a line's: a read may end one long line and begin the
+    // next, and lines held for room are complete.
+    const auto* firstFeed = static_cast<const char*>(std::memchr(bytes, '\n', size_t(size)));
+    qsizetype longest = client.openLine + size;
+    if (firstFeed) {
+        const qsizetype lastFeed = QByteArrayView(bytes, size).lastIndexOf('\n');
+        // A line counts with its feed.
+        longest = std::max(client.openLine + (firstFeed - bytes) + 1, size - lastFeed - 1);
+        client.openLine = size - lastFeed - 1;
+    } else {
+        client.openLine = longest;
+    }
+    if (longest > SecurityPolicy::maxIPCMessageBytes) {
+        VQLog::write(u"socket client message exceeded max bytes="_s + QString::number(longest));
+        return false;
+    }
+    client.buffer.append(bytes, size);
+    return true;
+}
+
+void SocketServer::drainAndClose(Client& client)
+{
+    if (client.fd < 0)
+        return;
+    // From here the peer's writes fail (EPIPE), so nothing it sends is lost
+    // unseen: what it wrote before stays readable, then the end shows.
+    ::shutdown(client.fd, SHUT_RD);
+    char chunk[chunkSize];
+    for (;;) {
+        const ssize_t got = ::read(client.fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0 || !takeBytes(client, chunk, got))
+            break;
+    }
+    cutLines(client, true);
+    ::close(std::exchange(client.fd, -1));
+}
+
 void SocketServer::cleanupSetupFailure(int fd)
 {
     if (fd >= 0)
@@ -283,7 +324,7 @@ void SocketServer::runLoop(int wakeFd)
     std::vector<pollfd> polled;
     QByteArray chunk(chunkSize, Qt::Uninitialized);
     bool acceptFailing = false;
-    bool refusingOverCap = false;
+    bool replacingOverCap = false;
     bool wasPaused = false;
     size_t rotation = 0;
     std::chrono::steady_clock::time_point acceptPausedUntil{};
@@ -310,7 +351,11 @@ void SocketServer::runLoop(int wakeFd)
         const bool acceptPaused = now < acceptPausedUntil;
         polled.clear();
         polled.push_back({wakeFd, POLLIN, 0});
-        polled.push_back({acceptPaused ? -1 : listenFd, POLLIN, 0});
+        // At the cap a newcomer takes the longest-silent client's place;
+        // while the queue is full it waits in the backlog (or, that full, its
+        // connect fails and its host keeps the line in the journal).
+        const bool acceptable = !acceptPaused && (qsizetype(clients.size()) < m_limits.maxClients || !paused);
+        polled.push_back({acceptable ? listenFd : -1, POLLIN, 0});
         qint64 untilSilent = -1;
         const qint64 clockNow = clockMs();
         for (const Client& client : clients) {
@@ -358,25 +403,10 @@ void SocketServer::runLoop(int wakeFd)
                 continue;
             }
             client.lastHeardMs = heardAt;
-            // The limit is a line's: a read may end one long line and begin
-            // the next, and lines held for room are complete.
-            const char* bytes = chunk.constData();
-            const auto* firstFeed = static_cast<const char*>(std::memchr(bytes, '\n', size_t(got)));
-            qsizetype longest = client.openLine + got;
-            if (firstFeed) {
-                const qsizetype lastFeed = QByteArrayView(bytes, got).lastIndexOf('\n');
-                // A line counts with its feed.
-                longest = std::max(client.openLine + (firstFeed - bytes) + 1, got - lastFeed - 1);
-                client.openLine = got - lastFeed - 1;
-            } else {
-                client.openLine = longest;
-            }
-            if (longest > SecurityPolicy::maxIPCMessageBytes) {
-                VQLog::write(u"socket client message exceeded max bytes="_s + QString::number(longest));
+            if (!takeBytes(client, chunk.constData(), got)) {
                 ::close(std::exchange(client.fd, -1));
                 continue;
             }
-            client.buffer.append(bytes, got);
             cutLines(client, false);
         }
         ++rotation;
@@ -392,8 +422,16 @@ void SocketServer::runLoop(int wakeFd)
         }
         std::erase_if(clients, [](const Client& client) { return client.fd < 0; });
 
-        if (!acceptPaused && (polled[1].revents & POLLIN)) {
+        if (acceptable && (polled[1].revents & POLLIN)) {
             while (true) {
+                const bool full = qsizetype(clients.size()) >= m_limits.maxClients;
+                const auto longestSilent =
+                    std::min_element(clients.begin(), clients.end(), [](const Client& a, const Client& b) {
+                        // Lines it holds for room would go with it.
+                        return !a.holdsLines && (b.holdsLines || a.lastHeardMs < b.lastHeardMs);
+                    });
+                if (full && (!queueHasRoom() || longestSilent == clients.end() || longestSilent->holdsLines))
+                    break;
                 const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                 if (fd < 0) {
                     const int error = errno;
@@ -417,14 +455,18 @@ void SocketServer::runLoop(int wakeFd)
                     ::close(fd);
                     continue;
                 }
-                if (qsizetype(clients.size()) >= m_limits.maxClients) {
-                    ::close(fd);
-                    if (!std::exchange(refusingOverCap, true))
-                        VQLog::write(u"SocketServer refused clients beyond "_s + QString::number(m_limits.maxClients)
-                                     + u" connected"_s);
-                    continue;
+                if (full) {
+                    // Its host finds the connection closed at its next write
+                    // and sends that line on a new one; what it wrote before
+                    // is read first.
+                    if (!std::exchange(replacingOverCap, true))
+                        VQLog::write(u"SocketServer closed the longest-silent client: "_s
+                                     + QString::number(m_limits.maxClients) + u" connected"_s);
+                    drainAndClose(*longestSilent);
+                    clients.erase(longestSilent);
+                } else {
+                    replacingOverCap = false;
                 }
-                refusingOverCap = false;
                 VQLog::write(u"SocketServer accepted client fd="_s + QString::number(fd));
                 clients.push_back({fd, {}, 0, clockMs(), false});
             }
@@ -432,11 +474,18 @@ void SocketServer::runLoop(int wakeFd)
         m_clientCount.store(qsizetype(clients.size()));
     }
 
-    // Complete lines already read are kept, whatever the queue holds.
-    for (Client& client : clients) {
-        cutLines(client, true);
-        ::close(client.fd);
+    // Nobody gets in any more (a connect is refused, so its host journals);
+    // what the clients and those waiting in the backlog wrote is kept,
+    // whatever the queue holds.
+    ::shutdown(listenFd, SHUT_RD);
+    for (int fd; (fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0 || errno == EINTR;) {
+        if (fd >= 0 && UnixSocket::peerUid(fd) == ::geteuid())
+            clients.push_back({fd, {}, 0, clockMs(), false});
+        else if (fd >= 0)
+            ::close(fd);
     }
+    for (Client& client : clients)
+        drainAndClose(client);
     m_clientCount.store(0);
     m_listening.store(false);
     m_listenFd.store(-1);

@@ -25,7 +25,8 @@
 // connection is dropped.
 //
 // Bounded whoever the clients are: at most `maxClients` connections (a
-// further one is closed at once), and a client that holds a partial line
+// further one takes the place of the longest-silent client, whose peer finds
+// its next write refused; none is let in while the queue is full), and a client that holds a partial line
 // and sends nothing for `silenceTimeout` (Clock time) is closed. When the
 // queue is full no client is read until the main thread has taken half of
 // it, so senders wait in their writes instead of memory growing.
@@ -67,8 +68,9 @@ public:
     // Starts the worker, which sets the socket up and listens; returns at
     // once. Does nothing while running.
     void start();
-    // Ends the worker and waits for it: complete lines still in the
-    // clients' buffers join the queue, then every connection is closed.
+    // Ends the worker and waits for it: connects are refused from then on,
+    // the complete lines the clients (and those still in the backlog) wrote
+    // join the queue, then every connection is closed.
     // Removes the socket file when this server made it. The queue stays
     // for takeLine().
     void stop();
@@ -100,6 +102,12 @@ private:
     // lines had to stay for lack of room.
     bool cutLines(Client& client, bool ignoreLimits);
     bool queueHasRoom() const;
+    // Appends what was read to the client's buffer; false when a line grows
+    // over maxIPCMessageBytes (the client is closed, its bytes dropped).
+    bool takeBytes(Client& client, const char* bytes, qsizetype size);
+    // Closes a client without losing what its peer wrote: its writes fail
+    // from now on, and the complete lines it sent join the queue.
+    void drainAndClose(Client& client);
 
     const QString m_socketPath;
     const EventHandler m_onEvent;

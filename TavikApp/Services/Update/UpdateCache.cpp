@@ -166,16 +166,7 @@ void removeIfEmpty(const Entry& entry)
 
 QString digestOf(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    Sha256 hash;
-    QByteArray chunk;
-    while (!(chunk = file.read(1'048'576)).isEmpty())
-        hash.addData(chunk);
-    if (file.error() != QFileDevice::NoError)
-        return {};
-    return QString::fromLatin1(hash.result().toHex());
+    return QString::fromLatin1(Sha256::ofFile(path).toHex());
 }
 
 } // namespace UpdateCache
