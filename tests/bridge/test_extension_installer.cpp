@@ -138,6 +138,34 @@ private Q_SLOTS:
         QCOMPARE(Install::resolveHostBinary(), copy);
     }
 
+    void relativePathEntriesNeverBuildTheHost()
+    {
+        Fixture f;
+        f.setPlaces(true);
+        const QString package = f.path(u"checkout/NativeHost"_s);
+        writeFile(package + u"/CMakeLists.txt"_s,
+                  "cmake_minimum_required(VERSION 3.25)\nproject(host C)\nadd_executable(TavikAppHost main.c)\n");
+        writeFile(package + u"/main.c"_s, "int main(void) { return 0; }\n");
+        // A cmake where the entry "bin" names from the build's working
+        // folder (the package), and from the program's.
+        const QString mark = f.path(u"planted-ran"_s);
+        for (const QString& folder : {package, QDir::currentPath()}) {
+            const QString planted = folder + u"/bin/cmake"_s;
+            writeFile(planted, "#!/bin/sh\necho \"$0\" >> '" + QFile::encodeName(mark) + "'\nexit 1\n");
+            QVERIFY(QFile::setPermissions(planted, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", "bin:" + path);
+        try {
+            Install::resolveHostBinary();
+        } catch (const ChromeExtensionInstallServiceError& e) {
+            qWarning("%s", qPrintable(e.message));
+        }
+        qputenv("PATH", path);
+        QVERIFY2(!QFileInfo::exists(mark), readAll(mark).constData());
+        QVERIFY(QFileInfo(package + u"/.build/release/TavikAppHost"_s).isExecutable());
+    }
+
     void failedBuildCarriesItsLog()
     {
         Fixture f;
