@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 #include <functional>
@@ -114,7 +115,7 @@ void TestDesktopOpener::opensWithoutSecrets_data()
         const auto outcome = RunTask::run(receiver.receiveCode(
             u"state"_s, [](const QString&) { return QUrl(u"https://accounts.example/o/oauth2/auth?state=state"_s); }));
         QVERIFY(outcome.finished);
-    }) << u"https://accounts.example/o/oauth2/auth?state=state"_s;
+    }) << u"{page}"_s; // a page that forwards to the address, which stands in no command line
     QTest::newRow("the update package") << Opening([](const QString& folder) {
         QVERIFY(UpdateService::openWithDefaultApplication(folder + u"/tavik-app-2.0.tar.gz"_s));
     }) << u"file://{folder}/tavik-app-2.0.tar.gz"_s;
@@ -127,7 +128,16 @@ void TestDesktopOpener::opensWithoutSecrets()
     open(m_home->path());
     QTRY_COMPARE(runs().size(), 1);
     const QJsonObject run = runs().first();
-    QCOMPARE(run.value("arguments"_L1).toArray(), QJsonArray{QString(argument).replace(u"{folder}"_s, m_home->path())});
+    if (argument == u"{page}"_s) {
+        const QJsonArray given = run.value("arguments"_L1).toArray();
+        QCOMPARE(given.size(), 1);
+        const QRegularExpression page(u"\\Afile://"_s + QRegularExpression::escape(QDir::tempPath())
+                                      + u"/tavik-app-open-[0-9A-F-]{36}/continue\\.html\\z"_s);
+        QVERIFY2(page.match(given.first().toString()).hasMatch(), qPrintable(given.first().toString()));
+    } else {
+        QCOMPARE(run.value("arguments"_L1).toArray(),
+                 QJsonArray{QString(argument).replace(u"{folder}"_s, m_home->path())});
+    }
     QStringList names;
     for (const QJsonValue& entry : run.value("environment"_L1).toArray())
         names.append(entry.toString().section(u'=', 0, 0));

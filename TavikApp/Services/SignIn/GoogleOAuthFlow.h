@@ -41,7 +41,7 @@ struct Settings
     QByteArray successPage; // the browser's pages at the end (UTF-8 HTML)
     QByteArray failurePage;
     int receiverTimeoutMs = 180'000;
-    LoopbackOAuthReceiver::BrowserOpener openBrowser; // empty: the desktop's browser
+    LoopbackOAuthReceiver::BrowserOpener openBrowser; // empty: the desktop's browser, by a ForwardingPage
     // Refused answers filed as API-error records under this source; absent: none.
     std::optional<QString> logSource;
 };

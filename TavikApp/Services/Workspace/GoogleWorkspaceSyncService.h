@@ -66,7 +66,7 @@ public:
     struct Options
     {
         GoogleEndpoints endpoints;
-        BrowserOpener openBrowser; // empty: the desktop's browser (DesktopOpener::open)
+        BrowserOpener openBrowser; // empty: the desktop's browser, by a ForwardingPage
         int receiverTimeoutMs = 180'000;
     };
 
