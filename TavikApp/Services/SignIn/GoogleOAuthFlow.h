@@ -30,6 +30,8 @@ std::optional<QString> clientId();
 std::optional<QString> clientSecret();
 
 constexpr int requestTimeoutMs = 60'000;
+// The most of a token endpoint's answer taken (tokens of a few KiB).
+constexpr qint64 answerCapBytes = 256 * 1024;
 
 // What one service asks of the flow.
 struct Settings
