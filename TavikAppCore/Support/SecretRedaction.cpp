@@ -758,6 +758,58 @@ bool isSecretParameter(QStringView name)
         && ((name[n - 4] >= u'a' && name[n - 4] <= u'z') || (name[n - 4] >= u'0' && name[n - 4] <= u'9'));
 }
 
+namespace {
+
+// The values of the secret-named items of the parameters from `begin` to `end`.
+void redactParameters(QStringView t, qsizetype begin, qsizetype end, Edits& edits)
+{
+    for (qsizetype item = begin; item < end;) {
+        qsizetype next = t.sliced(item, end - item).indexOf(u'&');
+        next = next < 0 ? end : item + next;
+        const qsizetype equals = t.sliced(item, next - item).indexOf(u'=');
+        if (equals > 0 && isSecretParameter(decodedTail(t.sliced(item, equals))))
+            edits.replace(item + equals + 1, next);
+        item = next + 1;
+    }
+}
+
+} // namespace
+
+QString redactAddress(const QString& address)
+{
+    const QStringView t(address);
+    Edits edits(address);
+    const qsizetype hash = t.indexOf(u'#');
+    const qsizetype before = hash < 0 ? t.size() : hash;
+    qsizetype pathStart = 0;
+    if (const qsizetype scheme = t.first(before).indexOf("://"_L1); scheme > 0) {
+        const qsizetype authority = scheme + 3;
+        qsizetype authorityEnd = authority;
+        while (authorityEnd < before && t[authorityEnd] != u'/' && t[authorityEnd] != u'?')
+            ++authorityEnd;
+        // user:password@host, the password up to the authority's last '@'.
+        if (const qsizetype at = t.sliced(authority, authorityEnd - authority).lastIndexOf(u'@'); at >= 0) {
+            const qsizetype colon = t.sliced(authority, at).indexOf(u':');
+            if (colon >= 0)
+                edits.replace(authority + colon + 1, authority + at);
+        }
+        pathStart = authorityEnd;
+    }
+    if (const qsizetype query = t.sliced(pathStart, before - pathStart).indexOf(u'?'); query >= 0)
+        redactParameters(t, pathStart + query + 1, before, edits);
+    if (hash >= 0) {
+        // A fragment of parameters ("#access_token=…"), or a route with a query of its own.
+        const qsizetype query = t.sliced(hash + 1).indexOf(u'?');
+        redactParameters(t, query < 0 ? hash + 1 : hash + 1 + query + 1, t.size(), edits);
+    }
+    return edits.result();
+}
+
+std::optional<QString> redactAddress(const std::optional<QString>& address)
+{
+    return address ? std::optional(redactAddress(*address)) : std::nullopt;
+}
+
 QString redact(const QString& text)
 {
     const unsigned found = marks(text);
