@@ -4,6 +4,7 @@
 #include "ExtensionInstallerFixture.h"
 
 #include <QCryptographicHash>
+#include <QScopeGuard>
 
 using namespace ExtensionInstallerFixture;
 
@@ -131,23 +132,8 @@ private Q_SLOTS:
         writeFile(package + u"/CMakeLists.txt"_s,
                   "cmake_minimum_required(VERSION 3.25)\nproject(host C)\nadd_executable(TavikAppHost main.c)\n");
         writeFile(package + u"/main.c"_s, "int main(void) { return 0; }\n");
-        const QString built = Install::resolveHostBinary();
-        QCOMPARE(built, package + u"/.build/release/TavikAppHost"_s);
-        QVERIFY(QFileInfo(built).isExecutable());
-        const QString copy = Install::installHostBinaryToApplicationSupport(built);
-        QCOMPARE(Install::resolveHostBinary(), copy);
-    }
-
-    void relativePathEntriesNeverBuildTheHost()
-    {
-        Fixture f;
-        f.setPlaces(true);
-        const QString package = f.path(u"checkout/NativeHost"_s);
-        writeFile(package + u"/CMakeLists.txt"_s,
-                  "cmake_minimum_required(VERSION 3.25)\nproject(host C)\nadd_executable(TavikAppHost main.c)\n");
-        writeFile(package + u"/main.c"_s, "int main(void) { return 0; }\n");
-        // A cmake where the entry "bin" names from the build's working
-        // folder (the package), and from the program's.
+        // A cmake where the relative PATH entry "bin" names from the build's
+        // working folder (the package), and from the program's: never run.
         const QString mark = f.path(u"planted-ran"_s);
         for (const QString& folder : {package, QDir::currentPath()}) {
             const QString planted = folder + u"/bin/cmake"_s;
@@ -156,14 +142,18 @@ private Q_SLOTS:
         }
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", "bin:" + path);
+        const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+        QString built;
         try {
-            Install::resolveHostBinary();
+            built = Install::resolveHostBinary();
         } catch (const ChromeExtensionInstallServiceError& e) {
-            qWarning("%s", qPrintable(e.message));
+            QFAIL(qPrintable(e.message));
         }
-        qputenv("PATH", path);
         QVERIFY2(!QFileInfo::exists(mark), readAll(mark).constData());
-        QVERIFY(QFileInfo(package + u"/.build/release/TavikAppHost"_s).isExecutable());
+        QCOMPARE(built, package + u"/.build/release/TavikAppHost"_s);
+        QVERIFY(QFileInfo(built).isExecutable());
+        const QString copy = Install::installHostBinaryToApplicationSupport(built);
+        QCOMPARE(Install::resolveHostBinary(), copy);
     }
 
     void failedBuildCarriesItsLog()
