@@ -6,30 +6,13 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcForwarding, "tavik.opener.page", QtInfoMsg)
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-} // namespace
 
 QByteArray ForwardingPage::html(const QUrl& target)
 {
@@ -53,17 +36,24 @@ std::unique_ptr<ForwardingPage> ForwardingPage::open(const QUrl& target)
         qCInfo(lcForwarding) << "no page:" << error.description();
         return nullptr;
     }
-    const QByteArray path = QFile::encodeName(page->path());
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Made here, by nobody else first (O_EXCL), and readable by us alone.
+    const int fd =
+        ::open(QFile::encodeName(page->path()).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        qCInfo(lcForwarding) << "no page:" << PlatformError::fromErrno(u"cannot write"_s, errno).description();
+        qCInfo(lcForwarding) << "no page:" << std::strerror(errno);
         return nullptr;
     }
-    const bool written = writeAll(fd, html(target));
-    if (::close(fd) != 0 || !written) {
-        qCInfo(lcForwarding) << "no page: cannot write it whole";
+    QFile file;
+    const QByteArray text = html(target);
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return nullptr;
     }
+    if (file.write(text) != text.size() || !file.flush()) {
+        qCInfo(lcForwarding) << "no page:" << file.errorString();
+        return nullptr;
+    }
+    file.close();
     if (!DesktopOpener::open(QUrl::fromLocalFile(page->path())))
         return nullptr;
     return page;
