@@ -1,5 +1,7 @@
 #include "ActivitySessionModel.h"
 
+#include "TavikAppCore/Support/SecretRedaction.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,7 +34,8 @@ std::shared_ptr<ActivitySessionModel> ActivitySessionModel::make(const ActivityS
     auto r = std::make_shared<ActivitySessionModel>();
     r->setId(session.id);
     r->setAppName(session.appName);
-    r->setUrl(session.url);
+    // A page's tokens (an OAuth callback's code, a signed link) are not kept.
+    r->setUrl(SecretRedaction::redactAddress(session.url));
     r->setDomain(session.domain);
     r->setTitle(session.title);
     r->setStartTime(session.startTime);

@@ -31,6 +31,7 @@
 #include "TavikAppCore/Services/WorkDay.h"
 #include "TavikAppCore/Support/Clock.h"
 #include "TavikAppCore/Support/Graphemes.h"
+#include "TavikAppCore/Support/SecretRedaction.h"
 #include "TavikAppCore/Support/TextCase.h"
 
 #include <QLoggingCategory>
@@ -90,6 +91,15 @@ PoolTask::WorkerPool& officeScanPool()
     return *pool;
 }
 
+// The payload with its page's address as it may be stored: without the
+// page's tokens (SecretRedaction::redactAddress).
+template <typename Payload>
+Payload withStoredAddress(Payload payload)
+{
+    payload.url = SecretRedaction::redactAddress(payload.url);
+    return payload;
+}
+
 } // namespace
 
 CaptureController::CaptureController(AppState& state, ApiService* api, RunningApplicationsProvider runningApplications)
@@ -111,8 +121,9 @@ RecordContext* CaptureController::context() const
 
 // --- Chat and Jira ---
 
-void CaptureController::persistChatMessage(const ChatEventPayload& payload, const QDateTime& at)
+void CaptureController::persistChatMessage(const ChatEventPayload& given, const QDateTime& at)
 {
+    const ChatEventPayload payload = withStoredAddress(given);
     if (!context() || !payload.threadId)
         return;
     auto conversation = context()->fetchFirst<ChatConversationModel>(Where::eq(u"threadId"_s, *payload.threadId));
@@ -156,8 +167,9 @@ void CaptureController::persistChatMessage(const ChatEventPayload& payload, cons
     scheduleBatchedSave();
 }
 
-void CaptureController::persistJiraIssue(const JiraIssuePayload& payload, const QDateTime& at)
+void CaptureController::persistJiraIssue(const JiraIssuePayload& given, const QDateTime& at)
 {
+    const JiraIssuePayload payload = withStoredAddress(given);
     if (!context())
         return;
     QString error;
@@ -210,8 +222,9 @@ void CaptureController::persistJiraIssue(const JiraIssuePayload& payload, const 
     saveNow();
 }
 
-void CaptureController::persistJiraComment(const JiraCommentPayload& payload, const QDateTime& at)
+void CaptureController::persistJiraComment(const JiraCommentPayload& given, const QDateTime& at)
 {
+    const JiraCommentPayload payload = withStoredAddress(given);
     if (!context())
         return;
     const QString commentId = payload.commentId
@@ -234,8 +247,9 @@ void CaptureController::persistJiraComment(const JiraCommentPayload& payload, co
 
 // --- E-mail, calendar, documents ---
 
-void CaptureController::persistEmailMessage(const EmailEventPayload& payload, const QDateTime& at)
+void CaptureController::persistEmailMessage(const EmailEventPayload& given, const QDateTime& at)
 {
+    const EmailEventPayload payload = withStoredAddress(given);
     if (!context())
         return;
     std::shared_ptr<EmailMessageModel> email;
@@ -272,8 +286,9 @@ void CaptureController::persistEmailMessage(const EmailEventPayload& payload, co
     scheduleBatchedSave();
 }
 
-void CaptureController::persistWebCalendarEvent(const WebCalendarEventPayload& payload)
+void CaptureController::persistWebCalendarEvent(const WebCalendarEventPayload& given)
 {
+    const WebCalendarEventPayload payload = withStoredAddress(given);
     if (!context())
         return;
     QString error;
@@ -305,8 +320,9 @@ void CaptureController::persistWebCalendarEvent(const WebCalendarEventPayload& p
     scheduleBatchedSave();
 }
 
-void CaptureController::persistGWSDoc(const GWSDocPayload& payload)
+void CaptureController::persistGWSDoc(const GWSDocPayload& given)
 {
+    const GWSDocPayload payload = withStoredAddress(given);
     if (!context())
         return;
     if (const auto doc = documentOfDay(*context(), payload.docId, payload.openedAt)) {

@@ -16,6 +16,7 @@
 #include "TavikAppCore/Models/BrowserEvent.h"
 #include "TavikAppCore/Services/SessionSplitter.h"
 #include "TavikAppCore/Services/TaskLinker.h"
+#include "TavikAppCore/Support/SecretRedaction.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
@@ -327,7 +328,7 @@ bool EventIntakeController::storedAlready(const ActivitySession& session)
     const Predicate same = Where::allOf({
         Where::eq(u"startTime"_s, session.startTime),
         Where::eq(u"appName"_s, session.appName),
-        Where::eq(u"url"_s, session.url ? QVariant(*session.url) : QVariant()),
+        Where::eq(u"url"_s, session.url ? QVariant(SecretRedaction::redactAddress(*session.url)) : QVariant()),
     });
     return context->fetchCount(ActivitySessionModel::description(), same) > 0;
 }

@@ -4,7 +4,9 @@
 #include "DescribedError.h"
 #include "TavikAppCore/Support/Clock.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
 
@@ -34,6 +36,18 @@ bool isSecret(const QString& name)
 {
     return name.startsWith(u"TAVIK_APP_"_s) || name == u"GEMINI_API_KEY"_s || name == u"GOOGLE_API_KEY"_s
         || name == u"GOOGLE_OAUTH_CLIENT_SECRET"_s || name == u"GOOGLE_CLIENT_SECRET"_s;
+}
+
+// PATH's absolute folders: an empty entry means the working folder, and a
+// relative one a folder in it, so either runs whatever is planted there.
+QStringList absolutePathFolders(const QString& path)
+{
+    QStringList folders;
+    for (const QString& folder : path.split(u':', Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(folder))
+            folders.append(folder);
+    }
+    return folders;
 }
 
 // Reads what is there now into `keep`, or moves it to `sink` unread (splice)
@@ -84,11 +98,21 @@ QStringList environment(const QStringList& pathFolders)
             continue;
         out.append(name + u'=' + system.value(name));
     }
-    QStringList path = system.value(u"PATH"_s).split(u':', Qt::SkipEmptyParts);
+    QStringList path = absolutePathFolders(system.value(u"PATH"_s));
     path.append(pathFolders);
     if (system.contains(u"PATH"_s) || !pathFolders.isEmpty())
         out.append(u"PATH="_s + path.join(u':'));
     return out;
+}
+
+std::optional<QString> findOnPath(const QString& name)
+{
+    for (const QString& folder : absolutePathFolders(qEnvironmentVariable("PATH"))) {
+        const QFileInfo info(folder + u'/' + name);
+        if (info.isFile() && info.isExecutable())
+            return info.absoluteFilePath();
+    }
+    return std::nullopt;
 }
 
 Outcome run(const Run& run)

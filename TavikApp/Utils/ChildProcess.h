@@ -15,10 +15,16 @@ namespace ChildProcess {
 
 // The environment every child gets: the program's own without its secrets
 // (every "TAVIK_APP_*" variable, "GEMINI_API_KEY", "GOOGLE_API_KEY",
-// "GOOGLE_OAUTH_CLIENT_SECRET", "GOOGLE_CLIENT_SECRET") and
-// with no empty entry in PATH (an empty entry means the current folder);
-// `pathFolders` are added at the end of PATH. "KEY=value" entries.
+// "GOOGLE_OAUTH_CLIENT_SECRET", "GOOGLE_CLIENT_SECRET") and with only the
+// absolute folders of PATH (an empty or relative entry names whatever the
+// working folder holds); `pathFolders` are added at the end of PATH.
+// "KEY=value" entries.
 QStringList environment(const QStringList& pathFolders = {});
+
+// The program `name` in the absolute folders of PATH, in their order (a
+// relative entry is skipped, as above); absent when none holds it as an
+// executable file.
+std::optional<QString> findOnPath(const QString& name);
 
 struct Run
 {

@@ -16,13 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace ChildProcess::detail {
 
-void Fd::reset(int fd)
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = fd;
-}
-
 Pipe makePipe(Keep keep)
 {
     int fds[2];

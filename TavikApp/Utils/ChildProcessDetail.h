@@ -2,6 +2,8 @@
 
 // The pieces ChildProcess::run and FedChild share; not for other callers.
 
+#include "UniqueFd.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -12,28 +14,7 @@
 namespace ChildProcess::detail {
 
 // A file descriptor closed when it goes.
-class Fd
-{
-public:
-    Fd() = default;
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        reset(std::exchange(other.m_fd, -1));
-        return *this;
-    }
-
-    int get() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-    void reset(int fd = -1);
-
-private:
-    int m_fd = -1;
-};
+using Fd = UniqueFd;
 
 struct Pipe
 {

@@ -6,7 +6,6 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QStandardPaths>
 
 Q_LOGGING_CATEGORY(lcOpener, "tavik.opener", QtInfoMsg)
 
@@ -34,11 +33,12 @@ bool open(const QUrl& url)
         qCInfo(lcOpener) << "not opened: no scheme";
         return false;
     }
-    const QString opener = QStandardPaths::findExecutable(u"xdg-open"_s);
-    if (opener.isEmpty()) {
+    const std::optional<QString> found = ChildProcess::findOnPath(u"xdg-open"_s);
+    if (!found) {
         qCInfo(lcOpener) << "not opened: no xdg-open on PATH";
         return false;
     }
+    const QString opener = *found;
     try {
         ChildProcess::startDetached(opener, {url.toString(QUrl::FullyEncoded)});
         return true;

@@ -86,6 +86,71 @@ struct Feed
 };
 
 
+constexpr qint64 collectedReadAhead = 256 * 1024;
+
+// Takes a body that is not streamed as it comes, within its caps: a 2xx
+// answer past maxBodyBytes fails, any other keeps its first errorBodyCap
+// bytes and ends there.
+struct Collect
+{
+    qint64 cap;
+    QByteArray body;
+    std::optional<int> status;
+    bool tooLarge = false;
+    bool cut = false;
+
+    // `atEnd`: the reply finished, and a redirect's status is its last.
+    void step(QNetworkReply* reply, bool atEnd = false)
+    {
+        if (tooLarge || cut)
+            return;
+        if (!status) {
+            const QVariant value = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (!value.isValid() || (!atEnd && value.toInt() >= 300 && value.toInt() < 400))
+                return; // no head yet, or a redirect being followed
+            status = value.toInt();
+        }
+        const bool success = *status >= 200 && *status <= 299;
+        const QByteArray bytes = reply->readAll();
+        if (success) {
+            if (cap >= 0 && body.size() + bytes.size() > cap) {
+                tooLarge = true;
+                body.clear();
+                return end(reply);
+            }
+            body += bytes;
+            return;
+        }
+        if (body.size() + bytes.size() <= errorBodyCap) {
+            body += bytes;
+            return;
+        }
+        body += bytes.first(errorBodyCap - body.size());
+        // Not inside a character: at most three continuation bytes go.
+        qsizetype keep = body.size();
+        for (qsizetype back = 1; back <= 3 && keep - back >= 0; ++back) {
+            const uchar byte = uchar(body.at(keep - back));
+            if ((byte & 0xC0) == 0x80)
+                continue;
+            if (byte >= 0xC0) { // a lead byte: is its character whole?
+                const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+                if (length > back)
+                    keep -= back;
+            }
+            break;
+        }
+        body.truncate(keep);
+        cut = true;
+        end(reply);
+    }
+
+    static void end(QNetworkReply* reply)
+    {
+        // Queued: aborting inside the reply's own signal makes it report twice.
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+};
+
 QCoro::Task<Response> exchange(QNetworkAccessManager* network, Request request, Limits limits, BodySink* sink)
 {
     QNetworkRequest outgoing(request.url);
@@ -120,11 +185,23 @@ QCoro::Task<Response> exchange(QNetworkAccessManager* network, Request request, 
         QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, feed] { feed->step(raw); });
     }
     auto tooLarge = std::make_shared<bool>(false);
+    std::shared_ptr<Collect> collect;
+    if (!sink) {
+        collect = std::make_shared<Collect>(Collect{.cap = limits.maxBodyBytes});
+        QNetworkReply* raw = reply.data();
+        // Qt's network thread reads ahead only this far of what we took: a
+        // fast server cannot pile an answer up while this thread is busy.
+        raw->setReadBufferSize(limits.readBufferBytes > 0 ? limits.readBufferBytes : collectedReadAhead);
+        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, collect] { collect->step(raw); });
+    }
     if (const qint64 cap = limits.maxBodyBytes; cap >= 0) {
+        // Announced: a 2xx answer is refused before its body comes.
         QNetworkReply* raw = reply.data();
         QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
-                         [raw, tooLarge, cap](qint64 received, qint64 total) {
-                             if (received > cap || total > cap) {
+                         [raw, tooLarge, cap, collect](qint64 received, qint64 total) {
+                             const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                             const bool success = status.isValid() && status.toInt() >= 200 && status.toInt() <= 299;
+                             if ((received > cap || total > cap) && (!collect || success)) {
                                  *tooLarge = true;
                                  raw->abort();
                              }
@@ -141,21 +218,29 @@ QCoro::Task<Response> exchange(QNetworkAccessManager* network, Request request, 
     }
     if (!reply)
         throw HttpTransportError(QNetworkReply::OperationCanceledError);
-    if (*tooLarge)
+    if (collect && !*timedOut)
+        collect->step(reply.data(), true); // what came with the end
+    if (*tooLarge || (collect && collect->tooLarge))
         throw HttpTooLargeError(limits.maxBodyBytes);
-    const QNetworkReply::NetworkError error = reply->error();
     std::optional<int> status;
     if (const QVariant value = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute); value.isValid())
         status = value.toInt();
     if (*timedOut)
         throw HttpTransportError(QNetworkReply::TimeoutError, true, status);
-    if (NetworkErrorText::isTransportFailure(error))
+    const bool cut = collect && collect->cut;
+    // An error answer ended by its cap ends as if it had ended by itself.
+    const QNetworkReply::NetworkError error = !cut ? reply->error()
+        : status.value_or(0) >= 500                ? QNetworkReply::UnknownServerError
+                                                   : QNetworkReply::UnknownContentError;
+    if (!cut && NetworkErrorText::isTransportFailure(error))
         throw HttpTransportError(error, false, status);
     Response response;
     response.status = status;
     response.headers = reply->rawHeaderPairs();
-    if (!sink)
-        response.body = reply->readAll();
+    if (collect) {
+        response.body = std::move(collect->body);
+        response.bodyCut = cut;
+    }
     response.error = error;
     co_return response;
 }

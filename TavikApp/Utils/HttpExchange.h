@@ -38,15 +38,25 @@ struct Request
     std::optional<QByteArray> body;
 };
 
+// What a small answer (a record, a token, a manifest) may hold, unless the
+// caller sets a cap of its own.
+inline constexpr qint64 defaultMaxBodyBytes = 1 << 20;
+// What an answer outside 2xx keeps of its body: enough for a server's
+// message, never a body that would not end.
+inline constexpr qsizetype errorBodyCap = 64 * 1024;
+
 struct Limits
 {
     int deadlineMs = 60'000;
     // Set: the deadline is this Scheduler job ("<Owner>.<what>"), which tests
     // fire by name, rather than ReplyTimeout's timer and clock.
     QString deadlineJob;
-    int silenceMs = -1;           // Qt's transfer time-out; -1 keeps Qt's default
-    qint64 maxBodyBytes = -1;     // an answer announced or grown past it is cut off; -1: none
-    qint64 readBufferBytes = 0;   // streamed: what Qt holds that the sink has not taken; 0: no bound
+    int silenceMs = -1; // Qt's transfer time-out; -1 keeps Qt's default
+    // A 2xx answer announced or grown past it fails with HttpTooLargeError
+    // (a streamed one: any answer); -1: none, for a sink that bounds it.
+    qint64 maxBodyBytes = defaultMaxBodyBytes;
+    // What Qt holds that was not taken yet; 0: no bound when streamed, 256 KiB otherwise.
+    qint64 readBufferBytes = 0;
     InFlight* inFlight = nullptr; // must outlive the call, or go with the manager
 };
 
@@ -54,7 +64,10 @@ struct Response
 {
     std::optional<int> status; // absent: no HTTP answer
     Headers headers;
+    // An answer outside 2xx: its first errorBodyCap bytes at most, cut
+    // between UTF-8 characters (the rest is not read).
     QByteArray body;
+    bool bodyCut = false;
     QNetworkReply::NetworkError error = QNetworkReply::NoError; // one of the HTTP layer (above 199) or none
 };
 
@@ -85,7 +98,8 @@ private:
     QSet<QNetworkReply*> m_replies;
 };
 
-// Fails with HttpTooLargeError past the size cap, or with HttpTransportError:
+// Fails with HttpTooLargeError past the size cap (the body is read as it
+// comes, never held past the cap), or with HttpTransportError:
 // OperationCanceledError when the reply went before it ended, TimeoutError
 // past the deadline, else a network or proxy failure; it carries the status
 // when the answer had begun. Any HTTP status is a Response for the caller to judge.

@@ -160,4 +160,13 @@ QString cacheSubfolder(const QString& name, QString* why)
     return ensurePrivateFolder(own, why) && ensurePrivateFolder(folder, why) ? folder : QString();
 }
 
+QString existingCacheSubfolder(const QString& name)
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    struct stat st;
+    if (base.isEmpty() || ::lstat(QFile::encodeName(base + QStringLiteral("/tavik-app/") + name).constData(), &st) != 0)
+        return {};
+    return cacheSubfolder(name);
+}
+
 } // namespace SupportFolder

@@ -26,5 +26,7 @@ QString subfolder(const QString& name);
 // (~/.cache/tavik-app): what may be fetched again (downloaded update
 // packages). Both are made with mode 0700; empty, with `why`, on failure.
 QString cacheSubfolder(const QString& name, QString* why = nullptr);
+// The same when both folders exist already; empty, and nothing made, when not.
+QString existingCacheSubfolder(const QString& name);
 
 } // namespace SupportFolder

@@ -1,9 +1,10 @@
 #include "SecretRedaction.h"
 
 #include <QRegularExpression>
-#include <QUrl>
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -42,7 +43,7 @@ bool isSpace(char16_t c)
 // but are common words in prose ("status code: 500", "the key is missing").
 bool isPlainlySecret(QStringView name)
 {
-    static constexpr QLatin1StringView words[] = {"key"_L1, "code"_L1, "sig"_L1, "auth"_L1};
+    static constexpr QLatin1StringView words[] = {"key"_L1, "code"_L1, "sig"_L1, "auth"_L1, "session"_L1};
     if (!isSecretParameter(name))
         return false;
     for (QLatin1StringView word : words) {
@@ -68,7 +69,9 @@ bool isCredentialHeader(QStringView name)
     return false;
 }
 
-// The spans to become the marker, in order, over the text they were found in.
+// The spans to become the marker, over the text they were found in; a form
+// may name a span before one already taken (an input's value before its
+// name), so they are sorted and merged at the end.
 class Edits
 {
 public:
@@ -79,24 +82,33 @@ public:
         const QStringView span = QStringView(m_text).sliced(begin, end - begin);
         if (span.isEmpty() || span == marker)
             return;
-        m_out += QStringView(m_text).sliced(m_copied, begin - m_copied);
-        m_out += marker;
-        m_copied = end;
+        m_spans.emplace_back(begin, end);
     }
 
-    QString result() const
+    QString result()
     {
-        if (m_copied == 0)
+        if (m_spans.empty())
             return m_text;
-        QString out = m_out;
-        out += QStringView(m_text).sliced(m_copied);
+        std::sort(m_spans.begin(), m_spans.end());
+        QString out;
+        out.reserve(m_text.size());
+        qsizetype copied = 0;
+        for (const auto& [begin, end] : m_spans) {
+            if (end <= copied)
+                continue;
+            if (begin >= copied) {
+                out += QStringView(m_text).sliced(copied, begin - copied);
+                out += marker;
+            }
+            copied = end;
+        }
+        out += QStringView(m_text).sliced(copied);
         return out;
     }
 
 private:
     const QString& m_text;
-    QString m_out;
-    qsizetype m_copied = 0;
+    std::vector<std::pair<qsizetype, qsizetype>> m_spans;
 };
 
 enum class ValueKind {
@@ -117,32 +129,94 @@ bool endsValue(ValueKind kind, char16_t c)
     return true;
 }
 
+// The end of the quoted text that opens at `open`, escapes and all; one
+// left open runs to the end of its line.
+qsizetype quotedEnd(QStringView t, qsizetype open)
+{
+    const qsizetype n = t.size();
+    const QChar quote = t[open];
+    qsizetype j = open + 1;
+    while (j < n && t[j] != quote && t[j] != u'\n') {
+        if (t[j] == u'\\' && j + 1 < n)
+            ++j;
+        ++j;
+    }
+    return std::min(j, n);
+}
+
+// Past an authorization scheme word and its blanks at `i` ("Bearer x"), or `i`.
+qsizetype afterScheme(QStringView t, qsizetype i)
+{
+    static constexpr QLatin1StringView schemes[] = {"bearer"_L1, "basic"_L1, "digest"_L1, "token"_L1};
+    const qsizetype n = t.size();
+    for (QLatin1StringView scheme : schemes) {
+        const qsizetype after = i + scheme.size();
+        if (after < n && isBlank(t[after].unicode())
+            && t.sliced(i, scheme.size()).compare(scheme, Qt::CaseInsensitive) == 0) {
+            i = after;
+            while (i < n && isBlank(t[i].unicode()))
+                ++i;
+            break;
+        }
+    }
+    return i;
+}
+
+// A JSON array's elements from its '[' at `open`, each redacted; gives
+// where the scan goes on. Nested arrays and objects are left to the scan.
+qsizetype redactArray(QStringView t, qsizetype open, Edits& edits)
+{
+    const qsizetype n = t.size();
+    qsizetype i = open + 1;
+    while (i < n) {
+        while (i < n && isSpace(t[i].unicode()))
+            ++i;
+        if (i >= n || t[i] == u']' || t[i] == u'[' || t[i] == u'{')
+            return i;
+        qsizetype j = i;
+        if (t[i] == u'"' || t[i] == u'\'') {
+            j = quotedEnd(t, i);
+            edits.replace(i + 1, j);
+            j = std::min(j + 1, n);
+        } else {
+            while (j < n && t[j] != u',' && t[j] != u']' && !isSpace(t[j].unicode()))
+                ++j;
+            edits.replace(i, j);
+        }
+        while (j < n && isSpace(t[j].unicode()))
+            ++j;
+        if (j >= n || t[j] != u',')
+            return j;
+        i = j + 1;
+    }
+    return i;
+}
+
 // Redacts the value that starts at `start` (after a separator) and gives
-// where the scan goes on.
-qsizetype redactValue(QStringView t, qsizetype start, ValueKind kind, Edits& edits)
+// where the scan goes on. With `schemed` an authorization scheme word
+// before it stays ("authorization=Bearer REDACTED").
+qsizetype redactValue(QStringView t, qsizetype start, ValueKind kind, Edits& edits, bool schemed = false)
 {
     const qsizetype n = t.size();
     qsizetype i = start;
     if (kind == ValueKind::member) {
         while (i < n && isSpace(t[i].unicode()))
             ++i;
+        if (i < n && t[i] == u'{')
+            return i; // an object: its members are searched themselves
+        if (i < n && t[i] == u'[')
+            return redactArray(t, i, edits);
     } else if (kind == ValueKind::prose) {
         while (i < n && isBlank(t[i].unicode()))
             ++i;
     }
     if (i < n && (t[i] == u'"' || t[i] == u'\'')) {
-        // A quoted value, escapes and all; one left open runs to the end of its line.
-        const QChar quote = t[i];
-        qsizetype j = i + 1;
-        while (j < n && t[j] != quote && t[j] != u'\n') {
-            if (t[j] == u'\\' && j + 1 < n)
-                ++j;
-            ++j;
-        }
-        j = std::min(j, n);
+        const qsizetype j = quotedEnd(t, i);
         edits.replace(i + 1, j);
         return j;
     }
+    if (schemed)
+        i = afterScheme(t, i);
     qsizetype j = i;
     while (j < n && !endsValue(kind, t[j].unicode()))
         ++j;
@@ -156,21 +230,11 @@ qsizetype redactValue(QStringView t, qsizetype start, ValueKind kind, Edits& edi
 // ("Authorization: Basic REDACTED").
 qsizetype redactHeaderValue(QStringView t, qsizetype start, Edits& edits)
 {
-    static constexpr QLatin1StringView schemes[] = {"bearer"_L1, "basic"_L1, "digest"_L1, "token"_L1};
     const qsizetype n = t.size();
     qsizetype i = start;
     while (i < n && isBlank(t[i].unicode()))
         ++i;
-    for (QLatin1StringView scheme : schemes) {
-        const qsizetype after = i + scheme.size();
-        if (after < n && isBlank(t[after].unicode())
-            && t.sliced(i, scheme.size()).compare(scheme, Qt::CaseInsensitive) == 0) {
-            i = after;
-            while (i < n && isBlank(t[i].unicode()))
-                ++i;
-            break;
-        }
-    }
+    i = afterScheme(t, i);
     qsizetype j = i;
     while (j < n && t[j] != u'\r' && t[j] != u'\n')
         ++j;
@@ -178,18 +242,147 @@ qsizetype redactHeaderValue(QStringView t, qsizetype start, Edits& edits)
     return std::max(j, start);
 }
 
-// The name as written (percent escapes decoded), or nothing when a '%' of
-// it is not an escape.
-std::optional<QString> decodedName(QStringView name)
+// The length of the escape at `i` of a character among `hexes` ("%3D", or
+// "%253D" and deeper for text encoded again), 0 when there is none.
+qsizetype escapeOf(QStringView t, qsizetype i, std::initializer_list<QLatin1StringView> hexes)
 {
-    if (!name.contains(u'%'))
-        return name.toString();
-    for (qsizetype k = 0; k < name.size(); ++k) {
-        if (name[k] == u'%'
-            && (k + 2 >= name.size() || !isHexDigit(name[k + 1].unicode()) || !isHexDigit(name[k + 2].unicode())))
-            return std::nullopt;
+    if (i >= t.size() || t[i] != u'%')
+        return 0;
+    qsizetype k = i + 1;
+    while (k + 1 < t.size() && t[k] == u'2' && t[k + 1] == u'5')
+        k += 2;
+    for (QLatin1StringView hex : hexes) {
+        if (k + 2 <= t.size() && t.sliced(k, 2).compare(hex, Qt::CaseInsensitive) == 0)
+            return k + 2 - i;
     }
-    return QUrl::fromPercentEncoding(name.toLatin1());
+    return 0;
+}
+
+// The name that ends a run of name characters and escapes: the escapes
+// decoded (as often as the text was encoded), then what follows the last
+// character that cannot be in a name ("cb%3Fcode" is "code").
+QString decodedTail(QStringView written)
+{
+    QString name = written.toString();
+    for (int round = 0; round < 3 && name.contains(u'%'); ++round) {
+        QString decoded;
+        for (qsizetype k = 0; k < name.size(); ++k) {
+            if (name[k] == u'%' && k + 2 < name.size() && isHexDigit(name[k + 1].unicode())
+                && isHexDigit(name[k + 2].unicode())) {
+                decoded += QChar(char16_t(QStringView(name).sliced(k + 1, 2).toUInt(nullptr, 16)));
+                k += 2;
+            } else {
+                decoded += name[k];
+            }
+        }
+        if (decoded == name)
+            break;
+        name = decoded;
+    }
+    qsizetype begin = name.size();
+    while (begin > 0 && isNameChar(name[begin - 1].unicode()))
+        --begin;
+    return name.sliced(begin);
+}
+
+// Where the name before `end` begins: name characters and percent escapes,
+// at most a few hundred back (a long encoded address before it is not).
+qsizetype nameStart(QStringView t, qsizetype end)
+{
+    const qsizetype limit = std::max<qsizetype>(0, end - 256);
+    qsizetype begin = end;
+    while (begin > limit && (isNameChar(t[begin - 1].unicode()) || t[begin - 1] == u'%'))
+        --begin;
+    return begin;
+}
+
+// A value after an encoded '=' ("code%3DX%26y%3D1"): up to what ends a
+// plain one, or an encoded '&', '#', ';', blank or quote.
+qsizetype redactEncodedValue(QStringView t, qsizetype start, Edits& edits)
+{
+    qsizetype j = start;
+    while (j < t.size() && !endsValue(ValueKind::parameter, t[j].unicode())
+           && escapeOf(t, j, {"26"_L1, "23"_L1, "3B"_L1, "20"_L1, "22"_L1, "27"_L1}) == 0)
+        ++j;
+    edits.replace(start, j);
+    return std::max(j, start + 1);
+}
+
+// The value of the attribute `value` in the tag around `p`, if `p` is in one.
+void redactTagValue(QStringView t, qsizetype p, Edits& edits)
+{
+    qsizetype open = p;
+    while (open > 0 && t[open - 1] != u'<' && t[open - 1] != u'>' && p - open < 2000)
+        --open;
+    if (open == 0 || t[open - 1] != u'<')
+        return;
+    const qsizetype close = t.indexOf(u'>', p);
+    if (close < 0 || close - p > 2000)
+        return;
+    const QStringView tag = t.sliced(open, close - open);
+    for (qsizetype at = tag.indexOf("value"_L1, 0, Qt::CaseInsensitive); at > 0;
+         at = tag.indexOf("value"_L1, at + 5, Qt::CaseInsensitive)) {
+        qsizetype eq = at + 5;
+        while (eq < tag.size() && isBlank(tag[eq].unicode()))
+            ++eq;
+        if (!isSpace(tag[at - 1].unicode()) || eq >= tag.size() || tag[eq] != u'=')
+            continue;
+        qsizetype v = eq + 1;
+        while (v < tag.size() && isBlank(tag[v].unicode()))
+            ++v;
+        if (v < tag.size() && (tag[v] == u'"' || tag[v] == u'\'')) {
+            edits.replace(open + v + 1, open + quotedEnd(tag, v));
+        } else {
+            qsizetype e = v;
+            while (e < tag.size() && !isSpace(tag[e].unicode()) && tag[e] != u'/')
+                ++e;
+            edits.replace(open + v, open + e);
+        }
+    }
+}
+
+// A multipart part's content, when the line after `from` ends a part's head
+// (the head's last lines, then a blank line): to the next boundary.
+void redactPartContent(QStringView t, qsizetype from, Edits& edits)
+{
+    qsizetype line = t.indexOf(u'\n', from);
+    for (int lines = 0; line >= 0 && lines < 8; ++lines) {
+        const qsizetype next = line + 1;
+        const qsizetype blank = next < t.size() && t[next] == u'\r' ? next + 1 : next;
+        if (blank < t.size() && t[blank] == u'\n') {
+            const qsizetype content = blank + 1;
+            qsizetype end = t.indexOf("\n--"_L1, content);
+            if (end < 0)
+                end = t.size();
+            else if (end > content && t[end - 1] == u'\r')
+                --end;
+            edits.replace(content, end);
+            return;
+        }
+        const qsizetype after = t.indexOf(u'\n', next);
+        if (after < 0 || after - next > 500)
+            return;
+        line = after;
+    }
+}
+
+// name="<secret name>" (a form field: an HTML input or a multipart part),
+// or type="password": the field's value. `open` is the value's quote.
+qsizetype redactField(QStringView t, const QString& attribute, qsizetype open, Edits& edits)
+{
+    const qsizetype close = quotedEnd(t, open);
+    const QStringView value = t.sliced(open + 1, close - open - 1);
+    const bool secret = attribute.compare("type"_L1, Qt::CaseInsensitive) == 0
+        ? value.compare("password"_L1, Qt::CaseInsensitive) == 0
+        : isSecretParameter(value) || isCredentialHeader(value);
+    if (secret) {
+        redactTagValue(t, open, edits);
+        const qsizetype line = t.lastIndexOf(u'\n', open) + 1;
+        if (attribute.compare("name"_L1, Qt::CaseInsensitive) == 0
+            && t.sliced(line, open - line).contains("form-data"_L1, Qt::CaseInsensitive))
+            redactPartContent(t, close, edits);
+    }
+    return close;
 }
 
 // At a '=' or ':' at `p`: the name before it, and its value when the name
@@ -197,10 +390,12 @@ std::optional<QString> decodedName(QStringView name)
 qsizetype redactPair(QStringView t, qsizetype p, Edits& edits)
 {
     const char16_t separator = t[p].unicode();
+    // "name" => value, as Ruby and PHP write a hash.
+    const qsizetype valueStart = separator == u'=' && p + 1 < t.size() && t[p + 1] == u'>' ? p + 2 : p + 1;
     qsizetype end = p;
     while (end > 0 && isBlank(t[end - 1].unicode()))
         --end;
-    const bool spaced = end != p;
+    const bool spaced = end != p || valueStart != p + 1;
     if (end == 0)
         return p + 1;
 
@@ -215,28 +410,41 @@ qsizetype redactPair(QStringView t, qsizetype p, Edits& edits)
             return p + 1;
         if (!isSecretParameter(t.sliced(open + 1, end - 2 - open)))
             return p + 1;
-        return std::max(p + 1, redactValue(t, p + 1, ValueKind::member, edits));
+        return std::max(p + 1, redactValue(t, valueStart, ValueKind::member, edits));
     }
 
-    qsizetype begin = end;
-    while (begin > 0 && (isNameChar(t[begin - 1].unicode()) || t[begin - 1] == u'%'))
-        --begin;
+    const qsizetype begin = nameStart(t, end);
     if (begin == end)
         return p + 1;
     const QStringView written = t.sliced(begin, end - begin);
     if (separator == u':' && isCredentialHeader(written))
         return std::max(p + 1, redactHeaderValue(t, p + 1, edits));
-    const std::optional<QString> name = decodedName(written);
-    if (!name)
+    const QString name = decodedTail(written);
+    if (name.isEmpty())
         return p + 1;
     if (separator == u'=' && !spaced) {
-        if (!isSecretParameter(*name))
+        const bool quoted = p + 1 < t.size() && (t[p + 1] == u'"' || t[p + 1] == u'\'');
+        if (quoted
+            && (name.compare("name"_L1, Qt::CaseInsensitive) == 0 || name.compare("type"_L1, Qt::CaseInsensitive) == 0))
+            return std::max(p + 1, redactField(t, name, p + 1, edits));
+        if (!isSecretParameter(name))
             return p + 1;
-        return std::max(p + 1, redactValue(t, p + 1, ValueKind::parameter, edits));
+        const bool schemed = isCredentialHeader(name) || name.compare("auth"_L1, Qt::CaseInsensitive) == 0;
+        return std::max(p + 1, redactValue(t, p + 1, ValueKind::parameter, edits, schemed));
     }
-    if (!isPlainlySecret(*name))
+    if (!isPlainlySecret(name))
         return p + 1;
-    return std::max(p + 1, redactValue(t, p + 1, ValueKind::prose, edits));
+    return std::max(p + 1, redactValue(t, valueStart, ValueKind::prose, edits, isCredentialHeader(name)));
+}
+
+// At an encoded '=' at `p` of `length` ("%3D", "%253D"): the same for a
+// parameter of an address inside another parameter's value.
+qsizetype redactEncodedPair(QStringView t, qsizetype p, qsizetype length, Edits& edits)
+{
+    const qsizetype begin = nameStart(t, p);
+    if (begin == p || !isSecretParameter(decodedTail(t.sliced(begin, p - begin))))
+        return p + length;
+    return redactEncodedValue(t, p + length, edits);
 }
 
 // "is" as a word at `p`, between blanks.
@@ -270,6 +478,8 @@ QString redactPairs(const QString& text)
         const char16_t c = t[i].unicode();
         if (c == u'=' || c == u':')
             i = redactPair(t, i, edits);
+        else if (const qsizetype length = c == u'%' ? escapeOf(t, i, {"3D"_L1}) : 0)
+            i = redactEncodedPair(t, i, length, edits);
         else if ((c | 0x20) == u'i' && isWordIs(t, i))
             i = redactIsPhrase(t, i, edits);
         else
@@ -289,7 +499,8 @@ const QRegularExpression& bearerPattern()
 // scheme://user:password@
 const QRegularExpression& userInfoPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral(R"([A-Za-z][A-Za-z0-9+.\-]*://[^/?#\s@:]*:([^/?#\s@]+)@)"));
+    // The password runs to the authority's last '@': it may hold '@' itself.
+    static const QRegularExpression pattern(QStringLiteral(R"([A-Za-z][A-Za-z0-9+.\-]*://[^/?#\s@:]*:([^/?#\s]+)@)"));
     return pattern;
 }
 
@@ -301,14 +512,80 @@ const QRegularExpression& elementPattern()
     return pattern;
 }
 
-// Google's access tokens, API keys and refresh tokens, and JSON Web Tokens
-// (a header and a payload of base64url JSON objects, then the signature).
+// Google's access tokens, API keys, refresh tokens, client secrets and
+// authorization codes, and JSON Web Tokens (a header and a payload of
+// base64url JSON objects, then the signature).
 const QRegularExpression& tokenPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        R"re((?<![A-Za-z0-9_.\-])(ya29\.[A-Za-z0-9_\-]{16,}|AIza[A-Za-z0-9_\-]{30,})re"
-        R"re(|1//[A-Za-z0-9_\-]{16,}|eyJ[A-Za-z0-9_\-]{8,}\.eyJ[A-Za-z0-9_\-]{8,}\.[A-Za-z0-9_\-]*))re"));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"re((?<![A-Za-z0-9_.\-])(ya29\.[A-Za-z0-9_\-]{16,}|AIza[A-Za-z0-9_\-]{30,})re"
+                       R"re(|1//[A-Za-z0-9_\-]{16,}|eyJ[A-Za-z0-9_\-]{8,}\.eyJ[A-Za-z0-9_\-]{8,}\.[A-Za-z0-9_\-]*)re"
+                       R"re(|GOCSPX-[A-Za-z0-9_\-]{10,}|4/0A[A-Za-z0-9_\-]{10,}))re"));
     return pattern;
+}
+
+// A PEM block's content, to its end line or, cut short, to the end.
+const QRegularExpression& pemPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(-----BEGIN ([A-Z0-9 ]{1,40})-----([\s\S]*?)(?:-----END \1-----|\z))"));
+    return pattern;
+}
+
+// ["name", "value"], a header or a field in a list of pairs.
+const QRegularExpression& pairListPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"re(\[\s*"([^"\\]{1,100})"\s*,\s*"((?:[^"\\]|\\.)*)"\s*\])re"));
+    return pattern;
+}
+
+// An object without objects inside, and in it the member that names a
+// field and the member "value" ({"name": "client_secret", "value": "…"}).
+const QRegularExpression& flatObjectPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(\{[^{}]{0,4000}\})"));
+    return pattern;
+}
+
+const QRegularExpression& fieldNamePattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"re("(?:name|key|header|field|param|parameter)"\s*:\s*"([^"\\]{1,100})")re"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+const QRegularExpression& fieldValuePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"re("value"\s*:\s*(?:"((?:[^"\\]|\\.)*)"|([^\s,}\]]+)))re"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+bool namesSecret(QStringView name)
+{
+    return isSecretParameter(name) || isCredentialHeader(name);
+}
+
+// The values of name/value members whose name is a secret's.
+QString redactNamedValues(const QString& text)
+{
+    Edits edits(text);
+    auto objects = flatObjectPattern().globalMatch(text);
+    while (objects.hasNext()) {
+        const auto object = objects.next();
+        const QStringView body = object.capturedView(0);
+        const auto name = fieldNamePattern().match(body);
+        if (!name.hasMatch() || !namesSecret(name.capturedView(1)))
+            continue;
+        const auto value = fieldValuePattern().match(body);
+        const int group = value.capturedStart(1) >= 0 ? 1 : 2;
+        if (value.hasMatch())
+            edits.replace(object.capturedStart(0) + value.capturedStart(group),
+                          object.capturedStart(0) + value.capturedEnd(group));
+    }
+    return edits.result();
 }
 
 // Replaces, in every match for which `keep` says no, the first captured group
@@ -338,6 +615,11 @@ bool keepNothing(const QRegularExpressionMatch&)
     return false;
 }
 
+bool keepPair(const QRegularExpressionMatch& match)
+{
+    return !namesSecret(match.capturedView(1));
+}
+
 bool keepElement(const QRegularExpressionMatch& match)
 {
     QStringView name = match.capturedView(1);
@@ -347,17 +629,20 @@ bool keepElement(const QRegularExpressionMatch& match)
 }
 
 enum Mark : unsigned {
-    pairMark = 1,     // '=', ':' or the word "is"
-    userInfoMark = 2, // '@'
-    bearerMark = 4,   // "bearer" in any case
-    elementMark = 8,  // "</"
-    tokenMark = 16,   // "ya29.", "AIza", "1//" or "eyJ"
+    pairMark = 1,         // '=', ':', an encoded '=' or the word "is"
+    userInfoMark = 2,     // '@'
+    bearerMark = 4,       // "bearer" in any case
+    elementMark = 8,      // "</"
+    tokenMark = 16,       // "ya29.", "AIza", "1//", "eyJ", "GOCSPX-" or "4/0A"
+    pemMark = 32,         // "-----BEGIN "
+    pairListMark = 64,    // '[' before a quote
+    namedValueMark = 128, // "value" in double quotes
 };
 
 // The characters at which a form may start.
 constexpr auto interesting = [] {
     std::array<bool, 128> table{};
-    for (char c : {'=', ':', '@', '<', 'y', 'z', '1', 'J', 'i', 'I', 'b', 'B'})
+    for (char c : {'=', ':', '@', '<', 'y', 'z', '1', 'J', 'i', 'I', 'b', 'B', '%', '-', 'G', '4', '[', '"'})
         table[size_t(c)] = true;
     return table;
 }();
@@ -403,6 +688,34 @@ unsigned marks(QStringView t)
             if (i + 1 < size && (s[i + 1] | 0x20) == u's' && isWordIs(t, i))
                 found |= pairMark;
             break;
+        case u'%':
+            if (escapeOf(t, i, {"3D"_L1}) > 0)
+                found |= pairMark;
+            break;
+        case u'-':
+            if (t.sliced(i).startsWith("-----BEGIN "_L1))
+                found |= pemMark;
+            break;
+        case u'G':
+            if (t.sliced(i).startsWith("GOCSPX-"_L1))
+                found |= tokenMark;
+            break;
+        case u'4':
+            if (at(i + 1, u'/') && at(i + 2, u'0') && at(i + 3, u'A'))
+                found |= tokenMark;
+            break;
+        case u'[': {
+            qsizetype k = i + 1;
+            while (k < size && isSpace(s[k]))
+                ++k;
+            if (at(k, u'"'))
+                found |= pairListMark;
+            break;
+        }
+        case u'"':
+            if (t.sliced(i + 1).startsWith("value\""_L1, Qt::CaseInsensitive))
+                found |= namedValueMark;
+            break;
         default: {
             // "bearer" in any case: `| 0x20` lower-cases an ASCII letter.
             static constexpr char16_t rest[] = u"earer";
@@ -423,12 +736,13 @@ unsigned marks(QStringView t)
 bool isSecretParameter(QStringView name)
 {
     static constexpr QLatin1StringView exact[] = {
-        "key"_L1,    "code"_L1, "auth_code"_L1,     "device_code"_L1, "user_code"_L1,
-        "sig"_L1,    "auth"_L1, "authorization"_L1, "assertion"_L1,   "otp"_L1,
-        "passwd"_L1, "pwd"_L1,  "sessionid"_L1,     "cookie"_L1,      "set-cookie"_L1,
+        "key"_L1,  "code"_L1,          "auth_code"_L1, "device_code"_L1, "user_code"_L1,  "sig"_L1,
+        "auth"_L1, "authorization"_L1, "assertion"_L1, "otp"_L1,         "passwd"_L1,     "pwd"_L1,
+        "pw"_L1,   "session"_L1,       "sessionid"_L1, "cookie"_L1,      "set-cookie"_L1,
     };
     static constexpr QLatin1StringView suffixes[] = {
-        "token"_L1, "secret"_L1, "password"_L1, "signature"_L1, "_key"_L1, "-key"_L1, "apikey"_L1,
+        "token"_L1, "secret"_L1, "password"_L1,   "signature"_L1, "_key"_L1,
+        "-key"_L1,  "apikey"_L1, "privatekey"_L1, "secretkey"_L1, "accesskey"_L1,
     };
     for (QLatin1StringView word : exact) {
         if (name.compare(word, Qt::CaseInsensitive) == 0)
@@ -438,7 +752,62 @@ bool isSecretParameter(QStringView name)
         if (name.endsWith(suffix, Qt::CaseInsensitive))
             return true;
     }
-    return false;
+    // camelCase, as "_key" in snake case: "privateKey", "signingKey".
+    const qsizetype n = name.size();
+    return n > 3 && name.endsWith("Key"_L1)
+        && ((name[n - 4] >= u'a' && name[n - 4] <= u'z') || (name[n - 4] >= u'0' && name[n - 4] <= u'9'));
+}
+
+namespace {
+
+// The values of the secret-named items of the parameters from `begin` to `end`.
+void redactParameters(QStringView t, qsizetype begin, qsizetype end, Edits& edits)
+{
+    for (qsizetype item = begin; item < end;) {
+        qsizetype next = t.sliced(item, end - item).indexOf(u'&');
+        next = next < 0 ? end : item + next;
+        const qsizetype equals = t.sliced(item, next - item).indexOf(u'=');
+        if (equals > 0 && isSecretParameter(decodedTail(t.sliced(item, equals))))
+            edits.replace(item + equals + 1, next);
+        item = next + 1;
+    }
+}
+
+} // namespace
+
+QString redactAddress(const QString& address)
+{
+    const QStringView t(address);
+    Edits edits(address);
+    const qsizetype hash = t.indexOf(u'#');
+    const qsizetype before = hash < 0 ? t.size() : hash;
+    qsizetype pathStart = 0;
+    if (const qsizetype scheme = t.first(before).indexOf("://"_L1); scheme > 0) {
+        const qsizetype authority = scheme + 3;
+        qsizetype authorityEnd = authority;
+        while (authorityEnd < before && t[authorityEnd] != u'/' && t[authorityEnd] != u'?')
+            ++authorityEnd;
+        // user:password@host, the password up to the authority's last '@'.
+        if (const qsizetype at = t.sliced(authority, authorityEnd - authority).lastIndexOf(u'@'); at >= 0) {
+            const qsizetype colon = t.sliced(authority, at).indexOf(u':');
+            if (colon >= 0)
+                edits.replace(authority + colon + 1, authority + at);
+        }
+        pathStart = authorityEnd;
+    }
+    if (const qsizetype query = t.sliced(pathStart, before - pathStart).indexOf(u'?'); query >= 0)
+        redactParameters(t, pathStart + query + 1, before, edits);
+    if (hash >= 0) {
+        // A fragment of parameters ("#access_token=…"), or a route with a query of its own.
+        const qsizetype query = t.sliced(hash + 1).indexOf(u'?');
+        redactParameters(t, query < 0 ? hash + 1 : hash + 1 + query + 1, t.size(), edits);
+    }
+    return edits.result();
+}
+
+std::optional<QString> redactAddress(const std::optional<QString>& address)
+{
+    return address ? std::optional(redactAddress(*address)) : std::nullopt;
 }
 
 QString redact(const QString& text)
@@ -446,7 +815,15 @@ QString redact(const QString& text)
     const unsigned found = marks(text);
     if (found == 0)
         return text;
-    QString out = (found & pairMark) ? redactPairs(text) : text;
+    QString out = text;
+    if (found & pemMark)
+        out = replaceGroup(out, pemPattern(), {2}, keepNothing);
+    if (found & namedValueMark)
+        out = redactNamedValues(out);
+    if (found & pairListMark)
+        out = replaceGroup(out, pairListPattern(), {2}, keepPair);
+    if (found & pairMark)
+        out = redactPairs(out);
     if (found & bearerMark)
         out = replaceGroup(out, bearerPattern(), {1}, keepNothing);
     if (found & elementMark)

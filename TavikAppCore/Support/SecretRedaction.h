@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 // Removes secrets from text bound for a log record; the rest is unchanged.
 // What becomes "REDACTED":
@@ -24,6 +25,14 @@
 namespace SecretRedaction {
 
 QString redact(const QString& text);
+
+// A page's address as it may be stored and sent: the values of its query
+// and fragment parameters whose names carry a secret (isSecretParameter,
+// the name percent-decoded; a fragment's own query too, "#/cb?code=…") and
+// the password of its user info become "REDACTED"; everything else stays as
+// written, byte for byte.
+QString redactAddress(const QString& address);
+std::optional<QString> redactAddress(const std::optional<QString>& address);
 
 // Whether a parameter of that name carries a secret ("key", "access_token", ...).
 bool isSecretParameter(QStringView name);

@@ -79,6 +79,7 @@ private Q_SLOTS:
     void environmentTokenWithoutSession();
     void statusHandling_data();
     void statusHandling();
+    void errorBodyKeepsNoSecret();
     void badAnswers_data();
     void badAnswers();
     void unwritableBodySendsNothing_data();
@@ -393,6 +394,26 @@ void TestApiService::statusHandling()
     const QByteArray uploaded = QJsonDocument(entry).toJson();
     QVERIFY(!uploaded.contains("session-token"));
     QVERIFY(!uploaded.contains("key-1"));
+}
+
+void TestApiService::errorBodyKeepsNoSecret()
+{
+    // A server's debugging answer with six forms of secrets in it.
+    m_backend->setDefaultAnswer(
+        {.status = 500,
+         .body =
+             R"({"request":{"headers":[["Cookie","SID=Secret1"]],"form":[{"name":"client_secret","value":"Secret2"}],)"
+             R"("client_secret":["Secret3"],"debug":"authorization=Bearer Secret4"},)"
+             R"("pem":"-----BEGIN PRIVATE KEY-----\nSecret5\n-----END PRIVATE KEY-----",)"
+             R"("oauth":"GOCSPX-Secret6AbCdEfGhIjKl"})"});
+    const auto outcome = RunTask::run(m_api->getTasks());
+    QCOMPARE(outcome.failure<Api::ApiError>()->statusCode(), 500);
+    const QList<QJsonObject> records = logRecords();
+    QCOMPARE(records.size(), 1);
+    const QString detail = records.first().value("detail"_L1).toString();
+    QVERIFY2(detail.startsWith(u"{\"request\":{\"headers\":[[\"Cookie\",\"REDACTED\"]]"_s), qPrintable(detail));
+    for (int i = 1; i <= 6; ++i)
+        QVERIFY2(!detail.contains(u"Secret%1"_s.arg(i)), qPrintable(detail));
 }
 
 void TestApiService::badAnswers_data()

@@ -4,6 +4,7 @@
 #include "ExtensionInstallerFixture.h"
 
 #include <QCryptographicHash>
+#include <QScopeGuard>
 
 using namespace ExtensionInstallerFixture;
 
@@ -163,7 +164,24 @@ private Q_SLOTS:
         writeFile(package + u"/CMakeLists.txt"_s,
                   "cmake_minimum_required(VERSION 3.25)\nproject(host C)\nadd_executable(TavikAppHost main.c)\n");
         writeFile(package + u"/main.c"_s, "int main(void) { return 0; }\n");
-        const QString built = Install::resolveHostBinary();
+        // A cmake where the relative PATH entry "bin" names from the build's
+        // working folder (the package), and from the program's: never run.
+        const QString mark = f.path(u"planted-ran"_s);
+        for (const QString& folder : {package, QDir::currentPath()}) {
+            const QString planted = folder + u"/bin/cmake"_s;
+            writeFile(planted, "#!/bin/sh\necho \"$0\" >> '" + QFile::encodeName(mark) + "'\nexit 1\n");
+            QVERIFY(QFile::setPermissions(planted, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", "bin:" + path);
+        const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+        QString built;
+        try {
+            built = Install::resolveHostBinary();
+        } catch (const ChromeExtensionInstallServiceError& e) {
+            QFAIL(qPrintable(e.message));
+        }
+        QVERIFY2(!QFileInfo::exists(mark), readAll(mark).constData());
         QCOMPARE(built, package + u"/.build/release/TavikAppHost"_s);
         QVERIFY(QFileInfo(built).isExecutable());
         const QString copy = Install::installHostBinaryToApplicationSupport(built);

@@ -1,6 +1,7 @@
 // Each sheet is a window of its own on this desktop: the window manager
 // lists it under its title (the X window's _NET_WM_NAME), never empty or the
-// program's name. The task sheet follows its task's title.
+// program's name. The task sheet follows its task's title, without the
+// controls that reorder text.
 #include "AppProcess.h"
 #include "ui/TaskScreenFixture.h"
 
@@ -78,6 +79,14 @@ void TestSheetTitles::sheets()
     QTest::keyClick(detail.titleField(), Qt::Key_Delete);
     QTRY_COMPARE(shownTitle(detail), u"할 일"_s);
     detail.close();
+
+    // A title from outside (a chat, a Jira issue) cannot reorder what the
+    // desktop lists; the editor keeps it as stored.
+    const auto spoofed = f.add(u"invoice\u202Efdp.sh"_s);
+    TodayTaskDetailSheet outside(f.context(), spoofed, {}, f.api, &window);
+    check(&outside, u"invoicefdp.sh"_s);
+    QCOMPARE(outside.titleField()->text(), u"invoice\u202Efdp.sh"_s);
+    outside.close();
 }
 
 QTEST_MAIN(TestSheetTitles)

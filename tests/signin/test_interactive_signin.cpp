@@ -1,5 +1,7 @@
+#include "TestConfig.h"
 #include "support/FakeBrowser.h"
 #include "support/FakeIdToken.h"
+#include "support/ForeignPeer.h"
 #include "support/RunTask.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
@@ -8,18 +10,51 @@
 #include "TavikApp/Utils/Pkce.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTest>
+#include <QScopeGuard>
 #include <QUrlQuery>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QDateTime now(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC);
+
+// The arguments of the fake opener's first run, empty before it ran.
+QJsonArray openerArguments(const QString& log)
+{
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = file.readLine();
+    return QJsonDocument::fromJson(line).object().value("arguments"_L1).toArray();
+}
+
+// Where a page the browser was given sends it on (its refresh address).
+QUrl forwardedBy(const QString& page)
+{
+    QFile file(page);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QRegularExpressionMatch match = QRegularExpression(u"http-equiv=\"refresh\" content=\"0;url=([^\"]+)\""_s)
+                                              .match(QString::fromUtf8(file.readAll()));
+    return QUrl(match.captured(1).replace(u"&amp;"_s, u"&"_s), QUrl::StrictMode);
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
 
 } // namespace
 
@@ -37,6 +72,7 @@ private Q_SLOTS:
     void noClientSecret();
     void signInsDoNotShareSecrets();
     void failuresEndTheSignIn();
+    void stateInNoCommandLine();
 
 private:
     std::unique_ptr<GoogleSignInService> makeService(int receiverTimeoutMs = 10'000);
@@ -234,6 +270,68 @@ void TestInteractiveSignIn::failuresEndTheSignIn()
     GoogleSignInService patient(&m_network, options);
     const auto abandoned = RunTask::run(patient.signIn());
     QCOMPARE(abandoned.failure<GoogleSignInError>()->kind(), GoogleSignInError::Kind::authorizationTimedOut);
+}
+
+void TestInteractiveSignIn::stateInNoCommandLine()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to read the command lines as another user");
+    // The desktop's opener: a fake "xdg-open" that logs what it is given and
+    // runs on, as the real one does while the browser starts, until released.
+    const QString bin = m_home->path() + u"/bin"_s;
+    QVERIFY(QDir().mkpath(bin));
+    QVERIFY(QFile::link(QStringLiteral(TAVIK_TEST_PROGRAM_DIR "/fake_opener"), bin + u"/xdg-open"_s));
+    const QString log = m_home->path() + u"/opened.jsonl"_s;
+    const QByteArray hold = QFile::encodeName(m_home->path() + u"/hold"_s);
+    QVERIFY(::mkfifo(hold.constData(), 0600) == 0);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+    qputenv("FAKE_OPENER_LOG", QFile::encodeName(log));
+    qputenv("FAKE_OPENER_HOLD", hold);
+    const auto restore = qScopeGuard([&] {
+        // The opener waits for a writer: one that closes at once lets it end.
+        ::close(::open(hold.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        qputenv("PATH", path);
+        qunsetenv("FAKE_OPENER_LOG");
+        qunsetenv("FAKE_OPENER_HOLD");
+    });
+    m_google->enqueue(
+        "POST", u"/token"_s,
+        {.body = QJsonDocument(
+                     QJsonObject{{"id_token", FakeIdToken::make(u"user@example.com"_s, now.addSecs(3600), u"김"_s)},
+                                 {"refresh_token", u"1//refresh"_s}})
+                     .toJson(QJsonDocument::Compact)});
+    GoogleSignInService::Options options;
+    options.authorizationEndpoint = m_google->originUrl().resolved(QUrl(u"/o/oauth2/v2/auth"_s));
+    options.tokenEndpoint = m_google->originUrl().resolved(QUrl(u"/token"_s));
+    options.now = [] { return now; };
+    GoogleSignInService desktop(&m_network, options);
+    const auto outcome = RunTask::start(desktop.signIn());
+
+    QJsonArray arguments;
+    QVERIFY(TestWait::until([&] { return !(arguments = openerArguments(log)).isEmpty(); }));
+    QCOMPARE(arguments.size(), 1);
+    const QUrl opened(arguments.first().toString());
+    // Where the browser goes: the address itself, or where a page sends it.
+    const QUrl consent = opened.isLocalFile() ? forwardedBy(opened.toLocalFile()) : opened;
+    const QUrlQuery query(consent);
+    const QString state = query.queryItemValue(u"state"_s);
+    const QUrl redirect(query.queryItemValue(u"redirect_uri"_s, QUrl::FullyDecoded));
+    QCOMPARE(state.size(), 22);
+    QVERIFY(redirect.port() > 0);
+    // While the opener runs, another user reads every process's command line.
+    const QList<QByteArray> secrets = {state.toLatin1(), query.queryItemValue(u"code_challenge"_s).toLatin1(),
+                                       "127.0.0.1:" + QByteArray::number(redirect.port())};
+    QCOMPARE(ForeignPeer::seesInCommandLines(secrets), std::optional(false));
+
+    // The page is this user's alone, and goes when the sign-in ends.
+    const QString page = opened.toLocalFile();
+    QCOMPARE(modeOf(QFileInfo(page).path()), mode_t(0700));
+    QCOMPARE(modeOf(page), mode_t(0600));
+    QVERIFY(m_browser->open(consent));
+    QVERIFY(RunTask::wait(outcome));
+    QVERIFY2(outcome->value, outcome->what().constData());
+    QVERIFY(!QFileInfo::exists(QFileInfo(page).path()));
 }
 
 QTEST_GUILESS_MAIN(TestInteractiveSignIn)

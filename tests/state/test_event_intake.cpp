@@ -52,12 +52,13 @@ void writeJournal(const QList<QByteArray>& lines, const QString& path = AppState
         QVERIFY(file.write(line + '\n') == line.size() + 1);
 }
 
-// Six pages a minute apart from 09:50: five sessions closed, the last page open.
+// Six pages a minute apart from 09:50: five sessions closed, the last page
+// open. Each holds a code, which is stored redacted.
 QList<QByteArray> sixPages()
 {
     QList<QByteArray> lines;
     for (int i = 0; i < 6; ++i)
-        lines.append(eventLine(u"tabActivated"_s, at(9, 50 + i), u"https://p%1.example/"_s.arg(i)));
+        lines.append(eventLine(u"tabActivated"_s, at(9, 50 + i), u"https://p%1.example/?code=c%1"_s.arg(i)));
     return lines;
 }
 
@@ -98,6 +99,7 @@ private Q_SLOTS:
     void aFloodThroughTheSocketIsAllTaken();
     void journalLeftAsideIsDrainedAgainWithoutDoubles();
     void pageLeftOpenByAFileReadAgainIsStoredOnce();
+    void pageTokensAreNeitherStoredNorPushed();
 };
 
 void TestEventIntake::socketLinesBecomeStoredAndPostedSessions_data()
@@ -478,6 +480,25 @@ void TestEventIntake::pageLeftOpenByAFileReadAgainIsStoredOnce()
     QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"6"_s);
     f.state.stop();
     QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"7"_s);
+}
+
+void TestEventIntake::pageTokensAreNeitherStoredNorPushed()
+{
+    Fixture f;
+    // An OAuth callback's page, with a password in its user info.
+    const QString page = u"https://ann:hunter2@app.example/cb?state=s1&code=4%2F0Acode&lang=ko"
+                         u"#access_token=AT1&id_token=IT1&token_type=Bearer"_s;
+    const QString kept = u"https://ann:REDACTED@app.example/cb?state=s1&code=REDACTED&lang=ko"
+                         u"#access_token=REDACTED&id_token=REDACTED&token_type=Bearer"_s;
+    f.state.intake().handleEventData(eventLine(u"tabActivated"_s, at(10, 0), page));
+    f.state.intake().handleEventData(eventLine(u"tabActivated"_s, at(10, 1), u"https://b.example/"_s));
+    f.state.intake().handleEventData(eventLine(u"jiraIssue"_s, at(10, 2), {},
+                                               {{u"jira"_s, QJsonObject{{u"key"_s, u"PROJ-1"_s}, {u"url"_s, page}}}}));
+    QCOMPARE(SqliteShell::query(f.storePath, u"SELECT url FROM ActivitySessionModel"_s).trimmed(), kept);
+    QCOMPARE(SqliteShell::query(f.storePath, u"SELECT url FROM JiraIssueModel"_s).trimmed(), kept);
+    const QList<QJsonObject> pushed = f.posted(u"/api/activity-sessions"_s, 1);
+    QCOMPARE(pushed.size(), 1);
+    QCOMPARE(pushed.first().value("url"_L1).toString(), kept);
 }
 
 QTEST_GUILESS_MAIN(TestEventIntake)

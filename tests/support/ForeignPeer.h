@@ -3,7 +3,12 @@
 #include "support/UnixSocketClient.h"
 
 #include <QByteArray>
+#include <QList>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <optional>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +32,57 @@ inline pid_t start(const QByteArray& socketPath, const QByteArray& bytes)
         ::_exit(11);
     stranger.write(bytes);
     ::_exit(stranger.closedByServer(30'000) ? 0 : 12);
+}
+
+// Whether that user reads any of `needles` in the command line of a process
+// (every /proc/<pid>/cmdline, its arguments joined by NUL bytes): true when
+// one holds one, false when none does, absent when /proc could not be read.
+// Blocks while the child reads. Root only.
+inline std::optional<bool> seesInCommandLines(const QList<QByteArray>& needles)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // System calls alone, as above: no allocation after the fork.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(10);
+        const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (proc < 0)
+            ::_exit(11);
+        static char entries[32768];
+        static char line[262144];
+        long n = 0;
+        while ((n = ::syscall(SYS_getdents64, proc, entries, sizeof entries)) > 0) {
+            for (long at = 0; at < n;) {
+                const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+                at += entry->d_reclen;
+                const char* name = entry->d_name;
+                if (name[0] < '1' || name[0] > '9' || std::strlen(name) > 20)
+                    continue;
+                char path[40] = "/proc/";
+                std::strcat(path, name);
+                std::strcat(path, "/cmdline");
+                const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+                if (fd < 0)
+                    continue; // ended meanwhile
+                ssize_t size = 0;
+                for (ssize_t got;
+                     size < ssize_t(sizeof line) && (got = ::read(fd, line + size, sizeof line - size)) > 0;)
+                    size += got;
+                ::close(fd);
+                for (const QByteArray& needle : needles) {
+                    if (::memmem(line, size_t(size), needle.constData(), size_t(needle.size())))
+                        ::_exit(1);
+                }
+            }
+        }
+        ::_exit(n < 0 ? 12 : 0);
+    }
+    if (child < 0)
+        return std::nullopt;
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        return std::nullopt;
+    return WEXITSTATUS(status) == 1;
 }
 
 // Its exit code once it has ended (reaped), waiting for nothing; -1 for a signal.

@@ -228,6 +228,10 @@ void TestBackend::respond(const std::shared_ptr<QHttpServerResponder>& responder
         socket->abort();
         return;
     }
+    if (answer.streamedBytes > 0) {
+        stream(responder, socket, answer);
+        return;
+    }
     if (answer.headers.isEmpty() && answer.cutBodyAt < 0 && answer.dripMs <= 0) {
         responder->write(answer.body, {{"Content-Type", answer.contentType}},
                          QHttpServerResponder::StatusCode(answer.status));
@@ -264,4 +268,31 @@ void TestBackend::respond(const std::shared_ptr<QHttpServerResponder>& responder
     responder->writeBody(answer.body.left(answer.cutBodyAt));
     socket->flush();
     socket->disconnectFromHost();
+}
+
+void TestBackend::stream(const std::shared_ptr<QHttpServerResponder>& responder, const QPointer<QTcpSocket>& socket,
+                         const Answer& answer)
+{
+    responder->writeStatusLine(QHttpServerResponder::StatusCode(answer.status));
+    responder->writeHeader("Content-Type", answer.contentType);
+    for (const auto& [name, value] : answer.headers)
+        responder->writeHeader(name, value);
+    responder->writeHeader("Connection", "close");
+    const QByteArray first = answer.body.isEmpty() ? QByteArray(" ") : answer.body;
+    responder->writeBody(first); // ends the head
+    auto sent = std::make_shared<qint64>(first.size());
+    const qint64 total = std::max(answer.streamedBytes, *sent);
+    const auto more = [responder, socket, sent, total] {
+        // A little ahead of the client, never the whole body.
+        static const QByteArray filler(64 * 1024, 'x');
+        while (socket && *sent < total && socket->bytesToWrite() < 2 * filler.size()) {
+            const qint64 size = std::min<qint64>(filler.size(), total - *sent);
+            socket->write(filler.constData(), size);
+            *sent += size;
+        }
+        if (socket && *sent >= total && socket->bytesToWrite() == 0)
+            socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, more);
+    more();
 }

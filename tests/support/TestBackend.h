@@ -29,6 +29,7 @@ class QTcpSocket;
 //   backend.enqueue({.status = 302, .headers = {{"Location", "http://..."}}});
 //   backend.enqueue({.body = json, .cutBodyAt = 10}); // the connection drops mid-body
 //   backend.enqueue({.body = json, .dripMs = 500});   // a byte of the body every 500 ms
+//   backend.enqueue({.body = "[", .streamedBytes = 1 << 30}); // a body that grows as it is read
 //   backend.enqueue({.hang = true}); ... backend.answerHanging({.body = ...}); // held until released
 //   backend.setRefusing(true);      // not listening: connections are refused
 //   QTRY_COMPARE(backend.requestCount(), 1);
@@ -67,6 +68,11 @@ public:
         // the whole body, then the body one byte every this many ms (a server
         // that is slow but never silent for long).
         int dripMs = 0;
+        // When positive: a body of this many bytes, `body` and then filler,
+        // without a Content-Length (the close ends it) and written only as
+        // the client takes it: an answer that outgrows its reader while the
+        // server never holds it whole.
+        qint64 streamedBytes = 0;
     };
 
     explicit TestBackend(QObject* parent = nullptr);
@@ -114,6 +120,8 @@ private:
     Answer nextAnswer(const Request& request);
     void respond(const std::shared_ptr<QHttpServerResponder>& responder, const QPointer<QTcpSocket>& socket,
                  const Answer& answer);
+    void stream(const std::shared_ptr<QHttpServerResponder>& responder, const QPointer<QTcpSocket>& socket,
+                const Answer& answer);
     void holdPort();
     void releasePort();
 

@@ -16,6 +16,11 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -46,7 +51,57 @@ QByteArray manifest(const QString& version, const QUrl& package, const QByteArra
         .toJson(QJsonDocument::Compact);
 }
 
+// How an entry of the update cache meets what is not the cache's.
+enum class Foreign {
+    linkedCache,  // the cache folder is a link to a folder of the user's
+    othersCache,  // the cache folder is another user's
+    swappedEntry, // an entry becomes a link while its state is read
+    linkInEntry,  // an old entry holds a link out of the cache
+};
+
+const QByteArray oldState = R"({"version":"0.1.0","offered":true})";
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+QStringList filesUnder(const QString& folder)
+{
+    QStringList out;
+    QDirIterator walk(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        out.append(walk.next());
+    out.sort();
+    return out;
+}
+
+// A process racing the clean-up: it feeds an entry's state (a FIFO) slowly,
+// as a large file on a slow disk would come, and before the state ends
+// puts a link to `target` where the entry was. Its pid.
+pid_t swapWhileRead(const QByteArray& fifo, const QByteArray& entry, const QByteArray& aside, const QByteArray& target)
+{
+    const pid_t child = ::fork();
+    if (child != 0)
+        return child;
+    // System calls only between fork and _exit.
+    ::signal(SIGPIPE, SIG_IGN);
+    const int fd = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        ::_exit(10);
+    (void)!::write(fd, oldState.constData(), size_t(oldState.size()));
+    if (::rename(entry.constData(), aside.constData()) != 0 || ::symlink(target.constData(), entry.constData()) != 0)
+        ::_exit(11);
+    ::close(fd);
+    ::_exit(0);
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Foreign)
 
 class TestUpdateService : public QObject
 {
@@ -75,6 +130,8 @@ private Q_SLOTS:
     void packageIsDownloadedOnce();
     void damagedKeptPackageIsFetchedAgain();
     void keptPackageGoesOnceInstalled();
+    void cleanUpLeavesOutsideFilesAlone_data();
+    void cleanUpLeavesOutsideFilesAlone();
 
 private:
     UpdateService::Options options(const TlsUpdateServer& server) const;
@@ -621,6 +678,85 @@ void TestUpdateService::keptPackageGoesOnceInstalled()
     QVERIFY(kept().isEmpty());
     QVERIFY(QFileInfo::exists(elsewhere + u"/package.json"_s));
     QVERIFY(!UpdateService::wasOffered(newer));
+}
+
+void TestUpdateService::cleanUpLeavesOutsideFilesAlone_data()
+{
+    QTest::addColumn<Foreign>("foreign");
+    QTest::newRow("a link at the cache folder") << Foreign::linkedCache;
+    QTest::newRow("another user's cache folder") << Foreign::othersCache;
+    QTest::newRow("an entry swapped for a link") << Foreign::swappedEntry;
+    QTest::newRow("a link inside an old entry") << Foreign::linkInEntry;
+}
+
+void TestUpdateService::cleanUpLeavesOutsideFilesAlone()
+{
+    QFETCH(Foreign, foreign);
+    if (foreign == Foreign::othersCache && ::geteuid() != 0)
+        QSKIP("needs root to give a folder to another user");
+    // The user's own files outside the cache, each looking like an old entry.
+    const QString outside = m_home->path() + u"/outside"_s;
+    writeFile(outside + u"/package.json"_s, oldState);
+    writeFile(outside + u"/thesis.odt"_s, "mine");
+    writeFile(outside + u"/deep/photo.jpg"_s, "mine too");
+    const QString cache = m_home->path() + u"/.cache/tavik-app"_s;
+    const QString digest(64, u'a');
+    const QString entry = (foreign == Foreign::linkedCache ? outside + u"/cache"_s : cache) + u"/updates/"_s + digest;
+    writeFile(entry + u"/a.dmg"_s, "package");
+    writeFile(entry + u"/package.json"_s, oldState);
+    if (foreign == Foreign::linkedCache)
+        QVERIFY(QDir().mkpath(QFileInfo(cache).path()) && QFile::link(outside + u"/cache"_s, cache));
+    if (foreign == Foreign::othersCache) {
+        // Open to that user, who could swap anything in it.
+        for (const QString& path :
+             {cache, cache + u"/updates"_s, entry, entry + u"/a.dmg"_s, entry + u"/package.json"_s}) {
+            QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), QFileInfo(path).isDir() ? 0777 : 0666) == 0);
+        }
+    }
+    if (foreign == Foreign::linkInEntry)
+        QVERIFY(QFile::link(outside, entry + u"/sub"_s));
+    pid_t swapper = -1;
+    if (foreign == Foreign::swappedEntry) {
+        QVERIFY(QFile::remove(entry + u"/package.json"_s));
+        QVERIFY(::mkfifo(QFile::encodeName(entry + u"/package.json"_s).constData(), 0600) == 0);
+        swapper = swapWhileRead(QFile::encodeName(entry + u"/package.json"_s), QFile::encodeName(entry),
+                                QFile::encodeName(cache + u"/updates/aside"_s), QFile::encodeName(outside));
+        QVERIFY(swapper > 0);
+    }
+    const QStringList watched =
+        filesUnder(outside) + (foreign == Foreign::othersCache ? filesUnder(cache) : QStringList());
+
+    {
+        UpdateService running; // cleans up at its start
+    }
+    if (swapper > 0) {
+        // Let a swapper still waiting for a reader go on, then collect it.
+        for (const QString& fifo : {entry + u"/package.json"_s, cache + u"/updates/aside/package.json"_s}) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                int status = 0;
+                QCOMPARE(::waitpid(swapper, &status, 0), swapper);
+                ::close(fd);
+                swapper = -1;
+                break;
+            }
+        }
+        if (swapper > 0) { // it had its reader and ended
+            int status = 0;
+            QCOMPARE(::waitpid(swapper, &status, 0), swapper);
+        }
+    }
+    for (const QString& path : watched)
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path + u" was removed"_s));
+    if (foreign == Foreign::linkInEntry) // the entry itself is the cache's
+        QVERIFY(!QFileInfo::exists(entry));
+    if (foreign == Foreign::othersCache) {
+        struct stat info = {};
+        QVERIFY(::lstat(QFile::encodeName(cache).constData(), &info) == 0);
+        QCOMPARE(info.st_uid, uid_t(65534));
+        QCOMPARE(info.st_mode & 07777, mode_t(0777));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUpdateService)

@@ -2,6 +2,7 @@
 #include "support/RunTask.h"
 #include "support/TempHome.h"
 
+#include "TavikApp/Services/Bridge/ChromeExtensionInstallService.h"
 #include "TavikApp/Services/SignIn/LoopbackOAuthReceiver.h"
 #include "TavikApp/Services/Update/UpdateService.h"
 #include "TavikApp/Utils/DesktopOpener.h"
@@ -11,6 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <functional>
 
@@ -44,6 +47,8 @@ private Q_SLOTS:
     void opensWithoutSecrets_data();
     void opensWithoutSecrets();
     void refusesAnAddressWithoutAScheme();
+    void relativePathEntriesNeverRun_data();
+    void relativePathEntriesNeverRun();
 
 private:
     QList<QJsonObject> runs() const;
@@ -110,7 +115,7 @@ void TestDesktopOpener::opensWithoutSecrets_data()
         const auto outcome = RunTask::run(receiver.receiveCode(
             u"state"_s, [](const QString&) { return QUrl(u"https://accounts.example/o/oauth2/auth?state=state"_s); }));
         QVERIFY(outcome.finished);
-    }) << u"https://accounts.example/o/oauth2/auth?state=state"_s;
+    }) << u"{page}"_s; // a page that forwards to the address, which stands in no command line
     QTest::newRow("the update package") << Opening([](const QString& folder) {
         QVERIFY(UpdateService::openWithDefaultApplication(folder + u"/tavik-app-2.0.tar.gz"_s));
     }) << u"file://{folder}/tavik-app-2.0.tar.gz"_s;
@@ -123,7 +128,16 @@ void TestDesktopOpener::opensWithoutSecrets()
     open(m_home->path());
     QTRY_COMPARE(runs().size(), 1);
     const QJsonObject run = runs().first();
-    QCOMPARE(run.value("arguments"_L1).toArray(), QJsonArray{QString(argument).replace(u"{folder}"_s, m_home->path())});
+    if (argument == u"{page}"_s) {
+        const QJsonArray given = run.value("arguments"_L1).toArray();
+        QCOMPARE(given.size(), 1);
+        const QRegularExpression page(u"\\Afile://"_s + QRegularExpression::escape(QDir::tempPath())
+                                      + u"/tavik-app-open-[0-9A-F-]{36}/continue\\.html\\z"_s);
+        QVERIFY2(page.match(given.first().toString()).hasMatch(), qPrintable(given.first().toString()));
+    } else {
+        QCOMPARE(run.value("arguments"_L1).toArray(),
+                 QJsonArray{QString(argument).replace(u"{folder}"_s, m_home->path())});
+    }
     QStringList names;
     for (const QJsonValue& entry : run.value("environment"_L1).toArray())
         names.append(entry.toString().section(u'=', 0, 0));
@@ -141,6 +155,56 @@ void TestDesktopOpener::refusesAnAddressWithoutAScheme()
     QVERIFY(DesktopOpener::open(QUrl(u"https://example.com/marker"_s)));
     QTRY_COMPARE(runs().size(), 1);
     QCOMPARE(runs().first().value("arguments"_L1).toArray(), QJsonArray{u"https://example.com/marker"_s});
+}
+
+void TestDesktopOpener::relativePathEntriesNeverRun_data()
+{
+    QTest::addColumn<Opening>("open");
+    QTest::addColumn<QString>("argument"); // what the fake opener is given
+
+    QTest::newRow("the opener") << Opening([](const QString&) {
+        QVERIFY(DesktopOpener::open(QUrl(u"https://example.com/relative"_s)));
+    }) << u"https://example.com/relative"_s;
+    // No browser in an absolute folder of PATH: the page goes to the opener.
+    QTest::newRow("the browser for its extensions page")
+        << Opening([](const QString&) { ChromeExtensionInstallService::openChromeExtensionsPage(); })
+        << u"chrome://extensions/"_s;
+}
+
+void TestDesktopOpener::relativePathEntriesNeverRun()
+{
+    QFETCH(Opening, open);
+    QFETCH(QString, argument);
+    // A program of every name looked for, in a folder that the relative
+    // entry "planted" names from the working folder.
+    const QString work = m_home->path() + u"/work"_s;
+    const QString mark = m_home->path() + u"/planted-ran"_s;
+    QVERIFY(QDir().mkpath(work + u"/planted"_s));
+    for (const QString& name : QStringList{u"xdg-open"_s} + ChromeExtensionInstallService::browserExecutables) {
+        QFile program(work + u"/planted/"_s + name);
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\necho \"$0\" >> '" + QFile::encodeName(mark) + "'\n");
+        program.close();
+        QVERIFY(program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QString folder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work));
+    qputenv("PATH", "planted:" + QFile::encodeName(m_home->path() + u"/bin"_s));
+    const auto restore = qScopeGuard([&] {
+        QDir::setCurrent(folder);
+        qputenv("PATH", m_path);
+    });
+
+    open(m_home->path());
+    QTRY_VERIFY(runs().size() == 1 || QFileInfo::exists(mark));
+    QVERIFY2(!QFileInfo::exists(mark), "a planted program ran");
+    const QJsonObject run = runs().first();
+    QCOMPARE(run.value("arguments"_L1).toArray(), QJsonArray{argument});
+    // Nor does the opener find programs through one.
+    for (const QJsonValue& entry : run.value("environment"_L1).toArray()) {
+        if (entry.toString().startsWith(u"PATH="_s))
+            QCOMPARE(entry.toString(), u"PATH="_s + m_home->path() + u"/bin"_s);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDesktopOpener)

@@ -50,6 +50,8 @@ public:
 
     // "gemini-2.5-flash"
     static QString defaultModel();
+    // The most of one answer taken; past it a call fails with HttpTooLargeError.
+    static constexpr qint64 answerCapBytes = 8 << 20;
     // The public endpoint's origin; the path "/v1beta/models/..." is added to it.
     static QUrl publicBaseUrl();
 

@@ -143,7 +143,8 @@ QCoro::Task<HttpExchange::Response> ApiService::exchange(QString operation, QNet
                                    .headers = HttpExchange::headersOf(request),
                                    .body = std::move(body)};
     // The token, the key and the e-mail never follow a redirect to another origin.
-    const HttpExchange::Limits limits{.deadlineMs = deadlineMs, .silenceMs = requestTimeoutMs};
+    const HttpExchange::Limits limits{
+        .deadlineMs = deadlineMs, .silenceMs = requestTimeoutMs, .maxBodyBytes = m_answerCap};
     try {
         co_return co_await HttpExchange::send(m_network, std::move(outgoing), limits);
     } catch (const HttpTransportError& failure) {
@@ -151,6 +152,9 @@ QCoro::Task<HttpExchange::Response> ApiService::exchange(QString operation, QNet
         if (failure.status()) // the answer had begun and broke off
             AppLogService::logClientError(u"ApiService"_s, error.description(), std::nullopt);
         throw error;
+    } catch (const HttpTooLargeError& failure) {
+        AppLogService::logClientError(u"ApiService"_s, operation + u": "_s + failure.description(), std::nullopt);
+        throw;
     }
 }
 

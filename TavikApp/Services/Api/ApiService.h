@@ -107,6 +107,11 @@ public:
     static constexpr int requestDeadlineMs = 60'000;
     static constexpr int uploadDeadlineMs = 600'000;
 
+    // The most of a 2xx answer the client takes (a whole record list); past
+    // it an operation fails with HttpTooLargeError. Tests set a small one.
+    static constexpr qint64 answerCapBytes = 64 << 20;
+    void setAnswerCap(qint64 bytes) { m_answerCap = bytes; }
+
 protected:
     // One request: the path checked and joined, the identity headers, the
     // body written, "Accept" (and "Content-Type" with a body), the transfer
@@ -129,10 +134,10 @@ private:
     static QCoro::Task<T> decodeAnswer(QString operation, QByteArray answer);
 
     QCoro::Task<QNetworkRequest> makeRequest(QString path);
-    // The request through the one exchange, bounded by `deadlineMs` and by
-    // 60 s of silence; a transfer that fails is an Api::TransportError
-    // naming the operation, filed as a client-error record when the answer
-    // had begun.
+    // The request through the one exchange, bounded by `deadlineMs`, by 60 s
+    // of silence and by the answer cap; a transfer that fails is an
+    // Api::TransportError naming the operation, filed as a client-error
+    // record when the answer had begun, as is an answer past the cap.
     QCoro::Task<HttpExchange::Response> exchange(QString operation, QNetworkRequest request, QByteArray method,
                                                  std::optional<QByteArray> body, int deadlineMs);
     // An answer outside 2xx files an API-error record and fails as httpStatus.
@@ -141,4 +146,5 @@ private:
     QNetworkAccessManager* m_network;
     QUrl m_baseURL;
     TokenSource m_tokens;
+    qint64 m_answerCap = answerCapBytes;
 };

@@ -114,11 +114,13 @@ QString resolveHostBinary()
     const QString output = buildOutput(package);
     if (!isExecutableFile(output)) {
         const QString buildFolder = package + u"/.build/release"_s;
+        const std::optional<QString> cmake = ChildProcess::findOnPath(u"cmake"_s);
+        if (!cmake)
+            throw ChromeExtensionInstallServiceError(u"NativeHost 빌드 실패: PATH에 cmake가 없습니다."_s);
         ProcessResult result =
-            runProcess(u"/usr/bin/env"_s,
-                       {u"cmake"_s, u"-S"_s, package, u"-B"_s, buildFolder, u"-DCMAKE_BUILD_TYPE=Release"_s}, package);
+            runProcess(*cmake, {u"-S"_s, package, u"-B"_s, buildFolder, u"-DCMAKE_BUILD_TYPE=Release"_s}, package);
         if (result.exitCode == 0)
-            result = runProcess(u"/usr/bin/env"_s, {u"cmake"_s, u"--build"_s, buildFolder}, package);
+            result = runProcess(*cmake, {u"--build"_s, buildFolder}, package);
         if (result.exitCode != 0)
             throw ChromeExtensionInstallServiceError(u"NativeHost 빌드 실패: "_s + result.output);
     }

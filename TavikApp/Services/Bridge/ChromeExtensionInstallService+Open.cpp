@@ -9,7 +9,6 @@
 #include <QDBusPendingReply>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QStandardPaths>
 #include <QUrl>
 
 Q_LOGGING_CATEGORY(lcInstall, "tavik.bridge.install", QtInfoMsg)
@@ -50,9 +49,10 @@ void openChromeExtensionsPage()
 {
     // No desktop handler opens chrome:// addresses: start the browser itself.
     for (const QString& name : browserExecutables) {
-        const QString program = QStandardPaths::findExecutable(name);
-        if (program.isEmpty())
+        const std::optional<QString> found = ChildProcess::findOnPath(name);
+        if (!found)
             continue;
+        const QString program = *found;
         try {
             ChildProcess::startDetached(program, {extensionsPageURL});
             return;

@@ -288,6 +288,7 @@ QCoro::Task<void> UploadWorker::send(HttpExchange::Request request)
         whole = answer.error == QNetworkReply::NoError;
     } catch (const HttpTransportError& failure) {
         status = failure.status();
+    } catch (const HttpTooLargeError&) { // an intake that answers past all bounds took nothing we know of
     }
     // Gone with its thread: the shutdown ends the flush, the records stay queued.
     if (self)

@@ -27,9 +27,20 @@ namespace {
 const QString platform = u"mac"_s; // the backend files every desktop client under this value
 constexpr qsizetype maxPendingEntries = 500;
 
+// At most `max` grapheme clusters, redacted. A long text (an error body) is
+// cut first, so its redaction costs what the record keeps: at a break
+// between words, never inside a token a pattern must see whole, and far
+// enough out that the grapheme cut falls before it.
 QString truncate(const QString& text, qsizetype max)
 {
-    return Graphemes::prefix(SecretRedaction::redact(text).trimmed(), max);
+    const qsizetype room = max * 4 + 256;
+    if (text.size() <= room)
+        return Graphemes::prefix(SecretRedaction::redact(text).trimmed(), max);
+    QStringView head = QStringView(text).first(room);
+    qsizetype cut = head.size();
+    while (cut > max && !head[cut - 1].isSpace() && !QStringView(u",;&<>\"'").contains(head[cut - 1]))
+        --cut;
+    return Graphemes::prefix(SecretRedaction::redact(head.first(cut).toString()).trimmed(), max);
 }
 
 // A text kept for the life of the process, whose copies count no

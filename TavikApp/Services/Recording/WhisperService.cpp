@@ -2,6 +2,7 @@
 
 #include "TavikApp/Services/Recording/MediaTools.h"
 #include "TavikApp/Services/Diagnostics/VQLog.h"
+#include "TavikApp/Utils/ChildProcess.h"
 #include "TavikApp/Utils/PoolTask.h"
 #include "TavikApp/Utils/SupportFolder.h"
 #include "TavikApp/Utils/TempFolder.h"
@@ -149,16 +150,11 @@ QStringList searchPathExtension()
 
 std::optional<QString> resolveOnPath(const QString& name)
 {
-    QStringList folders = qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts);
-    folders.append(u"/usr/bin"_s);
-    for (const QString& folder : std::as_const(folders)) {
-        // A relative entry would name whatever the working folder holds.
-        if (!QDir::isAbsolutePath(folder))
-            continue;
-        const QFileInfo info(folder + u'/' + name);
-        if (info.isFile() && info.isExecutable())
-            return info.filePath();
-    }
+    if (std::optional<QString> found = ChildProcess::findOnPath(name))
+        return found;
+    const QFileInfo info(u"/usr/bin/"_s + name);
+    if (info.isFile() && info.isExecutable())
+        return info.filePath();
     return std::nullopt;
 }
 

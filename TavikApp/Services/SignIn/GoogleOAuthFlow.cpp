@@ -179,6 +179,7 @@ QCoro::Task<QByteArray> postTokenForm(Settings settings, FormEncoding::Fields fo
     request.body = FormEncoding::encode(form).toUtf8();
     HttpExchange::Limits limits;
     limits.deadlineMs = requestTimeoutMs;
+    limits.maxBodyBytes = answerCapBytes;
     const QByteArray body = co_await send(settings.network, std::move(request), limits, settings.logSource);
     co_return body;
 }

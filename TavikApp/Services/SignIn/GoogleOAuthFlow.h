@@ -30,6 +30,8 @@ std::optional<QString> clientId();
 std::optional<QString> clientSecret();
 
 constexpr int requestTimeoutMs = 60'000;
+// The most of a token endpoint's answer taken (tokens of a few KiB).
+constexpr qint64 answerCapBytes = 256 * 1024;
 
 // What one service asks of the flow.
 struct Settings
@@ -41,7 +43,7 @@ struct Settings
     QByteArray successPage; // the browser's pages at the end (UTF-8 HTML)
     QByteArray failurePage;
     int receiverTimeoutMs = 180'000;
-    LoopbackOAuthReceiver::BrowserOpener openBrowser; // empty: the desktop's browser
+    LoopbackOAuthReceiver::BrowserOpener openBrowser; // empty: the desktop's browser, by a ForwardingPage
     // Refused answers filed as API-error records under this source; absent: none.
     std::optional<QString> logSource;
 };

@@ -29,7 +29,7 @@ public:
     {
         QUrl authorizationEndpoint = defaultAuthorizationEndpoint();
         QUrl tokenEndpoint = defaultTokenEndpoint();
-        LoopbackOAuthReceiver::BrowserOpener openBrowser; // empty: the desktop's browser
+        LoopbackOAuthReceiver::BrowserOpener openBrowser; // empty: the desktop's browser, by a ForwardingPage
         int receiverTimeoutMs = 180'000;
         std::function<QDateTime()> now; // empty: Clock::now
     };

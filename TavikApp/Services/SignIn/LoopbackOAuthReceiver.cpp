@@ -1,6 +1,6 @@
 #include "LoopbackOAuthReceiver.h"
 
-#include "TavikApp/Utils/DesktopOpener.h"
+#include "TavikApp/Utils/ForwardingPage.h"
 #include "TavikApp/Utils/Scheduler.h"
 
 #include <QCoro/QCoroSignal>
@@ -16,8 +16,6 @@ LoopbackOAuthReceiver::LoopbackOAuthReceiver(Options options, QObject* parent)
     : QObject(parent)
     , m_options(std::move(options))
 {
-    if (!m_options.openBrowser)
-        m_options.openBrowser = &DesktopOpener::open;
     m_server.setMaxPendingConnections(8);
     connect(&m_server, &QTcpServer::newConnection, this, &LoopbackOAuthReceiver::accept);
 }
@@ -56,7 +54,7 @@ LoopbackOAuthReceiver::receiveCode(QString expectedState, std::function<QUrl(con
         m_redirectUri = u"http://127.0.0.1:%1"_s.arg(m_server.serverPort()) + m_options.path;
         try {
             const QUrl url = authorizationURL(m_redirectUri);
-            if (!m_options.openBrowser(url))
+            if (!openBrowser(url))
                 finish(std::make_exception_ptr(Error(Failure::openBrowserFailed)));
         } catch (...) {
             finish(std::current_exception());
@@ -68,6 +66,14 @@ LoopbackOAuthReceiver::receiveCode(QString expectedState, std::function<QUrl(con
         std::rethrow_exception(*error);
     const Received received = std::get<Received>(*m_outcome);
     co_return received;
+}
+
+bool LoopbackOAuthReceiver::openBrowser(const QUrl& url)
+{
+    if (m_options.openBrowser)
+        return m_options.openBrowser(url);
+    m_page = ForwardingPage::open(url);
+    return m_page != nullptr;
 }
 
 void LoopbackOAuthReceiver::accept()
@@ -129,5 +135,6 @@ void LoopbackOAuthReceiver::finish(std::variant<Received, std::exception_ptr> ou
     if (m_timeout)
         m_timeout->cancel();
     m_server.close();
+    m_page.reset(); // the browser read it long ago, or will not come back
     Q_EMIT finished();
 }

@@ -12,16 +12,20 @@
 #include <QUrl>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
+class ForwardingPage;
 class QTcpSocket;
 class ScheduledJob;
 
 // The one-shot loopback receiver of an OAuth authorization-code flow for a
 // desktop application (RFC 8252): listens on 127.0.0.1 at a port the system
 // picks, has the authorization URL built from its redirect URI, opens it in
-// the browser and waits for the browser to come back with the code.
+// the browser and waits for the browser to come back with the code. The URL
+// carries the state that ends the attempt, so it is never an opener's
+// argument, which any local user reads in /proc.
 //
 // Only a request that carries this attempt's "state" (compared exactly)
 // ends it: with its "error", a missing code, or the code. Every other
@@ -44,7 +48,9 @@ public:
         QByteArray successPage; // HTML bodies, UTF-8
         QByteArray failurePage;
         int timeoutMs = 180'000;
-        BrowserOpener openBrowser; // empty: DesktopOpener::open
+        // Empty: the desktop's browser, given a ForwardingPage (kept until
+        // the attempt ends), so the address stands in no command line.
+        BrowserOpener openBrowser;
         QString path = QStringLiteral("/oauth2redirect/");
     };
 
@@ -96,8 +102,10 @@ private:
     void accept();
     void serve(QTcpSocket* socket, const std::shared_ptr<QByteArray>& buffer, bool ended);
     void finish(std::variant<Received, std::exception_ptr> outcome);
+    bool openBrowser(const QUrl& url);
 
     Options m_options;
+    std::unique_ptr<ForwardingPage> m_page;
     QTcpServer m_server;
     QPointer<ScheduledJob> m_timeout;
     QString m_expectedState;

@@ -8,6 +8,7 @@
 #include "TavikApp/Models/SettingsModel.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Models/WorkPunchModel.h"
+#include "TavikAppCore/Support/SecretRedaction.h"
 #include "TavikAppCore/Support/TextCase.h"
 
 #include <algorithm>
@@ -181,7 +182,7 @@ ActivitySessionPayload fromModel(const ActivitySessionModel& session)
     ActivitySessionPayload p;
     p.id = session.id();
     p.appName = session.appName();
-    p.url = session.url();
+    p.url = SecretRedaction::redactAddress(session.url()); // also a row stored before addresses were redacted
     p.domain = session.domain();
     p.title = session.title();
     p.startTime = session.startTime();

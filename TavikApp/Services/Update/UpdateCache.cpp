@@ -1,8 +1,10 @@
 #include "TavikApp/Services/Update/UpdateCache.h"
 
 #include "TavikApp/Services/Update/UpdateService.h"
+#include "TavikApp/Utils/FolderRemoval.h"
 #include "TavikApp/Utils/Sha256.h"
 #include "TavikApp/Utils/SupportFolder.h"
+#include "TavikApp/Utils/UniqueFd.h"
 #include "TavikAppCore/Support/Json.h"
 #include "TavikAppCore/Support/UuidText.h"
 
@@ -12,10 +14,11 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QUuid>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -37,12 +40,46 @@ bool isDigest(const std::optional<QString>& digest)
     return digest && pattern.match(*digest).hasMatch();
 }
 
-std::optional<State> readState(const QString& folder)
+// The cache's folder, opened; closed when it is missing or cannot be used
+// (SupportFolder refuses a link or another user's folder at the cache's
+// place, and makes it when `make`).
+UniqueFd openRoot(bool make, QString* why = nullptr)
 {
-    QFile file(folder + u'/' + kState);
-    if (!file.open(QIODevice::ReadOnly))
+    const QString base = make ? root(why) : SupportFolder::existingCacheSubfolder(u"updates"_s);
+    if (base.isEmpty())
+        return {};
+    UniqueFd folder(::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isOpen() && why)
+        *why = PlatformError::fromErrno(u"Could not open "_s + base, errno).description();
+    return folder;
+}
+
+// The entry `name` of the cache open at `root`, when it is a folder (a link is none).
+UniqueFd openEntry(int root, const QByteArray& name)
+{
+    return UniqueFd(::openat(root, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The state of the entry open at `entry`, read only from a regular file in
+// it: a link would read what it names, a FIFO would hold the start-up.
+std::optional<State> readState(int entry)
+{
+    const UniqueFd fd(::openat(entry, "package.json", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info = {};
+    if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(file.read(65'536));
+    QByteArray bytes(65'536, Qt::Uninitialized);
+    qsizetype size = 0;
+    for (ssize_t n;
+         size < bytes.size() && (n = ::read(fd.get(), bytes.data() + size, size_t(bytes.size() - size))) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        size += n;
+    }
+    bytes.truncate(size);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
     if (!document.isObject())
         return std::nullopt;
     Json::Reader r(document.object());
@@ -62,12 +99,14 @@ bool writeState(const QString& folder, const State& state)
         && file.commit();
 }
 
-QString folderOf(const UpdateInfo& info)
+// The state of the entry of `info`, absent when it has none.
+std::optional<State> stateOf(const UpdateInfo& info)
 {
     if (!isDigest(info.sha256))
-        return {};
-    const QString base = root();
-    return base.isEmpty() ? QString() : base + u'/' + *info.sha256;
+        return std::nullopt;
+    const UniqueFd base = openRoot(false);
+    const UniqueFd entry = base.isOpen() ? openEntry(base.get(), info.sha256->toLatin1()) : UniqueFd();
+    return entry.isOpen() ? readState(entry.get()) : std::nullopt;
 }
 
 } // namespace
@@ -85,32 +124,27 @@ std::optional<Entry> prepare(const UpdateInfo& info, QString* why)
         return std::nullopt;
     }
     const QString base = root(why);
-    if (base.isEmpty())
+    const UniqueFd cache = openRoot(true, why);
+    if (base.isEmpty() || !cache.isOpen())
         return std::nullopt;
-    const QDir dir(base);
-    for (const QString& other : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (other == *info.sha256)
-            continue;
-        const QString path = dir.filePath(other);
-        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
-            QDir(path).removeRecursively();
-        else
-            QFile::remove(path);
+    const QByteArray digest = info.sha256->toLatin1();
+    for (const QByteArray& other : FolderRemoval::entries(cache.get())) {
+        if (other != digest)
+            FolderRemoval::removeAt(cache.get(), other);
     }
-    const QString folder = dir.filePath(*info.sha256);
-    const QByteArray native = QFile::encodeName(folder);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+    const QString folder = base + u'/' + *info.sha256;
+    if (::mkdirat(cache.get(), digest.constData(), 0700) != 0 && errno != EEXIST) {
         if (why)
             *why = PlatformError::fromErrno(u"Could not create "_s + folder, errno).description();
         return std::nullopt;
     }
-    const QFileInfo made(folder);
-    if (!made.isDir() || made.isSymLink()) {
+    const UniqueFd entry = openEntry(cache.get(), digest);
+    if (!entry.isOpen()) {
         if (why)
             *why = folder + u": not a folder"_s;
         return std::nullopt;
     }
-    const std::optional<State> state = readState(folder);
+    const std::optional<State> state = readState(entry.get());
     if (!state || state->version != info.version) {
         if (!writeState(folder, {info.version, false})) {
             if (why)
@@ -128,40 +162,42 @@ QString partialPath(const Entry& entry)
 
 bool isOffered(const UpdateInfo& info)
 {
-    const QString folder = folderOf(info);
-    if (folder.isEmpty())
-        return false;
-    const std::optional<State> state = readState(folder);
+    const std::optional<State> state = stateOf(info);
     return state && state->offered && state->version == info.version;
 }
 
 void markOffered(const UpdateInfo& info)
 {
-    const QString folder = folderOf(info);
-    if (!folder.isEmpty() && QFileInfo(folder).isDir())
-        writeState(folder, {info.version, true});
+    if (!isDigest(info.sha256))
+        return;
+    const UniqueFd cache = openRoot(false);
+    if (cache.isOpen() && openEntry(cache.get(), info.sha256->toLatin1()).isOpen())
+        writeState(root() + u'/' + *info.sha256, {info.version, true});
 }
 
 void prune(const QString& running)
 {
-    const QString base =
-        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/tavik-app/updates"_s;
-    const QDir dir(base);
-    if (!dir.exists())
+    const UniqueFd cache = openRoot(false);
+    if (!cache.isOpen())
         return;
-    // Links are left alone: removing one's folder would empty what it names.
-    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot)) {
-        const QString folder = dir.filePath(name);
-        const std::optional<State> state = readState(folder);
-        if (state && !UpdateService::isNewer(state->version, running))
-            QDir(folder).removeRecursively();
+    // Everything through descriptors: an entry swapped for a link at any
+    // moment is never followed. Links are left alone.
+    for (const QByteArray& name : FolderRemoval::entries(cache.get())) {
+        const UniqueFd entry = openEntry(cache.get(), name);
+        if (!entry.isOpen())
+            continue;
+        const std::optional<State> state = readState(entry.get());
+        if (state && !UpdateService::isNewer(state->version, running) && FolderRemoval::removeContents(entry.get()))
+            ::unlinkat(cache.get(), name.constData(), AT_REMOVEDIR);
     }
 }
 
 void removeIfEmpty(const Entry& entry)
 {
-    if (!QFileInfo::exists(entry.package))
-        QDir(entry.folder).removeRecursively();
+    if (QFileInfo::exists(entry.package))
+        return;
+    if (const UniqueFd cache = openRoot(false); cache.isOpen())
+        FolderRemoval::removeAt(cache.get(), QFile::encodeName(QFileInfo(entry.folder).fileName()));
 }
 
 QString digestOf(const QString& path)

@@ -222,8 +222,11 @@ QCoro::Task<UpdateService::InstallOutcome> UpdateService::fetchAndHandOver(Updat
             .url = QUrl(info.downloadURL, QUrl::StrictMode),
             .headers = {{"User-Agent", userAgentHeader().toUtf8()}, {"Accept-Encoding", "identity"}}};
         auto transfer = std::make_shared<Transfer>();
-        const HttpExchange::Limits limits{
-            .deadlineMs = kDownloadDeadlineMs, .readBufferBytes = kReadBuffer, .inFlight = &transfer->inFlight};
+        // The transfer bounds the package itself (announced and received).
+        const HttpExchange::Limits limits{.deadlineMs = kDownloadDeadlineMs,
+                                          .maxBodyBytes = -1,
+                                          .readBufferBytes = kReadBuffer,
+                                          .inFlight = &transfer->inFlight};
         transfer->file.setFileName(partial);
         transfer->report = report;
         transfer->rearmIdle();

@@ -105,21 +105,27 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate()
                                       .headers = {{"Accept", "application/json"},
                                                   {"User-Agent", userAgentHeader().toUtf8()},
                                                   {"Accept-Encoding", "identity"}}};
-        const HttpExchange::Limits limits{.deadlineMs = 15'000, .deadlineJob = u"UpdateService.checkTimeout"_s};
+        const HttpExchange::Limits limits{
+            .deadlineMs = 15'000, .deadlineJob = u"UpdateService.checkTimeout"_s, .maxBodyBytes = manifestCapBytes};
         HttpExchange::Response answer;
         bool broken = false; // the transfer failed, perhaps after a status
+        std::optional<QString> tooLarge;
         try {
             answer = co_await HttpExchange::send(m_network, std::move(request), limits);
         } catch (const HttpTransportError& failure) {
             broken = true;
             answer.status = failure.status();
             answer.error = failure.code();
+        } catch (const HttpTooLargeError& failure) {
+            tooLarge = failure.description();
         }
         if (!self)
             co_return std::nullopt;
         const int code = answer.status.value_or(0);
         const bool answered = answer.status && !(code >= 300 && code < 400);
-        if (!answered || (broken && code >= 200 && code < 300)) {
+        if (tooLarge) {
+            AppLogService::logClientError(kCheckSource, u"macOS OTA check failed."_s, *tooLarge);
+        } else if (!answered || (broken && code >= 200 && code < 300)) {
             AppLogService::logClientError(kCheckSource, u"macOS OTA check failed."_s,
                                           NetworkErrorText::describe(answer.error));
         } else if (code < 200 || code > 299) {

@@ -85,6 +85,8 @@ public:
 
     // https://<host>[:port]/version-linux.json
     QUrl manifestURL() const;
+    // The most of a manifest the check reads (a few hundred bytes of JSON).
+    static constexpr qint64 manifestCapBytes = 256 * 1024;
 
     // Fetches and judges the manifest; never throws: failures end in a log
     // record and no result.

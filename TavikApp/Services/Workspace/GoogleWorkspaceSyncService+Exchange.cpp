@@ -18,6 +18,7 @@ QCoro::Task<QByteArray> GoogleWorkspaceSyncService::send(Request request)
     outgoing.body = request.body;
     HttpExchange::Limits limits;
     limits.deadlineMs = request.timeoutMs;
+    limits.maxBodyBytes = answerCapBytes;
     const QByteArray body = co_await GoogleOAuthFlow::failingAs<GoogleWorkspaceError>(
         GoogleOAuthFlow::send(m_network, std::move(outgoing), limits, logSource));
     co_return body;

@@ -66,7 +66,7 @@ public:
     struct Options
     {
         GoogleEndpoints endpoints;
-        BrowserOpener openBrowser; // empty: the desktop's browser (DesktopOpener::open)
+        BrowserOpener openBrowser; // empty: the desktop's browser, by a ForwardingPage
         int receiverTimeoutMs = 180'000;
     };
 
@@ -78,6 +78,9 @@ public:
     static const QStringList scopes;
     // Every request's bound (our own timer: a time-out is told from a cancellation).
     static constexpr int requestTimeoutMs = GoogleOAuthFlow::requestTimeoutMs;
+    // The most of one answer taken (a page of messages or events); past it
+    // a request fails with HttpTooLargeError.
+    static constexpr qint64 answerCapBytes = 32 << 20;
     // The program's desktop client identifier, the same build setting as the sign-in's.
     static QString defaultClientId();
 

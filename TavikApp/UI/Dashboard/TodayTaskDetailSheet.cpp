@@ -17,6 +17,7 @@
 #include "TavikAppCore/Services/ReportBuilder.h"
 #include "TavikAppCore/Support/Clock.h"
 #include "TavikApp/Utils/LocaleFormat.h"
+#include "TavikApp/Utils/OutsideText.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
@@ -212,8 +213,10 @@ void TodayTaskDetailSheet::fill(int field)
         const QSignalBlocker blocker(m_title);
         if (m_title->text() != t.title())
             m_title->setText(t.title());
-        // The window is named after its task, as the desktop lists it.
-        setWindowTitle(t.title().trimmed().isEmpty() ? u"할 일"_s : t.title());
+        // The window is named after its task, as the desktop lists it; the
+        // title may come from a chat or an issue.
+        const QString shown = OutsideText::shown(t.title());
+        setWindowTitle(shown.trimmed().isEmpty() ? u"할 일"_s : shown);
     }
     if (all || field == F::isCompleted)
         m_done->setVisible(t.isCompleted());
