@@ -192,15 +192,10 @@ void SettingsScreenState::setFallbackToSystemSpeech(bool value)
 
 // --- Privacy ---
 
-qint64 SettingsScreenState::effectiveRetentionDays(qint64 stored)
-{
-    return std::clamp(stored, RetentionSweeper::minRetentionDays, RetentionSweeper::maxRetentionDays);
-}
-
 void SettingsScreenState::purgeOldData()
 {
-    // The line names the period the sweep applied, which it holds to its range.
-    const qint64 days = effectiveRetentionDays(settings()->retentionDays());
+    // The line names the period the sweep applied, which it holds to its floor.
+    const qint64 days = RetentionSweeper::effectiveDays(settings()->retentionDays());
     const qint64 deleted = RetentionSweeper::purge(*m_context, days, Clock::now());
     m_retentionCleanupMessage = deleted == 0
         ? u"보관 기간 "_s + QString::number(days) + u"일 기준으로 정리할 오래된 데이터가 없습니다."_s

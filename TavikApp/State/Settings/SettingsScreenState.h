@@ -81,8 +81,6 @@ public:
     void setFallbackToSystemSpeech(bool value);
 
     // --- Privacy ---
-    // The retention period the sweep applies: the stored one held to 7..365.
-    static qint64 effectiveRetentionDays(qint64 stored);
     void purgeOldData();
     std::optional<QString> retentionCleanupMessage() const { return m_retentionCleanupMessage; }
 
