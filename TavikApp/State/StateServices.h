@@ -5,14 +5,16 @@
 class AIService;
 class ApiService;
 class CalendarService;
+class UpdateService;
 class WorkspaceSyncSource;
 
 // The outside services of the central state, given once when it is made and
 // shared by all its controllers. Not owned. An absent one is the program's
 // own: an AI client of the state on the public endpoint, ApiService::shared(),
-// CalendarService::shared(); without a Workspace source the sync trigger
-// stops at its connection test (no account is connected); without a
-// running-applications provider the Office scan finds none running.
+// CalendarService::shared(), an update service of the state on the trusted
+// update host; without a Workspace source the sync trigger stops at its
+// connection test (no account is connected); without a running-applications
+// provider the Office scan finds none running.
 struct StateServices
 {
     AIService* ai = nullptr;
@@ -20,4 +22,5 @@ struct StateServices
     CalendarService* calendar = nullptr;
     WorkspaceSyncSource* workspaceSync = nullptr;
     RunningApplicationsProvider runningApplications;
+    UpdateService* updates = nullptr;
 };

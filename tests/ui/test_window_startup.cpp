@@ -1,6 +1,7 @@
 // The main window's start-up on the fake scheduler: its calls in order, the
-// daily version check, stopping when hidden, the version gate's outcomes and
-// signing out while its work still waits.
+// daily version check, stopping when hidden, the version gate's outcomes,
+// the update state it shares with the settings and signing out while its
+// work still waits.
 #include "MainWindowSeeds.h"
 #include "WindowCalls.h"
 
@@ -10,9 +11,12 @@
 #include "support/TlsUpdateServer.h"
 
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/MainWindow/ChromeExtensionInstallPromptView.h"
+#include "TavikApp/UI/Settings/AboutSettingsTab.h"
+#include "TavikApp/UI/Settings/SettingsView.h"
 #include "TavikApp/UI/Update/ForceUpdateView.h"
 #include "TavikApp/Utils/UserDefaults.h"
 
@@ -73,14 +77,17 @@ private Q_SLOTS:
     void alertQuits();
     void sheetRefusesEscAndClose();
     void manualInstallOverTwoLaunches();
+    void settingsShowTheStartupCheck();
     void signOutWhileWaiting();
 
 private:
+    // A new central state with an update service of `updates`, then the view.
     std::unique_ptr<ContentView> makeView(ContentView::Calls calls, UpdateService::Options updates = {});
     int daily() const { return int(m_scheduler->count(ContentView::dailyCheckJobName)); }
 
     std::unique_ptr<seeds::Store> m_s;
     std::unique_ptr<FakeScheduler> m_scheduler;
+    std::unique_ptr<UpdateService> m_updates;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<windowcalls::Backend> m_net;
     std::unique_ptr<Settle::Replies> m_replies;
@@ -109,15 +116,18 @@ void TestWindowStartup::cleanup()
     m_replies.reset();
     m_net.reset();
     m_state.reset();
+    m_updates.reset();
     m_scheduler.reset();
     m_s.reset();
 }
 
 std::unique_ptr<ContentView> TestWindowStartup::makeView(ContentView::Calls calls, UpdateService::Options updates)
 {
+    m_state.reset();
+    m_updates = std::make_unique<UpdateService>(std::move(updates));
+    m_state = std::make_unique<AppState>(StateServices{.updates = m_updates.get()});
     auto view = std::make_unique<ContentView>(
-        *m_state, m_s->context,
-        ContentView::Environment{&m_net->api, std::move(updates), windowcalls::recorded(std::move(calls), m_log)});
+        *m_state, m_s->context, ContentView::Environment{&m_net->api, windowcalls::recorded(std::move(calls), m_log)});
     view->resize(1100, 760);
     view->show();
     return view;
@@ -181,8 +191,8 @@ void TestWindowStartup::startupOrderAndDailyCheck()
 void TestWindowStartup::hiddenWithItsWindow()
 {
     QWidget window;
-    auto* view = new ContentView(*m_state, m_s->context,
-                                 ContentView::Environment{&m_net->api, {}, windowcalls::quiet()}, &window);
+    auto* view =
+        new ContentView(*m_state, m_s->context, ContentView::Environment{&m_net->api, windowcalls::quiet()}, &window);
     window.show();
     QTRY_COMPARE(daily(), 1);
     // Closed to the tray: the program hides the window, and the content with it.
@@ -399,6 +409,33 @@ void TestWindowStartup::sheetRefusesEscAndClose()
     QCOMPARE(daily(), 0);
 }
 
+void TestWindowStartup::settingsShowTheStartupCheck()
+{
+    // The start-up's check is the program's: a settings screen opened after
+    // it tells of it, and follows the next one.
+    TlsUpdateServer updates;
+    const QJsonObject current{{"version", "1.0.0"}, {"url", updates.url(u"/tavik-app-1.0.0.zip"_s).toString()}};
+    updates.setAnswer(u"/version-linux.json"_s, {.body = QJsonDocument(current).toJson(QJsonDocument::Compact)});
+    UpdateService::Options options;
+    options.host = u"localhost"_s;
+    options.port = updates.port();
+    ContentView::Calls calls = windowcalls::quiet();
+    calls.checkForUpdate = ContentView::Calls::real().checkForUpdate;
+    auto view = makeView(calls, options);
+    QTRY_COMPARE(daily(), 1);
+    QCOMPARE(updates.requests(u"/version-linux.json"_s).size(), 1);
+    SettingsView settings(*m_state, m_s->context, {.api = &m_net->api});
+    const TavikLabel* line = settings.aboutTab()->statusLine();
+    QVERIFY2(line->text().startsWith(u"마지막 확인: "_s) && line->text().endsWith(u" · 현재 최신 버전입니다."_s),
+             qPrintable(line->text()));
+
+    updates.setAnswer(u"/version-linux.json"_s, {.status = 503});
+    QVERIFY(m_scheduler->fire(ContentView::dailyCheckJobName));
+    QTRY_COMPARE(updates.requests(u"/version-linux.json"_s).size(), 2);
+    QTRY_VERIFY2(line->text().endsWith(u" · 확인하지 못했습니다: 업데이트 서버가 오류(HTTP 503)로 답했습니다."_s),
+                 qPrintable(line->text()));
+}
+
 void TestWindowStartup::signOutWhileWaiting()
 {
     m_net->server.setDefaultAnswer({.hang = true});
@@ -420,7 +457,7 @@ void TestWindowStartup::signOutWhileWaiting()
     QCOMPARE(m_scheduler->count(ContentView::monitorJobName), 0);
     m_log->clear();
     auto next = std::make_unique<ContentView>(
-        *m_state, m_s->context, ContentView::Environment{&m_net->api, {}, windowcalls::recorded(calls, m_log)});
+        *m_state, m_s->context, ContentView::Environment{&m_net->api, windowcalls::recorded(calls, m_log)});
     // Answers for the old content arrive now: the backend goes away.
     m_net->server.setRefusing(true);
     QTRY_COMPARE_GE(m_replies->ended(), m_net->server.requestCount());
