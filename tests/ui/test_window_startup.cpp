@@ -78,6 +78,7 @@ private Q_SLOTS:
     void sheetRefusesEscAndClose();
     void manualInstallOverTwoLaunches();
     void settingsShowTheStartupCheck();
+    void oneInstallationAtATime();
     void signOutWhileWaiting();
 
 private:
@@ -434,6 +435,52 @@ void TestWindowStartup::settingsShowTheStartupCheck()
     QTRY_COMPARE(updates.requests(u"/version-linux.json"_s).size(), 2);
     QTRY_VERIFY2(line->text().endsWith(u" · 확인하지 못했습니다: 업데이트 서버가 오류(HTTP 503)로 답했습니다."_s),
                  qPrintable(line->text()));
+}
+
+void TestWindowStartup::oneInstallationAtATime()
+{
+    // A settings screen installs an update when the daily check finds the
+    // same one: the start-up leaves the installation to it.
+    QTemporaryDir tmp;
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    const auto restoreTmp = qScopeGuard([] { qunsetenv("TMPDIR"); });
+    TlsUpdateServer updates;
+    const qint64 size = 300'000;
+    const QString package = u"/tavik-app-1.1.0.zip"_s;
+    updates.setAnswer(package, {.generatedBytes = size, .stallAt = 100'000});
+    const auto manifest = [&](const QString& version) {
+        const QJsonObject object{{"version", version},
+                                 {"url", updates.url(package).toString()},
+                                 {"sha256", QString::fromLatin1(TlsUpdateServer::generatedSha256Hex(size))}};
+        return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    };
+    updates.setAnswer(u"/version-linux.json"_s, {.body = manifest(u"1.0.0"_s)});
+    UpdateService::Options options;
+    options.host = u"localhost"_s;
+    options.port = updates.port();
+    options.locateInstallation = [] { return std::nullopt; };
+    options.openFile = [](const QString&) { return true; };
+    options.revealFile = [](const QString&) { return false; };
+    ContentView::Calls calls = windowcalls::quiet();
+    calls.checkForUpdate = ContentView::Calls::real().checkForUpdate;
+    calls.wasOffered = ContentView::Calls::real().wasOffered;
+    calls.downloadAndInstall = ContentView::Calls::real().downloadAndInstall;
+    auto view = makeView(calls, options);
+    QTRY_COMPARE(daily(), 1);
+
+    updates.setAnswer(u"/version-linux.json"_s, {.body = manifest(u"1.1.0"_s)});
+    SettingsView settings(*m_state, m_s->context, {.api = &m_net->api, .quit = [] {}});
+    settings.aboutTab()->checkButton()->click();
+    QTRY_VERIFY(updates.stalled());
+    QVERIFY(m_scheduler->fire(ContentView::dailyCheckJobName));
+    QTRY_COMPARE(updates.requests(u"/version-linux.json"_s).size(), 3);
+    QTRY_COMPARE(daily(), 1);
+    QCOMPARE(updates.requests(package).size(), 1);
+
+    updates.resume();
+    QTRY_COMPARE(m_scheduler->count(u"SettingsView.quitAfterInstall"_s), 1);
+    QCOMPARE(updates.requests(package).size(), 1);
+    QCOMPARE(m_scheduler->count(ContentView::quitJobName), 0);
 }
 
 void TestWindowStartup::signOutWhileWaiting()
