@@ -87,8 +87,7 @@ void BM_ResidentAfterEveryScreen(benchmark::State& state)
         PaintWatch watch;
         qApp->installEventFilter(&watch);
         {
-            ContentView view(delegate.appState(), *context,
-                             ContentView::Environment{nullptr, {}, windowcalls::quiet()});
+            ContentView view(delegate.appState(), *context, ContentView::Environment{nullptr, windowcalls::quiet()});
             view.resize(1280, 820);
             view.show();
             if (!waitPainted(watch, &view)) {

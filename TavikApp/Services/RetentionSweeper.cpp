@@ -15,7 +15,6 @@
 #include "TavikAppCore/Services/RetentionPolicy.h"
 
 #include <QFileInfo>
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -47,8 +46,7 @@ namespace RetentionSweeper {
 
 qint64 purge(RecordContext& context, qint64 retentionDays, const QDateTime& now)
 {
-    const QDateTime cutoff =
-        RetentionPolicy::cutoffDate(std::clamp(retentionDays, minRetentionDays, maxRetentionDays), now);
+    const QDateTime cutoff = RetentionPolicy::cutoffDate(effectiveDays(retentionDays), now);
     // Snippets go by their own time before the conversations, so an active
     // conversation loses only its old snippets.
     const SweptClass classes[] = {

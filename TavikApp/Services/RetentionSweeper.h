@@ -3,6 +3,7 @@
 #include "TavikAppCore/Support/Clock.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 class RecordContext;
 
@@ -13,11 +14,16 @@ class RecordContext;
 // bookkeeping records are never touched. Main thread, no state.
 namespace RetentionSweeper {
 
-// The range the settings screen offers. A period outside it comes only from
-// a damaged or imported record, and 0 days would empty the store: the sweep
-// clamps to it.
+// The shortest period the settings screen offers. A shorter one comes only
+// from a damaged or imported record, and 0 days would empty the store: the
+// sweep holds to it. A longer one (an imported record) keeps more, as asked.
 inline constexpr qint64 minRetentionDays = 7;
-inline constexpr qint64 maxRetentionDays = 365;
+
+// The period the sweep applies for a stored one.
+inline qint64 effectiveDays(qint64 stored)
+{
+    return std::max(stored, minRetentionDays);
+}
 
 // Deletes, in `context`, every record of the eight classes dated strictly
 // before the cutoff (now − days × 86,400 s), then saves the context once,

@@ -9,6 +9,7 @@
 #include "TavikApp/Services/Ai/AIService.h"
 #include "TavikApp/Services/Bridge/SocketServer.h"
 #include "TavikApp/Services/Diagnostics/VQLog.h"
+#include "TavikApp/Services/Update/UpdateService.h"
 #include "TavikApp/Utils/Scheduler.h"
 #include "TavikApp/Utils/SupportFolder.h"
 
@@ -33,6 +34,7 @@ QString supportFile(const QString& name)
 AppState::AppState(const StateServices& services, QObject* parent)
     : QObject(parent)
     , m_ai(services.ai ? services.ai : new AIService(AIService::publicBaseUrl(), this))
+    , m_updates(services.updates)
     , m_automation(std::make_unique<AIAutomationController>(*this, *m_ai, services.api, services.workspaceSync))
     , m_captures(std::make_unique<CaptureController>(*this, services.api, services.runningApplications))
     , m_meetings(std::make_unique<MeetingRecordingController>(*this, *m_ai, services.api, services.calendar))
@@ -42,6 +44,14 @@ AppState::AppState(const StateServices& services, QObject* parent)
 }
 
 AppState::~AppState() = default;
+
+UpdateService& AppState::updates()
+{
+    // Made when first asked: it prunes the update cache as it is made.
+    if (!m_updates)
+        m_updates = new UpdateService(this);
+    return *m_updates;
+}
 
 QString AppState::socketPath()
 {

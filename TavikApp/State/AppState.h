@@ -21,6 +21,7 @@ class CaptureController;
 class DailyReportController;
 class EventIntakeController;
 class MeetingRecordingController;
+class UpdateService;
 
 
 // The one central state of the main thread. Built idle: default settings, no
@@ -76,6 +77,10 @@ public:
     MeetingRecordingController& meetings() const { return *m_meetings; }
     DailyReportController& report() const { return *m_report; }
     EventIntakeController& intake() const { return *m_intake; }
+    // The program's one update service: the window's start-up check and
+    // every settings screen read and write its state. The given one, else
+    // the state's own, made at first use.
+    UpdateService& updates();
 
     // --- Settings and the work-day window ---
     const AppSettings& settings() const { return m_settings; }
@@ -99,6 +104,8 @@ private:
 
     // The given AI client, or one of the state's own.
     AIService* m_ai = nullptr;
+    // The given update service, or the state's own once asked for (a child).
+    UpdateService* m_updates = nullptr;
     AppSettings m_settings = AppSettings::defaults();
     std::unique_ptr<RecordContext> m_context;
     bool m_started = false;

@@ -6,15 +6,17 @@
 class AIService;
 class ApiService;
 class CalendarService;
+class UpdateService;
 class WorkspaceSyncSource;
 
 // The outside services of the central state, given once when it is made and
 // shared by all its controllers. Not owned. An absent one is the program's
 // own: an AI client of the state on the public endpoint, ApiService::shared(),
-// CalendarService::shared(); without a Workspace source the sync trigger
-// stops at its connection test (no account is connected); without a
-// running-applications provider the Office scan finds none running. The
-// intake's bounds ride along: the program keeps the defaults.
+// CalendarService::shared(), an update service of the state on the trusted
+// update host; without a Workspace source the sync trigger stops at its
+// connection test (no account is connected); without a running-applications
+// provider the Office scan finds none running. The intake's bounds ride
+// along: the program keeps the defaults.
 struct StateServices
 {
     AIService* ai = nullptr;
@@ -22,5 +24,6 @@ struct StateServices
     CalendarService* calendar = nullptr;
     WorkspaceSyncSource* workspaceSync = nullptr;
     RunningApplicationsProvider runningApplications;
+    UpdateService* updates = nullptr;
     IntakeLimits intakeLimits;
 };

@@ -10,6 +10,9 @@ namespace NetworkErrorText {
 // with it any key or code in the query.
 QString describe(QNetworkReply::NetworkError code);
 
+// The same failure told to the user: one short Korean sentence.
+QString shown(QNetworkReply::NetworkError code);
+
 // A failure of the network layer (1-99) or of a proxy (101-199): the request
 // did not complete. With any other code an HTTP status is at hand, and counts.
 inline bool isTransportFailure(QNetworkReply::NetworkError code)

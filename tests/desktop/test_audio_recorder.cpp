@@ -87,6 +87,7 @@ class TestAudioRecorder : public QObject
 private Q_SLOTS:
     void initTestCase();
     void recordsSpeech();
+    void silenceAfterSoundIsNotSuspect();
     void silenceIsSuspect();
 
 private:
@@ -153,6 +154,32 @@ void TestAudioRecorder::recordsSpeech()
     QVERIFY(!recorder.stop());
 }
 
+void TestAudioRecorder::silenceAfterSoundIsNotSuspect()
+{
+    // A tone for 16 ticks, then 10 of digital silence (-160 dB): as a
+    // meeting that ends before the recording does.
+    TempHome home;
+    FakeScheduler scheduler;
+    const QString tone = AudioFixtures::tone(m_dir.filePath(u"tone.wav"_s), 30);
+    auto player = ChildProcess::FedChild::start(u"/usr/bin/paplay"_s, {u"-d"_s, u"vsink"_s, tone});
+    QVERIFY(AudioFixtures::waitUntilPlaying());
+    AudioRecorder recorder;
+    const auto started = startRecording(recorder, scheduler);
+    QVERIFY2(started.value, started.error ? qPrintable(kindOf(started.error)) : "no path");
+    QVERIFY(meter(recorder, scheduler, 16));
+    const float toneAverage = recorder.averageLevelDb();
+    player.reset(); // killed and collected: the input falls silent
+    QVERIFY(meter(recorder, scheduler, 10));
+    QCOMPARE(recorder.currentLevelDb(), -160.0f);
+    const AudioRecorder::LevelStats stats = recorder.levelStats();
+    QVERIFY(recorder.stop());
+    QCOMPARE(stats.samples, 26);
+    // Each silent reading counts at the meter's floor.
+    QVERIFY2(stats.averageDb >= (16 * toneAverage + 10 * AudioRecorder::meterFloorDb) / 26 - 0.01f,
+             qPrintable(u"tone %1 dB, whole %2 dB"_s.arg(toneAverage).arg(stats.averageDb)));
+    QVERIFY2(!stats.suspectsSilence(), qPrintable(QString::number(stats.averageDb)));
+}
+
 void TestAudioRecorder::silenceIsSuspect()
 {
     TempHome home;
@@ -169,7 +196,7 @@ void TestAudioRecorder::silenceIsSuspect()
         const AudioRecorder::LevelStats stats = recorder.levelStats();
         const std::optional<AudioRecorder::Recording> recording = recorder.stop();
         QVERIFY(recording);
-        QCOMPARE(stats.averageDb, -160.0f);
+        QCOMPARE(stats.averageDb, AudioRecorder::meterFloorDb);
         QCOMPARE(stats.peakDb, -160.0f);
         QVERIFY(stats.samples > 5);
         QVERIFY(stats.suspectsSilence());

@@ -306,7 +306,7 @@ void TestLoginView::mainContentStartsAgainAfterSignOut()
     LoginGate gate(*session);
     MainWindow window(gate, service.get());
     window.setMainContentFactory([&]() -> QWidget* {
-        return new ContentView(state, context, ContentView::Environment{nullptr, {}, windowcalls::quiet()});
+        return new ContentView(state, context, ContentView::Environment{nullptr, windowcalls::quiet()});
     });
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window, TestWait::eventuallyMs));

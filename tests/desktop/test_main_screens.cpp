@@ -53,7 +53,7 @@ void TestMainScreens::window()
         seeds::notification(s, u"메모 목표 시각 %1"_s.arg(i + 1));
     s.save();
     AppState state;
-    ContentView view(state, s.context, ContentView::Environment{nullptr, {}, windowcalls::quiet()});
+    ContentView view(state, s.context, ContentView::Environment{nullptr, windowcalls::quiet()});
     view.resize(1280, 820);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::eventuallyMs));
@@ -71,7 +71,7 @@ void TestMainScreens::searchOverlay()
     seeds::notification(s, u"<b>회의</b> 30분 전"_s, u"디자인 리뷰"_s);
     s.save();
     AppState state;
-    ContentView view(state, s.context, ContentView::Environment{nullptr, {}, windowcalls::quiet()});
+    ContentView view(state, s.context, ContentView::Environment{nullptr, windowcalls::quiet()});
     view.resize(1280, 820);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::eventuallyMs));

@@ -125,7 +125,7 @@ void TestScreenFit::everyScreen()
     s.save();
     CommunityIdentity::setProfile(QUuid::createUuid(), u"라쿤"_s, std::nullopt);
     AppState state;
-    ContentView view(state, s.context, ContentView::Environment{nullptr, {}, windowcalls::quiet()});
+    ContentView view(state, s.context, ContentView::Environment{nullptr, windowcalls::quiet()});
     view.resize(size);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::eventuallyMs));

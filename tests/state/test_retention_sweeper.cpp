@@ -1,5 +1,5 @@
 // The retention sweep over a store file: which records go by which date,
-// what the count holds, the recordings' audio files, the clamped period and
+// what the count holds, the recordings' audio files, the period's floor and
 // the central state's trigger.
 #include "support/LogLines.h"
 #include "support/StoreFixtures.h"
@@ -37,6 +37,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -103,8 +104,8 @@ private Q_SLOTS:
     void snippetsCountedOneByOne();
     void ownRecordsUntouchedOneSave();
     void emptyStoreStillSaves();
-    void periodClamped_data();
-    void periodClamped();
+    void periodHasAFloor_data();
+    void periodHasAFloor();
     void recordingAudio_data();
     void recordingAudio();
     void centralStateTrigger();
@@ -257,7 +258,7 @@ void TestRetentionSweeper::emptyStoreStillSaves()
     QCOMPARE(rows(u"TaskModel"_s), u"1"_s);
 }
 
-void TestRetentionSweeper::periodClamped_data()
+void TestRetentionSweeper::periodHasAFloor_data()
 {
     QTest::addColumn<qint64>("days");
     QTest::addColumn<int>("deleted");
@@ -267,10 +268,13 @@ void TestRetentionSweeper::periodClamped_data()
     QTest::newRow("7 days") << qint64(7) << 3;
     QTest::newRow("90 days") << qint64(90) << 2;
     QTest::newRow("365 days") << qint64(365) << 1;
-    QTest::newRow("a huge period counts as 365") << qint64(1'000'000'000'000) << 1;
+    // Longer than the settings screen offers (an imported record): kept as it is.
+    QTest::newRow("400 days keeps the 366-day-old session") << qint64(400) << 0;
+    QTest::newRow("a huge period keeps everything") << qint64(1'000'000'000'000) << 0;
+    QTest::newRow("the largest period keeps everything") << std::numeric_limits<qint64>::max() << 0;
 }
 
-void TestRetentionSweeper::periodClamped()
+void TestRetentionSweeper::periodHasAFloor()
 {
     QFETCH(qint64, days);
     QFETCH(int, deleted);

@@ -67,18 +67,21 @@ inline QByteArray json(const QJsonObject& object)
 }
 
 // The central state on a store file, the backend for the pushes and the
-// account, a second server as the AI, the clock at 10:00 UTC on 15 December.
+// account, a second server as the AI, one as the update host, the clock at
+// 10:00 UTC on 15 December.
 struct Fixture
 {
     TempHome home;
     FakeClock clock{moment};
     TestBackend backend;
     TestBackend fakeAI;
+    std::unique_ptr<TlsUpdateServer> updateServer = std::make_unique<TlsUpdateServer>();
+    UpdateService updates{updateOptions()};
     QNetworkAccessManager network;
     ApiService api{&network, backend.baseUrl(), ApiService::TokenSource{}};
     AIService ai{fakeAI.originUrl()};
     std::unique_ptr<RecordStore> store = openStore(home.dataHome() + u"/settings.store"_s);
-    AppState state{{.ai = &ai, .api = &api}};
+    AppState state{{.ai = &ai, .api = &api, .updates = &updates}};
     QList<int> quits;
 
     Fixture()
@@ -99,11 +102,21 @@ struct Fixture
 
     RecordContext& context() { return *state.recordContext(); }
 
-    std::unique_ptr<SettingsView> view(std::optional<UpdateService::Options> update = std::nullopt)
+    UpdateService::Options updateOptions() const
+    {
+        UpdateService::Options options;
+        options.host = u"localhost"_s;
+        options.port = updateServer->port();
+        options.locateInstallation = [] { return std::nullopt; };
+        options.openFile = [](const QString&) { return true; };
+        options.revealFile = [](const QString&) { return false; };
+        return options;
+    }
+
+    std::unique_ptr<SettingsView> view()
     {
         SettingsScreenState::Options options;
         options.api = &api;
-        options.update = std::move(update);
         options.quit = [this] { quits.append(1); };
         return std::make_unique<SettingsView>(state, context(), options);
     }

@@ -105,7 +105,7 @@ void TestCommunityGate::cleanup()
 std::unique_ptr<ContentView> TestCommunityGate::makeView()
 {
     auto view = std::make_unique<ContentView>(*m_state, m_s->context,
-                                              ContentView::Environment{&m_net->api, {}, windowcalls::quiet()});
+                                              ContentView::Environment{&m_net->api, windowcalls::quiet()});
     view->resize(1100, 760);
     view->show();
     return view;

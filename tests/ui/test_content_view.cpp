@@ -92,8 +92,8 @@ void TestContentView::cleanup()
 
 std::unique_ptr<ContentView> TestContentView::makeView(bool shown)
 {
-    auto view = std::make_unique<ContentView>(*m_state, m_s->context,
-                                              ContentView::Environment{nullptr, {}, windowcalls::quiet()});
+    auto view =
+        std::make_unique<ContentView>(*m_state, m_s->context, ContentView::Environment{nullptr, windowcalls::quiet()});
     view->resize(1100, 760);
     if (shown)
         view->show();

@@ -82,8 +82,8 @@ ContentView* TestGlobalSearch::openOverlay()
 {
     // Quiet outside calls: the real ones may open the extension's install
     // sheet over the overlay, which then takes the keys.
-    m_view = std::make_unique<ContentView>(*m_state, m_s->context,
-                                           ContentView::Environment{nullptr, {}, windowcalls::quiet()});
+    m_view =
+        std::make_unique<ContentView>(*m_state, m_s->context, ContentView::Environment{nullptr, windowcalls::quiet()});
     m_view->resize(1100, 760);
     m_view->show();
     m_view->activateWindow();

@@ -127,7 +127,7 @@ void TestInstallPrompt::cleanup()
 std::unique_ptr<ContentView> TestInstallPrompt::makeView()
 {
     auto view = std::make_unique<ContentView>(
-        *m_state, m_s->context, ContentView::Environment{&m_net->api, {}, windowcalls::recorded(m_calls, m_log)});
+        *m_state, m_s->context, ContentView::Environment{&m_net->api, windowcalls::recorded(m_calls, m_log)});
     view->resize(1100, 760);
     view->show();
     return view;

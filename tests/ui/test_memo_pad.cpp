@@ -43,7 +43,7 @@ private Q_SLOTS:
     void flag_data();
     void flag();
     void closeStoresNothing();
-    void failedSaveKeepsSheetOpen();
+    void failedSaveStillPushes();
     void targetColour_data();
     void targetColour();
     void listAndDelete();
@@ -198,15 +198,23 @@ void TestMemoPad::closeStoresNothing()
     QCOMPARE(memoCalls(), QStringList());
 }
 
-void TestMemoPad::failedSaveKeepsSheetOpen()
+void TestMemoPad::failedSaveStillPushes()
 {
     auto refuse = [this](const QString& event) {
         SqliteShell::query(m_path, u"CREATE TRIGGER refuse BEFORE %1 ON MemoModel "
                                    "BEGIN SELECT RAISE(ABORT, 'refused by trigger'); END"_s.arg(event));
     };
     auto allow = [this] { SqliteShell::query(m_path, u"DROP TRIGGER refuse"_s); };
+    auto contentSent = [this] {
+        QString last;
+        for (const TestBackend::Request& r : m_backend->requests())
+            if (r.path.startsWith(u"/api/memos"_s))
+                last = r.json().value(u"content"_s).toString();
+        return last;
+    };
 
-    // A new memo: kept open, nothing pushed; the retry inserts it once.
+    // A new memo: kept open with the error and sent all the same; the retry
+    // stores it once and sends it again.
     refuse(u"INSERT"_s);
     {
         MemoEditorSheet sheet(*m_context, nullptr, *m_api);
@@ -215,41 +223,50 @@ void TestMemoPad::failedSaveKeepsSheetOpen()
         QVERIFY(!sheet.save());
         QVERIFY(sheet.isVisible());
         QCOMPARE(sheet.errorLabel()->text(), UserFacingError::save(u"메모"_s));
-        QVERIFY(Settle::pushes({m_backend.get()}));
-        QCOMPARE(memoCalls(), QStringList());
+        QTRY_COMPARE(memoCalls(), QStringList{u"POST /api/memos"_s});
         allow();
         QVERIFY(sheet.save());
         QVERIFY(!sheet.isVisible());
     }
     QCOMPARE(count(m_path, u"MemoModel"_s), u"1"_s);
-    QTRY_COMPARE(memoCalls(), QStringList{u"POST /api/memos"_s});
+    const auto first = m_context->fetch<MemoModel>().first();
+    QTRY_COMPARE(memoCalls(),
+                 (QStringList{u"POST /api/memos"_s, u"PUT /api/memos/"_s + UuidText::format(first->id())}));
 
-    // A new memo given up after a failed save leaves the context.
+    // A new memo closed after a failed save is not lost: sent, and stored by
+    // the next save.
     refuse(u"INSERT"_s);
     {
         MemoEditorSheet sheet(*m_context, nullptr, *m_api);
         sheet.show();
+        sheet.titleEdit()->setText(u"둘"_s);
         QVERIFY(!sheet.save());
         sheet.closeButton()->click();
     }
+    QTRY_COMPARE(memoCalls().size(), 3);
+    QCOMPARE(memoCalls().last(), u"POST /api/memos"_s);
+    QCOMPARE(contentSent(), u"둘"_s);
     allow();
     QVERIFY(m_context->save());
-    QCOMPARE(count(m_path, u"MemoModel"_s), u"1"_s);
+    QCOMPARE(count(m_path, u"MemoModel"_s), u"2"_s);
 
-    // An edit given up gets its loaded values back.
-    auto memo = m_context->fetch<MemoModel>().first();
+    // An edit closed after a failed save keeps its values, sent and stored
+    // by the next save.
     refuse(u"UPDATE"_s);
     {
-        MemoEditorSheet sheet(*m_context, memo, *m_api);
+        MemoEditorSheet sheet(*m_context, first, *m_api);
         sheet.show();
         sheet.titleEdit()->setText(u"바뀜"_s);
         QVERIFY(!sheet.save());
         sheet.closeButton()->click();
     }
-    QCOMPARE(memo->title(), u"하나"_s);
+    QCOMPARE(first->title(), u"바뀜"_s);
+    QTRY_COMPARE(memoCalls().size(), 4);
+    QCOMPARE(memoCalls().last(), u"PUT /api/memos/"_s + UuidText::format(first->id()));
+    QCOMPARE(contentSent(), u"바뀜"_s);
     allow();
-    QVERIFY(Settle::pushes({m_backend.get()}));
-    QCOMPARE(memoCalls().size(), 1);
+    QVERIFY(m_context->save());
+    QCOMPARE(stored(first->id(), u"title"_s), u"바뀜"_s);
 }
 
 void TestMemoPad::targetColour_data()

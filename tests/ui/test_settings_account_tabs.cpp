@@ -5,6 +5,8 @@
 
 #include "support/PlatformTexts.h"
 
+#include "TavikApp/Utils/LocaleFormat.h"
+
 #include <QProcess>
 
 using namespace SettingsScreens;
@@ -26,6 +28,8 @@ private Q_SLOTS:
     void withdrawalRunsOnce();
     void signOutWithoutSecretService();
     void about();
+    void failedUpdateCheckSaysSo_data();
+    void failedUpdateCheckSaysSo();
 };
 
 namespace {
@@ -206,14 +210,8 @@ void TestSettingsAccountTabs::about()
     FakeScheduler scheduler(&f.clock);
     QTemporaryDir tmp;
     qputenv("TMPDIR", QFile::encodeName(tmp.path()));
-    TlsUpdateServer server;
-    UpdateService::Options options;
-    options.host = u"localhost"_s;
-    options.port = server.port();
-    options.locateInstallation = [] { return std::nullopt; };
-    options.openFile = [](const QString&) { return true; };
-    options.revealFile = [](const QString&) { return false; };
-    auto view = f.view(options);
+    TlsUpdateServer& server = *f.updateServer;
+    auto view = f.view();
     AboutSettingsTab* tab = view->aboutTab();
     // Every tab says what this desktop has.
     QCOMPARE(PlatformTexts::foreignTexts(view.get()), QStringList());
@@ -277,6 +275,43 @@ void TestSettingsAccountTabs::about()
     QVERIFY(f.quits.isEmpty());
     scheduler.advance(std::chrono::milliseconds(1));
     QCOMPARE(f.quits.size(), 1);
+}
+
+void TestSettingsAccountTabs::failedUpdateCheckSaysSo_data()
+{
+    QTest::addColumn<bool>("serverGone");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no server") << true << u"서버에 연결할 수 없습니다."_s;
+    QTest::newRow("HTTP 503") << false << u"업데이트 서버가 오류(HTTP 503)로 답했습니다."_s;
+}
+
+void TestSettingsAccountTabs::failedUpdateCheckSaysSo()
+{
+    QFETCH(bool, serverGone);
+    QFETCH(QString, reason);
+    Fixture f;
+    auto view = f.view();
+    AboutSettingsTab* tab = view->aboutTab();
+    const QString checkedAt = u"마지막 확인: "_s + LocaleFormat::shortDateTime(moment);
+    const QByteArray current =
+        json({{u"version"_s, u"1.0.0"_s}, {u"url"_s, f.updateServer->url(u"/a.zip"_s).toString()}});
+    f.updateServer->setAnswer(u"/version-linux.json"_s, {.body = current});
+    tab->checkButton()->click();
+    QTRY_COMPARE(tab->statusLine()->text(), checkedAt + u" · 현재 최신 버전입니다."_s);
+
+    // A check that got no answer says so, and why: not "up to date".
+    if (serverGone)
+        f.updateServer.reset();
+    else
+        f.updateServer->setAnswer(u"/version-linux.json"_s, {.status = 503});
+    tab->checkButton()->click();
+    QTRY_COMPARE(tab->statusLine()->text(), checkedAt + u" · 확인하지 못했습니다: "_s + reason);
+    if (serverGone)
+        return;
+    // The next answer clears it.
+    f.updateServer->setAnswer(u"/version-linux.json"_s, {.body = current});
+    tab->checkButton()->click();
+    QTRY_COMPARE(tab->statusLine()->text(), checkedAt + u" · 현재 최신 버전입니다."_s);
 }
 
 QTEST_MAIN(TestSettingsAccountTabs)

@@ -408,8 +408,11 @@ void TestSettingsView::purge_data()
     QTest::addColumn<qint64>("retention");
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("sessionsLeft");
-    QTest::newRow("30 days") << qint64(30) << u"보관 기간 30일 기준으로 2건을 삭제했습니다."_s << 1;
-    QTest::newRow("3 days, held to 7") << qint64(3) << u"보관 기간 7일 기준으로 3건을 삭제했습니다."_s << 0;
+    QTest::addColumn<int>("recordingsLeft");
+    QTest::newRow("30 days") << qint64(30) << u"보관 기간 30일 기준으로 2건을 삭제했습니다."_s << 1 << 0;
+    QTest::newRow("3 days, held to 7") << qint64(3) << u"보관 기간 7일 기준으로 3건을 삭제했습니다."_s << 0 << 0;
+    QTest::newRow("400 days, as imported")
+        << qint64(400) << u"보관 기간 400일 기준으로 정리할 오래된 데이터가 없습니다."_s << 2 << 1;
 }
 
 void TestSettingsView::purge()
@@ -417,6 +420,7 @@ void TestSettingsView::purge()
     QFETCH(qint64, retention);
     QFETCH(QString, line);
     QFETCH(int, sessionsLeft);
+    QFETCH(int, recordingsLeft);
     Fixture f;
     const QString audio = QDir(SupportFolder::subfolder(u"recordings"_s)).filePath(u"old.m4a"_s);
     {
@@ -438,14 +442,13 @@ void TestSettingsView::purge()
     QVERIFY(!tab->purgeMessage()->isVisibleTo(tab));
     tab->purgeButton()->click();
     QCOMPARE(tab->purgeMessage()->text(), line);
-    QVERIFY(!QFile::exists(audio));
+    QCOMPARE(QFile::exists(audio), recordingsLeft == 1);
     RecordContext fresh(*f.store);
     QCOMPARE(fresh.fetchCount(ActivitySessionModel::description()), qint64(sessionsLeft));
-    QCOMPARE(fresh.fetchCount(MeetingRecordingModel::description()), qint64(0));
+    QCOMPARE(fresh.fetchCount(MeetingRecordingModel::description()), qint64(recordingsLeft));
     tab->purgeButton()->click();
     QCOMPARE(tab->purgeMessage()->text(),
-             u"보관 기간 %1일 기준으로 정리할 오래된 데이터가 없습니다."_s.arg(
-                 SettingsScreenState::effectiveRetentionDays(retention)));
+             u"보관 기간 %1일 기준으로 정리할 오래된 데이터가 없습니다."_s.arg(std::max<qint64>(retention, 7)));
 }
 
 QTEST_MAIN(TestSettingsView)

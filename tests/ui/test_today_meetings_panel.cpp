@@ -18,6 +18,7 @@
 #include "TavikApp/UI/Components/TavikEmptyState.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
+#include "TavikApp/UI/Components/TavikMetricPill.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Dashboard/MeetingRow.h"
 #include "TavikApp/UI/Dashboard/TodayMeetingsPanel.h"
@@ -131,6 +132,7 @@ private Q_SLOTS:
     void failedRequestTextIsPlain();
     void pageGoneBeforeAnswers();
     void eventFromTheBrowserIsListed();
+    void countsFollowTheStore();
 };
 
 void TestTodayMeetingsPanel::states_data()
@@ -324,12 +326,14 @@ void TestTodayMeetingsPanel::refusedRequestStillRefreshes()
     b.refresh();
     QCOMPARE(b.meetings->state(), State::hint);
     QCOMPARE(b.meetings->hintText()->text(), TodayMeetingsPanel::defaultHint);
-    b.webEvent(u"a"_s, u"주간 회의"_s, at(14, 10), at(14, 10, 30));
-    b.commit();
-    QCOMPARE(b.meetings->state(), State::hint); // no refresh yet
 
+    QSignalSpy assigned(&b.view->todayState(), &TodayState::meetingsChanged);
     b.meetings->requestButton()->click();
     QCOMPARE(b.calendarStore->requests, 1);
+    QTRY_COMPARE(assigned.size(), 1);
+    QCOMPARE(b.meetings->state(), State::hint);
+    b.webEvent(u"a"_s, u"주간 회의"_s, at(14, 10), at(14, 10, 30));
+    b.commit();
     QTRY_COMPARE(b.rowIds(), QStringList{u"a"_s});
     QVERIFY(!b.meetings->caption()->isHidden());
     QVERIFY(b.calendar->lastError().has_value());
@@ -406,11 +410,50 @@ void TestTodayMeetingsPanel::eventFromTheBrowserIsListed()
     UnixSocketClient host(AppState::socketPath());
     QVERIFY(host.write(QJsonDocument(event).toJson(QJsonDocument::Compact) + '\n'));
     QTRY_COMPARE(b.count(u"SELECT count(*) FROM WebCalendarEventModel"_s), u"1"_s);
-    b.meetings->refreshButton()->click();
+    // Listed from the store's change alone, with no refresh pressed.
     QTRY_COMPARE(b.rowIds(), QStringList{u"gcal:e2e-1"_s});
     QCOMPARE(b.row(u"gcal:e2e-1"_s)->meeting().title, u"주간 동기화"_s);
     QCOMPARE(b.meetings->countBadge()->text(), u"1건"_s);
     b.state.stop();
+}
+
+void TestTodayMeetingsPanel::countsFollowTheStore()
+{
+    // The briefing's and the totals' "회의" count the attended meetings of
+    // the list the panel shows, and follow each change of the store.
+    MeetingsBench b;
+    const auto meetingFigures = [&b] {
+        QStringList out;
+        for (const auto& pills : {b.view->briefingPills(), b.view->summaryPills()})
+            for (TavikMetricPill* pill : pills)
+                if (pill->captionLabel()->text() == u"회의"_s)
+                    out.append(pill->valueLabel()->text());
+        return out;
+    };
+    b.refresh();
+    b.webEvent(u"a"_s, u"주간 회의"_s, at(14, 10), at(14, 10, 30));
+    b.webEvent(u"b"_s, u"리뷰"_s, at(14, 11), at(14, 12));
+    QVERIFY(b.context.save());
+    QTRY_COMPARE(b.rowIds(), (QStringList{u"a"_s, u"b"_s}));
+    QCOMPARE(b.meetings->countBadge()->text(), u"2건"_s);
+    QCOMPARE(meetingFigures(), (QStringList{u"0건"_s, u"0건"_s}));
+
+    b.row(u"a"_s)->attendanceButton()->click();
+    QTRY_COMPARE(meetingFigures(), (QStringList{u"1건"_s, u"1건"_s}));
+    QCOMPARE(b.meetings->attendedBadge()->text(), u"참석 30m"_s);
+
+    // Hidden elsewhere (not from its row): it leaves the list and the counts.
+    b.state.meetings().hideMeeting(u"a"_s, u"주간 회의"_s);
+    QTRY_COMPARE(b.rowIds(), QStringList{u"b"_s});
+    QCOMPARE(b.meetings->countBadge()->text(), u"1건"_s);
+    QCOMPARE(meetingFigures(), (QStringList{u"0건"_s, u"0건"_s}));
+    QVERIFY(b.meetings->attendedBadge()->isHidden());
+
+    // A stored event that goes (the retention sweep, a pull) leaves too.
+    b.context.remove(b.context.fetchFirst<WebCalendarEventModel>(Where::eq(u"sourceKey"_s, u"b"_s)));
+    QVERIFY(b.context.save());
+    QTRY_COMPARE(b.rowIds(), QStringList());
+    QCOMPARE(b.meetings->countBadge()->text(), u"0건"_s);
 }
 
 QTEST_MAIN(TestTodayMeetingsPanel)

@@ -151,6 +151,11 @@ void TestTodaySheets::failedSaveStillPushes()
     QTest::keyClick(sheet.titleField(), Qt::Key_X);
     QCOMPARE(task->title(), u"tx"_s);
     QTRY_COMPARE(sentTitles(f), QStringList{u"tx"_s});
+    // Logged as the task screens log it.
+    const QStringList lines = logLines(u"TaskOperations"_s);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(u"TaskOperations: saving the task failed: "_s), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains(u"refused by trigger"_s), qPrintable(lines.first()));
     f.allowTaskWrites();
 }
 

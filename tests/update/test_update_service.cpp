@@ -209,6 +209,7 @@ void TestUpdateService::freshState()
     QCOMPARE(service.downloadProgress(), 0);
     QVERIFY(!service.statusMessage());
     QVERIFY(!service.lastCheckedAt());
+    QVERIFY(!service.lastCheckFailure());
     QCOMPARE(service.manifestURL(), QUrl(u"https://tavik-app.com/version-linux.json"_s));
 }
 
@@ -242,18 +243,24 @@ void TestUpdateService::checkOutcomes_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("found");
     QTest::addColumn<bool>("offerCleared");
+    QTest::addColumn<QString>("failure"); // why the check got no usable answer; empty: it got one
     const QByteArray digest(64, 'a');
     const QUrl pkg(u"https://localhost/p/tavik-app.zip"_s);
+    const QString unreadable = u"업데이트 정보를 읽을 수 없습니다."_s;
     QTest::newRow("404") << 404 << QByteArray("gone") << u"ApiError"_s
-                         << u"HTTP 404: Failed to fetch macOS OTA manifest."_s << false << false;
+                         << u"HTTP 404: Failed to fetch macOS OTA manifest."_s << false << false
+                         << u"업데이트 서버가 오류(HTTP 404)로 답했습니다."_s;
     QTest::newRow("500") << 500 << QByteArray() << u"ApiError"_s << u"HTTP 500: Failed to fetch macOS OTA manifest."_s
-                         << false << false;
+                         << false << false << u"업데이트 서버가 오류(HTTP 500)로 답했습니다."_s;
     QTest::newRow("200, not JSON") << 200 << QByteArray("<html>") << u"Event"_s
-                                   << u"No applicable macOS OTA update found."_s << false << true;
+                                   << u"No applicable macOS OTA update found."_s << false << true << unreadable;
+    QTest::newRow("newer, from another host")
+        << 200 << manifest(u"2.0"_s, QUrl(u"https://elsewhere.invalid/tavik-app.zip"_s), digest) << u"Event"_s
+        << u"No applicable macOS OTA update found."_s << false << true << unreadable;
     QTest::newRow("running version") << 200 << manifest(u"1.0.0"_s, pkg, digest) << u"Event"_s
-                                     << u"No applicable macOS OTA update found."_s << false << true;
+                                     << u"No applicable macOS OTA update found."_s << false << true << QString();
     QTest::newRow("newer") << 200 << manifest(u" v2.0 "_s, pkg, digest) << u"Event"_s
-                           << u"macOS OTA update available."_s << true << false;
+                           << u"macOS OTA update available."_s << true << false << QString();
 }
 
 void TestUpdateService::checkOutcomes()
@@ -264,6 +271,7 @@ void TestUpdateService::checkOutcomes()
     QFETCH(QString, message);
     QFETCH(bool, found);
     QFETCH(bool, offerCleared);
+    QFETCH(QString, failure);
     TlsUpdateServer server;
     UpdateService service(options(server));
     // An earlier offer, to see what each outcome does to it.
@@ -283,6 +291,7 @@ void TestUpdateService::checkOutcomes()
     QVERIFY(!service.isChecking());
     QVERIFY(service.lastCheckedAt());
     QVERIFY(changes >= 3);
+    QCOMPARE(service.lastCheckFailure().value_or(QString()), failure);
 
     const auto logged = records(u"UpdateService.Check"_s);
     QCOMPARE(logged.size(), 1);
@@ -326,6 +335,7 @@ void TestUpdateService::checkWithoutNetwork()
     QVERIFY(service.lastCheckedAt());
     QVERIFY(!service.availableUpdate());
     QVERIFY(!service.statusMessage());
+    QCOMPARE(service.lastCheckFailure(), u"서버에 연결할 수 없습니다."_s);
 }
 
 void TestUpdateService::foundOfferIsClearedWhenNoLongerFound()
@@ -343,6 +353,14 @@ void TestUpdateService::foundOfferIsClearedWhenNoLongerFound()
     server.setAnswer(u"/version-linux.json"_s, {.body = "{}"});
     QVERIFY(!RunTask::run(service.checkForUpdate()).value.value());
     QCOMPARE(service.statusMessage(), u"다운로드에 실패했습니다."_s);
+    // A failed check is newer news than that message; the next message of an
+    // installation is newer still.
+    server.setAnswer(u"/version-linux.json"_s, {.status = 500});
+    QVERIFY(!RunTask::run(service.checkForUpdate()).value.value());
+    QVERIFY(service.lastCheckFailure());
+    QVERIFY(!RunTask::run(service.downloadAndInstall(packageInfo(server, u"a.zip"_s, 10))).value.value());
+    QCOMPARE(service.statusMessage(), u"다운로드에 실패했습니다."_s);
+    QVERIFY(!service.lastCheckFailure());
 }
 
 void TestUpdateService::redirectToAnotherPortIsNotFollowed()

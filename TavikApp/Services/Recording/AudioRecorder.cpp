@@ -211,7 +211,7 @@ void AudioRecorder::tick()
     // Sums and peaks do not care for the order within the ring.
     const Meter meter = measure(std::span<const qint16>(m_window.data(), size_t(m_windowFill)));
     m_levelSamples += 1;
-    m_levelSum += meter.averagePowerDb;
+    m_levelSum += std::max(meter.averagePowerDb, meterFloorDb);
     setLevels(meter.averagePowerDb, m_levelSum / float(m_levelSamples), std::max(m_peakLevelDb, meter.peakPowerDb));
 }
 

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 // The pure half of the service: versions, the manifest, shell quoting.
 
@@ -93,8 +94,14 @@ bool UpdateService::isNewer(const QString& candidate, const QString& reference)
     return false;
 }
 
-std::optional<UpdateInfo> UpdateService::parseManifest(const QByteArray& bytes, const QString& trustedHost)
+std::optional<UpdateInfo> UpdateService::parseManifest(const QByteArray& bytes, const QString& trustedHost,
+                                                       ManifestVerdict* verdict)
 {
+    ManifestVerdict judged = ManifestVerdict::unusable;
+    const auto verdictGuard = qScopeGuard([&] {
+        if (verdict)
+            *verdict = judged;
+    });
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -105,8 +112,10 @@ std::optional<UpdateInfo> UpdateService::parseManifest(const QByteArray& bytes, 
     const QString notes = stringMember(object, u"notes"_s).value_or(QString());
     if (version.isEmpty() || urlText.isEmpty())
         return std::nullopt;
-    if (!isNewer(version, currentVersion()))
+    if (!isNewer(version, currentVersion())) {
+        judged = ManifestVerdict::notNewer;
         return std::nullopt;
+    }
     const QUrl url(urlText, QUrl::StrictMode);
     if (!url.isValid() || !SecurityPolicy::isTrustedUpdateURL(url, trustedHost))
         return std::nullopt;
@@ -130,6 +139,7 @@ std::optional<UpdateInfo> UpdateService::parseManifest(const QByteArray& bytes, 
         if (minVersion->isEmpty())
             minVersion.reset();
     }
+    judged = ManifestVerdict::offered;
     return UpdateInfo{version, urlText, fileName, notes, digest, force.isBool() && force.toBool(), minVersion};
 }
 

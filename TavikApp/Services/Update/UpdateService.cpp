@@ -68,12 +68,19 @@ void UpdateService::setDownloadProgress(int value)
 void UpdateService::setStatusMessage(std::optional<QString> value)
 {
     m_statusMessage = std::move(value);
+    m_lastCheckFailure.reset();
     Q_EMIT changed();
 }
 
 void UpdateService::setLastCheckedAt(std::optional<QDateTime> value)
 {
     m_lastCheckedAt = std::move(value);
+    Q_EMIT changed();
+}
+
+void UpdateService::setLastCheckFailure(std::optional<QString> value)
+{
+    m_lastCheckFailure = std::move(value);
     Q_EMIT changed();
 }
 
@@ -98,8 +105,10 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate()
     setChecking(true);
     const QUrl url = manifestURL();
     std::optional<UpdateInfo> found;
+    std::optional<QString> why; // the check got no usable answer: why, for the user
     if (!url.isValid()) {
         AppLogService::logInterfaceError(kCheckSource, u"Invalid macOS OTA manifest URL."_s, url.toString());
+        why = u"업데이트 주소가 올바르지 않습니다."_s;
     } else {
         HttpExchange::Request request{.url = url,
                                       .headers = {{"Accept", "application/json"},
@@ -128,10 +137,16 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate()
         } else if (!answered || (broken && code >= 200 && code < 300)) {
             AppLogService::logClientError(kCheckSource, u"macOS OTA check failed."_s,
                                           NetworkErrorText::describe(answer.error));
+            why = code >= 300 && code < 400 ? NetworkErrorText::shown(QNetworkReply::InsecureRedirectError)
+                                            : NetworkErrorText::shown(answer.error);
         } else if (code < 200 || code > 299) {
             AppLogService::logApiError(kCheckSource, code, u"Failed to fetch macOS OTA manifest."_s, url.toString());
+            why = u"업데이트 서버가 오류(HTTP %1)로 답했습니다."_s.arg(code);
         } else {
-            found = parseManifest(answer.body, m_options.host);
+            ManifestVerdict verdict = ManifestVerdict::unusable;
+            found = parseManifest(answer.body, m_options.host, &verdict);
+            if (verdict == ManifestVerdict::unusable)
+                why = u"업데이트 정보를 읽을 수 없습니다."_s;
             setAvailableUpdate(found);
             if (!found) {
                 AppLogService::logEvent(kCheckSource, u"No applicable macOS OTA update found."_s,
@@ -149,6 +164,8 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate()
         }
     }
     setChecking(false);
+    // Last: every write of the status message clears it.
+    setLastCheckFailure(why);
     setLastCheckedAt(Clock::now());
     co_return found;
 }

@@ -41,7 +41,9 @@ inline size_t qHash(const UpdateInstallError& error, size_t seed = 0)
 
 // The self-update: the manifest check, the verified download and the
 // self-replacing installation, with their published state. Main thread only;
-// `changed()` follows every assignment to the published state.
+// `changed()` follows every assignment to the published state. The program
+// has one (AppState::updates()): the window's start-up and every settings
+// screen read and write the same state.
 class UpdateService : public QObject
 {
     Q_OBJECT
@@ -82,6 +84,10 @@ public:
     int downloadProgress() const { return m_downloadProgress; }
     std::optional<QString> statusMessage() const { return m_statusMessage; }
     std::optional<QDateTime> lastCheckedAt() const { return m_lastCheckedAt; }
+    // Why the last check got no usable answer, a Korean sentence for the
+    // user; none after a check that was answered, and once statusMessage is
+    // written after it (the newer news).
+    std::optional<QString> lastCheckFailure() const { return m_lastCheckFailure; }
 
     // https://<host>[:port]/version-linux.json
     QUrl manifestURL() const;
@@ -89,7 +95,7 @@ public:
     static constexpr qint64 manifestCapBytes = 256 * 1024;
 
     // Fetches and judges the manifest; never throws: failures end in a log
-    // record and no result.
+    // record, lastCheckFailure and no result.
     QCoro::Task<std::optional<UpdateInfo>> checkForUpdate();
 
     enum class InstallOutcome {
@@ -116,10 +122,15 @@ public:
     // Whether `candidate` is strictly newer than `reference` (numeric
     // components before any hyphen; a missing component counts 0).
     static bool isNewer(const QString& candidate, const QString& reference);
+    // How a manifest was judged: an update, nothing newer than the running
+    // version, or nothing usable (not a manifest, or a newer version whose
+    // package may not be fetched).
+    enum class ManifestVerdict { offered, notNewer, unusable };
     // The manifest judged: an update newer than the running version from
-    // `trustedHost`, or nothing.
+    // `trustedHost`, or nothing; `verdict`, when given, says which.
     static std::optional<UpdateInfo> parseManifest(const QByteArray& bytes,
-                                                   const QString& trustedHost = SecurityPolicy::trustedUpdateHost);
+                                                   const QString& trustedHost = SecurityPolicy::trustedUpdateHost,
+                                                   ManifestVerdict* verdict = nullptr);
     // One single-quoted shell word.
     static QString shellQuoted(const QString& text);
 
@@ -154,6 +165,7 @@ private:
     void setDownloadProgress(int value);
     void setStatusMessage(std::optional<QString> value);
     void setLastCheckedAt(std::optional<QDateTime> value);
+    void setLastCheckFailure(std::optional<QString> value);
 
     QString userAgentHeader() const;
     // One thread for the blocking steps: digests of kept packages, extraction.
@@ -179,6 +191,7 @@ private:
     int m_downloadProgress = 0;
     std::optional<QString> m_statusMessage;
     std::optional<QDateTime> m_lastCheckedAt;
+    std::optional<QString> m_lastCheckFailure;
     // The status line the last check that found an update wrote.
     std::optional<QString> m_offerLine;
 };

@@ -25,10 +25,12 @@ bool MemoEditState::save(const QString& title, const QString& bodyText, const QD
                          const std::optional<QDateTime>& targetDate)
 {
     MemoModel* memo = nullptr;
+    bool created = false;
     if (!m_memo) {
         if (!m_created) {
             m_created = MemoModel::make(title, bodyText, memoDate, targetDate);
             m_context.insert(m_created);
+            created = true;
         } else {
             // A retry after a failed save: the same pending record.
             m_created->setTitle(title);
@@ -50,35 +52,14 @@ bool MemoEditState::save(const QString& title, const QString& bodyText, const QD
         memo->setTargetDate(targetDate);
         memo->setUpdatedAt(Clock::now());
     }
-    if (!m_context.save()) {
-        m_unsaved = true;
-        return false;
-    }
-    m_unsaved = false;
-    if (m_memo)
-        CloudDataSyncService::pushMemo(*memo, m_api);
-    else
+    // A refused save is not held back: the backend gets the memo all the
+    // same, and the change waits in the context for the next save.
+    const bool saved = m_context.save();
+    if (created)
         CloudDataSyncService::createMemo(*memo, m_api);
-    return true;
-}
-
-void MemoEditState::discardUnsaved()
-{
-    if (!m_unsaved)
-        return;
-    // What the failed save left pending is dropped with the sheet.
-    if (m_created) {
-        m_context.remove(m_created);
-        m_created.reset();
-    } else if (m_memo && m_loaded) {
-        m_memo->setTitle(m_loaded->title);
-        m_memo->setBodyText(m_loaded->bodyText);
-        m_memo->setMemoDate(m_loaded->memoDate);
-        m_memo->setTargetDate(m_loaded->targetDate);
-        m_memo->setTargetNotified(m_loaded->targetNotified);
-        m_memo->setUpdatedAt(m_loaded->updatedAt);
-    }
-    m_unsaved = false;
+    else
+        CloudDataSyncService::pushMemo(*memo, m_api);
+    return saved;
 }
 
 void MemoEditState::remove(RecordContext& context, ApiService& api, const std::shared_ptr<MemoModel>& memo)

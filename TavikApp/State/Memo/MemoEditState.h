@@ -11,9 +11,9 @@ class RecordContext;
 
 // The memo screens' record changes. The editor's memo (none: a new one,
 // inserted by the first save and kept for a retry) is saved in the screen's
-// record context and then sent to the backend; what a refused save left
-// pending is taken back by discardUnsaved(). `context` and `api` must
-// outlive the object.
+// record context and then sent to the backend, also when the store refused
+// the save: the change stays pending in the context, and the next save of
+// anyone stores it. `context` and `api` must outlive the object.
 class MemoEditState
 {
 public:
@@ -31,12 +31,10 @@ public:
 
     // The edited memo's values as stored when first asked; none for a new memo.
     const std::optional<Values>& loaded();
-    // Writes the editor's values and saves; then sends the memo. False when
-    // the store refused it (nothing is sent; the change stays pending).
+    // Writes the editor's values and saves; then sends the memo (created
+    // once, replaced on every later save). False when the store refused it.
     bool save(const QString& title, const QString& bodyText, const QDateTime& memoDate,
               const std::optional<QDateTime>& targetDate);
-    // After a refused save: drops the new memo, or puts the loaded values back.
-    void discardUnsaved();
 
     // Deletes the memo, saves and sends the deletion.
     static void remove(RecordContext& context, ApiService& api, const std::shared_ptr<MemoModel>& memo);
@@ -47,5 +45,4 @@ private:
     std::shared_ptr<MemoModel> m_created; // a new memo once inserted
     std::optional<Values> m_loaded;
     ApiService& m_api;
-    bool m_unsaved = false; // a save failed and nothing stored it since
 };

@@ -37,8 +37,6 @@ SettingsScreenState::SettingsScreenState(AppState& appState, RecordContext& cont
     , m_appState(&appState)
     , m_context(&context)
     , m_options(std::move(options))
-    , m_updater(m_options.update ? new UpdateService(*m_options.update) : new UpdateService(),
-                [](UpdateService* service) { service->deleteLater(); })
     , m_usePreferredEngine(TranscriptionPreferences::usePreferredEngineIfAvailable())
     , m_fallbackToSystemSpeech(TranscriptionPreferences::fallbackToSystemSpeech())
 {
@@ -51,7 +49,7 @@ SettingsScreenState::SettingsScreenState(AppState& appState, RecordContext& cont
         if (change.recordClass == settingsClass)
             Q_EMIT recordChanged();
     });
-    connect(m_updater.get(), &UpdateService::changed, this, &SettingsScreenState::changedScreen);
+    connect(&updater(), &UpdateService::changed, this, &SettingsScreenState::changedScreen);
 }
 
 SettingsScreenState::~SettingsScreenState()
@@ -192,15 +190,10 @@ void SettingsScreenState::setFallbackToSystemSpeech(bool value)
 
 // --- Privacy ---
 
-qint64 SettingsScreenState::effectiveRetentionDays(qint64 stored)
-{
-    return std::clamp(stored, RetentionSweeper::minRetentionDays, RetentionSweeper::maxRetentionDays);
-}
-
 void SettingsScreenState::purgeOldData()
 {
-    // The line names the period the sweep applied, which it holds to its range.
-    const qint64 days = effectiveRetentionDays(settings()->retentionDays());
+    // The line names the period the sweep applied, which it holds to its floor.
+    const qint64 days = RetentionSweeper::effectiveDays(settings()->retentionDays());
     const qint64 deleted = RetentionSweeper::purge(*m_context, days, Clock::now());
     m_retentionCleanupMessage = deleted == 0
         ? u"보관 기간 "_s + QString::number(days) + u"일 기준으로 정리할 오래된 데이터가 없습니다."_s
@@ -263,36 +256,43 @@ void SettingsScreenState::finishReportTemplateEditing()
 
 QString SettingsScreenState::updateStatusText() const
 {
-    if (const auto message = m_updater->statusMessage())
+    const UpdateService& service = updater();
+    const auto checked = service.lastCheckedAt();
+    const auto failure = service.lastCheckFailure();
+    const QString when = checked ? u"마지막 확인: "_s + LocaleFormat::shortDateTime(*checked) : QString();
+    // A failed check is newer than any status message: it clears on the next write of one.
+    if (checked && failure)
+        return when + u" · 확인하지 못했습니다: "_s + *failure;
+    if (const auto message = service.statusMessage())
         return *message;
-    const auto checked = m_updater->lastCheckedAt();
     if (!checked)
         return u"업데이트를 확인하지 않았습니다."_s;
-    const QString when = u"마지막 확인: "_s + LocaleFormat::shortDateTime(*checked);
-    return m_updater->availableUpdate() ? when : when + u" · 현재 최신 버전입니다."_s;
+    return service.availableUpdate() ? when : when + u" · 현재 최신 버전입니다."_s;
 }
 
 void SettingsScreenState::checkForUpdate()
 {
-    if (m_updater->isChecking() || m_updater->isInstalling())
+    UpdateService& service = updater();
+    if (service.isChecking() || service.isInstalling())
         return;
-    runUpdate(m_updater, m_options.quit, std::nullopt);
+    runUpdate(&service, m_options.quit, std::nullopt);
 }
 
 void SettingsScreenState::installUpdate(const UpdateInfo& info)
 {
+    UpdateService& service = updater();
     // Also refused during a check, which may be about to install the same update.
-    if (m_updater->isChecking() || m_updater->isInstalling())
+    if (service.isChecking() || service.isInstalling())
         return;
-    runUpdate(m_updater, m_options.quit, info);
+    runUpdate(&service, m_options.quit, info);
 }
 
-QCoro::Task<void> SettingsScreenState::runUpdate(std::shared_ptr<UpdateService> updater, std::function<void()> quit,
+QCoro::Task<void> SettingsScreenState::runUpdate(QPointer<UpdateService> updater, std::function<void()> quit,
                                                  std::optional<UpdateInfo> info)
 {
     if (!info) {
         info = co_await updater->checkForUpdate();
-        if (!info)
+        if (!info || !updater)
             co_return;
     }
     const UpdateInfo chosen = *info;

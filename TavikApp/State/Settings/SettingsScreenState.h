@@ -26,15 +26,15 @@ struct SettingsScreenOptions
     ApiService* api = nullptr;                       // default ApiService::shared()
     GoogleWorkspaceSyncService* workspace = nullptr; // default GoogleWorkspaceSyncService::shared()
     ZadeAuthSession* session = nullptr;              // default ZadeAuthSession::shared()
-    std::optional<UpdateService::Options> update;    // default: the service's own
     std::function<void()> quit;                      // default QCoreApplication::quit
 };
 
 // What one settings screen holds and does, without widgets: the one settings
 // record and its save path, the screen's own state (messages, busy flags,
 // nickname, Workspace accounts, speech switches) and the actions of every
-// tab. Main thread. Each screen instance has one, with its own update
-// service; all of them share the record object of the main context.
+// tab. Main thread. Each screen instance has one; all of them share the
+// record object of the main context and the program's update service
+// (AppState::updates()), whose state the start-up check writes too.
 //
 // Operations that wait are static coroutines over a QPointer: a screen that
 // closes meanwhile is left alone, while the work it started (a withdrawal,
@@ -51,7 +51,7 @@ public:
 
     AppState& appState() const { return *m_appState; }
     RecordContext& context() const { return *m_context; }
-    UpdateService& updater() const { return *m_updater; }
+    UpdateService& updater() const { return m_appState->updates(); }
 
     // --- The settings record ---
     // The first stored record, made from the defaults when there is none; a
@@ -81,8 +81,6 @@ public:
     void setFallbackToSystemSpeech(bool value);
 
     // --- Privacy ---
-    // The retention period the sweep applies: the stored one held to 7..365.
-    static qint64 effectiveRetentionDays(qint64 stored);
     void purgeOldData();
     std::optional<QString> retentionCleanupMessage() const { return m_retentionCleanupMessage; }
 
@@ -176,14 +174,12 @@ private:
     static QCoro::Task<void> runSync(QPointer<SettingsScreenState> self, QString email);
     static QCoro::Task<void> runDisconnect(QPointer<SettingsScreenState> self, QString email);
     static QCoro::Task<void> runChoose(QPointer<SettingsScreenState> self, QString email);
-    static QCoro::Task<void> runUpdate(std::shared_ptr<UpdateService> updater, std::function<void()> quit,
+    static QCoro::Task<void> runUpdate(QPointer<UpdateService> updater, std::function<void()> quit,
                                        std::optional<UpdateInfo> info);
 
     QPointer<AppState> m_appState;
     QPointer<RecordContext> m_context;
     Options m_options;
-    // Shared with a running check or installation, which outlives the screen.
-    std::shared_ptr<UpdateService> m_updater;
     bool m_templateTyping = false;
 
     bool m_emailAnalysisRunning = false;

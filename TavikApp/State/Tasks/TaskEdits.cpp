@@ -210,7 +210,12 @@ void TaskEdits::setEstimate(const std::shared_ptr<TaskModel>& task, std::optiona
 void TaskEdits::setNotes(const std::shared_ptr<TaskModel>& task, const QString& text)
 {
     if (task)
-        task->setNotes(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+        task->setNotes(notesFromText(text));
+}
+
+std::optional<QString> TaskEdits::notesFromText(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
 bool TaskEdits::addComment(const std::shared_ptr<TaskModel>& task, const QString& text)
@@ -238,19 +243,32 @@ void TaskEdits::saveTask(const std::shared_ptr<TaskModel>& task)
 
 bool TaskEdits::saveContext()
 {
+    return saveContext(m_context);
+}
+
+bool TaskEdits::saveContext(RecordContext& context)
+{
     QString error;
-    if (!m_context.save(&error)) {
+    if (!context.save(&error)) {
         VQLog::write(u"TaskOperations: saving the task failed: "_s + error);
         return false;
     }
     return true;
 }
 
+void TaskEdits::saveAndPush(RecordContext& context, ApiService& api, const TaskModel& task)
+{
+    saveContext(context);
+    CloudDataSyncService::pushTask(task, api);
+}
+
 void TaskEdits::commit(const std::shared_ptr<TaskModel>& pushed, const QUuid& deletedId)
 {
+    if (pushed && !pushed->isDeleted()) {
+        saveAndPush(m_context, m_api, *pushed);
+        return;
+    }
     saveContext();
     if (!pushed)
         CloudDataSyncService::deleteTask(deletedId, m_api);
-    else if (!pushed->isDeleted())
-        CloudDataSyncService::pushTask(*pushed, m_api);
 }

@@ -81,6 +81,8 @@ public:
     void setEstimate(const std::shared_ptr<TaskModel>& task, std::optional<double> seconds);
     // Empty text: no notes.
     void setNotes(const std::shared_ptr<TaskModel>& task, const QString& text);
+    // The notes a typed text stands for: none for empty text.
+    static std::optional<QString> notesFromText(const QString& text);
 
     // A comment on `task` made now and saved; false (nothing made) for
     // empty text or a deleted task.
@@ -92,6 +94,11 @@ public:
     // Saves what the context holds (comments: nothing to push); false and
     // one log line when the store refuses.
     bool saveContext();
+
+    // Every task change's step, also the Today task sheet's: `context`
+    // saved (saveContext), then `task` pushed, also after a refused save.
+    static void saveAndPush(RecordContext& context, ApiService& api, const TaskModel& task);
+    static bool saveContext(RecordContext& context);
 
 Q_SIGNALS:
     void pendingDeletionChanged();

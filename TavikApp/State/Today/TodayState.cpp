@@ -4,6 +4,7 @@
 #include "TavikApp/Models/HiddenMeetingModel.h"
 #include "TavikApp/Models/MeetingRecordingModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/Models/WebCalendarEventModel.h"
 #include "TavikApp/Services/Api/ApiService.h"
 #include "TavikApp/Services/Calendar/CalendarService.h"
 #include "TavikApp/State/AppState.h"
@@ -12,6 +13,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +29,12 @@ bool shownClass(const RecordClass* cls)
         &AttendedMeetingModel::description(),  &MeetingRecordingModel::description(),
     };
     return shown.contains(cls);
+}
+
+// The classes `meetings` is read from: the stored web events and the hidden marks.
+bool meetingClass(const RecordClass* cls)
+{
+    return cls == &WebCalendarEventModel::description() || cls == &HiddenMeetingModel::description();
 }
 
 } // namespace
@@ -55,8 +63,12 @@ TodayState::~TodayState() = default;
 
 void TodayState::onStoreChanged(const StoreChange& change)
 {
-    if (shownClass(change.recordClass))
+    if (meetingClass(change.recordClass)) {
+        m_meetingsStale = true;
         markStale();
+    } else if (shownClass(change.recordClass)) {
+        markStale();
+    }
 }
 
 void TodayState::markStale()
@@ -85,6 +97,9 @@ void TodayState::rebuild()
     m_recordings = m_context.fetch<MeetingRecordingModel>();
     ++m_rebuilds;
     Q_EMIT snapshotChanged();
+    // A captured event or a hidden mark shows, and counts, without a refresh.
+    if (std::exchange(m_meetingsStale, false))
+        refreshMeetings();
 }
 
 QString TodayState::heroGreeting(const QDateTime& now)

@@ -22,7 +22,9 @@ struct StoreChange;
 // The Today dashboard's state: its view state and the day's current snapshot.
 // Every change of a shown record class, of the active task or of the calendar
 // reader's access state marks the snapshot stale; all changes of one
-// event-loop turn rebuild it once.
+// event-loop turn rebuild it once. A change of the stored web calendar
+// events or of the hidden marks also refreshes the meetings after that
+// rebuild.
 class TodayState : public QObject
 {
     Q_OBJECT
@@ -75,6 +77,8 @@ public:
     const QList<Meeting>& meetings() const { return m_meetings; }
     // Asks the calendar reader for today's meetings and keeps those not
     // hidden once it answers; an answer overtaken by a later refresh is dropped.
+    // Runs on each appearance, from the panel's buttons and after each turn
+    // that changed the stored web events or the hidden marks.
     QCoro::Task<void> refreshMeetings();
     // The calendar reader followed: its `authorized` and `lastError` redraw the page.
     CalendarService& calendarReader() const { return *calendar(); }
@@ -123,5 +127,6 @@ private:
     QList<std::shared_ptr<MeetingRecordingModel>> m_recordings;
     quint64 m_meetingsGeneration = 0;
     int m_rebuilds = 0;
+    bool m_meetingsStale = false; // refreshed after the pending rebuild
     QTimer m_rebuildTimer;
 };

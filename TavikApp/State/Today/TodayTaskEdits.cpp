@@ -2,7 +2,6 @@
 
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TaskModel.h"
-#include "TavikApp/Services/Sync/CloudDataSyncService.h"
 #include "TavikApp/State/Tasks/TaskEdits.h"
 
 TodayTaskEdits::TodayTaskEdits(RecordContext& context, std::shared_ptr<TaskModel> task, ApiService& api)
@@ -29,7 +28,7 @@ void TodayTaskEdits::setNotes(const QString& text)
 {
     if (!live())
         return;
-    const std::optional<QString> notes = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    const std::optional<QString> notes = TaskEdits::notesFromText(text);
     if (m_task->notes() == notes)
         return;
     m_task->setNotes(notes);
@@ -57,9 +56,6 @@ void TodayTaskEdits::pickDate(QDate date)
 
 void TodayTaskEdits::save()
 {
-    if (!live())
-        return;
-    // A refused save keeps the edit in memory; the push goes out regardless.
-    m_context.save();
-    CloudDataSyncService::pushTask(*m_task, m_api);
+    if (live())
+        TaskEdits::saveAndPush(m_context, m_api, *m_task);
 }

@@ -9,8 +9,9 @@ class RecordContext;
 class TaskModel;
 
 // The Today task sheet's record changes: each edit of the task written
-// into the record, the context saved (a refused save keeps the edit in
-// memory) and the task pushed at once. An edit that changes nothing, and
+// into the record, then the task screens' save-and-push step
+// (TaskEdits::saveAndPush: a refused save is logged and keeps the edit in
+// memory; the push goes out regardless). An edit that changes nothing, and
 // any edit of a deleted task, writes and pushes nothing.
 class TodayTaskEdits
 {
@@ -27,7 +28,7 @@ public:
     void clearDueDate();
     // The day changes; the time of day stays (the current one for an undated task).
     void pickDate(QDate date);
-    // Saves the context (a failure is dropped), then pushes the task.
+    // TaskEdits::saveAndPush of the task.
     void save();
 
 private:

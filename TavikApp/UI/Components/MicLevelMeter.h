@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TavikApp/Services/Recording/AudioRecorder.h"
 #include "TavikApp/UI/Components/AdaptiveColor.h"
 
 #include <QWidget>
@@ -18,7 +19,7 @@ class MicLevelMeter : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr float floorDb = -60;
+    static constexpr float floorDb = AudioRecorder::meterFloorDb;
     static constexpr float topDb = 0;
     static constexpr qreal trackHeight = 8;
     static constexpr qreal markerWidth = 2;

@@ -137,14 +137,9 @@ void TodayMeetingsPanel::refreshRows()
                 else
                     state.meetings().markAttended(m.id, m.title, m.start, m.end);
             },
-            [this, &state, m] {
-                state.meetings().hideMeeting(m.id, m.title);
-                refreshSoon();
-            },
-            [this, &state, m] {
-                state.meetings().deleteMeeting(m.id, m.title);
-                refreshSoon();
-            });
+            // The stored mark refreshes the meetings (TodayState).
+            [&state, m] { state.meetings().hideMeeting(m.id, m.title); },
+            [&state, m] { state.meetings().deleteMeeting(m.id, m.title); });
     };
     m_rows->sync(
         m_today.meetings(), m_today.meetings().size(), [](const Meeting& m) { return m.id; },
@@ -159,11 +154,6 @@ void TodayMeetingsPanel::refreshRows()
             row->setMeeting(m, locked || marked.contains(m.id), locked);
             actions(row, m);
         });
-}
-
-void TodayMeetingsPanel::refreshSoon()
-{
-    QMetaObject::invokeMethod(this, [this] { m_today.refreshMeetings(); }, Qt::QueuedConnection);
 }
 
 void TodayMeetingsPanel::requestCalendarAccess()

@@ -22,9 +22,10 @@ class WorkspaceSyncSource;
 // or, with none, the sleeping empty state (with calendar access) or a hint
 // on how to get meetings (without). The header carries the "일정 없음"
 // badge, the attended time, the count and the refresh button. Every action
-// goes through the central state's meeting operations; hiding and deleting
-// refresh the list. The Workspace connection shown by the hint is read at
-// each refresh of the meetings, never while drawing.
+// goes through the central state's meeting operations; the mark that hiding
+// and deleting store refreshes the list from the next turn (TodayState), so
+// no row goes from inside its own action. The Workspace connection shown by
+// the hint is read at each refresh of the meetings, never while drawing.
 class TodayMeetingsPanel : public QWidget
 {
     Q_OBJECT
@@ -70,9 +71,6 @@ private:
     void refresh();
     void refreshRows();
     void readWorkspace();
-    // Refreshes the meetings once the current event is done: a row's action
-    // may not drop that row under its own feet.
-    void refreshSoon();
     static QCoro::Task<void> askForAccess(QPointer<TodayState> today, QPointer<CalendarService> reader);
     static QCoro::Task<void> readConnection(QPointer<TodayMeetingsPanel> self, WorkspaceSyncSource* source,
                                             quint64 generation);

@@ -4,6 +4,7 @@
 #include "ContentView.h"
 #include "WindowSheet.h"
 
+#include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Update/ForceUpdateView.h"
 
 #include <QMessageBox>
@@ -54,7 +55,7 @@ void ContentView::present(Presentation kind)
     QDialog* dialog = nullptr;
     switch (kind) {
     case Presentation::forcedUpdate: {
-        auto* sheet = new ForceUpdateView(*m_forceUpdate, m_startupUpdater, this);
+        auto* sheet = new ForceUpdateView(*m_forceUpdate, &m_appState.updates(), this);
         sheet->setQuitHook(m_calls.quit);
         dialog = sheet;
         break;

@@ -5,6 +5,7 @@
 #include "TavikApp/Services/Api/ApiService.h"
 #include "TavikApp/Services/Sync/CloudDataSyncService.h"
 #include "TavikApp/Services/Update/UpdateNotifier.h"
+#include "TavikApp/State/AppState.h"
 #include "TavikApp/Utils/Scheduler.h"
 
 #include <QCoreApplication>
@@ -117,7 +118,7 @@ QCoro::Task<void> ContentView::versionPass(QPointer<ContentView> self, QPointer<
     if (!self || !run || blocked)
         co_return;
     // The check never throws: a failure finds nothing.
-    std::optional<UpdateInfo> update = co_await calls.checkForUpdate(*self->m_startupUpdater);
+    std::optional<UpdateInfo> update = co_await calls.checkForUpdate(self->m_appState.updates());
     if (!self || !run)
         co_return;
     if (update) {
@@ -142,7 +143,7 @@ QCoro::Task<bool> ContentView::enforceBackendMinVersionIfNeeded(QPointer<Content
         co_return true;
     if (!minVersion || !UpdateService::isNewer(*minVersion, UpdateService::currentVersion()))
         co_return false;
-    std::optional<UpdateInfo> update = co_await calls.checkForUpdate(*self->m_startupUpdater);
+    std::optional<UpdateInfo> update = co_await calls.checkForUpdate(self->m_appState.updates());
     if (!self || !run)
         co_return true;
     if (update) {
@@ -165,10 +166,13 @@ QCoro::Task<void> ContentView::handleStartupUpdate(QPointer<ContentView> self, Q
     // retried. The settings install it on request.
     if (!compulsory && calls.wasOffered(info))
         co_return;
+    // A settings screen is installing through the same service: one installation at a time.
+    if (self->m_appState.updates().isInstalling())
+        co_return;
     calls.notifyUpdateAvailable(info.version, info.releaseNotes, true);
     UpdateService::InstallOutcome outcome = UpdateService::InstallOutcome::failed;
     try {
-        outcome = co_await calls.downloadAndInstall(*self->m_startupUpdater, info);
+        outcome = co_await calls.downloadAndInstall(self->m_appState.updates(), info);
     } catch (const std::runtime_error&) {
         // The package's digest (Sha256): OpenSSL could not start one. The
         // install reports every other failure in its outcome.

@@ -48,7 +48,6 @@ ContentView::ContentView(AppState& appState, RecordContext& context, Environment
 {
     m_api = environment.api;
     m_calls = std::move(environment.calls);
-    m_startupUpdater = new UpdateService(std::move(environment.updates), this);
     setObjectName(u"ContentView"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -83,10 +83,10 @@ public:
 
         static Calls real();
     };
+    // The update service is the central state's (AppState::updates()).
     struct Environment
     {
         ApiService* api = nullptr; // nullptr: ApiService::shared()
-        UpdateService::Options updates;
         Calls calls = Calls::real();
     };
 
@@ -132,7 +132,6 @@ public:
 
     // Community gate, start-up and version gate, extension install prompt.
     std::optional<UpdateInfo> forceUpdate() const { return m_forceUpdate; }
-    UpdateService* startupUpdater() const { return m_startupUpdater; }
     ChromeExtensionInstallState extensionInstallState() const { return m_extensionInstallState; }
     static void setExtensionInstallPromptShown(bool shown);
     bool isStartupRunning() const { return m_startupRun != nullptr; }
@@ -221,7 +220,6 @@ private:
 
     QPointer<ApiService> m_api;
     Calls m_calls;
-    UpdateService* m_startupUpdater;
     // Every applied or requested move; a gate check applies its answer only
     // while this is still the value it started with.
     quint64 m_selectionGeneration = 0;

@@ -198,9 +198,3 @@ bool MemoEditorSheet::save()
     accept();
     return true;
 }
-
-void MemoEditorSheet::reject()
-{
-    m_edit.discardUnsaved();
-    QDialog::reject();
-}

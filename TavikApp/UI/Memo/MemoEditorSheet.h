@@ -20,9 +20,10 @@ class TavikPillButton;
 // The window-modal memo editor, for a new memo (no memo) or a stored one.
 // It keeps its own dates and takes a picker's value only when the user
 // changed it, so a stored target with seconds survives an edit that left it
-// alone. "저장" (and Ctrl+Return) stores, then pushes; a failed store save
-// keeps the sheet open with the error, and "닫기" then drops the unsaved
-// change. Closes with accept() after a save, reject() otherwise.
+// alone. "저장" (and Ctrl+Return) stores, then pushes, also when the store
+// refused the save: the sheet then stays open with the error, and "닫기"
+// leaves the change pending for the next save. Closes with accept() after a
+// save, reject() otherwise.
 class MemoEditorSheet : public QDialog
 {
     Q_OBJECT
@@ -49,7 +50,6 @@ public:
 
     // False when the store refused it (the sheet stays open).
     bool save();
-    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
