@@ -61,6 +61,9 @@ public:
 
     const SocketServer* socketServer() const { return m_socket.get(); } // null without a support folder
 
+    // The program's one AI client (the given one, or the state's own).
+    AIService& ai() const { return *m_ai; }
+
     // The controllers of the state's shares, made with it and living as long.
     AIAutomationController& automation() const { return *m_automation; }
     CaptureController& captures() const { return *m_captures; }
