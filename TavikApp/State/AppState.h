@@ -71,6 +71,9 @@ public:
     // Null without a support folder or on a store in memory.
     const SocketServer* socketServer() const { return m_socket.get(); }
 
+    // The program's one AI client (the given one, or the state's own).
+    AIService& ai() const { return *m_ai; }
+
     // The controllers of the state's shares, made with it and living as long.
     AIAutomationController& automation() const { return *m_automation; }
     CaptureController& captures() const { return *m_captures; }

@@ -17,6 +17,7 @@
 #include "TavikApp/Services/Sync/CloudDataSyncService.h"
 #include "TavikApp/Services/Recording/SpeechTranscriber.h"
 #include "TavikApp/Services/Recording/TranscriptionPreferences.h"
+#include "TavikApp/Services/Recording/WhisperService.h"
 #include "TavikApp/Services/Diagnostics/VQLog.h"
 #include "TavikApp/Utils/LocaleFormat.h"
 #include "TavikApp/Utils/StringExtras.h"
@@ -38,10 +39,18 @@ constexpr double kMinimumSeconds = 3.0;
 constexpr qsizetype kMaxActionItems = 8;
 
 const QString kStartFailedText = u"녹음을 시작하지 못했습니다. 마이크 권한을 확인한 뒤 다시 시도해 주세요."_s;
-const QString kPipelineFailedText = u"회의록을 만들지 못했습니다. 잠시 후 다시 시도해 주세요."_s;
+const QString kPipelineFailedHead = u"회의록을 만들지 못했습니다."_s;
+const QString kPipelineFailedText = kPipelineFailedHead + u" 잠시 후 다시 시도해 주세요."_s;
 const QString kRecordMissingText = u"회의 기록을 찾을 수 없습니다."_s;
 const QString kAudioMissingText = u"오디오 파일을 찾을 수 없습니다. 녹음 파일 위치를 확인해 주세요."_s;
-const QString kRetranscribeFailedText = u"전사를 다시 실행하지 못했습니다. 잠시 후 다시 시도해 주세요."_s;
+const QString kRetranscribeFailedHead = u"전사를 다시 실행하지 못했습니다."_s;
+const QString kRetranscribeFailedText = kRetranscribeFailedHead + u" 잠시 후 다시 시도해 주세요."_s;
+// The platform path was taken, and this desktop has no recogniser of its own.
+const QString kNoWhisperText =
+    u" 전사 프로그램(Whisper)을 찾지 못했습니다. mlx_whisper, whisper-cli, whisper 중 하나를 "
+    u"설치한 뒤 '다시 전사'를 눌러 주세요."_s;
+const QString kWhisperOffText =
+    u" 'AI 엔진 우선 사용'이 꺼져 있고 이 시스템에는 기본 음성 인식기가 없습니다. 설정 → 음성인식에서 켜 주세요."_s;
 const QString kNoAIText = u"Gemini API 키가 설정돼 있지 않습니다."_s;
 const QString kNoTranscriptText =
     u"전사된 내용이 없어 회의록을 다시 만들 수 없습니다. '다시 전사'를 먼저 실행해주세요."_s;
@@ -127,6 +136,20 @@ void storeTranscript(RecordContext* context, MeetingRecordingModel& record, cons
 bool fileExists(const QString& path)
 {
     return !path.trimmed().isEmpty() && QFileInfo(path).isFile();
+}
+
+// A transcription's failure text: `retry` after `head`, unless it failed for
+// want of any recogniser, which waiting does not mend.
+QString transcriptionFailedText(const std::exception_ptr& failure, const QString& head, const QString& retry)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SpeechTranscriber::TranscriberError& e) {
+        if (e.kind() == SpeechTranscriber::TranscriberError::Kind::recognizerUnsupported)
+            return head + (WhisperService::detect() ? kWhisperOffText : kNoWhisperText);
+    } catch (...) {
+    }
+    return retry;
 }
 
 } // namespace
@@ -363,7 +386,9 @@ QCoro::Task<> MeetingRecordingController::stopMeetingRecording()
                     co_return;
             }
         } catch (...) {
-            recordingStepFailed(self, kPipelineFailedText, u"recording pipeline"_s);
+            recordingStepFailed(
+                self, transcriptionFailedText(std::current_exception(), kPipelineFailedHead, kPipelineFailedText),
+                u"recording pipeline"_s);
             co_return;
         }
 
@@ -381,7 +406,9 @@ QCoro::Task<> MeetingRecordingController::stopMeetingRecording()
         }
         setRecordingPhase(RecordingPhase::done(recordId));
     } catch (...) {
-        recordingStepFailed(self, kPipelineFailedText, u"recording pipeline"_s);
+        recordingStepFailed(self,
+                            transcriptionFailedText(std::current_exception(), kPipelineFailedHead, kPipelineFailedText),
+                            u"recording pipeline"_s);
     }
 }
 
@@ -494,7 +521,9 @@ QCoro::Task<> MeetingRecordingController::retranscribe(QUuid recordingId)
         setMeetingTaskNotes(context(), *record, taskNotes(minutesWritten, *record));
         setRecordingPhase(RecordingPhase::done(record->id()));
     } catch (...) {
-        recordingStepFailed(self, kRetranscribeFailedText, u"retranscribe"_s);
+        recordingStepFailed(
+            self, transcriptionFailedText(std::current_exception(), kRetranscribeFailedHead, kRetranscribeFailedText),
+            u"retranscribe"_s);
     }
 }
 

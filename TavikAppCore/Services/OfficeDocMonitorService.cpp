@@ -13,7 +13,7 @@
 
 using namespace Qt::StringLiterals;
 
-Q_LOGGING_CATEGORY(lcOffice, "tavik.office")
+Q_LOGGING_CATEGORY(lcOffice, "tavik.office", QtInfoMsg)
 
 namespace {
 

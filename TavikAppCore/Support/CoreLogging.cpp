@@ -1,3 +1,3 @@
 #include "CoreLogging.h"
 
-Q_LOGGING_CATEGORY(lcCore, "tavik.core")
+Q_LOGGING_CATEGORY(lcCore, "tavik.core", QtInfoMsg)

@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <csignal>
 #include <sys/stat.h>
@@ -64,6 +65,24 @@ const QString signInShown = u"tavik.app.window: gate: sign-in screen"_s;
 const QString mainShown = u"tavik.app.window: gate: main content"_s;
 const QString started = u"tavik.app.launch: central state started"_s;
 const QString stopped = u"tavik.app.launch: central state stopped"_s;
+
+// An environment whose messages say their level when it is a warning or worse.
+QProcessEnvironment withLevels()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_MESSAGE_PATTERN"_s,
+                       u"%{if-category}%{category}: %{endif}%{if-warning}warning: %{endif}"
+                       u"%{if-critical}critical: %{endif}%{if-fatal}fatal: %{endif}%{message}"_s);
+    return environment;
+}
+
+// Lines of the program's own categories on stderr that are neither the
+// trace the run asked for (tavik.app.*) nor a warning.
+QStringList notesBesideWarnings(const AppProcess& app)
+{
+    static const QRegularExpression note(u"^tavik\\.(?!app\\.)[^:]*: (?!warning: |critical: |fatal: )"_s);
+    return app.lines().filter(note);
+}
 
 void storeSignedInSession()
 {
@@ -116,9 +135,11 @@ void TestAppLaunch::cleanup()
 
 void TestAppLaunch::firstRun()
 {
-    App app;
+    App app(withLevels());
     QVERIFY(app.start());
     QVERIFY2(app.waitFor(started), qPrintable(app.trace()));
+    // A new store, no settings portal: nothing to warn about, so nothing said.
+    QCOMPARE(notesBesideWarnings(app), QStringList());
     QVERIFY(app.lines().contains(signInShown));
     QVERIFY(!app.lines().contains(mainShown));
     // The first picture comes before the store opens.
@@ -167,10 +188,12 @@ void TestAppLaunch::secondStartShowsTheRunningProgram()
     QVERIFY(first.waitForExit());
     QCOMPARE(first.exitCode(), 0);
 
-    // What the first left behind does not stop the next start.
-    App third;
+    // What the first left behind does not stop the next start; a store at
+    // its version says nothing.
+    App third(withLevels());
     QVERIFY(third.start());
     QVERIFY2(third.waitFor(started), qPrintable(third.trace()));
+    QCOMPARE(notesBesideWarnings(third), QStringList());
     third.terminate();
     QVERIFY(third.waitForExit());
 }

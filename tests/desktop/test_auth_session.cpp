@@ -13,6 +13,7 @@
 #include "TavikApp/Services/SignIn/GoogleSignInService.h"
 #include "TavikApp/Services/SignIn/ZadeAuthSession.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QProcess>
@@ -438,6 +439,9 @@ void TestAuthSession::noSecretServiceStillSignsIn()
     const QJsonObject outcome = runChild({u"apply"_s, token, u"new@example.com"_s}, environment);
     QCOMPARE(outcome.value("applied"_L1).toBool(), true);
     QCOMPARE(outcome.value("saveFailed"_L1).toBool(), true);
+    // Named as this desktop names its secret store.
+    QVERIFY2(outcome.value("records"_L1).toArray().contains(u"키링 세션 저장 실패"_s),
+             QJsonDocument(outcome).toJson().constData());
     QCOMPARE(outcome.value("token"_L1).toString(), token);
     QCOMPARE(storedItem(), item); // what was stored stays
     QVERIFY(!ZadeAuthSession::notRememberedMessage.isEmpty());

@@ -7,6 +7,7 @@
 #include "support/OpenedUrls.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/UI/Components/TavikBadge.h"
+#include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/Settings/ExtensionSettingsTab.h"
@@ -20,6 +21,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUrl>
 
@@ -67,6 +69,62 @@ private Q_SLOTS:
         const OpenedUrls catcher({u"file"_s});
         Install::openExtensionDirectory(folder);
         QTRY_COMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(folder)});
+    }
+
+    // After "설치 도우미 시작", what did not open is named with where to go,
+    // and nothing is said when everything opened.
+    void helperSaysWhatToOpen()
+    {
+        const QStringList activatable = QDBusConnection::sessionBus().interface()->activatableServiceNames();
+        if (activatable.contains(u"org.freedesktop.FileManager1"_s))
+            QSKIP("the session bus starts a real file manager");
+        TempHome home;
+        Install::Places places;
+        places.applicationFolder = home.path() + u"/app/bin"_s;
+        Install::setPlaces(places);
+        const QString folder = home.dataHome() + u"/tavik-app/chrome_extension"_s;
+        writeExtensionFolder(folder);
+        // A browser that writes down its call, alone on PATH.
+        const QString bin = home.path() + u"/bin"_s;
+        writeFile(bin + u"/google-chrome"_s, "#!/bin/sh\necho \"$@\" >> '" + QFile::encodeName(bin) + "/calls'\n");
+        QFile::setPermissions(bin + u"/google-chrome"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const auto restorePath = qScopeGuard([path = qgetenv("PATH")] { qputenv("PATH", path); });
+        qputenv("PATH", QFile::encodeName(bin));
+        const OpenedUrls catcher({u"file"_s, u"chrome"_s});
+        ExtensionSettingsTab tab(nullptr);
+        tab.resize(760, 1000);
+        tab.move(0, 0);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab, TestWait::eventuallyMs));
+
+        // No file manager: the folder to choose, by its path.
+        tab.openChromeInstallHelper();
+        QTRY_VERIFY(tab.openingHelp()->isVisible());
+        QCOMPARE(tab.openingHelp()->text(),
+                 u"파일 관리자가 설치 폴더를 보여 주지 못했습니다. 폴더가 열리지 않았다면 "
+                 u"Chrome의 \"압축해제된 확장 프로그램을 로드\"에서 이 폴더를 직접 "
+                 u"선택하세요: "_s
+                     + folder);
+        shoot(tab, u"extension-tab-no-file-manager"_s);
+
+        // Nor a browser: the page to type in as well.
+        QFile::remove(bin + u"/google-chrome"_s);
+        tab.openChromeInstallHelper();
+        QTRY_VERIFY(tab.openingHelp()->text().startsWith(
+            u"Chrome을 찾지 못했습니다. Chrome 주소창에 chrome://extensions 를 입력해 여세요. "_s));
+
+        // With a file manager and a browser: nothing to say.
+        writeFile(bin + u"/google-chrome"_s, "#!/bin/sh\n");
+        QFile::setPermissions(bin + u"/google-chrome"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        {
+            FakeFileManager manager;
+            QVERIFY(manager.isRegistered());
+            tab.openChromeInstallHelper();
+            QVERIFY(!tab.openingHelp()->isVisible()); // hidden at the press
+            QTRY_COMPARE(manager.shownItems().size(), 1);
+            QVERIFY(FakeFileManager::answersHandled());
+            QVERIFY(!tab.openingHelp()->isVisible());
+        }
     }
 
     void screenshots()

@@ -7,6 +7,7 @@
 #include "support/MeetingBench.h"
 
 #include "TavikApp/Models/MeetingRecordingModel.h"
+#include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/MeetingRecorder/MeetingDetailSheet.h"
 #include "TavikApp/UI/MeetingRecorder/MeetingsView.h"
@@ -43,6 +44,7 @@ private Q_SLOTS:
 
     void phasesAndHistory();
     void detailSheet();
+    void untitledInListAndSheet();
 
 private:
     std::shared_ptr<MeetingRecordingModel> stored(const std::optional<QString>& title, const QDateTime& start,
@@ -146,6 +148,23 @@ void TestMeetingScreens::detailSheet()
     MeetingRecordingTesting::setRecordingPhase(m_bench->state->meetings(), Phase::transcribing());
     sheet.resize(560, 700);
     QVERIFY(Screenshots::shoot(sheet, m_dir, u"meeting-sheet-narrow"_s));
+}
+
+// A meeting without a title reads "15:21" in the list and in its sheet's title.
+void TestMeetingScreens::untitledInListAndSheet()
+{
+    const QDateTime start(QDate(2026, 12, 15), QTime(15, 21), Qt::LocalTime);
+    const auto record = stored(std::nullopt, start.toUTC(), u"전사"_s, u"## 결정\n- 다음 주에 다시"_s, true);
+    MeetingsView view(*m_bench->state, *m_bench->window, m_bench->calendar.get());
+    view.resize(1100, 820);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::eventuallyMs));
+    QVERIFY(Screenshots::shoot(view, m_dir, u"meetings-untitled-list"_s));
+    MeetingDetailSheet sheet(*m_bench->state, *m_bench->window, record, &view);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet, TestWait::eventuallyMs));
+    QVERIFY(sheet.titleLabel()->text().endsWith(u" 15:21"_s));
+    QVERIFY(Screenshots::shoot(sheet, m_dir, u"meeting-sheet-untitled"_s));
 }
 
 QTEST_MAIN(TestMeetingScreens)

@@ -1,6 +1,8 @@
 // Every destination of the main window, the board included, fits or scrolls
 // with a visible bar, at the window's minimum (900×640) and at its default
-// size (1280×820): nothing is cut off without a sign that more is there.
+// size (1280×820): nothing is cut off without a sign that more is there. The
+// sidebar shows all its rows at both sizes, and the board its four columns at
+// the default size, without scrolling.
 // Shots "fit-<destination>-<size>" go to $TAVIK_SCREENSHOT_DIR (default
 // /tmp/tavik-screen-fit).
 #include "ScreenshotDir.h"
@@ -14,12 +16,15 @@
 #include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/MainWindow/ContentView.h"
 #include "TavikApp/UI/MainWindow/SidebarModel.h"
+#include "TavikApp/UI/Tasks/TaskKanbanView.h"
 #include "TavikApp/UI/Tasks/TaskListView.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QButtonGroup>
 #include <QListView>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QTest>
 
@@ -125,33 +130,47 @@ void TestScreenFit::everyScreen()
     s.save();
     CommunityIdentity::setProfile(QUuid::createUuid(), u"라쿤"_s, std::nullopt);
     AppState state;
-    ContentView view(state, s.context, ContentView::Environment{nullptr, windowcalls::quiet()});
-    view.resize(size);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::eventuallyMs));
-    QCOMPARE(view.size(), size);
+    // As the main window holds it: under the menu bar.
+    QMainWindow window;
+    window.menuBar()->addMenu(u"파일"_s);
+    window.menuBar()->addMenu(u"보기"_s);
+    auto* content = new ContentView(state, s.context, ContentView::Environment{nullptr, windowcalls::quiet()});
+    window.setCentralWidget(content);
+    ContentView& view = *content;
+    window.resize(size);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, TestWait::eventuallyMs));
+    QCOMPARE(window.size(), size);
 
-    // The sidebar shows every destination, or says that it scrolls.
+    // The sidebar shows every destination without scrolling.
     QTRY_COMPARE(cutOff(view.sidebar()), QStringList());
+    QCOMPARE(view.sidebar()->verticalScrollBar()->maximum(), 0);
     for (const auto& destination : SidebarModel::destinations()) {
-        // As a user reaches it: scrolled to, then clicked.
+        // As a user reaches it: clicked where it is.
         QListView* list = view.sidebar();
         const QModelIndex row = view.sidebarModel()->index(view.sidebarModel()->rowOf(destination.item));
-        list->scrollTo(row);
+        QVERIFY2(list->viewport()->rect().contains(list->visualRect(row)), qPrintable(destination.label));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
         QTRY_COMPARE(view.shownDestination(), destination.item);
         QWidget* page = view.detail();
         QVERIFY(page);
         QTRY_VERIFY2(cutOff(page).isEmpty(), qPrintable(destination.label + u": "_s + cutOff(page).join(u", "_s)));
-        QVERIFY(
-            Screenshots::shoot(view, m_dir, u"fit-%1-%2"_s.arg(fileName(destination.item), sizeName), {u"light"_s}));
+        // The first and the last row (the sidebar whole, its rows lit at both ends) in both appearances.
+        const bool both = destination.item == Item::today || destination.item == Item::manual;
+        QVERIFY(Screenshots::shoot(window, m_dir, u"fit-%1-%2"_s.arg(fileName(destination.item), sizeName),
+                                   both ? QStringList{u"light"_s, u"dark"_s} : QStringList{u"light"_s}));
         if (destination.item != Item::tasks)
             continue;
         auto* tasks = qobject_cast<TaskListView*>(page);
         QVERIFY(tasks);
         tasks->modePicker()->button(int(TaskListView::ViewMode::kanban))->click();
         QTRY_VERIFY2(cutOff(page).isEmpty(), qPrintable(u"칸반: "_s + cutOff(page).join(u", "_s)));
-        QVERIFY(Screenshots::shoot(view, m_dir, u"fit-kanban-%1"_s.arg(sizeName)));
+        // At the default size the four columns fit: no bar at all.
+        auto* board = page->findChild<TaskKanbanView*>();
+        QVERIFY(board);
+        if (size.width() >= 1280)
+            QTRY_COMPARE(board->findChild<QAbstractScrollArea*>()->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(Screenshots::shoot(window, m_dir, u"fit-kanban-%1"_s.arg(sizeName)));
         tasks->modePicker()->button(int(TaskListView::ViewMode::list))->click();
     }
 }

@@ -65,13 +65,13 @@ void TestTodayPanelScreens::done()
 {
     {
         PanelBench<TodayDonePanel> b(true, u"오늘 한 일"_s, u"checkmark.circle.fill"_s);
-        b.panel = new TodayDonePanel(*b.today, b.frame.get(), &b.ai);
+        b.panel = new TodayDonePanel(*b.today, b.frame.get());
         b.commit();
         auto window = windowOf(b, 420);
         QVERIFY(Screenshots::shoot(*window, m_dir, u"today-done-empty"_s));
     }
     PanelBench<TodayDonePanel> b(true, u"오늘 한 일"_s, u"checkmark.circle.fill"_s);
-    b.panel = new TodayDonePanel(*b.today, b.frame.get(), &b.ai);
+    b.panel = new TodayDonePanel(*b.today, b.frame.get());
     const auto report = b.taskAt(u"주간 보고서 정리하고 팀 채널에 공유하기"_s, 0, true);
     const auto review = b.taskAt(u"디자인 리뷰 피드백 반영"_s, 10, true);
     const auto followUp = b.taskAt(u"리뷰 후속 메일 보내기"_s, 20, true);

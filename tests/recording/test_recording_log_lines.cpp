@@ -59,6 +59,11 @@ void TestRecordingLogLines::lines_data()
     QTest::newRow("fallback") << u"whisper fails, fallback"_s << u"falling back to Apple Speech (user opted in)"_s
                               << true;
     QTest::newRow("no fallback, no such line") << u"whisper fails"_s << u"falling back"_s << false;
+    QTest::newRow("fallback without a platform recogniser")
+        << u"whisper fails, no recogniser, fallback"_s << u"no platform recogniser for ko-KR: the Whisper error stands"_s
+        << true;
+    QTest::newRow("no recogniser, no falling back")
+        << u"whisper fails, no recogniser, fallback"_s << u"falling back"_s << false;
     QTest::newRow("begin, on the device")
         << u"short"_s << u"transcribe begin locale=ko-KR onDeviceOnly=true supportsOnDevice=true duration=4s"_s << true;
     QTest::newRow("begin, on the service")
@@ -117,7 +122,11 @@ void TestRecordingLogLines::run(const QString& scenario, RecordingTest::Home& ho
     if (scenario.startsWith(u"whisper fails"_s)) {
         whisper(u"whisper"_s, {{"exitStatus", 2}, {"stderrText", u"crash"_s}});
         TranscriptionPreferences::setFallbackToAppleSpeech(scenario.endsWith(u"fallback"_s));
+        // A platform with a recogniser to fall back on, unless the scenario is this desktop's.
+        if (!scenario.contains(u"no recogniser"_s))
+            FakeSpeechRecognizer::install();
         RecordingTest::finish(SpeechTranscriber::transcribeDetailed(four));
+        FakeSpeechRecognizer::uninstall();
     } else if (scenario == u"whisper"_s) {
         whisper(u"whisper"_s, {{"text", u"회의 내용입니다"_s.left(5)}});
         RecordingTest::finish(SpeechTranscriber::transcribeDetailed(four));

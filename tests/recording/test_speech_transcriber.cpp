@@ -304,20 +304,25 @@ void TestSpeechTranscriber::whisperEngine()
 void TestSpeechTranscriber::whisperFailing_data()
 {
     QTest::addColumn<bool>("fallback");
+    QTest::addColumn<bool>("hasRecognizer");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no fallback: the Whisper error") << false
-                                                    << u"WhisperError nonZeroExit: Whisper 종료 코드 2. diagnostic_chars=5"_s;
-    QTest::newRow("fallback: the platform recogniser") << true << u"인식된 문장|Apple Speech|absent"_s;
+    const QString whisperError = u"WhisperError nonZeroExit: Whisper 종료 코드 2. diagnostic_chars=5"_s;
+    QTest::newRow("no fallback: the Whisper error") << false << true << whisperError;
+    QTest::newRow("fallback: the platform recogniser") << true << true << u"인식된 문장|Apple Speech|absent"_s;
+    QTest::newRow("fallback without a platform recogniser: the Whisper error") << true << false << whisperError;
 }
 
 void TestSpeechTranscriber::whisperFailing()
 {
     QFETCH(bool, fallback);
+    QFETCH(bool, hasRecognizer);
     QFETCH(QString, expected);
     FakeWhisper fake;
     FakeWhisper::install(m_home->localBin(), u"whisper"_s);
     fake.setScript({{"exitStatus", 2}, {"stderrText", u"crash"_s}});
     TranscriptionPreferences::setFallbackToAppleSpeech(fallback);
+    if (!hasRecognizer)
+        FakeSpeechRecognizer::uninstall(); // this desktop's own backend
 
     const auto settled = transcribe(recording(4));
     const QString outcome = settled.error ? failureText(settled.error)

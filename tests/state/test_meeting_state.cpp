@@ -266,6 +266,24 @@ void TestMeetingState::retranscribe_data()
     QTest::newRow("transcription fails: nothing changes")
         << u"whisper fails"_s << QStringList{u"transcribing"_s, failed} << u"옛 전사|-|옛 회의록|옛 메모"_s
         << QStringList{u"retranscribe failed: Whisper 종료 코드 2. diagnostic_chars=5"_s};
+    // This desktop has no recogniser: the text says what to install or switch on.
+    const QString head = u"failed: 전사를 다시 실행하지 못했습니다. "_s;
+    QTest::newRow("no Whisper program")
+        << u"no whisper"_s
+        << QStringList{u"transcribing"_s,
+                       head
+                           + u"전사 프로그램(Whisper)을 찾지 못했습니다. mlx_whisper, whisper-cli, "
+                             u"whisper 중 하나를 설치한 뒤 '다시 전사'를 눌러 주세요."_s}
+        << u"옛 전사|-|옛 회의록|옛 메모"_s
+        << QStringList{u"retranscribe failed: 이 시스템이 ko-KR 음성 인식기를 지원하지 않습니다."_s};
+    QTest::newRow("Whisper switched off")
+        << u"whisper off"_s
+        << QStringList{u"transcribing"_s,
+                       head
+                           + u"'AI 엔진 우선 사용'이 꺼져 있고 이 시스템에는 기본 음성 인식기가 "
+                             u"없습니다. 설정 → 음성인식에서 켜 주세요."_s}
+        << u"옛 전사|-|옛 회의록|옛 메모"_s
+        << QStringList{u"retranscribe failed: 이 시스템이 ko-KR 음성 인식기를 지원하지 않습니다."_s};
     QTest::newRow("minutes fail: new transcript, old minutes, task untouched")
         << u"minutes fail"_s << QStringList{u"transcribing"_s, u"summarizing"_s, failed}
         << u"새 전사|whisper.cpp|옛 회의록|옛 메모"_s
@@ -284,6 +302,10 @@ void TestMeetingState::retranscribe()
                                 {"stderrText", situation == u"whisper fails" ? u"crash"_s : u""_s}});
     if (situation.startsWith(u"AI off"))
         MeetingBench::setAI(false);
+    if (situation == u"no whisper")
+        QVERIFY(QFile::remove(m_bench->home.path() + u"/.local/bin/whisper-cli"_s));
+    if (situation == u"whisper off")
+        TranscriptionPreferences::setUseWhisperIfAvailable(false);
     const bool minutes = situation != u"AI off, no minutes";
     const auto record = storedMeeting(u"주간"_s, u"옛 전사"_s, minutes ? std::optional(u"옛 회의록"_s) : std::nullopt,
                                       situation != u"no task", situation != u"no audio");

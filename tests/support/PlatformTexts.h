@@ -1,5 +1,6 @@
 // Texts a screen shows that name what this desktop does not have (the Mac,
-// its menu bar, its keys, its settings paths, its online recogniser).
+// its menu bar, its keys, its settings paths, its online recogniser) or
+// another platform's program.
 #pragma once
 
 #include "TavikApp/UI/Components/TavikPillButton.h"
@@ -14,8 +15,8 @@ namespace PlatformTexts {
 
 inline bool namesAnotherPlatform(const QString& text)
 {
-    static const QRegularExpression other(QStringLiteral(
-        "\\bmacOS\\b|\\bMac\\b|Finder|메뉴바|⌘|⌥|시스템 설정|Apple 온라인|Apple 서버|System Events|Reload Chrome"));
+    static const QRegularExpression other(QStringLiteral("\\bmacOS\\b|\\bMac\\b|\\bWindows\\b|Finder|메뉴바|⌘|⌥|시스템 "
+                                                         "설정|Apple 온라인|Apple 서버|System Events|Reload Chrome"));
     return other.match(text).hasMatch();
 }
 

@@ -5,6 +5,7 @@
 
 #include "TavikApp/Services/Community/CommunityIdentity.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/UI/Components/TavikNavLabel.h"
 #include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/Illustrations/IllustrationGalleryView.h"
 #include "TavikApp/UI/MainWindow/ContentView.h"
@@ -17,6 +18,8 @@
 #include "TavikApp/Utils/UserDefaults.h"
 
 #include <QListView>
+#include <QScrollBar>
+#include <QSet>
 #include <QSplitter>
 #include <QTest>
 
@@ -70,6 +73,8 @@ private Q_SLOTS:
     void searchNotificationOpensOneOverlay();
     void illustrationsKeepTheOverlay();
     void rebuiltViewStartsAgain();
+    void splitHandleIsAHairline();
+    void shortWindowShowsEveryRow();
 
 private:
     std::unique_ptr<ContentView> makeView(bool shown = true);
@@ -297,6 +302,50 @@ void TestContentView::rebuiltViewStartsAgain()
     QCOMPARE(view->selection(), Item::today);
     QVERIFY(!view->showGlobalSearch());
     QCOMPARE(pageTitle(*view), u"오늘"_s);
+}
+
+// Between the sidebar and the page: one thin line, no dotted grip.
+void TestContentView::splitHandleIsAHairline()
+{
+    auto view = makeView();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    for (const QString& mode : {u"light"_s, u"dark"_s}) {
+        ThemeController::shared().setThemeMode(mode);
+        const QImage image = view->splitter()->handle(1)->grab().toImage();
+        QVERIFY(image.width() >= 1 && image.height() > 100);
+        // Every row alike; across, the background and at most one other column.
+        QSet<QRgb> across;
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb top = image.pixel(x, 0);
+            for (int y = 1; y < image.height(); ++y)
+                QVERIFY2(image.pixel(x, y) == top, qPrintable(u"%1 at %2,%3"_s.arg(mode).arg(x).arg(y)));
+            across.insert(top);
+        }
+        QVERIFY2(across.size() <= 2, qPrintable(mode));
+    }
+    ThemeController::shared().setThemeMode(u"light"_s);
+}
+
+// The window's least height under its menu bar: every row in view, each
+// label whole; a tall window keeps the roomy rows.
+void TestContentView::shortWindowShowsEveryRow()
+{
+    auto view = makeView();
+    QListView* list = view->sidebar();
+    auto* rows = qobject_cast<SidebarDelegate*>(list->itemDelegate());
+    QVERIFY(rows);
+    const int labelHeight = TavikNavLabel::sizeFor(QString()).height();
+    for (const int height : {610, 820}) {
+        view->resize(900, height);
+        QTRY_COMPARE(view->height(), height);
+        QTRY_COMPARE(list->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(rows->isTight(), height < 700);
+        for (const auto& destination : SidebarModel::destinations()) {
+            const QRect row = list->visualRect(list->model()->index(view->sidebarModel()->rowOf(destination.item), 0));
+            QVERIFY2(list->viewport()->rect().contains(row), qPrintable(destination.label));
+            QCOMPARE(qRound(SidebarDelegate::labelRect(row).height()), labelHeight);
+        }
+    }
 }
 
 QTEST_MAIN(TestContentView)

@@ -157,7 +157,9 @@ void TestInstallPrompt::connectedAtStartSetsTheMark()
 void TestInstallPrompt::noFolderOpensOnlyTheExtensionsPage()
 {
     m_home = std::make_unique<ExtensionHome>(false);
-    m_calls.openInstallTargets = Install::openInstallTargets; // nothing to reveal
+    m_calls.openInstallTargets = [](const ChromeExtensionInstallState& s) {
+        Install::openInstallTargets(s);
+    }; // nothing to reveal
     auto view = makeView();
     QTRY_COMPARE(view->presented(), Presentation::installPrompt);
     QCOMPARE(view->installPrompt()->pillLabel()->text(), u"폴더 없음"_s);

@@ -91,7 +91,7 @@ void TestManualView::panelsAndRows()
         {u"회의 녹음 · 전사 · 회의록"_s, u"mic.circle.fill"_s, {{u"bullet"_s, 8}, {u"bulletList"_s, 2}}},
         {u"이메일·채팅 자동 할 일 추출"_s, u"envelope.badge"_s, {{u"bullet"_s, 5}}},
         {u"Google Workspace"_s, u"calendar.badge.clock"_s, {{u"bullet"_s, 4}}},
-        {u"필요한 권한"_s, u"checkmark.shield.fill"_s, {{u"permission"_s, 4}, {u"footnote"_s, 1}}},
+        {u"필요한 권한"_s, u"checkmark.shield.fill"_s, {{u"permission"_s, 3}, {u"footnote"_s, 1}}},
         {u"단축키"_s, u"command"_s, {{u"shortcut"_s, 5}}},
         {u"업데이트"_s, u"arrow.up.circle.fill"_s, {{u"bullet"_s, 4}}},
         {u"자주 묻는 문제"_s, u"questionmark.circle.fill"_s, {{u"question"_s, 6}}},

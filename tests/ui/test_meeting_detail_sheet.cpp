@@ -35,6 +35,7 @@ private Q_SLOTS:
     void failingRemoval();
     void failingSave();
     void markupShowsLiterally();
+    void nothingBesideEditAndCopy();
 };
 
 void TestMeetingDetailSheet::sheetTitleSaves_data()
@@ -66,11 +67,14 @@ void TestMeetingDetailSheet::sheetTitleSaves()
              storedTitle.isEmpty() ? u"NULL"_s : storedTitle);
     QCOMPARE(sql(u"SELECT title FROM TaskModel WHERE id='%1'"_s.arg(UuidText::format(*record->linkedTaskId()))),
              QString(taskTitle).replace(u"TIME"_s, LocaleFormat::shortTime(record->startedAt())));
-    if (storedTitle.isEmpty())
+    if (storedTitle.isEmpty()) {
+        // The time in the meeting list's one style ("09:50", never "오전 9:50").
         QCOMPARE(sheet->titleLabel()->text(),
                  u"회의 "_s + LocaleFormat::abbreviatedDate(record->startedAt()) + u' '
-                     + LocaleFormat::shortTime(record->startedAt()));
-    else
+                     + MeetingTexts::clockTime(record->startedAt()));
+        QVERIFY(MeetingTexts::dayAndTime(record->startedAt()).endsWith(MeetingTexts::clockTime(record->startedAt())));
+        QVERIFY(!sheet->titleLabel()->text().contains(u"오전"_s) && !sheet->titleLabel()->text().contains(u"오후"_s));
+    } else
         QCOMPARE(sheet->titleLabel()->text(), storedTitle);
 }
 
@@ -505,6 +509,22 @@ void TestMeetingDetailSheet::markupShowsLiterally()
     QVERIFY(sheet->diagnosticsText()->maximumHeight() <= 120);
     QCOMPARE(sheet->statusLabel()->text(), image);
     QCOMPARE(sheet->statusLabel()->textFormat(), Qt::PlainText);
+}
+
+// Beside "수정" and "복사" the sheet is bare: the hidden "저장" leaves no glow.
+void TestMeetingDetailSheet::nothingBesideEditAndCopy()
+{
+    const auto record = stored(u"주간"_s, u"전사"_s, u"회의록"_s, false, false);
+    auto sheet = sheetFor(record);
+    QVERIFY(QTest::qWaitForWindowExposed(sheet.get()));
+    const MeetingDetailSheet::Section& minutes = sheet->minutesSection();
+    QVERIFY(!minutes.save->isVisible());
+    const QRect copy(minutes.copy->mapTo(sheet.get(), QPoint()), minutes.copy->size());
+    const QImage image = sheet->grab().toImage();
+    // From just past "복사" to well beyond where "저장" would stand, one colour.
+    const QColor bare = image.pixelColor(copy.right() + 200, copy.center().y());
+    for (int x = copy.right() + 16; x < copy.right() + 200; x += 4)
+        QVERIFY2(image.pixelColor(x, copy.center().y()) == bare, qPrintable(QString::number(x - copy.right())));
 }
 
 QTEST_MAIN(TestMeetingDetailSheet)

@@ -327,7 +327,7 @@ void TestMeetingsView::doneAfterRecordIsGone()
     const auto record = stored(std::nullopt, u"전사"_s, u"회의록"_s, false, false);
     MeetingRecordingTesting::setRecordingPhase(m_bench->state->meetings(), Phase::done(record->id()));
     QVERIFY(view->doneTitle()->isVisible());
-    QCOMPARE(view->doneTitle()->text(), u"회의 "_s + LocaleFormat::shortTime(record->startedAt()));
+    QCOMPARE(view->doneTitle()->text(), u"회의 "_s + MeetingTexts::clockTime(record->startedAt()));
     view->openButton()->click();
     QVERIFY(view->sheet());
     view->sheet()->closeButton()->click();

@@ -1,6 +1,7 @@
 // The settings screen's speech and report tabs on a real store file with a
 // live central state and the test backend.
 #include "SettingsScreenFixture.h"
+#include "support/FakeSpeechRecognizer.h"
 
 using namespace SettingsScreens;
 
@@ -27,6 +28,21 @@ void TestSettingsReportTabs::speechEngine()
     QCOMPARE(tab->engineLabel()->text(), u"AI 엔진이 감지되지 않음"_s);
     QVERIFY(!tab->preferredEngineSwitch()->isVisibleTo(tab));
     QVERIFY(!tab->fallbackSwitch()->isChecked());
+    // This desktop has no recogniser of its own, and the tab says so.
+    QCOMPARE(tab->noEngineText()->text(),
+             u"이 시스템에는 기본 음성 인식기가 없어 AI 엔진 없이는 전사할 수 없습니다. "
+             u"설치할 프로그램은 도움말의 음성 인식 섹션을 확인하세요."_s);
+    QCOMPARE(tab->noRecognizerNote()->text(),
+             u"이 시스템에는 기본 음성 인식기가 없습니다. 폴백을 켜도 AI 엔진이 "
+             u"실패하면 그 오류가 그대로 표시됩니다."_s);
+    QVERIFY(tab->noRecognizerNote()->isVisibleTo(tab));
+    // Where the platform has one, the tab's own texts.
+    FakeSpeechRecognizer::install();
+    tab->detectEngine();
+    FakeSpeechRecognizer::uninstall();
+    QCOMPARE(tab->noEngineText()->text(),
+             u"기본 음성 인식만 사용합니다. 고정밀 전사가 필요하면 도움말의 음성 인식 섹션을 확인하세요."_s);
+    QVERIFY(!tab->noRecognizerNote()->isVisibleTo(tab));
 
     // The user's own bin folder, where a pip or a source install puts the tool.
     const QString installed = FakeWhisper::install(f.home.path() + u"/.local/bin"_s, u"whisper-cli"_s);

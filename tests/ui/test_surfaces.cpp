@@ -56,6 +56,7 @@ private Q_SLOTS:
     void cardGeometry_data();
     void cardGeometry();
     void cardSurfaceFollowsTheCard();
+    void surfaceOfACardHiddenBeforeShowing();
     void cardOrnamentsShowPastItsEdges();
     void cardSurfaceIsReusedOnlyWhereItFits();
     void listRowHoverTint();
@@ -157,6 +158,24 @@ void TestSurfaces::cardSurfaceFollowsTheCard()
     QPointer<TavikOverhang> watch(surface);
     delete card;
     QVERIFY(watch.isNull());
+}
+
+// A card hidden before its window is first shown leaves no shadow behind:
+// no glow without its owner (a pill hidden at once drew one, unlabeled).
+void TestSurfaces::surfaceOfACardHiddenBeforeShowing()
+{
+    Backdrop window;
+    window.resize(500, 400);
+    auto* card = new TavikCard(false, &window);
+    card->setGeometry(40, 50, 300, 120);
+    TavikOverhang* surface = card->overhang();
+    card->hide();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!card->isVisible());
+    QVERIFY(!surface->isVisible());
+    card->show();
+    QVERIFY(surface->isVisible());
 }
 
 void TestSurfaces::cardOrnamentsShowPastItsEdges()

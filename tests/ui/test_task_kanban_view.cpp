@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace Qt::StringLiterals;
 using namespace TaskScreenTest;
@@ -58,6 +60,7 @@ class TestTaskKanbanView : public QObject
 
 private Q_SLOTS:
     void initTestCase() { refuseLogUploads(); }
+    void emptyBoard_data();
     void emptyBoard();
     void columnsFollowTheStore();
     void dropsThroughTheBoard();
@@ -70,22 +73,43 @@ private Q_SLOTS:
     void clickSelects();
 };
 
+void TestTaskKanbanView::emptyBoard_data()
+{
+    QTest::addColumn<int>("boardWidth");
+    QTest::addColumn<int>("columnWidth");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("room to spare: 260 each") << 1200 << 260 << false;
+    // The main window at its default 1280 wide, beside the sidebar.
+    QTest::newRow("the default window: shared, no bar") << 1034 << 242 << false;
+    QTest::newRow("narrow: the least width, with the bar") << 700 << 220 << true;
+}
+
 void TestTaskKanbanView::emptyBoard()
 {
+    QFETCH(int, boardWidth);
+    QFETCH(int, columnWidth);
+    QFETCH(bool, scrolls);
     Fixture f;
     TaskKanbanView board(*f.ops, f.selection);
-    board.resize(1200, 700);
+    board.resize(boardWidth, 700);
     board.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&board));
     QStringList names;
+    int right = 0;
     for (Column c : allTaskColumns()) {
         TaskBoardColumn* column = board.columnView(c);
         names.append(column->objectName());
         QCOMPARE(column->countBadge()->text(), u"0"_s);
         QVERIFY(column->emptyLabel()->isVisible());
         QCOMPARE(column->emptyLabel()->text(), u"비어 있어요"_s);
-        QCOMPARE(column->width(), 260);
+        QTRY_COMPARE(column->width(), columnWidth);
+        right = column->mapTo(&board, QPoint(column->width(), 0)).x();
     }
     QCOMPARE(names, (QStringList{u"오늘"_s, u"이번 주"_s, u"나중에"_s, u"완료"_s}));
+    // "완료" ends inside the board, or the bar says more is there.
+    const QScrollBar* bar = board.findChild<QScrollArea*>()->horizontalScrollBar();
+    QCOMPARE(right <= boardWidth, !scrolls);
+    QCOMPARE(bar->isVisible(), scrolls);
 }
 
 void TestTaskKanbanView::columnsFollowTheStore()

@@ -27,10 +27,7 @@ namespace {
 
 struct DoneBench : PanelBench<TodayDonePanel>
 {
-    explicit DoneBench(bool withKey = true) : PanelBench(withKey)
-    {
-        panel = new TodayDonePanel(*today, frame.get(), &ai);
-    }
+    explicit DoneBench(bool withKey = true) : PanelBench(withKey) { panel = new TodayDonePanel(*today, frame.get()); }
     // A visited page of `seconds` today.
     void page(const QString& url, double seconds, const std::optional<QString>& title = {},
               const std::optional<QString>& domain = u"pages.example"_s)

@@ -20,7 +20,7 @@
 
 using namespace Qt::StringLiterals;
 
-Q_LOGGING_CATEGORY(lcStore, "tavik.store")
+Q_LOGGING_CATEGORY(lcStore, "tavik.store", QtInfoMsg)
 
 namespace {
 

@@ -168,7 +168,7 @@ bool migrateLocked(QSqlDatabase& db, const StoreSchema& schema, QString* error)
     }
     if (!exec(db, u"PRAGMA user_version = %1"_s.arg(schema.version()), error))
         return false;
-    qCInfo(lcStore) << "store schema now at version" << schema.version();
+    qCDebug(lcStore) << "store schema now at version" << schema.version();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -129,9 +130,20 @@ inline const QStringList browserExecutables = {
     QStringLiteral("chromium"),           QStringLiteral("chromium-browser"),
 };
 inline const QString extensionsPageURL = QStringLiteral("chrome://extensions/");
-void openChromeExtensionsPage();
-void openInstallTargets(const ChromeExtensionInstallState& state);
-void openExtensionDirectory(const QString& path);
+// What the desktop did with a request to open the page or the folder.
+struct InstallOpening
+{
+    std::optional<bool> pageOpened; // a browser was started on the page; absent when not asked
+    bool folderShown = false;       // the file manager answered that it shows the folder
+    QString folder;                 // the folder asked for, when it exists
+};
+// What the user opens by hand where the desktop did not; empty when it did.
+QString manualOpeningText(const InstallOpening& opening);
+// True when a browser was started on the page (else xdg-open was asked).
+bool openChromeExtensionsPage();
+// `done` hears what opened once the file manager answered (or at once).
+void openInstallTargets(const ChromeExtensionInstallState& state, std::function<void(const InstallOpening&)> done = {});
+void openExtensionDirectory(const QString& path, std::function<void(const InstallOpening&)> done = {});
 
 // Host executable.
 // A regular file the user may execute (a folder is not).

@@ -12,7 +12,7 @@
 #include <QSet>
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcCalendar, "tavik.calendar")
+Q_LOGGING_CATEGORY(lcCalendar, "tavik.calendar", QtInfoMsg)
 
 using namespace Qt::StringLiterals;
 

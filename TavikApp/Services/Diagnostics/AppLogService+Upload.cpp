@@ -22,7 +22,7 @@
 using namespace Qt::StringLiterals;
 using namespace AppLogQueue;
 
-Q_LOGGING_CATEGORY(lcLog, "tavik.log")
+Q_LOGGING_CATEGORY(lcLog, "tavik.log", QtInfoMsg)
 
 namespace {
 

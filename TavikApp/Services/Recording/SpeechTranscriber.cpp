@@ -247,6 +247,11 @@ QCoro::Task<bool> requestAuthorization()
     co_return co_await waiting;
 }
 
+bool hasPlatformRecognizer(TranscriptionLanguage language)
+{
+    return SpeechRecognizerBackend::instance()->makeRecognizer(toRaw(language)) != nullptr;
+}
+
 QCoro::Task<Result> transcribeDetailed(QString filePath, std::optional<TranscriptionLanguage> language,
                                        std::optional<bool> onDeviceOnly, Progress progress)
 {
@@ -272,6 +277,13 @@ QCoro::Task<Result> transcribeDetailed(QString filePath, std::optional<Transcrip
             VQLog::write(u"whisper failed ("_s + describe(failure) + u')');
             if (!TranscriptionPreferences::fallbackToAppleSpeech())
                 std::rethrow_exception(failure);
+            // Falling back to no recogniser would trade the real error for one
+            // about a recogniser nobody can install here.
+            if (!hasPlatformRecognizer(chosenLanguage)) {
+                VQLog::write(u"no platform recogniser for "_s + toRaw(chosenLanguage)
+                             + u": the Whisper error stands"_s);
+                std::rethrow_exception(failure);
+            }
             VQLog::write(u"falling back to Apple Speech (user opted in)"_s);
         }
     }

@@ -81,9 +81,15 @@ private:
 // Speech-recognition permission: true only when granted.
 QCoro::Task<bool> requestAuthorization();
 
+// Whether the platform has a recogniser for `language` (this desktop has
+// none unless a test installs one).
+bool hasPlatformRecognizer(TranscriptionLanguage language);
+
 // Language and on-device flag default to the stored preferences, read at
 // the call. Throws TranscriberError, WhisperService::WhisperError or the
-// PlatformError of a media file that cannot be read.
+// PlatformError of a media file that cannot be read. A failed Whisper run
+// falls back to the platform only where it has a recogniser: elsewhere the
+// Whisper error stands.
 QCoro::Task<Result> transcribeDetailed(QString filePath, std::optional<TranscriptionLanguage> language = {},
                                        std::optional<bool> onDeviceOnly = {}, Progress progress = {});
 QCoro::Task<QString> transcribe(QString filePath, std::optional<TranscriptionLanguage> language = {},

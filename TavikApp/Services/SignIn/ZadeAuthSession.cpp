@@ -248,7 +248,7 @@ QCoro::Task<void> ZadeAuthSession::flush()
         m_persisted = generation;
         m_saveFailed = !outcome.ok;
         if (!outcome.ok && !empty)
-            AppLogService::logClientError(logSource, u"Keychain 세션 저장 실패"_s, outcome.error);
+            AppLogService::logClientError(logSource, u"키링 세션 저장 실패"_s, outcome.error);
         else if (!outcome.ok)
             qCWarning(lcSession) << "the Secret Service item could not be deleted:" << outcome.error;
         Q_EMIT persisted();

@@ -24,7 +24,7 @@
 
 using namespace Qt::StringLiterals;
 
-Q_LOGGING_CATEGORY(lcSync, "tavik.sync")
+Q_LOGGING_CATEGORY(lcSync, "tavik.sync", QtInfoMsg)
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 using namespace Qt::StringLiterals;
 
-Q_LOGGING_CATEGORY(lcActivity, "tavik.activity")
+Q_LOGGING_CATEGORY(lcActivity, "tavik.activity", QtInfoMsg)
 
 QString toRaw(ActivityReview::DateFilter filter)
 {

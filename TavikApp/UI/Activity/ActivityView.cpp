@@ -10,12 +10,12 @@
 #include "TavikApp/UI/Components/TavikHeroBanner.h"
 #include "TavikApp/UI/Components/TavikIcon.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
+#include "TavikApp/UI/Components/TavikSplitter.h"
 #include "TavikApp/UI/Components/Theme.h"
 
 #include <QHBoxLayout>
 #include <QListView>
 #include <QMenu>
-#include <QSplitter>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -61,7 +61,7 @@ ActivityView::ActivityView(RecordContext& context, QWidget* parent)
     , m_banner(new TavikHeroBanner(u"활동 가지 살펴보기"_s,
                                    u"오늘 많이 머문 도메인과 아직 태스크에 연결되지 않은 기록을 한눈에 봅니다."_s,
                                    TavikHeroBanner::Mascot::peek, TavikIllustration::storybook, m_picker))
-    , m_splitter(new QSplitter(Qt::Horizontal))
+    , m_splitter(new TavikSplitter(Qt::Horizontal))
     , m_domainList(makeReviewList())
     , m_unlinkedList(makeReviewList())
 {

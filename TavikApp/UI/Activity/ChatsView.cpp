@@ -6,10 +6,10 @@
 #include "ReviewColumn.h"
 #include "TavikApp/UI/Components/TavikIllustrationView.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
+#include "TavikApp/UI/Components/TavikSplitter.h"
 #include "TavikApp/UI/Components/Theme.h"
 
 #include <QListView>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -20,7 +20,7 @@ ChatsView::ChatsView(RecordContext& context, QWidget* parent)
     , m_context(context)
     , m_model(new ChatListModel(context, this))
     , m_list(makeReviewList())
-    , m_splitter(new QSplitter(Qt::Horizontal))
+    , m_splitter(new TavikSplitter(Qt::Horizontal))
     , m_side(new QStackedWidget)
     , m_empty(makeEmptyState())
     , m_detail(new ChatDetailView(context))

@@ -25,7 +25,7 @@ ColorSchemePortal::ColorSchemePortal(QObject* parent)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        qCInfo(lcDesign) << "no session bus: the desktop's colour scheme is not followed";
+        qCDebug(lcDesign) << "no session bus: the desktop's colour scheme is not followed";
         return;
     }
     if (!bus.connect(kService, kPath, kInterface, u"SettingChanged"_s, this,
@@ -63,7 +63,7 @@ void ColorSchemePortal::onReadFinished(QDBusPendingCallWatcher* watcher, quint64
         return;
     QDBusPendingReply<QDBusVariant> reply = *watcher;
     if (reply.isError()) {
-        qCInfo(lcDesign) << "settings portal gave no colour scheme:" << reply.error().name();
+        qCDebug(lcDesign) << "settings portal gave no colour scheme:" << reply.error().name();
         Q_EMIT schemeRead(Scheme::none);
         return;
     }

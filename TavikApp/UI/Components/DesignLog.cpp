@@ -1,3 +1,3 @@
 #include "DesignLog.h"
 
-Q_LOGGING_CATEGORY(lcDesign, "tavik.design")
+Q_LOGGING_CATEGORY(lcDesign, "tavik.design", QtInfoMsg)

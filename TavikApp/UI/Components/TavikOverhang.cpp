@@ -80,8 +80,8 @@ bool TavikOverhang::eventFilter(QObject* watched, QEvent* event)
             }
             break;
         case QEvent::Hide:
-            hide();
-            break;
+        // Hidden before it was ever shown, the owner gets no Hide event.
+        case QEvent::HideToParent: hide(); break;
         case QEvent::ParentChange:
             adopt();
             break;

@@ -61,7 +61,7 @@ void ThemeController::apply(Appearance appearance)
 {
     if (appearance == this->appearance())
         return;
-    qCInfo(lcDesign) << "appearance" << (appearance == Appearance::dark ? "dark" : "light");
+    qCDebug(lcDesign) << "appearance" << (appearance == Appearance::dark ? "dark" : "light");
     AdaptiveColor::setCurrentAppearance(appearance);
     QGuiApplication::setPalette(palette(appearance));
     // Widgets that paint tokens themselves are not told by the palette.

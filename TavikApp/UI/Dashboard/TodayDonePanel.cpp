@@ -1,6 +1,7 @@
 #include "TodayDonePanel.h"
 
 #include "TavikApp/Services/Ai/AIService.h"
+#include "TavikApp/State/AppState.h"
 #include "TavikApp/State/Today/TodayBrowserSummary.h"
 #include "TavikApp/State/Today/TodayState.h"
 #include "TavikApp/UI/Components/TavikDivider.h"
@@ -48,11 +49,10 @@ QWidget* captionWithSymbol(const QString& symbol, const QString& text, const Ada
 
 } // namespace
 
-TodayDonePanel::TodayDonePanel(TodayState& today, TavikPanel* frame, AIService* ai)
+TodayDonePanel::TodayDonePanel(TodayState& today, TavikPanel* frame)
     : m_today(today)
     , m_ops(std::make_unique<TaskOperations>(today.appState(), today.context(), today.api()))
-    , m_ai(ai ? ai : new AIService(AIService::publicBaseUrl(), this))
-    , m_summary(new TodayBrowserSummary(m_ai, this))
+    , m_summary(new TodayBrowserSummary(&today.appState().ai(), this))
 {
     setObjectName(u"TodayDonePanel"_s);
     auto* stack = new QVBoxLayout(this);

@@ -2,12 +2,10 @@
 
 #include "TavikApp/UI/Dashboard/TodayKeyedRows.h"
 
-#include <QPointer>
 #include <memory>
 #include <QUuid>
 #include <QWidget>
 
-class AIService;
 class QAbstractButton;
 class DoneGroupRow;
 class QVBoxLayout;
@@ -37,8 +35,8 @@ public:
     static inline const QString emptyText =
         QStringLiteral("기록된 작업이 없어요. 태스크를 선택해 ▶로 추적을 시작하면 시간이 자동으로 모입니다.");
 
-    // Without `ai` the summary asks the public AI endpoint.
-    TodayDonePanel(TodayState& today, TavikPanel* frame, AIService* ai = nullptr);
+    // The summary asks the central state's AI client.
+    TodayDonePanel(TodayState& today, TavikPanel* frame);
     ~TodayDonePanel() override;
 
     TodayBrowserSummary& summary() const { return *m_summary; }
@@ -66,7 +64,6 @@ private:
 
     TodayState& m_today;
     std::unique_ptr<TaskOperations> m_ops;
-    QPointer<AIService> m_ai;
     TodayBrowserSummary* m_summary;
     TavikEmptyState* m_empty;
     QVBoxLayout* m_groupsLayout;

@@ -6,6 +6,7 @@
 #include "SidebarModel.h"
 #include "TavikApp/Models/AppNotificationModel.h"
 #include "TavikApp/Models/Store/RecordListModel.h"
+#include "TavikApp/UI/Components/TavikSplitter.h"
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Components/ThemeController.h"
@@ -19,7 +20,6 @@
 #include <QListView>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QSplitter>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -42,7 +42,7 @@ ContentView::ContentView(AppState& appState, RecordContext& context, Environment
     , m_unread(new TypedRecordListModel<AppNotificationModel>(
           context, FetchDescriptor{Where::isNull(u"readAt"_s), {}, -1}, this))
     , m_sidebarModel(new SidebarModel(this))
-    , m_splitter(new QSplitter(Qt::Horizontal, this))
+    , m_splitter(new TavikSplitter(Qt::Horizontal, this))
     , m_sidebar(new SidebarList)
     , m_detailHost(new QWidget)
 {

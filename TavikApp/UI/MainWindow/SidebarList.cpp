@@ -21,6 +21,29 @@ void SidebarList::paintEvent(QPaintEvent* event)
     QListView::paintEvent(event);
 }
 
+void SidebarList::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    fitRows();
+}
+
+void SidebarList::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    QListView::rowsInserted(parent, start, end);
+    fitRows();
+}
+
+void SidebarList::fitRows()
+{
+    auto* rows = qobject_cast<SidebarDelegate*>(itemDelegate());
+    if (!rows || !model())
+        return;
+    int roomy = 0;
+    for (int row = 0; row < model()->rowCount(); ++row)
+        roomy += SidebarDelegate::rowHeight(model()->index(row, 0), false);
+    rows->setTight(roomy > viewport()->height());
+}
+
 void SidebarList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
     QListView::selectionChanged(selected, deselected);

@@ -5,6 +5,7 @@
 #include "TavikApp/UI/Components/TavikNavLabel.h"
 #include "TavikApp/UI/Components/Theme.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 
 using namespace Qt::StringLiterals;
@@ -22,6 +23,23 @@ QFont groupFont()
 qreal headerTextHeight()
 {
     return QFontMetricsF(Theme::title()).height() + Theme::Space::xxs + QFontMetricsF(Theme::caption()).height();
+}
+
+// Above and below the header's mascot, and above a group's title.
+qreal headerPadding(bool tight)
+{
+    return tight ? Theme::Space::xs : Theme::Space::md;
+}
+
+qreal groupTop(bool tight)
+{
+    return tight ? Theme::Space::xs : Theme::Space::lg;
+}
+
+// Every destination's label is as tall: its icon square or its text line.
+int labelHeight()
+{
+    return TavikNavLabel::sizeFor(QString()).height();
 }
 
 } // namespace
@@ -136,22 +154,34 @@ QRectF SidebarDelegate::badgeRect(const QRectF& row, int count)
 
 QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const auto kind = SidebarModel::Kind(index.data(SidebarModel::KindRole).toInt());
-    const int width = option.rect.width();
-    switch (kind) {
+    return {option.rect.width(), rowHeight(index, m_tight)};
+}
+
+int SidebarDelegate::rowHeight(const QModelIndex& index, bool tight)
+{
+    switch (SidebarModel::Kind(index.data(SidebarModel::KindRole).toInt())) {
     case SidebarModel::Kind::header:
-        return {width, int(std::ceil(qMax(mascotSize, headerTextHeight()) + 2 * Theme::Space::md))};
+        return int(std::ceil(qMax(mascotSize, headerTextHeight()) + 2 * headerPadding(tight)));
     case SidebarModel::Kind::group:
-        return {width, int(std::ceil(QFontMetricsF(groupFont()).height() + Theme::Space::lg + Theme::Space::xs))};
-    case SidebarModel::Kind::destination:
-        return {width, TavikNavLabel::sizeFor(index.data().toString()).height() + int(2 * rowGap)};
+        return int(std::ceil(QFontMetricsF(groupFont()).height() + groupTop(tight) + Theme::Space::xs));
+    case SidebarModel::Kind::destination: return labelHeight() + int(2 * (tight ? 0 : rowGap));
     }
-    return {};
+    return 0;
+}
+
+void SidebarDelegate::setTight(bool tight)
+{
+    if (tight == m_tight)
+        return;
+    m_tight = tight;
+    if (auto* view = qobject_cast<QAbstractItemView*>(parent()))
+        view->doItemsLayout();
 }
 
 QRectF SidebarDelegate::labelRect(const QRect& row)
 {
-    return QRectF(row).adjusted(Theme::Space::md, rowGap, -Theme::Space::md, -rowGap);
+    const qreal gap = qMax<qreal>(0, (row.height() - labelHeight()) / 2.0);
+    return QRectF(row).adjusted(Theme::Space::md, gap, -Theme::Space::md, -gap);
 }
 
 void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -162,7 +192,7 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setRenderHint(QPainter::Antialiasing);
     switch (kind) {
     case SidebarModel::Kind::header: {
-        const QRectF inner = rect.adjusted(0, Theme::Space::md, 0, -Theme::Space::md);
+        const QRectF inner = rect.adjusted(0, headerPadding(m_tight), 0, -headerPadding(m_tight));
         const QRectF mascot(inner.left(), inner.center().y() - mascotSize / 2, mascotSize, mascotSize);
         TavikAssetImage::paint(*painter, mascot, toRaw(TavikIllustration::wave), mascotSize);
         const qreal textHeight = headerTextHeight();
@@ -184,7 +214,7 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     case SidebarModel::Kind::group: {
         painter->setFont(groupFont());
         painter->setPen(Theme::textMuted.current());
-        const QRectF text = rect.adjusted(TavikNavLabel::horizontalPadding, Theme::Space::lg, 0, 0);
+        const QRectF text = rect.adjusted(TavikNavLabel::horizontalPadding, groupTop(m_tight), 0, 0);
         painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, index.data().toString());
         break;
     }

@@ -56,7 +56,9 @@ private:
 
 // Paints the rows: the header with the mascot, plain group headers, and
 // each destination as a navigation label (lit when selected), the
-// notifications row with its count on a capsule.
+// notifications row with its count on a capsule. Tight, the rows keep their
+// labels and give up the space around them, so that a short window still
+// shows every row (the list chooses, SidebarList::fitRows).
 class SidebarDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -68,9 +70,18 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    // Where a destination's label stands in its row.
+    // A row's height, roomy or tight.
+    static int rowHeight(const QModelIndex& index, bool tight);
+    bool isTight() const { return m_tight; }
+    // Tells the view when the rows' heights change.
+    void setTight(bool tight);
+
+    // Where a destination's label stands in its row, centred across its height.
     static QRectF labelRect(const QRect& row);
     // The badge's text and capsule for `count` at the trailing end of `row`.
     static QRectF badgeRect(const QRectF& row, int count);
     static QFont badgeFont();
+
+private:
+    bool m_tight = false;
 };

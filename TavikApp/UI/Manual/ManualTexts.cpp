@@ -7,8 +7,10 @@ namespace ManualTexts {
 // Where this platform lacks what a text names (⌘ and ⌥, macOS, its update
 // manifest, its calendar store and permission tool, the menu bar), the text
 // names this platform's counterpart (the tray); the local store is on disk,
-// and the text says where. The desktop asks no permission to follow other
-// applications, so that permission has no row.
+// and the text says where. No text names another platform's program. The
+// desktop asks no permission to follow other applications nor to recognise
+// speech (it has no recogniser of its own), so those have no row. The
+// extension reports pages only. Keys read as the menus show them (Shift).
 const Texts& texts()
 {
     static const Texts t{
@@ -25,13 +27,13 @@ const Texts& texts()
                 {u"AI는 필요한 기능에서만"_s,
                  u"AI 할 일 추가, 보고서, 회의록, 메모 정리처럼 사용자가 실행한 기능에서만 Gemini를 호출합니다."_s},
                 {u"플랫폼별 자동 업데이트"_s,
-                 u"Windows와 Linux는 각자 전용 매니페스트를 확인하고 SHA256 검증 후 업데이트합니다."_s},
+                 u"Linux 앱은 전용 매니페스트를 확인하고 SHA256 검증 후 업데이트합니다."_s},
                 {u"기본 90일 자동 삭제"_s, u"설정 → 개인정보에서 보존 기간을 변경할 수 있습니다."_s},
             },
         .quickStart =
             {
                 {u"1"_s, u"Chrome 확장 설치"_s,
-                 u"동봉된 chrome_extension 폴더를 chrome://extensions 에 \"압축해제된 확장 프로그램 로드\" 로 추가하세요. 활동 추적과 메일/채팅 수집이 시작됩니다."_s},
+                 u"동봉된 chrome_extension 폴더를 chrome://extensions 에 \"압축해제된 확장 프로그램 로드\" 로 추가하세요. 활동 추적이 시작됩니다."_s},
                 {u"2"_s, u"권한 허용"_s,
                  u"처음 회의 녹음, 캘린더, 알림 기능을 쓰면 데스크톱이 권한을 물어볼 수 있습니다. 모두 허용해주세요. (자세히는 아래 \"권한\" 섹션 참조)"_s},
                 {u"3"_s, u"이름 입력"_s,
@@ -67,9 +69,9 @@ const Texts& texts()
                 {u"AI 미연결 또는 실패"_s,
                  u"입력 첫 줄을 제목으로 삼고 원문을 메모에 보존해 할 일을 바로 생성합니다."_s},
                 {u"예정 작업"_s,
-                 u"미래 날짜가 분명하면 scheduled raw 버킷으로 저장되어 Windows와 같은 의미로 동기화됩니다."_s},
+                 u"미래 날짜가 분명하면 scheduled raw 버킷으로 저장되어 다른 기기와 같은 의미로 동기화됩니다."_s},
                 {u"단축키"_s,
-                 u"Ctrl⇧N은 자연어 할 일 추가 시트를 열고, 시트의 버튼은 AI 연결 여부에 따라 'AI로 추가' 또는 '추가'로 표시됩니다."_s},
+                 u"Ctrl+Shift+N은 자연어 할 일 추가 시트를 열고, 시트의 버튼은 AI 연결 여부에 따라 'AI로 추가' 또는 '추가'로 표시됩니다."_s},
             },
         .automation =
             {
@@ -106,7 +108,8 @@ const Texts& texts()
         .meetingEngines =
             {
                 {u"1. AI 엔진"_s, u"감지되면 우선 사용합니다. 긴 회의와 다국어 전사에 적합합니다."_s},
-                {u"2. 기본 음성 인식"_s, u"AI 엔진이 없거나 사용자가 폴백을 켠 경우에만 사용합니다."_s},
+                {u"2. 기본 음성 인식"_s,
+                 u"이 시스템에는 기본 음성 인식기가 없습니다. 전사에는 AI 엔진(mlx_whisper, whisper-cli 또는 whisper)이 필요합니다."_s},
                 {u"3. 온디바이스 옵션"_s, u"가능하면 로컬 음성 인식 모델을 사용하도록 설정할 수 있습니다."_s},
             },
         .meetingFlowHeading = u"동작 흐름"_s,
@@ -145,7 +148,6 @@ const Texts& texts()
         .permissions =
             {
                 {u"마이크"_s, u"회의 녹음"_s, u"회의록 메뉴를 처음 쓸 때만 필요"_s},
-                {u"음성 인식"_s, u"기본 음성 인식 폴백"_s, u"AI 엔진만 쓸 거면 거부해도 됨"_s},
                 {u"캘린더"_s, u"오늘 회의 목록 표시 + 진행 중인 회의에 녹음 자동 연결"_s,
                  u"Evolution Data Server 캘린더 읽기 전용"_s},
                 {u"알림"_s, u"메모 목표일 알림"_s, u"선택 사항"_s},
@@ -154,14 +156,14 @@ const Texts& texts()
             u"캘린더 권한이 매번 다시 물어진다면 터미널에서 `systemctl --user restart evolution-source-registry` 후 다시 허용해주세요."_s,
         .shortcuts =
             {
-                {u"Ctrl ⇧ N"_s, u"자연어 할 일 추가 시트 열기"_s},
+                {u"Ctrl Shift N"_s, u"자연어 할 일 추가 시트 열기"_s},
                 {u"Ctrl Alt T"_s, u"활성 태스크 토글 (가장 최근 태스크)"_s},
                 {u"Ctrl K"_s, u"통합 검색"_s},
                 {u"Ctrl ,"_s, u"설정 열기"_s},
                 {u"Ctrl W"_s, u"현재 창 닫기 (트레이에서 다시 열 수 있음)"_s},
             },
         .updateIntro =
-            u"설정 → 앱 업데이트에서 현재 버전과 최신 배포 버전을 확인합니다. Linux 앱은 Windows와 별도의 version-linux.json 매니페스트를 사용합니다."_s,
+            u"설정 → 정보 → 앱 업데이트에서 현재 버전과 최신 배포 버전을 확인합니다. Linux 앱은 전용 version-linux.json 매니페스트를 사용합니다."_s,
         .update =
             {
                 {u"수동 확인"_s,
@@ -182,7 +184,7 @@ const Texts& texts()
                 {u"AI로 할 일이 정리되지 않아요"_s,
                  u"AI 엔진이 보이지 않거나 호출이 실패해도 입력 첫 줄과 원문으로 할 일은 생성됩니다. 정확한 구조화가 필요하면 GOOGLE_API_KEY 또는 GEMINI_API_KEY 가 앱 실행 환경에 보이는지 확인하세요."_s},
                 {u"업데이트 확인을 눌러도 변화가 없어요"_s,
-                 u"설정 → 앱 업데이트의 마지막 확인 시각과 상태 메시지를 확인하세요. 네트워크가 차단되면 version-linux.json 을 불러오지 못합니다."_s},
+                 u"설정 → 정보 → 앱 업데이트의 마지막 확인 시각과 상태 메시지를 확인하세요. 네트워크가 차단되면 version-linux.json 을 불러오지 못합니다."_s},
                 {u"Google 동기화가 실패해요"_s,
                  u"OAuth Client ID와 Client Secret 저장 여부, 연결 계정 선택, 브라우저 권한 승인 상태를 확인한 뒤 다시 동기화하세요."_s},
             },

@@ -136,8 +136,9 @@ QString MeetingDetailSheet::headingTitle(const MeetingRecordingModel& recording)
 {
     if (const auto title = recording.calendarMeetingTitle())
         return *title;
+    // The time as the meeting list writes it.
     return u"회의 "_s + LocaleFormat::abbreviatedDate(recording.startedAt()) + u' '
-        + LocaleFormat::shortTime(recording.startedAt());
+        + MeetingTexts::clockTime(recording.startedAt());
 }
 
 MeetingDetailSheet::TranscriptQuality MeetingDetailSheet::transcriptQuality(const MeetingRecordingModel& recording,

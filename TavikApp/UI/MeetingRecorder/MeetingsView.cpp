@@ -402,7 +402,7 @@ void MeetingsView::applyPhase()
         m_doneTitle->setVisible(record != nullptr);
         if (record)
             m_doneTitle->setText(
-                record->calendarMeetingTitle().value_or(u"회의 "_s + LocaleFormat::shortTime(record->startedAt())));
+                record->calendarMeetingTitle().value_or(u"회의 "_s + MeetingTexts::clockTime(record->startedAt())));
         break;
     }
     case C::failed:

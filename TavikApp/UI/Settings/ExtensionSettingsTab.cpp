@@ -140,7 +140,10 @@ QWidget* ExtensionSettingsTab::installSection()
     auto* folderBlock =
         tavikInsetSurface(column({fieldLabel(u"설치 폴더"_s), m_directory, folderButtons}, Theme::Space::sm),
                           TavikInsetSurface::defaultPadding, Theme::lagoon.opacity(0.13));
-    auto* summary = column({summaryTop, folderBlock}, Theme::Space::section);
+    m_openingHelp = wrapping(new TavikLabel(QString(), Theme::caption(), Theme::warning));
+    m_openingHelp->setTextInteractionFlags(Qt::TextSelectableByMouse); // the folder's path, to copy
+    m_openingHelp->hide();
+    auto* summary = column({summaryTop, folderBlock, m_openingHelp}, Theme::Space::section);
 
     m_stepsToggle = new QToolButton;
     m_stepsToggle->setText(u"로컬에서 로드 (개발자 모드)"_s);
@@ -296,7 +299,12 @@ void ExtensionSettingsTab::refreshNativeMessagingState(const std::optional<Chrom
 void ExtensionSettingsTab::openChromeInstallHelper()
 {
     const ChromeExtensionInstallState s = Install::state();
-    Install::openInstallTargets(s);
+    m_openingHelp->hide();
+    const QPointer<ExtensionSettingsTab> self(this);
+    Install::openInstallTargets(s, [self](const Install::InstallOpening& opening) {
+        if (self)
+            self->showOpening(opening);
+    });
     refreshChromeExtensionState(s);
     // One monitor at a time: a press while one runs gives it its full count again.
     m_monitorChecksLeft = monitorChecks;
@@ -352,7 +360,19 @@ void ExtensionSettingsTab::openChromeExtensionFolder()
 {
     const ChromeExtensionInstallState s = Install::state();
     refreshChromeExtensionState(s);
-    Install::openExtensionDirectory(s.extensionDirectory);
+    m_openingHelp->hide();
+    const QPointer<ExtensionSettingsTab> self(this);
+    Install::openExtensionDirectory(s.extensionDirectory, [self](const Install::InstallOpening& opening) {
+        if (self)
+            self->showOpening(opening);
+    });
+}
+
+void ExtensionSettingsTab::showOpening(const Install::InstallOpening& opening)
+{
+    const QString text = Install::manualOpeningText(opening);
+    m_openingHelp->setText(text);
+    m_openingHelp->setVisible(!text.isEmpty());
 }
 
 void ExtensionSettingsTab::checkChromeExtensionInstall()

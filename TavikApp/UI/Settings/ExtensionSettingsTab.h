@@ -58,6 +58,9 @@ public:
     QWidget* reloadErrorRow() const { return m_reloadErrorRow; }
     TavikLabel* lastReloadLabel() const { return m_lastReloadText; }
     QWidget* loadStepsBody() const { return m_stepsBody; }
+    // What to open by hand after a press whose page or folder the desktop
+    // did not open; hidden otherwise.
+    TavikLabel* openingHelp() const { return m_openingHelp; }
 
 Q_SIGNALS:
     // After every change of the fields.
@@ -71,6 +74,7 @@ private:
     void bind();
     void bindReload();
     void setLoadStepsShown(bool shown);
+    void showOpening(const ChromeExtensionInstallService::InstallOpening& opening);
 
     static QCoro::Task<void> monitorChromeExtensionInstall(QPointer<ExtensionSettingsTab> tab);
     static QCoro::Task<void> autoInstallNativeHostIfPossible(QPointer<ExtensionSettingsTab> tab,
@@ -86,6 +90,7 @@ private:
     TavikLabel* m_guide = nullptr;
     TavikPillButton* m_nextAction = nullptr;
     TavikLabel* m_directory = nullptr;
+    TavikLabel* m_openingHelp = nullptr;
     QToolButton* m_stepsToggle = nullptr;
     QWidget* m_stepsBody = nullptr;
     TavikLabel* m_extensionId = nullptr;

@@ -1,6 +1,8 @@
 #include "SpeechSettingsTab.h"
 
 #include "TavikApp/State/Settings/SettingsScreenState.h"
+#include "TavikApp/Services/Recording/SpeechTranscriber.h"
+#include "TavikApp/Services/Recording/TranscriptionPreferences.h"
 #include "TavikApp/Services/Recording/WhisperService.h"
 #include "TavikApp/UI/Components/TavikIllustrationView.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
@@ -20,8 +22,8 @@ SpeechSettingsTab::SpeechSettingsTab(SettingsScreenState& state, QWidget* parent
     , m_engineSymbol(new TavikSymbolView(u"exclamationmark.circle"_s, Theme::body().pixelSize(), Theme::warning))
     , m_engineLabel(new TavikLabel({}, Theme::body(), Theme::warning))
     , m_enginePath(wrapping(new TavikLabel({}, QFontDatabase::systemFont(QFontDatabase::FixedFont), Theme::textMuted)))
-    , m_noEngineText(
-          caption(u"기본 음성 인식만 사용합니다. 고정밀 전사가 필요하면 도움말의 음성 인식 섹션을 확인하세요."_s))
+    , m_noEngineText(caption({}))
+    , m_noRecognizerText(caption(noRecognizerText))
     , m_preferred(new QCheckBox(u"AI 엔진 우선 사용"_s))
     , m_fallback(new QCheckBox(u"AI 엔진 실패 시 기본 음성 인식으로 폴백"_s))
 {
@@ -46,7 +48,8 @@ SpeechSettingsTab::SpeechSettingsTab(SettingsScreenState& state, QWidget* parent
         section(u"기본 음성 인식"_s,
                 {m_fallback,
                  caption(u"기본값은 OFF입니다. 켜면 AI 엔진이 실패했을 때 부분 결과라도 받을 수 있지만, "
-                         u"긴 회의에서는 누락 구간을 확인해야 합니다."_s)}),
+                         u"긴 회의에서는 누락 구간을 확인해야 합니다."_s),
+                 m_noRecognizerText}),
     });
     detectEngine();
     refresh();
@@ -69,6 +72,12 @@ void SpeechSettingsTab::detectEngine()
     m_enginePath->setVisible(engine.has_value());
     m_noEngineText->setVisible(!engine);
     m_preferred->setVisible(engine.has_value());
+    // This desktop has no recogniser of its own: without an engine nothing transcribes.
+    const bool recognizer = SpeechTranscriber::hasPlatformRecognizer(TranscriptionPreferences::language());
+    m_noEngineText->setText(recognizer ? u"기본 음성 인식만 사용합니다. 고정밀 전사가 필요하면 도움말의 음성 인식 "
+                                         u"섹션을 확인하세요."_s
+                                       : noEngineNoRecognizerText);
+    m_noRecognizerText->setVisible(!recognizer);
 }
 
 void SpeechSettingsTab::refresh()

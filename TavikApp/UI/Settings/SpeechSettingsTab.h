@@ -14,6 +14,14 @@ class SpeechSettingsTab : public SettingsTab
     Q_OBJECT
 
 public:
+    // Where the platform has no recogniser (this desktop): what the engine
+    // section says without an engine, and the fallback section's note.
+    static inline const QString noEngineNoRecognizerText = QStringLiteral(
+        "이 시스템에는 기본 음성 인식기가 없어 AI 엔진 없이는 전사할 수 없습니다. 설치할 프로그램은 도움말의 음성 "
+        "인식 섹션을 확인하세요.");
+    static inline const QString noRecognizerText = QStringLiteral(
+        "이 시스템에는 기본 음성 인식기가 없습니다. 폴백을 켜도 AI 엔진이 실패하면 그 오류가 그대로 표시됩니다.");
+
     explicit SpeechSettingsTab(SettingsScreenState& state, QWidget* parent = nullptr);
 
     void refresh() override;
@@ -22,6 +30,8 @@ public:
 
     TavikLabel* engineLabel() const { return m_engineLabel; }
     TavikLabel* enginePath() const { return m_enginePath; }
+    TavikLabel* noEngineText() const { return m_noEngineText; }
+    TavikLabel* noRecognizerNote() const { return m_noRecognizerText; }
     QCheckBox* preferredEngineSwitch() const { return m_preferred; }
     QCheckBox* fallbackSwitch() const { return m_fallback; }
 
@@ -34,6 +44,7 @@ private:
     TavikLabel* m_engineLabel;
     TavikLabel* m_enginePath;
     TavikLabel* m_noEngineText;
+    TavikLabel* m_noRecognizerText;
     QCheckBox* m_preferred;
     QCheckBox* m_fallback;
 };

@@ -21,7 +21,10 @@ class TaskBoardColumn : public QFrame
     Q_OBJECT
 
 public:
+    // A column's width where the board has room; less where it has not,
+    // down to the minimum (the board then scrolls).
     static constexpr int fixedWidth = 260;
+    static constexpr int leastWidth = 220;
 
     class Model;
     class CardList;

@@ -19,9 +19,11 @@
 #include "TavikAppCore/Services/WorkDay.h"
 #include "TavikAppCore/Support/Clock.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QScrollArea>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -77,6 +79,7 @@ TaskKanbanView::TaskKanbanView(TaskOperations& operations, TaskSelection& select
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
     m_scroller = new TaskDrag::EdgeScroller(m_scroll);
 
     auto* layout = new QVBoxLayout(this);
@@ -87,6 +90,25 @@ TaskKanbanView::TaskKanbanView(TaskOperations& operations, TaskSelection& select
 }
 
 TaskKanbanView::~TaskKanbanView() = default;
+
+bool TaskKanbanView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TaskKanbanView::fitColumns()
+{
+    const int gap = int(Theme::Layout::panelSpacing);
+    const int count = int(m_columns.size());
+    const int share = (m_scroll->viewport()->width() - (count + 1) * gap) / count;
+    const int width = std::clamp(share, TaskBoardColumn::leastWidth, TaskBoardColumn::fixedWidth);
+    for (TaskBoardColumn* c : std::as_const(m_columns)) {
+        if (c->width() != width || c->minimumWidth() != width)
+            c->setFixedWidth(width);
+    }
+}
 
 QDateTime TaskKanbanView::todayEnd() const
 {

@@ -64,7 +64,13 @@ public:
     void dragHover(const QPoint& globalPos);
     void dragLeft();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The columns share the board's width, at most their own width and at
+    // least TaskBoardColumn::leastWidth; below that the bar shows the rest.
+    void fitColumns();
     void queueRederive();
     void scheduleBoundary(const TaskSections::Snapshot& snapshot);
     double trackedSeconds(const QUuid& id) const;

@@ -21,6 +21,7 @@
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/TavikSegmentedControl.h"
+#include "TavikApp/UI/Components/TavikSplitter.h"
 #include "TavikApp/UI/Components/TavikSymbols.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/Utils/AppNotifications.h"
@@ -32,7 +33,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QSplitter>
 #include <QStackedWidget>
 
 using namespace Qt::StringLiterals;
@@ -269,7 +269,7 @@ TaskListView::TaskListView(AppState& state, RecordContext& context, ApiService* 
     m_detail->setMinimumWidth(int(Theme::Layout::detailPaneMinWidth));
     m_detailStack->addWidget(m_detail);
 
-    m_split = new QSplitter(Qt::Horizontal);
+    m_split = new TavikSplitter(Qt::Horizontal);
     m_split->setChildrenCollapsible(false);
     m_split->addWidget(listPane);
     m_split->addWidget(m_detailStack);

@@ -1,13 +1,16 @@
 // The sign-in session of a process of its own. Modes:
 //   restore                   prints the session it restored
-//   apply TOKEN EMAIL         applies a sign-in result, prints the outcome
+//   apply TOKEN EMAIL         applies a sign-in result, prints the outcome and
+//                             the messages of the log records it queued
 //   crash TOKEN EMAIL         installs the crash capture, applies, then throws
 // Prints one JSON line on stdout.
+#include "TavikApp/Services/Diagnostics/AppLogService.h"
 #include "TavikApp/Services/Diagnostics/CrashLogger.h"
 #include "TavikApp/Services/SignIn/GoogleIdToken.h"
 #include "TavikApp/Services/SignIn/ZadeAuthSession.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
@@ -47,7 +50,13 @@ QCoro::Task<void> run(QStringList args)
         QTimer::singleShot(0, [] { throw std::runtime_error("boom"); });
         co_return;
     }
-    print({{"applied", applied}, {"saveFailed", session.saveFailed()}, {"token", session.accessToken()}});
+    QJsonArray records;
+    for (const QJsonObject& entry : AppLogService::Testing::pendingEntries())
+        records.append(entry.value(QLatin1String("message")));
+    print({{"applied", applied},
+           {"saveFailed", session.saveFailed()},
+           {"token", session.accessToken()},
+           {"records", records}});
     QCoreApplication::exit(0);
 }
 
