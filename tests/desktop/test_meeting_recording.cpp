@@ -31,8 +31,8 @@ namespace {
 const QDateTime kNow(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC);
 
 const QString kTooShort2 = u"failed: 녹음이 너무 짧습니다 (2초). 최소 3초 이상 말한 뒤 정지해주세요."_s;
-const QString kSilence160 =
-    u"failed: 마이크에서 음성을 거의 잡지 못했습니다 (평균 -160dB). 회의 상대방의 목소리는 보통 헤드폰/스피커로 "
+const QString kSilence =
+    u"failed: 마이크에서 음성을 거의 잡지 못했습니다 (평균 -60dB). 회의 상대방의 목소리는 보통 헤드폰/스피커로 "
     u"나가서 마이크가 못 잡습니다. 시스템 오디오 캡처(추후 추가 예정) 또는 마이크 가까이서 본인 목소리만 녹음할 때 "
     u"다시 시도해주세요."_s;
 const QString kPipelineFailed = u"failed: 회의록을 만들지 못했습니다. 잠시 후 다시 시도해 주세요."_s;
@@ -228,11 +228,11 @@ void TestMeetingRecording::stopTable_data()
     QTest::newRow("2 s of silence: too short first") << u""_s << 2000 << 0 << QStringList{u"recording"_s, kTooShort2}
                                                      << u"0|0|0"_s << u"recording too short: 2.0s"_s;
     QTest::newRow("6 silent ticks: kept without transcript")
-        << u""_s << 1200 << 1800 << QStringList{u"recording"_s, kSilence160} << u"1|0|1"_s
-        << u"recording suspected silence avg=-160.0dB peak=-160.0dB samples=6"_s;
+        << u""_s << 1200 << 1800 << QStringList{u"recording"_s, kSilence} << u"1|0|1"_s
+        << u"recording suspected silence avg=-60.0dB peak=-160.0dB samples=6"_s;
     QTest::newRow("5 silent ticks go on")
         << u""_s << 1000 << 2000 << QStringList{u"recording"_s, u"transcribing"_s, u"done"_s} << u"1|1|1"_s
-        << u"recording stats avg=-160.0dB peak=-160.0dB duration=3.0s"_s;
+        << u"recording stats avg=-60.0dB peak=-160.0dB duration=3.0s"_s;
     QTest::newRow("transcriber throws: record kept, no task")
         << u"whisper fails"_s << 0 << 4000 << QStringList{u"recording"_s, u"transcribing"_s, kPipelineFailed}
         << u"1|0|1"_s << u"recording pipeline failed: Whisper 종료 코드 2. diagnostic_chars=5"_s;

@@ -106,7 +106,7 @@ private Q_SLOTS:
     void sharedCalendarReaderIsFollowed();
     void activeElapsed_data();
     void activeElapsed();
-    void hiddenMarksApplyAtTheNextRefresh();
+    void hiddenMarksApplyWithoutARefresh();
     void recordingMatch_data();
     void recordingMatch();
     void attendedTimeAndCount();
@@ -287,7 +287,7 @@ void TestTodayState::activeElapsed()
         QCOMPARE(ReportBuilder::format(*seconds), u"11m"_s);
 }
 
-void TestTodayState::hiddenMarksApplyAtTheNextRefresh()
+void TestTodayState::hiddenMarksApplyWithoutARefresh()
 {
     StateBench b;
     b.meeting(u"a"_s, u"주간 회의"_s, at(14, 10), at(14, 11));
@@ -298,10 +298,9 @@ void TestTodayState::hiddenMarksApplyAtTheNextRefresh()
     QCOMPARE(b.meetingIds(), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
     b.state.meetings().hideMeeting(u"a"_s, u"주간 회의"_s);
     b.state.meetings().deleteMeeting(u"b"_s, u"리뷰"_s);
+    // The stored marks renew the meetings themselves: no refresh is asked.
     b.today->flush();
-    QCOMPARE(b.meetingIds(), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
-    b.refresh();
-    QCOMPARE(b.meetingIds(), QStringList{u"c"_s});
+    QTRY_COMPARE(b.meetingIds(), QStringList{u"c"_s});
 }
 
 void TestTodayState::recordingMatch_data()
