@@ -453,17 +453,21 @@ void TestUpdateService::announcedTooLargeIsRefused()
 
 void TestUpdateService::oneByteOverTheLimitIsRefused()
 {
+    // The product's limit is 512 MiB; the count is the same with a small one
+    // (bench_update_download moves the full size).
     TlsUpdateServer server;
-    const qint64 size = SecurityPolicy::maxUpdateDownloadBytes + 1;
+    UpdateService::Options o = options(server);
+    o.maxDownloadBytes = 3 * 1024 * 1024;
+    const qint64 size = o.maxDownloadBytes + 1;
     server.setAnswer(u"/big.zip"_s, {.generatedBytes = size, .announceLength = false});
-    UpdateService service(options(server));
-    const auto outcome = RunTask::run(service.downloadAndInstall(packageInfo(server, u"big.zip"_s, 1)), 240'000);
+    UpdateService service(o);
+    const auto outcome = RunTask::run(service.downloadAndInstall(packageInfo(server, u"big.zip"_s, 1)));
     QVERIFY(outcome.finished);
     QVERIFY(!*outcome.value);
     QCOMPARE(service.statusMessage(), u"다운로드 파일이 허용 크기를 초과했습니다."_s);
     const auto logged = records(u"UpdateService.Install"_s);
     QCOMPARE(logged.last().message, u"macOS OTA download exceeded maximum allowed size."_s);
-    QCOMPARE(logged.last().detail, u"downloaded=536870913"_s);
+    QCOMPARE(logged.last().detail, u"downloaded=3145729"_s);
     QVERIFY(temporaryLeftovers().isEmpty());
     QVERIFY(kept().isEmpty());
 }

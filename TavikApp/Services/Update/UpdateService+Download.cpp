@@ -41,6 +41,7 @@ struct Transfer final : HttpExchange::BodySink
     QFile file;
     Sha256 hash;
     bool headChecked = false;
+    qint64 limit = SecurityPolicy::maxUpdateDownloadBytes;
     qint64 announced = -1;
     qint64 received = 0;
     int status = 0;
@@ -83,7 +84,7 @@ struct Transfer final : HttpExchange::BodySink
         announced = length ? length->trimmed().toLongLong(&valid) : -1;
         if (!valid)
             announced = -1;
-        if (announced > SecurityPolicy::maxUpdateDownloadBytes)
+        if (announced > limit)
             return fail(Failure::announcedTooLarge);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return fail(Failure::fileNotOpened);
@@ -96,7 +97,7 @@ struct Transfer final : HttpExchange::BodySink
             return false;
         const qint64 before = received;
         received += bytes.size();
-        if (received > SecurityPolicy::maxUpdateDownloadBytes)
+        if (received > limit)
             return fail(Failure::receivedTooLarge);
         if (file.write(bytes) != bytes.size())
             return fail(Failure::thrown, u"write: "_s + file.errorString());
@@ -222,6 +223,7 @@ QCoro::Task<UpdateService::InstallOutcome> UpdateService::fetchAndHandOver(Updat
             .url = QUrl(info.downloadURL, QUrl::StrictMode),
             .headers = {{"User-Agent", userAgentHeader().toUtf8()}, {"Accept-Encoding", "identity"}}};
         auto transfer = std::make_shared<Transfer>();
+        transfer->limit = m_options.maxDownloadBytes;
         // The transfer bounds the package itself (announced and received).
         const HttpExchange::Limits limits{.deadlineMs = kDownloadDeadlineMs,
                                           .maxBodyBytes = -1,
@@ -269,8 +271,7 @@ QCoro::Task<UpdateService::InstallOutcome> UpdateService::fetchAndHandOver(Updat
         case Failure::receivedTooLarge:
             // The count at which a byte-wise transfer stops.
             AppLogService::logInterfaceError(kSource, u"macOS OTA download exceeded maximum allowed size."_s,
-                                             u"downloaded="_s
-                                                 + QString::number(SecurityPolicy::maxUpdateDownloadBytes + 1));
+                                             u"downloaded="_s + QString::number(transfer->limit + 1));
             finish(kTooLargeText);
             co_return InstallOutcome::failed;
         case Failure::thrown: thrown(transfer->why); co_return InstallOutcome::failed;

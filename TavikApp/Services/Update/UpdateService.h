@@ -72,6 +72,8 @@ public:
         // The process the installer waits for (-1: this one), and how long.
         qint64 pid = -1;
         int quitWaitSeconds = 60;
+        // The largest package taken; tests show the refusal with a small one.
+        qint64 maxDownloadBytes = SecurityPolicy::maxUpdateDownloadBytes;
     };
 
     explicit UpdateService(QObject* parent = nullptr);
