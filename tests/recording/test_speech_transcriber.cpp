@@ -82,7 +82,9 @@ void TestSpeechTranscriber::cleanup()
 
 QString TestSpeechTranscriber::recording(double seconds)
 {
-    const QString path = m_recordings.filePath(u"tone-%1.m4a"_s.arg(seconds));
+    // Long ones as WAV: generating minutes of AAC would cost more than the
+    // export under test, which encodes its pieces all the same.
+    const QString path = m_recordings.filePath(u"tone-%1.%2"_s.arg(seconds).arg(seconds >= 60 ? u"wav"_s : u"m4a"_s));
     if (!QFile::exists(path))
         AudioFixtures::tone(path, seconds);
     return path;
