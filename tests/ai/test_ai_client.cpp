@@ -3,6 +3,7 @@
 // that the key never reaches an error text or a log record.
 
 #include "ai/AiTestSupport.h"
+#include "support/FakeScheduler.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 #include "TestConfig.h"
@@ -301,6 +302,15 @@ void TestAiClient::answers()
     // connection drops before the answer.
     m_ai->setDefaultAnswer(answer);
     AIService::Testing::setTimeoutFloor(*m_service, 0.3);
+    if (answer.hang) {
+        // The bound runs out once the server holds the request, however busy the machine.
+        FakeScheduler scheduler;
+        QCoro::Task<QString> call = m_service->run(u"p"_s, 0);
+        QTRY_VERIFY(m_ai->requestCount() >= 1);
+        QVERIFY(scheduler.fire(AIService::requestTimeoutJob));
+        QTEST(AiTest::outcome(std::move(call)), "outcome");
+        return;
+    }
 
     const QString result =
         readJson ? AiTest::outcome(m_service->actionItemsFromMeeting(u"m"_s, {}, {}, {}),
@@ -334,8 +344,12 @@ void TestAiClient::cancellationIsNotATimeout()
     QCOMPARE(AiTest::outcome(std::move(call)), u"transport: cancelled"_s);
 
     // The bound runs out: a time-out, not a cancellation.
-    AIService::Testing::setTimeoutFloor(*m_service, 0.3);
-    QCOMPARE(AiTest::outcome(m_service->run(u"p"_s, 0)), u"AIError timeout: Gemini API timeout"_s);
+    m_ai->clearRequests();
+    FakeScheduler scheduler;
+    QCoro::Task<QString> bounded = m_service->run(u"p"_s, 0);
+    QTRY_COMPARE(m_ai->requestCount(), 1);
+    QVERIFY(scheduler.fire(AIService::requestTimeoutJob));
+    QCOMPARE(AiTest::outcome(std::move(bounded)), u"AIError timeout: Gemini API timeout"_s);
 }
 
 void TestAiClient::destroyingTheServiceCancels()

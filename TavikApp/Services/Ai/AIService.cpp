@@ -164,6 +164,7 @@ QCoro::Task<QString> AIService::run(QString prompt, double timeout, std::optiona
     // Our own bound, so that a time-out is told apart from a cancellation
     // (Qt's transfer time-out reports both as "operation canceled").
     limits.deadlineMs = int(std::ceil(bound * 1000));
+    limits.deadlineJob = requestTimeoutJob;
     limits.maxBodyBytes = answerCapBytes;
     limits.inFlight = &m_inFlight;
 

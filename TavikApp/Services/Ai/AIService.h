@@ -52,6 +52,8 @@ public:
     static QString defaultModel();
     // The most of one answer taken; past it a call fails with HttpTooLargeError.
     static constexpr qint64 answerCapBytes = 8 << 20;
+    // The scheduler job of a request's own bound.
+    static inline const QString requestTimeoutJob = QStringLiteral("AIService.requestTimeout");
     // The public endpoint's origin; the path "/v1beta/models/..." is added to it.
     static QUrl publicBaseUrl();
 
