@@ -178,10 +178,13 @@ void TestJsonTree::numbers()
     QCOMPARE(r.int64("i"_L1), std::numeric_limits<qint64>::min());
     QCOMPARE(r.int64("e"_L1), 1000); // integral, as QJsonValue reads it
     QCOMPARE(r.number("f"_L1), 12.5);
-    QCOMPARE(r.number("e"_L1), 1000.0);
-    QCOMPARE(r.number("i"_L1), -9223372036854775808.0); // kept as an integer, read as a double
     QCOMPARE(r.int64("z"_L1), 0);
     QVERIFY(r.ok());
+    // An integer is kept as one and read as a double when asked for one.
+    Json::Reader doubles(Json::Object(&*tree, Json::Tree::root()));
+    QCOMPARE(doubles.number("i"_L1), -9223372036854775808.0);
+    QCOMPARE(doubles.number("z"_L1), 0.0);
+    QVERIFY(doubles.ok());
     Json::Reader beyond(Json::Object(&*tree, Json::Tree::root()));
     beyond.int64("big"_L1);
     QVERIFY(!beyond.ok());
