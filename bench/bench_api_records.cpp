@@ -2,6 +2,7 @@
 // against a bare JSON parse of the same body. Goal: at most 2x the bare parse.
 #include "TavikApp/Services/Api/ApiJson.h"
 #include "TavikApp/Services/Api/ApiWorkRecords.h"
+#include "bench/BenchTimes.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -50,10 +51,12 @@ const QByteArray& body()
 void BM_BareParse(benchmark::State& state)
 {
     const QByteArray& bytes = body();
+    const double faults = BenchTimes::threadPageFaults();
     for (auto _ : state) {
         QJsonDocument document = QJsonDocument::fromJson(bytes);
         benchmark::DoNotOptimize(document);
     }
+    state.counters["page_faults"] = (BenchTimes::threadPageFaults() - faults) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * kRecords);
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
@@ -63,6 +66,7 @@ BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond);
 void BM_DecodeSessions(benchmark::State& state)
 {
     const QByteArray& bytes = body();
+    const double faults = BenchTimes::threadPageFaults();
     for (auto _ : state) {
         QString error;
         auto sessions = Api::decodeArray<Api::ActivitySessionPayload>(bytes, &error);
@@ -70,6 +74,7 @@ void BM_DecodeSessions(benchmark::State& state)
             state.SkipWithError("decoding failed");
         benchmark::DoNotOptimize(sessions);
     }
+    state.counters["page_faults"] = (BenchTimes::threadPageFaults() - faults) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * kRecords);
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }

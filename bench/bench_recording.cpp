@@ -8,6 +8,7 @@
 #include "TavikApp/Services/Recording/SpeechTranscriber.h"
 #include "TavikApp/Services/Recording/WhisperService.h"
 #include "TavikApp/Utils/TempFolder.h"
+#include "bench/BenchTimes.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -115,6 +116,7 @@ void BM_Runner(benchmark::State& state, bool toNull)
     const QStringList args = {u"--write"_s, QString::number(kStreamBytes), toNull ? u"null"_s : u"pipes"_s,
                               QString::number(blockSize)};
     double wall = 0;
+    const double faults = BenchTimes::threadPageFaults();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const QString errorText = WhisperService::runSyncCapturing(self, args, 600);
@@ -124,6 +126,8 @@ void BM_Runner(benchmark::State& state, bool toNull)
     }
     wallSeconds[{blockSize, toNull}] = wall / double(state.iterations());
     state.SetBytesProcessed(state.iterations() * 2 * kStreamBytes);
+    // Standard error kept (50 MB) and its text (100 MB) are new memory on every run.
+    state.counters["page_faults"] = (BenchTimes::threadPageFaults() - faults) / double(state.iterations());
 }
 
 // The least any drain can cost: both streams spliced to /dev/null unread,
@@ -134,6 +138,7 @@ void BM_Floor(benchmark::State& state)
     const QByteArray size = QByteArray::number(kStreamBytes);
     const QByteArray block = QByteArray::number(state.range(0));
     double wall = 0;
+    const double faults = BenchTimes::threadPageFaults();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         int out[2];
@@ -171,6 +176,7 @@ void BM_Floor(benchmark::State& state)
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     floorSeconds[state.range(0)] = wall / double(state.iterations());
+    state.counters["page_faults"] = (BenchTimes::threadPageFaults() - faults) / double(state.iterations());
 }
 
 } // namespace

@@ -286,7 +286,7 @@ const FetchDescriptor kNewestFirst{Where::all(), {{u"startTime"_s, false}}};
 void BM_DescendingFetch(benchmark::State& state)
 {
     RecordStore& store = sessionStore();
-    QList<double> floorMs, fetchMs, ratios, cpuRatios;
+    QList<double> floorMs, fetchMs, ratios, cpuRatios, fetchFaults;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -298,9 +298,11 @@ void BM_DescendingFetch(benchmark::State& state)
         auto ctx = std::make_unique<RecordContext>(store);
         t.restart();
         cpu = BenchTimes::threadCpuMs();
+        const double faults = BenchTimes::threadPageFaults();
         auto records = ctx->fetch<ActivitySessionModel>(kNewestFirst);
         const double fetched = t.nsecsElapsed() / 1e6;
         const double fetchedCpu = BenchTimes::threadCpuMs() - cpu;
+        fetchFaults.append(BenchTimes::threadPageFaults() - faults);
         if (records.size() != kSessions)
             state.SkipWithError("fetch missed rows");
         state.PauseTiming(); // freeing 50k records is not the fetch
@@ -316,6 +318,7 @@ void BM_DescendingFetch(benchmark::State& state)
     state.counters["fetch_ms"] = median(fetchMs);
     state.counters["ratio"] = median(ratios);
     state.counters["cpu_ratio"] = median(cpuRatios);
+    state.counters["fetch_page_faults"] = median(fetchFaults);
 }
 
 // A live list of the 50 latest sessions beside its SQL with LIMIT 50: made,

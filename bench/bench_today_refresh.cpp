@@ -6,6 +6,7 @@
 // record context) in the same run. Goal: at most 1.5x the floor.
 #include "BenchFixture.h"
 #include "bench/BenchStore.h"
+#include "bench/BenchTimes.h"
 #include "bench/BenchWidgets.h"
 #include "bench/TodayBenchStore.h"
 
@@ -85,11 +86,12 @@ void BM_CommittedSessionVersusSnapshot(benchmark::State& state)
     RecordContext& ctx = *p.state.recordContext();
     TodayState& today = p.view->todayState();
     const QUuid task = today.snapshot().todoTasks.first()->id();
-    double floorNs = 0, refreshNs = 0, saveNs = 0, flushNs = 0;
+    double floorNs = 0, refreshNs = 0, saveNs = 0, flushNs = 0, floorCpuMs = 0, refreshCpuMs = 0;
     int n = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
+        double cpu = BenchTimes::threadCpuMs();
         const QDateTime start = todayAt(n++ % 1000, 1000);
         ctx.insert(ActivitySessionModel::make(
             ActivitySession::make(u"Google Chrome"_s, u"https://d1.example.com/page/1"_s, u"d1.example.com"_s,
@@ -101,17 +103,22 @@ void BM_CommittedSessionVersusSnapshot(benchmark::State& state)
         const qint64 flushed = t.nsecsElapsed();
         benchmark::DoNotOptimize(p.view->grab());
         refreshNs += double(t.nsecsElapsed());
+        refreshCpuMs += BenchTimes::threadCpuMs() - cpu;
         saveNs += double(saved);
         flushNs += double(flushed - saved);
         t.restart();
+        cpu = BenchTimes::threadCpuMs();
         const TodayData d = TodayData::read(ctx, today.snapshot().active, today.snapshot().now);
         benchmark::DoNotOptimize(d.todoGroups.size());
         floorNs += double(t.nsecsElapsed());
+        floorCpuMs += BenchTimes::threadCpuMs() - cpu;
     }
     const double iterations = double(state.iterations());
     state.counters["floor_ms"] = floorNs / iterations / 1e6;
     state.counters["refresh_ms"] = refreshNs / iterations / 1e6;
     state.counters["ratio"] = refreshNs / floorNs;
+    // The same in the main thread's CPU time, which a busy machine's descheduling leaves out.
+    state.counters["cpu_ratio"] = refreshCpuMs / floorCpuMs;
     // The committed session's parts: the save, the snapshot with every
     // panel's refresh, and the paint.
     state.counters["save_ms"] = saveNs / iterations / 1e6;

@@ -74,7 +74,7 @@ double Value::toDouble() const
     switch (m_kind) {
     case Ref: return m_ref->toDouble();
     case Owned: return m_value.toDouble();
-    case TreeNode: return m_tree->node(m_index).number;
+    case TreeNode: return m_tree->node(m_index).toDouble();
     }
     return 0;
 }

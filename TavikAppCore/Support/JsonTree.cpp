@@ -6,6 +6,8 @@
 
 namespace Json {
 
+static_assert(sizeof(Tree::Node) == 32, "a node per value: keep it small");
+
 namespace {
 
 int hexValue(char c)
@@ -267,7 +269,6 @@ private:
             const auto [ptr, ec] = std::from_chars(first, last, node.integer);
             if (ec == std::errc() && ptr == last) {
                 node.isInteger = true;
-                node.number = double(node.integer);
                 return true;
             }
         }
@@ -301,8 +302,11 @@ private:
         case '"': {
             Tree::Node n;
             n.kind = Tree::Kind::String;
+            n.text = {};
+            bool escaped = false;
             bool plain = false;
-            ok = scanString(n.start, n.length, n.escaped, plain);
+            ok = scanString(n.text.start, n.text.length, escaped, plain);
+            n.escaped = escaped;
             m_tree.m_nodes[index] = n;
             break;
         }
@@ -425,7 +429,7 @@ qint32 Tree::find(qint32 object, QLatin1StringView key) const
 QString Tree::string(qint32 index) const
 {
     const Node& n = m_nodes[index];
-    const QByteArrayView raw = m_bytes.sliced(n.start, n.length);
+    const QByteArrayView raw = m_bytes.sliced(n.text.start, n.text.length);
     if (n.escaped)
         return decode(raw);
     QString out;

@@ -23,20 +23,37 @@ public:
 
     enum class Kind : quint8 { Null, Bool, Number, String, Array, Object };
 
+    // The bytes inside a string's quotes.
+    struct Span
+    {
+        quint32 start, length;
+    };
+
+    // 32 bytes: a long answer has a node per value, and a node array past
+    // glibc's largest mmap threshold (32 MiB) is new memory on every parse.
     struct Node
     {
-        Kind kind = Kind::Null;
-        bool boolean = false;
-        bool isInteger = false; // a number written without fraction or exponent that fits 64 bits
-        bool escaped = false;   // the string holds escapes
-        bool keyPlain = false;  // the key has no escapes and is ASCII: its bytes are its text
         qint32 next = -1;       // next member or element of the parent
         qint32 firstChild = -1; // arrays and objects
         qint32 childCount = 0;
         quint32 keyStart = 0, keyLength = 0; // members: the key's bytes inside the quotes
-        quint32 start = 0, length = 0;       // strings: the bytes inside the quotes
-        qint64 integer = 0;
-        double number = 0;
+        Kind kind = Kind::Null;
+        bool boolean : 1 = false;
+        bool isInteger : 1 = false; // a number written without fraction or exponent that fits 64 bits
+        bool escaped : 1 = false;   // the string holds escapes
+        bool keyPlain : 1 = false;  // the key has no escapes and is ASCII: its bytes are its text
+        union {
+            qint64 integer = 0; // numbers with isInteger
+            double number;      // other numbers
+            Span text;          // strings
+        };
+
+        double toDouble() const
+        {
+            if (kind != Kind::Number)
+                return 0;
+            return isInteger ? double(integer) : number;
+        }
     };
 
     // The bytes must outlive the tree.

@@ -180,6 +180,11 @@ void TestJsonTree::numbers()
     QCOMPARE(r.number("f"_L1), 12.5);
     QCOMPARE(r.int64("z"_L1), 0);
     QVERIFY(r.ok());
+    // An integer is kept as one and read as a double when asked for one.
+    Json::Reader doubles(Json::Object(&*tree, Json::Tree::root()));
+    QCOMPARE(doubles.number("i"_L1), -9223372036854775808.0);
+    QCOMPARE(doubles.number("z"_L1), 0.0);
+    QVERIFY(doubles.ok());
     Json::Reader beyond(Json::Object(&*tree, Json::Tree::root()));
     beyond.int64("big"_L1);
     QVERIFY(!beyond.ok());

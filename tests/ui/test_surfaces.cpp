@@ -59,6 +59,7 @@ private Q_SLOTS:
     void surfaceOfACardHiddenBeforeShowing();
     void cardOrnamentsShowPastItsEdges();
     void cardSurfaceIsReusedOnlyWhereItFits();
+    void tallCardIsAShortCardLengthened();
     void listRowHoverTint();
     void divider();
     void insetSurface();
@@ -223,6 +224,34 @@ void TestSurfaces::cardSurfaceIsReusedOnlyWhereItFits()
     const QColor darkSurface = Theme::surface.current();
     QVERIFY(darkSurface != Theme::surface.resolve(Appearance::light));
     QVERIFY(close(draw(QPoint(0, 0)).pixelColor(170, 90), over(darkSurface, over(Theme::Shadow::smColor, Qt::white))));
+}
+
+void TestSurfaces::tallCardIsAShortCardLengthened()
+{
+    // A card too tall to keep whole is drawn from a short card of its width:
+    // its ends are that card's ends and every row between is its middle row,
+    // with no seam where the pieces meet.
+    constexpr int kWidth = 600;
+    constexpr int kMargin = 40;
+    const auto draw = [](int height) {
+        QImage image(kWidth + 2 * kMargin, height + 2 * kMargin, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        TavikCard::paintSurface(painter, QRectF(kMargin, kMargin, kWidth, height));
+        return image;
+    };
+    constexpr int kShort = 400;
+    constexpr int kTall = 1811; // a middle that is no whole number of pieces
+    const QImage shortCard = draw(kShort);
+    const QImage tallCard = draw(kTall);
+    constexpr int kEnds = 120; // ornaments and corners lie within this of either end
+    QCOMPARE(tallCard.copy(0, 0, tallCard.width(), kMargin + kEnds),
+             shortCard.copy(0, 0, shortCard.width(), kMargin + kEnds));
+    QCOMPARE(tallCard.copy(0, kMargin + kTall - kEnds, tallCard.width(), kEnds + kMargin),
+             shortCard.copy(0, kMargin + kShort - kEnds, shortCard.width(), kEnds + kMargin));
+    const QImage middle = shortCard.copy(0, kMargin + kShort / 2, shortCard.width(), 1);
+    for (int y = kMargin + kEnds; y < kMargin + kTall - kEnds; ++y)
+        QVERIFY2(tallCard.copy(0, y, tallCard.width(), 1) == middle, qPrintable(u"row %1"_s.arg(y)));
 }
 
 void TestSurfaces::listRowHoverTint()

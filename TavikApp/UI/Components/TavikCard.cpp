@@ -141,9 +141,11 @@ bool TavikCard::paintTallSurface(QPainter& painter, const QRectF& rect)
 {
     // Nothing changes down a card between its top and bottom ornaments: its
     // top and bottom come from a card of the same width `kShort` tall, and
-    // the rows between are that card's middle row stretched.
+    // the rows between are that card's `kMiddle` middle rows, blitted as
+    // often as they fit (a stretched row costs a scaled blend per pixel).
     constexpr int kEnd = 120;
-    constexpr int kShort = 2 * kEnd + 1;
+    constexpr int kMiddle = 64;
+    constexpr int kShort = 2 * kEnd + kMiddle;
     if (rect.height() <= kShort || rect.width() > 4096)
         return false;
     const QSizeF shortSize(rect.width(), kShort);
@@ -189,8 +191,10 @@ bool TavikCard::paintTallSurface(QPainter& painter, const QRectF& rect)
     const qreal bottomStart = rect.height() - kEnd;
     painter.drawPixmap(QRectF(origin + QPointF(left, area.top()), QSizeF(width, kEnd - area.top())), *tile,
                        source(shortArea.top(), kEnd));
-    painter.drawPixmap(QRectF(origin + QPointF(left, kEnd), QSizeF(width, bottomStart - kEnd)), *tile,
-                       source(kEnd, kEnd + 1));
+    for (qreal y = kEnd; y < bottomStart; y += kMiddle) {
+        const qreal rows = std::min<qreal>(kMiddle, bottomStart - y);
+        painter.drawPixmap(QRectF(origin + QPointF(left, y), QSizeF(width, rows)), *tile, source(kEnd, kEnd + rows));
+    }
     painter.drawPixmap(QRectF(origin + QPointF(left, bottomStart), QSizeF(width, area.bottom() - bottomStart)), *tile,
                        source(kShort - kEnd, shortArea.bottom()));
     return true;

@@ -1,10 +1,12 @@
 #include "TavikLabel.h"
 
+#include "TavikApp/UI/Components/TavikPaint.h"
 #include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/Utils/OutsideText.h"
 
 #include <QEvent>
 #include <QPainter>
+#include <QStyleOption>
 
 using namespace Qt::StringLiterals;
 
@@ -103,14 +105,23 @@ void TavikLabel::changeEvent(QEvent* event)
 
 void TavikLabel::paintEvent(QPaintEvent* event)
 {
-    if (m_elide == Qt::ElideNone) {
+    // One line of plain text is drawn from its kept layout: QLabel shapes
+    // its text again on every paint. The rest (wrapped, framed, indented,
+    // selectable) is QLabel's.
+    const bool oneLine = m_elide != Qt::ElideNone || (!wordWrap() && !text().contains(u'\n'));
+    const bool plain = frameWidth() == 0 && indent() < 0 && !buddy() && pixmap().isNull() && !movie()
+        && !(textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable));
+    if (!oneLine || !plain || layoutDirection() != Qt::LeftToRight) {
         QLabel::paintEvent(event);
         return;
     }
     QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
-    const Qt::Alignment align = alignment() & ~Qt::AlignJustify;
-    painter.drawText(contentsRect(), int(align | Qt::TextSingleLine), shownText());
+    QStyleOption option;
+    option.initFrom(this);
+    painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
+    const int m = margin();
+    TavikPaint::drawLine(painter, contentsRect().adjusted(m, m, -m, -m), alignment() & ~Qt::AlignJustify, shownText(),
+                         font());
 }
 
 void TavikLabel::applyColor()

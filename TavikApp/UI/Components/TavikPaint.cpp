@@ -130,3 +130,40 @@ const QStaticText& TavikPaint::elidedLine(const QString& text, const QFont& font
     }
     return line(*cut, font);
 }
+
+void TavikPaint::drawLine(QPainter& painter, const QRectF& rect, Qt::Alignment alignment, const QString& text,
+                          const QFont& font)
+{
+    painter.setFont(font);
+    if (text.isEmpty())
+        return;
+    // What a kept left-to-right line would place otherwise is drawn as Qt lays it out.
+    if (text.isRightToLeft() || text.contains(u'\n') || text.contains(u'\t')
+        || painter.worldTransform().type() > QTransform::TxTranslate) {
+        painter.drawText(rect, int(alignment | Qt::TextSingleLine), text);
+        return;
+    }
+    const QStaticText& kept = line(text, font);
+    const QSizeF size = kept.size();
+    // As QPainter::drawText places one line: the leading above it, the
+    // whole (leading and line) aligned in the rectangle.
+    const qreal leading = QFontMetricsF(font).leading();
+    qreal x = rect.left();
+    qreal y = rect.top();
+    if (alignment & Qt::AlignRight)
+        x += rect.width() - size.width();
+    else if (alignment & Qt::AlignHCenter)
+        x += (rect.width() - size.width()) / 2;
+    if (alignment & Qt::AlignBottom)
+        y += rect.height() - size.height();
+    else if (alignment & Qt::AlignVCenter)
+        y += (rect.height() - size.height()) / 2;
+    const bool overflows = size.width() > rect.width() || size.height() > rect.height();
+    if (overflows) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+    }
+    painter.drawStaticText(QPointF(x, y + leading), kept);
+    if (overflows)
+        painter.restore();
+}

@@ -23,5 +23,10 @@ void roundedSurface(QPainter& painter, const QRectF& rect, qreal radius, const Q
 const QStaticText& line(const QString& text, const QFont& font);
 // `text` cut with "…" to at most `width` in `font`, kept the same way.
 const QStaticText& elidedLine(const QString& text, const QFont& font, qreal width);
+// Draws `text` in `font` where `painter.drawText(rect, alignment |
+// Qt::TextSingleLine, text)` would, from the kept line: a label or a row
+// painted again shapes nothing again (text with a colour emoji had each
+// glyph's bitmap decoded to measure it). Sets the painter's font.
+void drawLine(QPainter& painter, const QRectF& rect, Qt::Alignment alignment, const QString& text, const QFont& font);
 
 } // namespace TavikPaint

@@ -1,6 +1,7 @@
 #include "TavikSymbols.h"
 
 #include "TavikApp/UI/Components/DesignLog.h"
+#include "TavikApp/UI/Components/TavikPaint.h"
 #include "TavikApp/UI/Components/Theme.h"
 
 #include <QHash>
@@ -177,8 +178,7 @@ public:
         const QRectF box(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side, side);
         painter->save();
         painter->setPen(color);
-        painter->setFont(boxFont(side));
-        painter->drawText(box, Qt::AlignCenter, QString(m_glyph));
+        TavikPaint::drawLine(*painter, box, Qt::AlignCenter, QString(m_glyph), boxFont(side));
         painter->restore();
     }
 
@@ -255,8 +255,7 @@ void paint(QPainter& painter, const QRectF& rect, QStringView name, const QColor
 {
     painter.save();
     painter.setPen(color);
-    painter.setFont(boxFont(rect.height()));
-    painter.drawText(rect, Qt::AlignCenter, QString(glyph(name)));
+    TavikPaint::drawLine(painter, rect, Qt::AlignCenter, QString(glyph(name)), boxFont(rect.height()));
     painter.restore();
 }
 

@@ -3,6 +3,7 @@
 #include "DragChip.h"
 #include "TodayTaskRow.h"
 
+#include "TavikApp/UI/Components/TavikPaint.h"
 #include "TavikApp/UI/Components/TavikSymbols.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Components/ThemeController.h"
@@ -108,8 +109,8 @@ protected:
         const QRectF glyph(0, (height() - side) / 2.0, side, side);
         TavikSymbols::paint(p, glyph, symbol, color);
         p.setPen(color);
-        p.setFont(font());
-        p.drawText(rect().adjusted(side + int(Theme::Space::xs), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+        TavikPaint::drawLine(p, rect().adjusted(side + int(Theme::Space::xs), 0, 0, 0),
+                             Qt::AlignLeft | Qt::AlignVCenter, text(), font());
     }
 };
 

@@ -8,6 +8,7 @@
 #include "TavikApp/UI/Tasks/TaskCommentsPopover.h"
 #include "TavikApp/UI/Components/TavikIconButton.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
+#include "TavikApp/UI/Components/TavikPaint.h"
 #include "TavikApp/UI/Components/TavikSymbolView.h"
 #include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/Components/ThemeController.h"
@@ -114,6 +115,8 @@ void TodayTaskRow::Title::setStruck(bool struck)
 
 QStringList TodayTaskRow::Title::lines(int width) const
 {
+    if (m_lines && m_lines->width == width && m_lines->text == m_text && m_lines->font == font())
+        return m_lines->lines;
     QStringList out;
     if (m_text.isEmpty() || width <= 0)
         return out;
@@ -141,6 +144,7 @@ QStringList TodayTaskRow::Title::lines(int width) const
     for (QString& l : out)
         if (l.endsWith(QChar::LineSeparator))
             l.chop(1);
+    m_lines = Lines{m_text, font(), width, out};
     return out;
 }
 
@@ -162,12 +166,11 @@ QSize TodayTaskRow::Title::minimumSizeHint() const
 void TodayTaskRow::Title::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setFont(font());
     p.setPen(m_color.current());
     const int step = fontMetrics().lineSpacing();
     int y = 0;
     for (const QString& line : lines(width())) {
-        p.drawText(QRect(0, y, width(), step), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        TavikPaint::drawLine(p, QRect(0, y, width(), step), Qt::AlignLeft | Qt::AlignVCenter, line, font());
         y += step;
     }
 }

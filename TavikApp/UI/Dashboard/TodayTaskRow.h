@@ -55,6 +55,15 @@ public:
     private:
         QString m_text;
         AdaptiveColor m_color;
+        // The lines of the last width asked for, until the text or the font changes.
+        struct Lines
+        {
+            QString text;
+            QFont font;
+            int width;
+            QStringList lines;
+        };
+        mutable std::optional<Lines> m_lines;
     };
 
     ~TodayTaskRow() override;
