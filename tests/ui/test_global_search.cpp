@@ -197,8 +197,8 @@ void TestGlobalSearch::changeRepreparesOnlyItsRecord()
     theirs->setTitle(u"바뀐 제목"_s);
     QString error;
     QVERIFY2(other.save(&error), qPrintable(error));
-    QTRY_COMPARE(search.preparations(), 21);
-    QCOMPARE(search.results().size(), 19);
+    QTRY_COMPARE(search.results().size(), 19);
+    QCOMPARE(search.preparations(), 21);
     search.setQuery(u"바뀐"_s);
     QCOMPARE(shown(search), QStringList{u"바뀐 제목|할 일"_s});
     QCOMPARE(search.preparations(), 21);
