@@ -1,9 +1,10 @@
 // The global search over a store file of 5k tasks, 1k memos, 200 meeting
-// records with 100 KB transcripts and 5k notifications: one keystroke of a
-// query that hits early and of one that misses everything, and the refresh
-// after one saved change, beside the floor (the same texts lower-cased once
-// in memory and scanned with QString::contains).
+// records with 100 KB transcripts and 5k notifications (and ten times that):
+// one keystroke of a query that hits early and of one that misses
+// everything, and the refresh after one saved change, beside the floor (the
+// same texts lower-cased once in memory and scanned with QString::contains).
 #include "BenchFixture.h"
+#include "BenchTimes.h"
 #include "TavikApp/Models/AppNotificationModel.h"
 #include "TavikApp/Models/MeetingRecordingModel.h"
 #include "TavikApp/Models/MemoModel.h"
@@ -14,8 +15,10 @@
 #include "TavikAppCore/Support/Clock.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +32,9 @@ struct Fixture
     std::unique_ptr<GlobalSearch> search;
     QStringList floor; // every searched text, lower-cased once
     std::shared_ptr<TaskModel> someTask;
+    // From the store's commit, before the search's context hears it.
+    QElapsedTimer committedAt;
+    double committedCpuMs = 0;
 };
 
 QString words(int i, int length)
@@ -41,48 +47,60 @@ QString words(int i, int length)
     return out;
 }
 
-Fixture& fixture()
+// `scale` 1: today's data; 10: ten times as many records of each kind.
+Fixture& fixture(int scale = 1)
 {
-    static auto& f = BenchFixture::keep([] {
+    static auto& all = BenchFixture::keep(std::map<int, std::unique_ptr<Fixture>>());
+    std::unique_ptr<Fixture>& kept = all[scale];
+    if (kept)
+        return *kept;
+    kept = [scale] {
         auto f = std::make_unique<Fixture>();
         f->store = TavikAppContainer::build(f->dir.filePath(u"default.store"_s), [](const QString&) {});
+        // Connected before any context, so it runs first on each commit.
+        QObject::connect(f->store.get(), &RecordStore::committed, [raw = f.get()] {
+            raw->committedAt.start();
+            raw->committedCpuMs = BenchTimes::threadCpuMs();
+        });
         f->context = std::make_unique<RecordContext>(*f->store);
         RecordContext& c = *f->context;
         const QDateTime now = Clock::now();
-        for (int i = 0; i < 5000; ++i) {
+        for (int i = 0; i < 5000 * scale; ++i) {
             auto t = TaskModel::make(u"과제 %1 "_s.arg(i) + words(i, 30), words(i + 1, 120), i % 3 == 0);
             t->setCreatedAt(now.addSecs(-i));
             c.insert(t);
-            if (i == 2500)
+            if (i == 2500 * scale)
                 f->someTask = t;
         }
-        for (int i = 0; i < 1000; ++i)
+        for (int i = 0; i < 1000 * scale; ++i)
             c.insert(MemoModel::make(u"메모 %1"_s.arg(i), words(i, 400), std::nullopt, std::nullopt));
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 200 * scale; ++i) {
             auto m = MeetingRecordingModel::make(u"/tmp/m.m4a"_s, 60, now.addSecs(-60 * i), now, u"회의 %1"_s.arg(i));
             m->setMinutes(words(i, 2000));
             m->setTranscript(words(i + 2, 100 * 1024));
             c.insert(m);
         }
-        for (int i = 0; i < 5000; ++i)
+        for (int i = 0; i < 5000 * scale; ++i)
             c.insert(AppNotificationModel::make(u"memo"_s, u"알림 %1"_s.arg(i), words(i, 80), std::nullopt));
         QString error;
         if (!c.save(&error))
             qFatal("save failed: %s", qPrintable(error));
-        for (const auto& t : c.fetch<TaskModel>())
-            f->floor << t->title().toLower() << t->notes().value_or(QString()).toLower();
-        for (const auto& m : c.fetch<MemoModel>())
-            f->floor << m->title().toLower() << m->bodyText().toLower();
-        for (const auto& m : c.fetch<MeetingRecordingModel>())
-            f->floor << m->calendarMeetingTitle().value_or(QString()).toLower()
-                     << m->minutes().value_or(QString()).toLower() << m->transcript().value_or(QString()).toLower();
-        for (const auto& n : c.fetch<AppNotificationModel>())
-            f->floor << n->title().toLower() << n->bodyText().value_or(QString()).toLower();
+        if (scale == 1) {
+            for (const auto& t : c.fetch<TaskModel>())
+                f->floor << t->title().toLower() << t->notes().value_or(QString()).toLower();
+            for (const auto& m : c.fetch<MemoModel>())
+                f->floor << m->title().toLower() << m->bodyText().toLower();
+            for (const auto& m : c.fetch<MeetingRecordingModel>())
+                f->floor << m->calendarMeetingTitle().value_or(QString()).toLower()
+                         << m->minutes().value_or(QString()).toLower() << m->transcript().value_or(QString()).toLower();
+            for (const auto& n : c.fetch<AppNotificationModel>())
+                f->floor << n->title().toLower() << n->bodyText().value_or(QString()).toLower();
+        }
         f->search = std::make_unique<GlobalSearch>(c);
         f->search->setQuery(u"prepare everything once"_s);
         return f;
-    }());
-    return *f;
+    }();
+    return *kept;
 }
 
 // Two texts with the same trimmed query, so each call is one keystroke's refresh.
@@ -120,24 +138,39 @@ void BM_FloorFullMiss(benchmark::State& state)
     }
 }
 
+// state.range(0): the data's scale. Times the whole change (the save in
+// another context and the search's refresh); `refresh_ms` and
+// `refresh_cpu_ms` are the search's part: from the store's commit, through
+// its context's and lists' update, to the queued refresh's end.
 void BM_RefreshAfterOneChange(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture& f = fixture(int(state.range(0)));
     f.search->setQuery(u"없는낱말"_s);
     RecordContext other(*f.store);
     auto task = other.fetchFirst<TaskModel>(Where::eq(u"id"_s, f.someTask->id()));
     int round = 0;
-    qint64 reprepared = 0;
+    qint64 reprepared = 0, compared = 0;
+    double refreshMs = 0, refreshCpuMs = 0, longestMs = 0;
     for (auto _ : state) {
         task->setTitle(u"바뀐 제목 %1"_s.arg(++round));
+        const qint64 before = f.search->preparations();
+        const qint64 examined = f.search->examinations();
         QString error;
         if (!other.save(&error))
             qFatal("save failed: %s", qPrintable(error));
-        const qint64 before = f.search->preparations();
         QCoreApplication::processEvents(); // the queued refresh
+        const double ms = double(f.committedAt.nsecsElapsed()) / 1e6;
+        refreshMs += ms;
+        longestMs = std::max(longestMs, ms);
+        refreshCpuMs += BenchTimes::threadCpuMs() - f.committedCpuMs;
         reprepared += f.search->preparations() - before;
+        compared += f.search->examinations() - examined;
     }
     state.counters["records re-prepared per change"] = double(reprepared) / double(round);
+    state.counters["records compared per change"] = double(compared) / double(round);
+    state.counters["refresh_ms"] = refreshMs / double(round);
+    state.counters["refresh_cpu_ms"] = refreshCpuMs / double(round);
+    state.counters["longest_refresh_ms"] = longestMs;
 }
 
 } // namespace
@@ -145,7 +178,7 @@ void BM_RefreshAfterOneChange(benchmark::State& state)
 BENCHMARK(BM_KeystrokeEarlyHit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeFullMiss)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorFullMiss)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RefreshAfterOneChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshAfterOneChange)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -1,8 +1,10 @@
 // The snapshot import of a large account: 50k activity sessions, 5k tasks
 // and 2k punch rows from the test backend into a store file. Reports the
 // wall time, the peak memory of the import and the longest the main event
-// loop went without serving a 10 ms heartbeat timer. Goal: no stall over 100 ms.
+// loop went without serving a 1 ms heartbeat timer, in wall time and in the
+// main thread's own CPU time. Goal: no main-thread event over 30 ms.
 #include "BenchMemory.h"
+#include "BenchTimes.h"
 #include "support/TestBackend.h"
 
 #include "TavikApp/Models/ActivitySessionModel.h"
@@ -165,6 +167,7 @@ struct Run
 {
     double wallMs = 0;
     double stallMs = 0;
+    double busyMs = 0; // the longest CPU time of the main thread between two heartbeats
     double peakMiB = 0;
 };
 
@@ -174,13 +177,18 @@ Run importOnce(BackendThread& backend, ApiService& api, RecordContext& context)
     resetPeakRss();
     QElapsedTimer beat;
     qint64 longest = 0;
+    double lastCpu = BenchTimes::threadCpuMs(), busiest = 0;
     QTimer heartbeat;
     heartbeat.setTimerType(Qt::PreciseTimer);
-    heartbeat.setInterval(10);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+    heartbeat.setInterval(1);
+    const auto measure = [&] {
         const qint64 gap = beat.restart();
         longest = std::max(longest, gap);
-    });
+        const double cpu = BenchTimes::threadCpuMs();
+        busiest = std::max(busiest, cpu - lastCpu);
+        lastCpu = cpu;
+    };
+    QObject::connect(&heartbeat, &QTimer::timeout, measure);
     QEventLoop loop;
     bool done = false;
     QElapsedTimer wall;
@@ -198,8 +206,9 @@ Run importOnce(BackendThread& backend, ApiService& api, RecordContext& context)
     Run run;
     run.wallMs = double(wall.nsecsElapsed()) / 1e6;
     heartbeat.stop();
-    longest = std::max(longest, beat.elapsed());
+    measure();
     run.stallMs = double(longest);
+    run.busyMs = busiest;
     run.peakMiB = double(peakRssKiB()) / 1024.0;
     return run;
 }
@@ -208,6 +217,7 @@ void report(benchmark::State& state, const Run& run, RecordContext& context)
 {
     state.counters["wall_ms"] = run.wallMs;
     state.counters["longest_stall_ms"] = run.stallMs;
+    state.counters["main_busy_ms"] = run.busyMs;
     state.counters["peak_rss_MiB"] = run.peakMiB;
     state.counters["sessions"] = double(context.fetchCount(ActivitySessionModel::description()));
 }

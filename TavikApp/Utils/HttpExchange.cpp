@@ -1,6 +1,7 @@
 #include "HttpExchange.h"
 
 #include "NetworkErrorText.h"
+#include "PoolTask.h"
 #include "ReplyTimeout.h"
 #include "Scheduler.h"
 
@@ -87,6 +88,35 @@ struct Feed
 
 
 constexpr qint64 collectedReadAhead = 256 * 1024;
+// A 2xx body from this size on is put together off the main thread: a copy
+// of 17 MB into fresh memory takes tens of milliseconds.
+constexpr qsizetype offThreadJoinBytes = 256 * 1024;
+
+PoolTask::WorkerPool& joinPool()
+{
+    static auto* threads = new PoolTask::WorkerPool(2); // lives for the process
+    return *threads;
+}
+
+QByteArray join(const QList<QByteArray>& pieces, qsizetype size)
+{
+    QByteArray whole;
+    whole.reserve(size);
+    for (const QByteArray& piece : pieces)
+        whole += piece;
+    return whole;
+}
+
+QCoro::Task<QByteArray> joined(QList<QByteArray> pieces, qsizetype size)
+{
+    if (pieces.size() == 1)
+        co_return pieces.first();
+    if (size < offThreadJoinBytes)
+        co_return join(pieces, size);
+    // The pieces go with the work and are freed on the worker.
+    auto work = [pieces = std::move(pieces), size] { return join(pieces, size); };
+    co_return co_await PoolTask::run(joinPool(), std::move(work));
+}
 
 // Takes a body that is not streamed as it comes, within its caps: a 2xx
 // answer past maxBodyBytes fails, any other keeps its first errorBodyCap
@@ -94,7 +124,11 @@ constexpr qint64 collectedReadAhead = 256 * 1024;
 struct Collect
 {
     qint64 cap;
-    QByteArray body;
+    // A 2xx body in the pieces it came in: one array growing with it would be
+    // copied whole at each doubling, on the main thread.
+    QList<QByteArray> pieces;
+    qsizetype size = 0;
+    QByteArray body; // an answer outside 2xx
     std::optional<int> status;
     bool tooLarge = false;
     bool cut = false;
@@ -113,12 +147,15 @@ struct Collect
         const bool success = *status >= 200 && *status <= 299;
         const QByteArray bytes = reply->readAll();
         if (success) {
-            if (cap >= 0 && body.size() + bytes.size() > cap) {
+            if (cap >= 0 && size + bytes.size() > cap) {
                 tooLarge = true;
-                body.clear();
+                pieces.clear();
                 return end(reply);
             }
-            body += bytes;
+            if (!bytes.isEmpty()) {
+                pieces.append(bytes);
+                size += bytes.size();
+            }
             return;
         }
         if (body.size() + bytes.size() <= errorBodyCap) {
@@ -237,11 +274,14 @@ QCoro::Task<Response> exchange(QNetworkAccessManager* network, Request request, 
     Response response;
     response.status = status;
     response.headers = reply->rawHeaderPairs();
-    if (collect) {
-        response.body = std::move(collect->body);
-        response.bodyCut = cut;
-    }
     response.error = error;
+    if (collect) {
+        response.bodyCut = cut;
+        if (collect->pieces.isEmpty())
+            response.body = std::move(collect->body);
+        else
+            response.body = co_await joined(std::move(collect->pieces), collect->size);
+    }
     co_return response;
 }
 

@@ -92,6 +92,7 @@ private Q_SLOTS:
     void origin_data();
     void origin();
     void requestsOverlap();
+    void largeListArrivesWhole();
     void redirects_data();
     void redirects();
     void deadlineBoundsADrippingAnswer_data();
@@ -299,6 +300,28 @@ void TestApiService::operations()
         expected.append("Content-Type");
     QCOMPARE(order, expected);
     QVERIFY(logRecords().isEmpty());
+}
+
+void TestApiService::largeListArrivesWhole()
+{
+    // About 2.5 MiB: read in many pieces, put together and decoded off the main thread.
+    constexpr int count = 1500;
+    QJsonObject task = BackendFixtures::record(u"TaskPayload"_s);
+    QStringList titles;
+    QByteArray body = "[";
+    for (int i = 0; i < count; ++i) {
+        titles.append(u"과제 %1 "_s.arg(i) + QString(200, u'가'));
+        task[u"title"_s] = titles.last();
+        body += QJsonDocument(task).toJson(QJsonDocument::Compact) + (i + 1 < count ? "," : "]");
+    }
+    m_backend->setDefaultAnswer({.body = body});
+    const auto outcome = RunTask::run(m_api->getTasks());
+    QVERIFY(outcome.finished);
+    QVERIFY2(!outcome.error, outcome.what().constData());
+    QStringList received;
+    for (const Api::TaskPayload& t : *outcome.value)
+        received.append(t.title);
+    QCOMPARE(received, titles);
 }
 
 void TestApiService::environmentTokenWithoutSession()

@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -50,6 +51,8 @@ private Q_SLOTS:
     void preeditCounts();
     void fortyNewestAcrossKinds();
     void changeRepreparesOnlyItsRecord();
+    void savedChangeComparesOnlyItsRows_data();
+    void savedChangeComparesOnlyItsRows();
     void returnOpensTheFirstHit();
     void closing_data();
     void closing();
@@ -194,11 +197,109 @@ void TestGlobalSearch::changeRepreparesOnlyItsRecord()
     theirs->setTitle(u"바뀐 제목"_s);
     QString error;
     QVERIFY2(other.save(&error), qPrintable(error));
-    QTRY_COMPARE(search.preparations(), 21);
-    QCOMPARE(search.results().size(), 19);
+    QTRY_COMPARE(search.results().size(), 19);
+    QCOMPARE(search.preparations(), 21);
     search.setQuery(u"바뀐"_s);
     QCOMPARE(shown(search), QStringList{u"바뀐 제목|할 일"_s});
     QCOMPARE(search.preparations(), 21);
+}
+
+void TestGlobalSearch::savedChangeComparesOnlyItsRows_data()
+{
+    // 120 tasks, the even ones hits (row i is task i, the newest first): the
+    // scan of "일치" stops after 40 hits, at task 78. 20 memos, all hits of
+    // "찾기", and 20 notifications, the even ones hits: that scan reaches the
+    // lists' end. `compared`: the most rows compared again (-1: any).
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("shownChanges");
+    QTest::addColumn<int>("compared");
+    QTest::newRow("shown hit renamed away, the next comes in") << u"일치"_s << u"rename task 10 away"_s << true << 4;
+    QTest::newRow("miss inside the scan becomes a hit") << u"일치"_s << u"rename task 11 in"_s << true << 1;
+    QTest::newRow("miss beyond the scan becomes a hit") << u"일치"_s << u"rename task 101 in"_s << false << 0;
+    QTest::newRow("hit beyond the scan deleted") << u"일치"_s << u"delete task 100"_s << false << 0;
+    QTest::newRow("shown hit deleted") << u"일치"_s << u"delete task 0"_s << true << 4;
+    QTest::newRow("new newest hit") << u"일치"_s << u"insert newest task"_s << true << 1;
+    QTest::newRow("new task beyond the scan") << u"일치"_s << u"insert oldest task"_s << false << 0;
+    QTest::newRow("shown hit completed") << u"일치"_s << u"complete task 2"_s << true << 1;
+    QTest::newRow("shown hit's notes, still a hit") << u"일치"_s << u"notes of task 2"_s << false << 1;
+    QTest::newRow("a commit of many reads the list again") << u"일치"_s << u"rename 40 tasks away"_s << true << -1;
+    QTest::newRow("edited memo moves to the top") << u"찾기"_s << u"edit memo 15"_s << true << 2;
+    QTest::newRow("memo renamed away") << u"찾기"_s << u"rename memo 3 away"_s << true << 1;
+    QTest::newRow("oldest hit added after a whole scan") << u"찾기"_s << u"insert oldest notification"_s << true << 1;
+}
+
+void TestGlobalSearch::savedChangeComparesOnlyItsRows()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, change);
+    QFETCH(bool, shownChanges);
+    QFETCH(int, compared);
+    QList<std::shared_ptr<TaskModel>> tasks;
+    for (int i = 0; i < 120; ++i)
+        tasks.append(
+            seeds::task(*m_s, u"과제 %1%2"_s.arg(i).arg(i % 2 ? QString() : u" 일치"_s), std::nullopt, false, i));
+    QList<std::shared_ptr<MemoModel>> memos;
+    for (int i = 0; i < 20; ++i)
+        memos.append(seeds::memo(*m_s, u"메모 %1 찾기"_s.arg(i), u"본문"_s, i));
+    for (int i = 0; i < 20; ++i)
+        seeds::notification(*m_s, u"알림 %1%2"_s.arg(i).arg(i % 2 ? QString() : u" 찾기"_s), std::nullopt, i);
+    m_s->save();
+    GlobalSearch search(m_s->context);
+    search.setQuery(query);
+    QVERIFY(!search.results().isEmpty());
+    const QSignalSpy signalled(&search, &GlobalSearch::resultsChanged);
+    const qint64 before = search.examinations();
+
+    // Saved by another context, as the intake and the other screens do.
+    RecordContext other(*m_s->store);
+    const auto theirs = [&other](const auto& mine) {
+        using Model = typename std::decay_t<decltype(mine)>::element_type;
+        return other.fetchFirst<Model>(Where::eq(u"id"_s, mine->id()));
+    };
+    if (change.startsWith(u"rename task "_s)) {
+        const int i = change.section(u' ', 2, 2).toInt();
+        theirs(tasks.at(i))->setTitle(change.endsWith(u"away"_s) ? u"과제"_s : u"과제 일치"_s);
+    } else if (change.startsWith(u"delete task "_s)) {
+        other.remove(theirs(tasks.at(change.section(u' ', 2, 2).toInt())));
+    } else if (change.startsWith(u"insert "_s) && change.endsWith(u" task"_s)) {
+        auto t = TaskModel::make(u"새 일치"_s);
+        t->setCreatedAt(seeds::ago(change.contains(u"newest"_s) ? -1 : 1000));
+        other.insert(t);
+    } else if (change == u"complete task 2"_s) {
+        theirs(tasks.at(2))->setIsCompleted(true);
+    } else if (change == u"notes of task 2"_s) {
+        theirs(tasks.at(2))->setNotes(u"메모 더함"_s);
+    } else if (change == u"rename 40 tasks away"_s) {
+        for (int i = 0; i < 80; i += 2)
+            theirs(tasks.at(i))->setTitle(u"과제"_s);
+    } else if (change == u"edit memo 15"_s) {
+        auto m = theirs(memos.at(15));
+        m->setBodyText(u"고친 본문"_s);
+        m->setUpdatedAt(seeds::ago(-1));
+    } else if (change == u"rename memo 3 away"_s) {
+        theirs(memos.at(3))->setTitle(u"메모"_s);
+    } else {
+        QCOMPARE(change, u"insert oldest notification"_s);
+        auto n = AppNotificationModel::make(u"memo"_s, u"오래된 찾기"_s, std::nullopt, std::nullopt);
+        n->setCreatedAt(seeds::ago(1000));
+        other.insert(n);
+    }
+    QString error;
+    QVERIFY2(other.save(&error), qPrintable(error));
+    // Posted after the save, so it runs after the refresh the save queued.
+    bool settled = false;
+    QMetaObject::invokeMethod(
+        this, [&settled] { settled = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(settled);
+
+    GlobalSearch fresh(m_s->context);
+    fresh.setQuery(query);
+    QCOMPARE(shown(search), shown(fresh));
+    QCOMPARE(signalled.size(), shownChanges ? 1 : 0);
+    if (compared >= 0)
+        QVERIFY2(search.examinations() - before <= compared,
+                 qPrintable(u"%1 rows compared"_s.arg(search.examinations() - before)));
 }
 
 void TestGlobalSearch::returnOpensTheFirstHit()

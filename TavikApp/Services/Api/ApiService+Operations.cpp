@@ -66,7 +66,8 @@ QCoro::Task<T> ApiService::decodeAnswer(QString operation, QByteArray answer)
     if (answer.size() < offThreadDecodeBytes) {
         decoded = Decoded<T>::of(answer);
     } else {
-        QFuture<Decoded<T>> work = QtConcurrent::run([answer] { return Decoded<T>::of(answer); });
+        // The body goes with the work, so the worker frees it too.
+        QFuture<Decoded<T>> work = QtConcurrent::run([body = std::move(answer)] { return Decoded<T>::of(body); });
         decoded = co_await work;
     }
     if (!decoded.value) {
@@ -80,9 +81,8 @@ QCoro::Task<T> ApiService::decodeAnswer(QString operation, QByteArray answer)
 template <typename T>
 QCoro::Task<T> ApiService::send(QString operation, QString path, QByteArray method, std::optional<QJsonObject> body)
 {
-    const QByteArray answer =
-        co_await sendRequest(operation, std::move(path), std::move(method), std::move(body), true);
-    co_return co_await decodeAnswer<T>(operation, answer);
+    QByteArray answer = co_await sendRequest(operation, std::move(path), std::move(method), std::move(body), true);
+    co_return co_await decodeAnswer<T>(operation, std::move(answer));
 }
 
 QCoro::Task<Api::UserResponse> ApiService::googleLogin(QString email, QString googleId, QString displayName,

@@ -6,18 +6,14 @@
 #include <QHash>
 #include <QObject>
 #include <QUuid>
+#include <array>
 #include <memory>
 
-class AppNotificationModel;
-class MeetingRecordingModel;
-class MemoModel;
 class Record;
 class RecordClass;
 class RecordContext;
-class TaskModel;
+class RecordListModel;
 struct StoreChange;
-template <typename T>
-class TypedRecordListModel;
 
 // One hit of the global search. The identifier is drawn anew for every
 // result made, so a result has no identity across two computations.
@@ -37,9 +33,11 @@ struct GlobalSearchResult
 // The global search's state without widgets: the query, four live lists of
 // the user's records (tasks by creation, memos by last change, meeting
 // records by start, notifications by creation, newest first) and the hits.
-// The hits are computed once per query change and once per event-loop turn
-// after store changes; each record's prepared texts are kept until a change
-// names that record. Reads the store, never writes it. Main thread.
+// The hits are computed once per query change; after store changes, once per
+// event-loop turn, only the rows the lists added, moved or changed are
+// compared again, and the scan goes on from where it stopped when hits left.
+// Each record's prepared texts are kept until a change names that record.
+// Reads the store, never writes it. Main thread.
 class GlobalSearch : public QObject
 {
     Q_OBJECT
@@ -59,6 +57,8 @@ public:
 
     // Record texts prepared since construction (one per record and change).
     qint64 preparations() const { return m_preparations; }
+    // Records compared with a query since construction.
+    qint64 examinations() const { return m_examinations; }
 
 Q_SIGNALS:
     void resultsChanged();
@@ -72,22 +72,47 @@ private:
     };
     friend size_t qHash(const Key& key, size_t seed) { return qHashMulti(seed, key.cls, key.pk); }
 
-    const QStringList& prepared(const Record& record, QStringList (*fields)(const Record&));
+    using Fields = QStringList (*)(const Record&);
+    // One kind of record, in the order its hits are shown, and how far the
+    // current query's scan of its list went: the rows before `scanned` were
+    // compared, and `hits` (ascending) are the matching ones. `complete`: the
+    // scan went on past its last row, so a row added anywhere is in it.
+    struct Kind
+    {
+        std::unique_ptr<RecordListModel> list;
+        Fields fields = nullptr;
+        Result (*result)(const Record&) = nullptr;
+        QList<int> hits;
+        int scanned = 0;
+        bool complete = false;
+    };
+
+    const QStringList& prepared(const Record& record, Fields fields);
+    bool matches(const Kind& kind, int row);
+    void follow(Kind& kind);
+    void rowsInserted(Kind& kind, int first, int last);
+    void rowsRemoved(Kind& kind, int first, int last);
+    void rowsChanged(Kind& kind, int first, int last);
     void onChanged(const StoreChange& change);
     void onFieldChanged(Record* record, int field);
     void scheduleRefresh();
+    // Scans every list again from its first row.
     void refresh();
+    // Goes on with the scan until maxResults hits or the lists' end; beyond
+    // maxResults hits, forgets the scan past the last one shown.
+    void scanOn();
+    // Shows the first maxResults hits; `always`: signals them even when they look as before.
+    void publish(bool always);
 
     RecordContext& m_context;
-    std::unique_ptr<TypedRecordListModel<TaskModel>> m_tasks;
-    std::unique_ptr<TypedRecordListModel<MemoModel>> m_memos;
-    std::unique_ptr<TypedRecordListModel<MeetingRecordingModel>> m_meetings;
-    std::unique_ptr<TypedRecordListModel<AppNotificationModel>> m_notifications;
+    std::array<Kind, 4> m_kinds;
     QString m_query;
     QString m_prepared;
     QList<Result> m_results;
     QHash<Key, QStringList> m_cache;
     QStringList m_scratch;
     qint64 m_preparations = 0;
+    qint64 m_examinations = 0;
     bool m_refreshQueued = false;
+    bool m_restartQueued = false; // a list was read again as a whole
 };
