@@ -14,6 +14,7 @@
 #include "TavikAppCore/Support/UuidText.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -31,10 +32,11 @@ namespace {
 using Step = std::function<QCoro::Task<void>()>;
 
 // Waiting steps per record ("task:<id>", "settings", ...); a key is present
-// while its chain runs.
-QHash<QString, std::deque<Step>>& chains()
+// while its chain runs. Most chains hold one step: a list, not a deque (whose
+// first block alone is 512 bytes), while thousands wait for the network.
+QHash<QString, QList<Step>>& chains()
 {
-    static QHash<QString, std::deque<Step>> all;
+    static QHash<QString, QList<Step>> all;
     return all;
 }
 
@@ -42,10 +44,9 @@ QCoro::Task<void> runChain(QString key)
 {
     for (;;) {
         auto& waiting = chains()[key];
-        if (waiting.empty())
+        if (waiting.isEmpty())
             break;
-        const Step step = std::move(waiting.front());
-        waiting.pop_front();
+        const Step step = waiting.takeFirst();
         try {
             co_await step();
         } catch (...) {
@@ -56,14 +57,61 @@ QCoro::Task<void> runChain(QString key)
     chains().remove(key);
 }
 
+// New chains start together from one zero-delay timer: a slice of the
+// intake pushes each session it stored, and a call posted per chain ran
+// them all back to back with whatever else was posted. A timer, not a posted
+// call, so that timers that fell due meanwhile run first. A start costs
+// about 0.1-0.2 ms (the request made and handed to the network), so a turn
+// takes a few milliseconds of them and leaves the rest to the next.
+constexpr qsizetype minStartsPerTurn = 8;
+constexpr qint64 startsPerTurnNs = 5'000'000;
+
+struct Starts
+{
+    QPointer<QTimer> timer; // the application's child
+    std::deque<QString> keys;
+    qsizetype turns = 0;
+};
+
+Starts& starts()
+{
+    static Starts all;
+    return all;
+}
+
+void startWaitingChains()
+{
+    Starts& s = starts();
+    ++s.turns;
+    QElapsedTimer turn;
+    turn.start();
+    for (qsizetype n = 0; !s.keys.empty() && (n < minStartsPerTurn || turn.nsecsElapsed() < startsPerTurnNs); ++n) {
+        const QString key = std::move(s.keys.front());
+        s.keys.pop_front();
+        runChain(key);
+    }
+    if (!s.keys.empty())
+        s.timer->start();
+}
+
 void enqueue(const QString& key, Step step)
 {
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     const bool idle = !chains().contains(key);
     chains()[key].push_back(std::move(step));
+    if (!idle)
+        return;
     // The caller's work on the main thread ends before the first step runs.
-    if (idle)
-        QTimer::singleShot(0, [key] { runChain(key); });
+    Starts& s = starts();
+    s.keys.push_back(key);
+    if (!s.timer) {
+        s.timer = new QTimer(QCoreApplication::instance());
+        s.timer->setSingleShot(true);
+        s.timer->setInterval(0);
+        QObject::connect(s.timer, &QTimer::timeout, s.timer, &startWaitingChains);
+    }
+    if (!s.timer->isActive())
+        s.timer->start();
 }
 
 QString recordKey(const char* kind, const QUuid& id)
@@ -241,6 +289,11 @@ void createPunchOut(const WorkPunchModel& punch, ApiService& api)
 bool pushesPending()
 {
     return !chains().isEmpty();
+}
+
+qsizetype Testing::startTurns()
+{
+    return starts().turns;
 }
 
 } // namespace CloudDataSyncService
