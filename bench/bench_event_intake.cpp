@@ -178,6 +178,53 @@ double floorMs(const std::vector<QByteArray>& lines, const QString& folder, qsiz
     return msSince(timer);
 }
 
+// The application, timing each event it hands out in the main thread's CPU
+// time: the longest one, and what it was, names the stretch to look at.
+class TimedApplication : public QCoreApplication
+{
+public:
+    using QCoreApplication::QCoreApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_depth++ > 0) {
+            const bool handled = QCoreApplication::notify(receiver, event);
+            --m_depth;
+            return handled;
+        }
+        // A timer by its owner: the intake's slices, the pushes' starts, ...
+        const QObject* named = receiver->inherits("QTimer") && receiver->parent() ? receiver->parent() : receiver;
+        const char* receiverClass = named->metaObject()->className();
+        const int type = int(event->type());
+        const double started = BenchTimes::threadCpuMs();
+        const bool handled = QCoreApplication::notify(receiver, event);
+        --m_depth;
+        const double took = BenchTimes::threadCpuMs() - started;
+        if (took > m_longest) {
+            m_longest = took;
+            m_what = QByteArray(receiverClass) + ", event type " + QByteArray::number(type);
+        }
+        return handled;
+    }
+    void restart()
+    {
+        m_longest = 0;
+        m_what.clear();
+    }
+    double longestMs() const { return m_longest; }
+    QByteArray longestWhat() const { return m_what; }
+
+private:
+    int m_depth = 0;
+    double m_longest = 0;
+    QByteArray m_what;
+};
+
+TimedApplication* timedApp()
+{
+    return static_cast<TimedApplication*>(QCoreApplication::instance());
+}
+
 // The longest time between two ticks of a 5 ms timer of the main thread, and
 // the most CPU time the thread spent between two ticks (which a loaded
 // machine does not stretch by leaving the thread unscheduled).
@@ -198,9 +245,13 @@ public:
         m_since.start();
         m_cpuSince = BenchTimes::threadCpuMs();
         m_timer.start();
+        timedApp()->restart();
     }
     double longestMs() const { return m_longest; }
     double longestCpuMs() const { return m_longestCpu; }
+    // The longest single event since the meter was made.
+    static double longestEventMs() { return timedApp()->longestMs(); }
+    static QByteArray longestEvent() { return timedApp()->longestWhat(); }
 
 private:
     QTimer m_timer;
@@ -292,11 +343,14 @@ struct Figures
     bool intakeRan = false;
     struct Host
     {
-        double ms = 0, floorMs = 0, gapMs = 0, cpuMs = 0;
+        double ms = 0, floorMs = 0, gapMs = 0, cpuMs = 0, eventMs = 0;
+        QByteArray event;
         qsizetype sessions = 0;
         bool ran = false;
     } host[2]; // pushes answered, refused
     double longMs = 0, longGapMs = 0, longCpuMs = 0, longStartMiB = 0, longEarlyMiB = 0, longLateMiB = 0;
+    double longEventMs = 0;
+    QByteArray longEvent;
     qint64 longLines = 0;
     qsizetype longSessions = 0;
     bool longRan = false;
@@ -445,6 +499,8 @@ void runHost(Figures::Host& f, bool refusing)
     f.ms = msSince(timer);
     f.gapMs = gaps.longestMs();
     f.cpuMs = gaps.longestCpuMs();
+    f.eventMs = gaps.longestEventMs();
+    f.event = gaps.longestEvent();
     browser.join();
     nativeHost.closeInput();
     state.app.stop();
@@ -463,6 +519,7 @@ void runLong(Figures& f)
     f.longStartMiB = residentMiB();
     std::atomic<bool> enough = false;
     std::atomic<qint64> written = 0;
+    std::atomic<bool> done = false;
     // Lines made as they are written: a million of them held would be 340 MB.
     std::thread host([&] {
         UnixSocketClient client(AppState::socketPath());
@@ -472,6 +529,7 @@ void runLong(Figures& f)
                 qFatal("the socket went away");
             written.store(i + 1);
         }
+        done.store(true);
     });
     GapMeter gaps;
     QElapsedTimer timer;
@@ -488,8 +546,13 @@ void runLong(Figures& f)
     f.longMs = msSince(timer);
     f.longGapMs = gaps.longestMs();
     f.longCpuMs = gaps.longestCpuMs();
+    f.longEventMs = gaps.longestEventMs();
+    f.longEvent = gaps.longestEvent();
     f.longSessions = committed.count();
     enough.store(true);
+    // The writer may wait for room in the socket's queue, which only the intake makes.
+    while (!done.load())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     host.join();
     f.longLines = written.load();
     state.app.stop();
@@ -549,7 +612,7 @@ int main(int argc, char** argv)
     // Log uploads go nowhere and stay queued.
     qputenv("TAVIK_APP_API_BASE_URL", "http://127.0.0.1:9");
     qputenv("TZ", "UTC");
-    QCoreApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -570,17 +633,18 @@ int main(int argc, char** argv)
         const Figures::Host& h = f.host[refusing];
         if (h.ran)
             std::printf("100k lines through TavikAppHost, pushes %s: intake %.0f ms, floor %.0f ms (%lld sessions): "
-                        "%.2fx (goal 3x); longest gap %.1f ms, CPU stretch %.1f ms (goal 30 ms)\n",
+                        "%.2fx (goal 3x); longest gap %.1f ms, CPU stretch %.1f ms (goal 30 ms); longest event "
+                        "%.1f ms (%s)\n",
                         refusing ? "refused" : "answered", h.ms, h.floorMs, qint64(h.sessions), h.ms / h.floorMs,
-                        h.gapMs, h.cpuMs);
+                        h.gapMs, h.cpuMs, h.eventMs, h.event.constData());
     }
     if (f.longRan)
         std::printf("%lld socket lines, %lld sessions in %.0f ms: resident %.1f MiB at the start, %.1f MiB at %lld "
                     "sessions, %.1f MiB at %lld: %+.1f MiB (goal 10 MiB); longest gap %.1f ms, CPU stretch %.1f ms "
-                    "(goal 30 ms)\n",
+                    "(goal 30 ms); longest event %.1f ms (%s)\n",
                     f.longLines, qint64(f.longSessions), f.longMs, f.longStartMiB, f.longEarlyMiB,
                     qint64(kEarlySessions), f.longLateMiB, qint64(kLongSessions), f.longLateMiB - f.longEarlyMiB,
-                    f.longGapMs, f.longCpuMs);
+                    f.longGapMs, f.longCpuMs, f.longEventMs, f.longEvent.constData());
     AppLogService::Testing::clear();
     return 0;
 }
