@@ -15,13 +15,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -32,11 +32,13 @@ namespace {
 using Step = std::function<QCoro::Task<void>()>;
 
 // Waiting steps per record ("task:<id>", "settings", ...); a key is present
-// while its chain runs. Most chains hold one step: a list, not a deque (whose
-// first block alone is 512 bytes), while thousands wait for the network.
-QHash<QString, QList<Step>>& chains()
+// while its chain runs. While the backend cannot be reached, tens of
+// thousands of chains may wait at once: a tree, whose inserts all cost
+// alike, where a hash table grown by an intake slice took it 50-100 ms; and
+// a list of steps, not a deque (whose first block alone is 512 bytes).
+std::map<QString, QList<Step>>& chains()
 {
-    static QHash<QString, QList<Step>> all;
+    static std::map<QString, QList<Step>> all;
     return all;
 }
 
@@ -54,7 +56,7 @@ QCoro::Task<void> runChain(QString key)
             qCWarning(lcSync) << "a push of" << key << "ended with an unexpected failure";
         }
     }
-    chains().remove(key);
+    chains().erase(key);
 }
 
 // New chains start together from one zero-delay timer: a slice of the
@@ -288,7 +290,7 @@ void createPunchOut(const WorkPunchModel& punch, ApiService& api)
 
 bool pushesPending()
 {
-    return !chains().isEmpty();
+    return !chains().empty();
 }
 
 qsizetype Testing::startTurns()
