@@ -33,9 +33,9 @@ using Step = std::function<QCoro::Task<void>()>;
 
 // Waiting steps per record ("task:<id>", "settings", ...); a key is present
 // while its chain runs. While the backend cannot be reached, tens of
-// thousands of chains may wait at once: a tree, whose inserts all cost
-// alike, where a hash table grown by an intake slice took it 50-100 ms; and
-// a list of steps, not a deque (whose first block alone is 512 bytes).
+// thousands of chains may wait at once: a tree, whose every insert costs
+// alike (a hash table growing inside an intake slice held it 50-100 ms),
+// and a list of steps, not a deque (whose first block alone is 512 bytes).
 std::map<QString, QList<Step>>& chains()
 {
     static std::map<QString, QList<Step>> all;
