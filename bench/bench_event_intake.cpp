@@ -7,7 +7,15 @@
 //   (goal: at most 2x);
 // - the longest gap of a 5 ms timer on the main thread during either (goal:
 //   at most 50 ms);
-// - stop() with 10,000 lines queued in the socket (goal: at most 2 s).
+// - stop() with 10,000 lines queued in the socket (goal: at most 2 s);
+// - host: 100k lines framed into the standard input of the real native host
+//   (TavikAppHost), which writes them to the socket, until stored, beside the
+//   floor, with the longest gap and the main thread's longest CPU stretch
+//   (goals: at most 3x the floor, no stretch over 30 ms);
+// - long: over 1M socket lines until 500k sessions are stored, with the
+//   resident size at 50k and at 500k sessions (goal: within 10 MiB) and the
+//   longest CPU stretch (goal: at most 30 ms). Its own benchmark (BM_Long),
+//   about a minute.
 #include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TavikAppContainer.h"
@@ -15,10 +23,12 @@
 #include "TavikApp/Services/Diagnostics/AppLogService.h"
 #include "TavikApp/Services/Bridge/SocketServer.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/EventIntakeController.h"
 #include "TavikAppCore/Models/BrowserEvent.h"
 #include "TavikAppCore/Services/ActivityTrackerLogic.h"
 #include "TavikAppCore/Support/IsoDate.h"
 #include "TavikAppCore/Support/UuidText.h"
+#include "BenchTimes.h"
 #include "support/UnixSocketClient.h"
 
 #include <QCoreApplication>
@@ -30,10 +40,18 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <random>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+
+extern char** environ;
 
 using namespace Qt::StringLiterals;
 
@@ -44,17 +62,15 @@ constexpr qint64 kJournalBytes = 10 * 1024 * 1024;
 constexpr qsizetype kStopLines = 10'000;
 
 // Page reports, heartbeats, idle and focus changes over 300 pages with long
-// addresses and titles, 100 ms apart from 06:30 UTC, so that no session
-// crosses the work day's start; `maxBytes` or `maxLines`, whichever comes first.
-std::vector<QByteArray> generateLines(qint64 maxBytes, qsizetype maxLines)
+// addresses and titles, 100 ms apart from 06:30 UTC, one line at a time.
+class LineMaker
 {
-    std::mt19937 random(42);
-    const QDateTime t0(QDate(2026, 12, 14), QTime(6, 30), Qt::UTC);
-    std::vector<QByteArray> out;
-    qint64 bytes = 0;
-    for (qint64 i = 0; qsizetype(out.size()) < maxLines; ++i) {
-        const unsigned roll = random() % 100;
-        const unsigned page = random() % 300;
+public:
+    QByteArray next()
+    {
+        static const QDateTime t0(QDate(2026, 12, 14), QTime(6, 30), Qt::UTC);
+        const unsigned roll = m_random() % 100;
+        const unsigned page = m_random() % 300;
         const char* type = roll < 30 ? "tabActivated"
             : roll < 50              ? "tabUpdated"
             : roll < 90              ? "heartbeat"
@@ -62,13 +78,29 @@ std::vector<QByteArray> generateLines(qint64 maxBytes, qsizetype maxLines)
             : roll < 96              ? "userActive"
             : roll < 98              ? "windowFocusLost"
                                      : "windowFocusChanged";
-        QByteArray line = "{\"type\":\"" + QByteArray(type) + "\",\"timestamp\":\""
-            + IsoDate::format(t0.addMSecs(i * 100)).toUtf8() + "\",\"url\":\"https://site"
+        return "{\"type\":\"" + QByteArray(type) + "\",\"timestamp\":\""
+            + IsoDate::format(t0.addMSecs(m_index++ * 100)).toUtf8() + "\",\"url\":\"https://site"
             + QByteArray::number(page % 60) + ".example.com/workspace/projects/" + QByteArray::number(page)
-            + "/documents/view?tab=overview&section=" + QByteArray::number(random() % 9)
+            + "/documents/view?tab=overview&section=" + QByteArray::number(m_random() % 9)
             + "&utm_source=internal&utm_medium=browser\",\"title\":\"프로젝트 " + QByteArray::number(page)
             + " 개요 — 분기 계획과 배포 일정 검토 (Project overview, quarterly roadmap review)\",\"tabId\":"
             + QByteArray::number(page % 40) + ",\"windowId\":" + QByteArray::number(1 + page % 3) + "}";
+    }
+
+private:
+    std::mt19937 m_random{42};
+    qint64 m_index = 0;
+};
+
+// The first lines of LineMaker, so that no session crosses the work day's
+// start; `maxBytes` or `maxLines`, whichever comes first.
+std::vector<QByteArray> generateLines(qint64 maxBytes, qsizetype maxLines)
+{
+    LineMaker maker;
+    std::vector<QByteArray> out;
+    qint64 bytes = 0;
+    while (qsizetype(out.size()) < maxLines) {
+        QByteArray line = maker.next();
         if (bytes + line.size() + 1 > maxBytes)
             break;
         bytes += line.size() + 1;
@@ -77,18 +109,26 @@ std::vector<QByteArray> generateLines(qint64 maxBytes, qsizetype maxLines)
     return out;
 }
 
-// Pushes answered at once: the benchmark times the intake, not the network.
+// Pushes answered at once (the benchmark times the intake, not the network),
+// or, `refusing`, sent to a port where nothing listens, as when the backend
+// cannot be reached: every push fails and leaves its log line.
 class InstantBackend : public ApiService
 {
 public:
-    explicit InstantBackend(QNetworkAccessManager* network)
+    explicit InstantBackend(QNetworkAccessManager* network, bool refusing = false)
         : ApiService(network, QUrl(u"http://127.0.0.1:9/api"_s), TokenSource{})
+        , m_refusing(refusing)
     {
     }
     QCoro::Task<Api::ActivitySessionPayload> createActivitySession(Api::ActivitySessionPayload session) override
     {
+        if (m_refusing)
+            co_return co_await ApiService::createActivitySession(std::move(session));
         co_return session;
     }
+
+private:
+    bool m_refusing;
 };
 
 double msSince(const QElapsedTimer& timer)
@@ -138,7 +178,56 @@ double floorMs(const std::vector<QByteArray>& lines, const QString& folder, qsiz
     return msSince(timer);
 }
 
-// The longest time between two ticks of a 5 ms timer of the main thread.
+// The application, timing each event it hands out in the main thread's CPU
+// time: the longest one, and what it was, names the stretch to look at.
+class TimedApplication : public QCoreApplication
+{
+public:
+    using QCoreApplication::QCoreApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_depth++ > 0) {
+            const bool handled = QCoreApplication::notify(receiver, event);
+            --m_depth;
+            return handled;
+        }
+        // A timer by its owner: the intake's slices, the pushes' starts, ...
+        const QObject* named = receiver->inherits("QTimer") && receiver->parent() ? receiver->parent() : receiver;
+        const char* receiverClass = named->metaObject()->className();
+        const int type = int(event->type());
+        const double started = BenchTimes::threadCpuMs();
+        const bool handled = QCoreApplication::notify(receiver, event);
+        --m_depth;
+        const double took = BenchTimes::threadCpuMs() - started;
+        if (took > m_longest) {
+            m_longest = took;
+            m_what = QByteArray(receiverClass) + ", event type " + QByteArray::number(type);
+        }
+        return handled;
+    }
+    void restart()
+    {
+        m_longest = 0;
+        m_what.clear();
+    }
+    double longestMs() const { return m_longest; }
+    QByteArray longestWhat() const { return m_what; }
+
+private:
+    int m_depth = 0;
+    double m_longest = 0;
+    QByteArray m_what;
+};
+
+TimedApplication* timedApp()
+{
+    return static_cast<TimedApplication*>(QCoreApplication::instance());
+}
+
+// The longest time between two ticks of a 5 ms timer of the main thread, and
+// the most CPU time the thread spent between two ticks (which a loaded
+// machine does not stretch by leaving the thread unscheduled).
 class GapMeter
 {
 public:
@@ -147,19 +236,40 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const double cpu = BenchTimes::threadCpuMs();
             m_longest = std::max(m_longest, msSince(m_since));
+            m_longestCpu = std::max(m_longestCpu, cpu - m_cpuSince);
             m_since.restart();
+            m_cpuSince = cpu;
         });
         m_since.start();
+        m_cpuSince = BenchTimes::threadCpuMs();
         m_timer.start();
+        timedApp()->restart();
     }
     double longestMs() const { return m_longest; }
+    double longestCpuMs() const { return m_longestCpu; }
+    // The longest single event since the meter was made.
+    static double longestEventMs() { return timedApp()->longestMs(); }
+    static QByteArray longestEvent() { return timedApp()->longestWhat(); }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_since;
+    double m_cpuSince = 0;
     double m_longest = 0;
+    double m_longestCpu = 0;
 };
+
+// The process's resident size in MiB.
+double residentMiB()
+{
+    QFile statm(u"/proc/self/statm"_s);
+    if (!statm.open(QIODevice::ReadOnly))
+        qFatal("cannot read /proc/self/statm");
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return double(fields.value(1).toLongLong()) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
 
 // Sessions committed to the store, counted from its commits.
 class CommittedSessions
@@ -207,11 +317,12 @@ struct State
 {
     std::unique_ptr<RecordStore> store;
     QNetworkAccessManager network;
-    InstantBackend backend{&network};
+    InstantBackend backend;
     AppState app{{.api = &backend}};
 
-    explicit State(const Home& home)
+    explicit State(const Home& home, bool refusing = false)
         : store(TavikAppContainer::build(home.path() + u"/bench.store"_s, [](const QString&) {}))
+        , backend(&network, refusing)
     {
         app.attach(*store);
     }
@@ -225,10 +336,24 @@ struct State
 
 struct Figures
 {
-    double socketMs = 0, socketFloorMs = 0, socketGapMs = 0;
-    double journalMs = 0, journalFloorMs = 0, journalGapMs = 0;
+    double socketMs = 0, socketFloorMs = 0, socketGapMs = 0, socketCpuMs = 0;
+    double journalMs = 0, journalFloorMs = 0, journalGapMs = 0, journalCpuMs = 0;
     double stopMs = 0;
     qsizetype socketSessions = 0, journalLines = 0, journalSessions = 0;
+    bool intakeRan = false;
+    struct Host
+    {
+        double ms = 0, floorMs = 0, gapMs = 0, cpuMs = 0, eventMs = 0;
+        QByteArray event;
+        qsizetype sessions = 0;
+        bool ran = false;
+    } host[2]; // pushes answered, refused
+    double longMs = 0, longGapMs = 0, longCpuMs = 0, longStartMiB = 0, longEarlyMiB = 0, longLateMiB = 0;
+    double longEventMs = 0;
+    QByteArray longEvent;
+    qint64 longLines = 0;
+    qsizetype longSessions = 0;
+    bool longRan = false;
 };
 
 void runSocket(Figures& f)
@@ -247,6 +372,7 @@ void runSocket(Figures& f)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     f.socketMs = msSince(timer);
     f.socketGapMs = gaps.longestMs();
+    f.socketCpuMs = gaps.longestCpuMs();
     host.join();
     state.app.stop();
 }
@@ -273,6 +399,7 @@ void runJournal(Figures& f)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     f.journalMs = msSince(timer);
     f.journalGapMs = gaps.longestMs();
+    f.journalCpuMs = gaps.longestCpuMs();
     state.app.stop();
 }
 
@@ -294,6 +421,143 @@ void runStop(Figures& f)
     f.stopMs = msSince(timer);
 }
 
+// The real native host, started as the browser starts it: its standard
+// input a pipe that the bench writes native-messaging frames into, its
+// standard output (the greeting, commands) to /dev/null.
+class NativeHost
+{
+public:
+    NativeHost()
+    {
+        int pipeEnds[2];
+        if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+            qFatal("no pipe for the host");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        char* const argv[] = {const_cast<char*>(TAVIK_HOST_BINARY), nullptr};
+        if (posix_spawn(&m_pid, TAVIK_HOST_BINARY, &actions, nullptr, argv, environ) != 0)
+            qFatal("cannot start %s", TAVIK_HOST_BINARY);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeEnds[0]);
+        m_input = pipeEnds[1];
+    }
+    ~NativeHost()
+    {
+        closeInput();
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+    }
+
+    // As the browser frames a message: its length in the machine's order, then the bytes.
+    void send(const QByteArray& message)
+    {
+        const quint32 length = quint32(message.size());
+        QByteArray frame(reinterpret_cast<const char*>(&length), sizeof length);
+        frame += message;
+        for (qsizetype done = 0; done < frame.size();) {
+            const ssize_t n = ::write(m_input, frame.constData() + done, size_t(frame.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                qFatal("the host's standard input went away");
+            done += n;
+        }
+    }
+    // The browser closed: the host reports the focus lost and ends.
+    void closeInput()
+    {
+        if (m_input >= 0)
+            ::close(m_input);
+        m_input = -1;
+    }
+
+private:
+    pid_t m_pid = 0;
+    int m_input = -1;
+};
+
+void runHost(Figures::Host& f, bool refusing)
+{
+    const std::vector<QByteArray> lines = generateLines(std::numeric_limits<qint64>::max(), kSocketLines);
+    Home home;
+    f.floorMs = floorMs(lines, home.path(), &f.sessions);
+    State state(home, refusing);
+    state.startListening();
+    CommittedSessions committed(*state.store);
+    NativeHost nativeHost;
+    GapMeter gaps;
+    QElapsedTimer timer;
+    timer.start();
+    std::thread browser([&] {
+        for (const QByteArray& line : lines)
+            nativeHost.send(line);
+    });
+    while (committed.count() < f.sessions)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    f.ms = msSince(timer);
+    f.gapMs = gaps.longestMs();
+    f.cpuMs = gaps.longestCpuMs();
+    f.eventMs = gaps.longestEventMs();
+    f.event = gaps.longestEvent();
+    browser.join();
+    nativeHost.closeInput();
+    state.app.stop();
+}
+
+constexpr qsizetype kLongSessions = 500'000;
+constexpr qsizetype kEarlySessions = 50'000;
+constexpr qint64 kLongMaxLines = 1'200'000;
+
+void runLong(Figures& f)
+{
+    Home home;
+    State state(home);
+    state.startListening();
+    CommittedSessions committed(*state.store);
+    f.longStartMiB = residentMiB();
+    std::atomic<bool> enough = false;
+    std::atomic<qint64> written = 0;
+    std::atomic<bool> done = false;
+    // Lines made as they are written: a million of them held would be 340 MB.
+    std::thread host([&] {
+        UnixSocketClient client(AppState::socketPath());
+        LineMaker maker;
+        for (qint64 i = 0; i < kLongMaxLines && !enough.load(); ++i) {
+            if (!client.write(maker.next() + '\n'))
+                qFatal("the socket went away");
+            written.store(i + 1);
+        }
+        done.store(true);
+    });
+    GapMeter gaps;
+    QElapsedTimer timer;
+    timer.start();
+    while (committed.count() < kLongSessions) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (f.longEarlyMiB == 0 && committed.count() >= kEarlySessions)
+            f.longEarlyMiB = residentMiB();
+        if (written.load() == kLongMaxLines && state.app.intake().queuedEventLines() == 0
+            && committed.count() < kLongSessions)
+            qFatal("%lld lines made only %lld sessions", kLongMaxLines, qint64(committed.count()));
+    }
+    f.longLateMiB = residentMiB();
+    f.longMs = msSince(timer);
+    f.longGapMs = gaps.longestMs();
+    f.longCpuMs = gaps.longestCpuMs();
+    f.longEventMs = gaps.longestEventMs();
+    f.longEvent = gaps.longestEvent();
+    f.longSessions = committed.count();
+    enough.store(true);
+    // The writer may wait for room in the socket's queue, which only the intake makes.
+    while (!done.load())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    host.join();
+    f.longLines = written.load();
+    state.app.stop();
+}
+
 Figures figures;
 
 void BM_Intake(benchmark::State& state)
@@ -304,12 +568,42 @@ void BM_Intake(benchmark::State& state)
         runStop(figures);
         state.SetIterationTime((figures.socketMs + figures.journalMs + figures.stopMs) / 1000);
     }
+    figures.intakeRan = true;
     state.counters["socket_ratio"] = figures.socketMs / figures.socketFloorMs;
     state.counters["journal_ratio"] = figures.journalMs / figures.journalFloorMs;
     state.counters["max_gap_ms"] = std::max(figures.socketGapMs, figures.journalGapMs);
+    state.counters["max_cpu_ms"] = std::max(figures.socketCpuMs, figures.journalCpuMs);
     state.counters["stop_ms"] = figures.stopMs;
 }
 BENCHMARK(BM_Intake)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Host(benchmark::State& state)
+{
+    Figures::Host& f = figures.host[state.range(0)];
+    for (auto _ : state) {
+        runHost(f, state.range(0) == 1);
+        state.SetIterationTime(f.ms / 1000);
+    }
+    f.ran = true;
+    state.counters["host_ratio"] = f.ms / f.floorMs;
+    state.counters["max_gap_ms"] = f.gapMs;
+    state.counters["max_cpu_ms"] = f.cpuMs;
+}
+// 0: pushes answered at once; 1: the backend refuses every push.
+BENCHMARK(BM_Host)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Long(benchmark::State& state)
+{
+    for (auto _ : state) {
+        runLong(figures);
+        state.SetIterationTime(figures.longMs / 1000);
+    }
+    figures.longRan = true;
+    state.counters["growth_MiB"] = figures.longLateMiB - figures.longEarlyMiB;
+    state.counters["max_gap_ms"] = figures.longGapMs;
+    state.counters["max_cpu_ms"] = figures.longCpuMs;
+}
+BENCHMARK(BM_Long)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -318,20 +612,39 @@ int main(int argc, char** argv)
     // Log uploads go nowhere and stay queued.
     qputenv("TAVIK_APP_API_BASE_URL", "http://127.0.0.1:9");
     qputenv("TZ", "UTC");
-    QCoreApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const Figures& f = figures;
-    std::printf("\n100k socket lines:  intake %.0f ms, floor %.0f ms (%lld sessions): %.2fx (goal 3x); longest gap "
-                "%.1f ms\n",
-                f.socketMs, f.socketFloorMs, qint64(f.socketSessions), f.socketMs / f.socketFloorMs, f.socketGapMs);
-    std::printf("10 MiB journal:     intake %.0f ms, floor %.0f ms (%lld lines, %lld sessions): %.2fx (goal 2x); "
-                "longest gap %.1f ms\n",
-                f.journalMs, f.journalFloorMs, qint64(f.journalLines), qint64(f.journalSessions),
-                f.journalMs / f.journalFloorMs, f.journalGapMs);
-    std::printf("longest main-loop gap: %.1f ms (goal 50 ms)\n", std::max(f.socketGapMs, f.journalGapMs));
-    std::printf("stop() with %lld lines queued: %.0f ms (goal 2000 ms)\n", qint64(kStopLines), f.stopMs);
+    if (f.intakeRan) {
+        std::printf("\n100k socket lines:  intake %.0f ms, floor %.0f ms (%lld sessions): %.2fx (goal 3x); longest "
+                    "gap %.1f ms, CPU stretch %.1f ms\n",
+                    f.socketMs, f.socketFloorMs, qint64(f.socketSessions), f.socketMs / f.socketFloorMs, f.socketGapMs,
+                    f.socketCpuMs);
+        std::printf("10 MiB journal:     intake %.0f ms, floor %.0f ms (%lld lines, %lld sessions): %.2fx (goal 2x); "
+                    "longest gap %.1f ms, CPU stretch %.1f ms\n",
+                    f.journalMs, f.journalFloorMs, qint64(f.journalLines), qint64(f.journalSessions),
+                    f.journalMs / f.journalFloorMs, f.journalGapMs, f.journalCpuMs);
+        std::printf("longest main-loop gap: %.1f ms (goal 50 ms)\n", std::max(f.socketGapMs, f.journalGapMs));
+        std::printf("stop() with %lld lines queued: %.0f ms (goal 2000 ms)\n", qint64(kStopLines), f.stopMs);
+    }
+    for (int refusing : {0, 1}) {
+        const Figures::Host& h = f.host[refusing];
+        if (h.ran)
+            std::printf("100k lines through TavikAppHost, pushes %s: intake %.0f ms, floor %.0f ms (%lld sessions): "
+                        "%.2fx (goal 3x); longest gap %.1f ms, CPU stretch %.1f ms (goal 30 ms); longest event "
+                        "%.1f ms (%s)\n",
+                        refusing ? "refused" : "answered", h.ms, h.floorMs, qint64(h.sessions), h.ms / h.floorMs,
+                        h.gapMs, h.cpuMs, h.eventMs, h.event.constData());
+    }
+    if (f.longRan)
+        std::printf("%lld socket lines, %lld sessions in %.0f ms: resident %.1f MiB at the start, %.1f MiB at %lld "
+                    "sessions, %.1f MiB at %lld: %+.1f MiB (goal 10 MiB); longest gap %.1f ms, CPU stretch %.1f ms "
+                    "(goal 30 ms); longest event %.1f ms (%s)\n",
+                    f.longLines, qint64(f.longSessions), f.longMs, f.longStartMiB, f.longEarlyMiB,
+                    qint64(kEarlySessions), f.longLateMiB, qint64(kLongSessions), f.longLateMiB - f.longEarlyMiB,
+                    f.longGapMs, f.longCpuMs, f.longEventMs, f.longEvent.constData());
     AppLogService::Testing::clear();
     return 0;
 }

@@ -51,6 +51,8 @@ private Q_SLOTS:
     void secretFormsNeverUploaded();
     void refusedBatch_data();
     void refusedBatch();
+    void unreachableIntakeLeftToTheTimer_data();
+    void unreachableIntakeLeftToTheTimer();
     void slowIntakeIsCutOff();
     void startBeforeApplication();
     void startOnce(); // last: it starts the 30 s timer for the rest of the process
@@ -499,6 +501,37 @@ void TestAppLogService::refusedBatch()
                              qPrintable(u"log intake refused a batch of 3 records with HTTP %1; dropped"_s.arg(status)));
     QVERIFY(uploadOnce());
     QCOMPARE(AppLogService::Testing::pendingCount(), dropped ? 0 : 3);
+}
+
+void TestAppLogService::unreachableIntakeLeftToTheTimer_data()
+{
+    QTest::addColumn<bool>("refusing");
+    QTest::newRow("error status") << false;
+    QTest::newRow("connection refused") << true;
+}
+
+void TestAppLogService::unreachableIntakeLeftToTheTimer()
+{
+    QFETCH(bool, refusing);
+    m_backend->setDefaultAnswer({.status = 503});
+    m_backend->setRefusing(refusing);
+    AppLogService::logEvent(u"Tests"_s, u"first"_s, std::nullopt);
+    if (!refusing)
+        QTRY_COMPARE(LogUploads::requests(*m_backend).size(), 1);
+    QTRY_VERIFY(!AppLogService::Testing::busy());
+    // Each new record would send the same batch again; they wait instead.
+    for (int i = 0; i < 20; ++i)
+        AppLogService::logEvent(u"Tests"_s, u"record %1"_s.arg(i), std::nullopt);
+    m_backend->setRefusing(false);
+    m_backend->setDefaultAnswer({});
+    QVERIFY(uploadOnce()); // as the timer does; the one upload after the failed one
+    QCOMPARE(LogUploads::requests(*m_backend).size(), refusing ? 1 : 2);
+    QCOMPARE(LogUploads::entries(LogUploads::requests(*m_backend).last()).size(), 21);
+    QCOMPARE(AppLogService::Testing::pendingCount(), 0);
+
+    // Reached again: a new record is sent at once.
+    AppLogService::logEvent(u"Tests"_s, u"later"_s, std::nullopt);
+    QTRY_COMPARE(LogUploads::requests(*m_backend).size(), refusing ? 2 : 3);
 }
 
 void TestAppLogService::slowIntakeIsCutOff()

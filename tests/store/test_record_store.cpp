@@ -53,6 +53,7 @@ private Q_SLOTS:
     void staleHandleOfDeletedRecordTouchesNothing();
     void removalPendingElsewhereSparesLaterRows();
     void insertOfLoadedUniqueMergesIntoLoadedObject();
+    void registryHoldsOnlyLiveRecords();
     void uniqueKeysInOneSave_data();
     void uniqueKeysInOneSave();
 
@@ -544,6 +545,50 @@ void TestRecordStore::insertOfLoadedUniqueMergesIntoLoadedObject()
     task->setNotes(u"n"_s);
     QVERIFY(ctx.save());
     QCOMPARE(SqliteShell::query(m_path, u"SELECT title || '|' || notes FROM TaskModel"_s), u"new|n"_s);
+}
+
+void TestRecordStore::registryHoldsOnlyLiveRecords()
+{
+    auto store = openStore(m_path);
+    RecordContext ctx(*store);
+    QList<std::shared_ptr<TaskModel>> kept;
+    for (int i = 0; i < 40; ++i) {
+        auto task = TaskModel::make(u"task %1"_s.arg(i));
+        ctx.insert(task);
+        if (i % 4 == 0)
+            kept.append(task);
+    }
+    auto project = ProjectModel::make(u"Alpha"_s);
+    kept.first()->setProject(project);
+    project.reset();
+    QVERIFY(ctx.save());
+    // The saved records nobody holds are gone; the project lives on in its task.
+    QCOMPARE(ctx.registeredRecords(), 11);
+
+    // Fetched objects are the held ones, and the rest are gone again once dropped.
+    QList<std::shared_ptr<TaskModel>> all = ctx.fetch<TaskModel>();
+    QCOMPARE(all.size(), 40);
+    QCOMPARE(ctx.registeredRecords(), 41);
+    QVERIFY(all.contains(kept[3]));
+    all.clear();
+    QCOMPARE(ctx.registeredRecords(), 11);
+
+    // Deleted elsewhere: the task lets its project go, and the project's entry goes with it.
+    RecordContext other(*store);
+    other.remove(other.fetchFirst<ProjectModel>());
+    QVERIFY(other.save());
+    QVERIFY(!kept.first()->project());
+    QCOMPARE(ctx.registeredRecords(), 10);
+
+    // A record loaded again after its object died is read afresh.
+    const qint64 pk = kept.takeLast()->persistentId();
+    QCOMPARE(ctx.registeredRecords(), 9);
+    const auto again = std::static_pointer_cast<TaskModel>(ctx.recordWithId(TaskModel::description(), pk));
+    QVERIFY(again);
+    QCOMPARE(again->title(), u"task 36"_s);
+    QCOMPARE(ctx.registeredRecords(), 10);
+    kept.clear();
+    QCOMPARE(ctx.registeredRecords(), 1);
 }
 
 void TestRecordStore::uniqueKeysInOneSave_data()

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void pushesOfOneRecordKeepTheirOrder_data();
     void pushesOfOneRecordKeepTheirOrder();
     void differentRecordsGoOutTogether();
+    void manyChainsStartTogether();
     void snapshotTakenAtTheCall();
 
 private:
@@ -335,6 +336,20 @@ void TestCloudPushes::differentRecordsGoOutTogether()
     CloudDataSyncService::pushTask(*task(), *m_api);
     CloudDataSyncService::pushMemo(*memo(), *m_api);
     QTRY_COMPARE(m_backend->inFlight(), 2);
+}
+
+void TestCloudPushes::manyChainsStartTogether()
+{
+    // As a slice of the intake pushes each session it stored: the chains of
+    // many records start together, at least 8 a turn of the event loop, not one each.
+    const qsizetype turnsBefore = CloudDataSyncService::Testing::startTurns();
+    for (int i = 0; i < 64; ++i)
+        CloudDataSyncService::deleteTask(QUuid::createUuid(), *m_api);
+    QTRY_COMPARE(m_backend->requestCount(), 64);
+    const qsizetype turns = CloudDataSyncService::Testing::startTurns() - turnsBefore;
+    QVERIFY2(turns >= 1 && turns <= 8, qPrintable(QString::number(turns)));
+    settle();
+    QCOMPARE(pushLines(), QStringList());
 }
 
 void TestCloudPushes::snapshotTakenAtTheCall()

@@ -32,6 +32,14 @@ Record::Record(const RecordClass& recordClass) : m_class(&recordClass)
         m_values.append(f.defaultValue);
 }
 
+Record::~Record()
+{
+    // The context files a stored record's object by its pk for as long as
+    // the object lives; an entry left behind would keep this allocation.
+    if (m_context && m_pk > 0)
+        m_context->recordDied(*m_class, m_pk);
+}
+
 void Record::readColumn(int field) const
 {
     m_unread &= ~(quint64(1) << field);

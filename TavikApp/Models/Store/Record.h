@@ -43,7 +43,7 @@ struct FieldValue<std::optional<T>>
 class Record : public std::enable_shared_from_this<Record>
 {
 public:
-    virtual ~Record() = default;
+    virtual ~Record();
     Record(const Record&) = delete;
     Record& operator=(const Record&) = delete;
 

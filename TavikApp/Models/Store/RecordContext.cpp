@@ -281,6 +281,24 @@ Record* RecordContext::changedHolding(const RecordClass& cls, const QString& key
     return nullptr;
 }
 
+void RecordContext::recordDied(const RecordClass& cls, qint64 pk)
+{
+    const auto byClass = m_registered.find(&cls);
+    if (byClass == m_registered.end())
+        return;
+    // The entry may already stand for another object of the row (never a live one).
+    if (const auto it = byClass->find(pk); it != byClass->end() && it->expired())
+        byClass->erase(it);
+}
+
+qsizetype RecordContext::registeredRecords() const
+{
+    qsizetype n = 0;
+    for (const Registered& byPk : m_registered)
+        n += byPk.size();
+    return n;
+}
+
 std::shared_ptr<Record> RecordContext::registered(const RecordClass& cls, qint64 pk) const
 {
     const auto byClass = m_registered.constFind(&cls);

@@ -55,6 +55,9 @@ public:
     // How many unsaved records fetches have looked at in memory so far: a
     // look-up by unique value looks only at the records holding that value.
     quint64 pendingRecordsExamined() const { return m_examined; }
+    // How many stored records this context holds an object for: only those
+    // still alive somewhere (a handle, a live list, a pending change).
+    qsizetype registeredRecords() const;
 
     template <typename T>
     QList<std::shared_ptr<T>> fetch(const FetchDescriptor& fetch = {}, QString* error = nullptr)
@@ -110,6 +113,8 @@ private:
     static std::optional<QString> uniqueKey(const Record& r);
     static std::optional<QString> uniqueKey(const RecordClass& cls, RecordStore::Row& row);
     void recordWritten(Record* record, int field);
+    // The last handle of a stored record's object went (on this context's thread).
+    void recordDied(const RecordClass& cls, qint64 pk);
     using Registered = QHash<qint64, std::weak_ptr<Record>>;
     // The object of a stored row, made from `row` (its values taken) when there is none yet.
     std::shared_ptr<Record> adopt(const RecordClass& cls, RecordStore::Row& row);

@@ -33,6 +33,9 @@ struct Queue
     bool started = false;
     QList<Record> pending;
     bool flushInFlight = false;
+    // The last upload reached no intake that took it: new records wait for
+    // the timer or flush() instead of each sending the oldest 50 again.
+    bool unreachable = false;
 };
 
 // The one queue of the process.
@@ -47,5 +50,7 @@ QString currentAppVersion();
 QString buildMetadataJson();
 // The intake's request body for `batch`.
 QByteArray encodeRequest(const QList<Record>& batch);
+// A record was queued: an upload starts unless the intake was unreachable.
+void recordQueued();
 
 } // namespace AppLogQueue

@@ -98,6 +98,20 @@ void endFlush()
     q.flushInFlight = false;
 }
 
+void noteReached(bool reached)
+{
+    Queue& q = queue();
+    QMutexLocker lock(&q.gate);
+    q.unreachable = !reached;
+}
+
+bool intakeUnreachable()
+{
+    Queue& q = queue();
+    QMutexLocker lock(&q.gate);
+    return q.unreachable;
+}
+
 // The upload machinery. The main thread prepares each request: its user
 // headers come from the user defaults and the environment, which that thread
 // writes. The upload thread sends it, with an access manager of its own, so
@@ -299,7 +313,9 @@ void UploadWorker::finish(std::optional<int> status, bool whole)
 {
     const int code = status.value_or(0);
     // A 2xx answer cut off (by the bound, by the intake) may not have been taken.
-    if (code >= 200 && code <= 299 && whole) {
+    const bool taken = code >= 200 && code <= 299 && whole;
+    noteReached(taken || isRefusedForGood(code));
+    if (taken) {
         acknowledgeFlush(m_sent);
     } else if (isRefusedForGood(code)) {
         // Sent again it would be refused again, forever, while the cap drops
@@ -374,6 +390,15 @@ void AppLogService::stop()
 void AppLogService::flush()
 {
     scheduleUpload();
+}
+
+void AppLogQueue::recordQueued()
+{
+    // While the intake cannot be reached, each record would send the same
+    // batch again (and prepare its request on the main thread): the timer
+    // tries again instead.
+    if (!intakeUnreachable())
+        scheduleUpload();
 }
 
 AppLogService::PreparedUpload AppLogService::prepareImmediateUpload()

@@ -249,7 +249,7 @@ void persist(const QString& level, const QString& category, const QString& sourc
         if (q.pending.size() > maxPendingEntries)
             q.pending.remove(0, q.pending.size() - maxPendingEntries);
     }
-    AppLogService::flush();
+    recordQueued();
 }
 
 } // namespace
@@ -355,6 +355,7 @@ void AppLogService::Testing::clear()
     Queue& q = queue();
     QMutexLocker lock(&q.gate);
     q.pending.clear();
+    q.unreachable = false;
 }
 
 void AppLogService::Testing::runHoldingGate(const std::function<void()>& body)

@@ -12,7 +12,9 @@ class ZadeAuthSession;
 // The program's one diagnostics channel. Every record is kept in a bounded
 // in-memory queue (500, oldest dropped) and uploaded to the backend's
 // "app-logs" intake in batches of at most 50, one upload at a time, after
-// each new record and every 30 s once started. Nothing is written to a file.
+// each new record and every 30 s once started. After an upload that reached
+// no intake (refused, unanswered, an error status), only the timer and
+// flush() upload until one gets through. Nothing is written to a file.
 //
 // Every operation may be called from any thread and returns at once. Texts
 // are trimmed, cut and stripped of secrets (SecretRedaction) when a record

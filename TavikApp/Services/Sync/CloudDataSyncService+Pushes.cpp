@@ -14,13 +14,14 @@
 #include "TavikAppCore/Support/UuidText.h"
 
 #include <QCoreApplication>
-#include <QHash>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -31,10 +32,13 @@ namespace {
 using Step = std::function<QCoro::Task<void>()>;
 
 // Waiting steps per record ("task:<id>", "settings", ...); a key is present
-// while its chain runs.
-QHash<QString, std::deque<Step>>& chains()
+// while its chain runs. While the backend cannot be reached, tens of
+// thousands of chains may wait at once: a tree, whose every insert costs
+// alike (a hash table growing inside an intake slice held it 50-100 ms),
+// and a list of steps, not a deque (whose first block alone is 512 bytes).
+std::map<QString, QList<Step>>& chains()
 {
-    static QHash<QString, std::deque<Step>> all;
+    static std::map<QString, QList<Step>> all;
     return all;
 }
 
@@ -42,10 +46,9 @@ QCoro::Task<void> runChain(QString key)
 {
     for (;;) {
         auto& waiting = chains()[key];
-        if (waiting.empty())
+        if (waiting.isEmpty())
             break;
-        const Step step = std::move(waiting.front());
-        waiting.pop_front();
+        const Step step = waiting.takeFirst();
         try {
             co_await step();
         } catch (...) {
@@ -53,7 +56,44 @@ QCoro::Task<void> runChain(QString key)
             qCWarning(lcSync) << "a push of" << key << "ended with an unexpected failure";
         }
     }
-    chains().remove(key);
+    chains().erase(key);
+}
+
+// New chains start together from one zero-delay timer: a slice of the
+// intake pushes each session it stored, and a call posted per chain ran
+// them all back to back with whatever else was posted. A timer, not a posted
+// call, so that timers that fell due meanwhile run first. A start costs
+// about 0.1-0.2 ms (the request made and handed to the network), so a turn
+// takes a few milliseconds of them and leaves the rest to the next.
+constexpr qsizetype minStartsPerTurn = 8;
+constexpr qint64 startsPerTurnNs = 5'000'000;
+
+struct Starts
+{
+    QPointer<QTimer> timer; // the application's child
+    std::deque<QString> keys;
+    qsizetype turns = 0;
+};
+
+Starts& starts()
+{
+    static Starts all;
+    return all;
+}
+
+void startWaitingChains()
+{
+    Starts& s = starts();
+    ++s.turns;
+    QElapsedTimer turn;
+    turn.start();
+    for (qsizetype n = 0; !s.keys.empty() && (n < minStartsPerTurn || turn.nsecsElapsed() < startsPerTurnNs); ++n) {
+        const QString key = std::move(s.keys.front());
+        s.keys.pop_front();
+        runChain(key);
+    }
+    if (!s.keys.empty())
+        s.timer->start();
 }
 
 void enqueue(const QString& key, Step step)
@@ -61,9 +101,19 @@ void enqueue(const QString& key, Step step)
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     const bool idle = !chains().contains(key);
     chains()[key].push_back(std::move(step));
+    if (!idle)
+        return;
     // The caller's work on the main thread ends before the first step runs.
-    if (idle)
-        QTimer::singleShot(0, [key] { runChain(key); });
+    Starts& s = starts();
+    s.keys.push_back(key);
+    if (!s.timer) {
+        s.timer = new QTimer(QCoreApplication::instance());
+        s.timer->setSingleShot(true);
+        s.timer->setInterval(0);
+        QObject::connect(s.timer, &QTimer::timeout, s.timer, &startWaitingChains);
+    }
+    if (!s.timer->isActive())
+        s.timer->start();
 }
 
 QString recordKey(const char* kind, const QUuid& id)
@@ -240,7 +290,12 @@ void createPunchOut(const WorkPunchModel& punch, ApiService& api)
 
 bool pushesPending()
 {
-    return !chains().isEmpty();
+    return !chains().empty();
+}
+
+qsizetype Testing::startTurns()
+{
+    return starts().turns;
 }
 
 } // namespace CloudDataSyncService

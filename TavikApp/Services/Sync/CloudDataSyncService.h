@@ -58,4 +58,9 @@ void createPunchOut(const WorkPunchModel& punch, ApiService& api = ApiService::s
 // True while a push waits for its turn or for its answer.
 bool pushesPending();
 
+namespace Testing {
+// Turns of the event loop that have started chains so far.
+qsizetype startTurns();
+} // namespace Testing
+
 } // namespace CloudDataSyncService
