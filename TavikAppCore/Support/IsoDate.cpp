@@ -69,6 +69,60 @@ std::optional<qint64> writtenFormMSecs(QStringView text)
     return days * 86400000 + (qint64(hour) * 3600 + minute * 60 + second) * 1000 + millis;
 }
 
+void putDigits(char16_t* out, int value, int count)
+{
+    for (int i = count - 1; i >= 0; --i) {
+        out[i] = char16_t(u'0' + value % 10);
+        value /= 10;
+    }
+}
+
+// UTC milliseconds as "YYYY-MM-DDTHH:MM:SS[.mmm]Z" without QLocale, which
+// costs more than the rest of a row's binding: every stored session and
+// every push writes dates. Null outside the years 1 to 9999 (Qt then writes
+// what it writes there).
+QString writtenForm(qint64 msecs, bool withMillis)
+{
+    constexpr qint64 msPerDay = 86400000;
+    qint64 days = msecs / msPerDay, msOfDay = msecs % msPerDay;
+    if (msOfDay < 0) {
+        msOfDay += msPerDay;
+        --days;
+    }
+    // The civil date of a day count since 1970-01-01, proleptic Gregorian.
+    const qint64 z = days + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 dayOfEra = z - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 mp = (5 * dayOfYear + 2) / 153;
+    const int day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
+    const int month = int(mp < 10 ? mp + 3 : mp - 9);
+    const qint64 year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    if (year < 1 || year > 9999)
+        return {};
+    const int seconds = int(msOfDay / 1000);
+    QString text(withMillis ? 24 : 20, Qt::Uninitialized);
+    char16_t* u = reinterpret_cast<char16_t*>(text.data());
+    putDigits(u, int(year), 4);
+    u[4] = u'-';
+    putDigits(u + 5, month, 2);
+    u[7] = u'-';
+    putDigits(u + 8, day, 2);
+    u[10] = u'T';
+    putDigits(u + 11, seconds / 3600, 2);
+    u[13] = u':';
+    putDigits(u + 14, seconds / 60 % 60, 2);
+    u[16] = u':';
+    putDigits(u + 17, seconds % 60, 2);
+    if (withMillis) {
+        u[19] = u'.';
+        putDigits(u + 20, int(msOfDay % 1000), 3);
+    }
+    u[withMillis ? 23 : 19] = u'Z';
+    return text;
+}
+
 } // namespace
 
 namespace IsoDate {
@@ -141,11 +195,17 @@ QString format(const QDateTime& dateTime)
 {
     if (!dateTime.isValid())
         return {};
+    if (QString text = writtenForm(dateTime.toMSecsSinceEpoch(), true); !text.isNull())
+        return text;
     return dateTime.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
 }
 
 QString formatWholeSeconds(const QDateTime& dateTime)
 {
+    if (dateTime.isValid()) {
+        if (QString text = writtenForm(dateTime.toMSecsSinceEpoch(), false); !text.isNull())
+            return text;
+    }
     return dateTime.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
 }
 

@@ -10,6 +10,7 @@
 #include "support/FakeClock.h"
 
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QTest>
 #include <atomic>
 #include <functional>
@@ -119,6 +120,34 @@ void TestSupportHelpers::isoDateFormat()
     QCOMPARE(IsoDate::parse(IsoDate::format(t)), t.toUTC());
     for (const QString& edge : {u"0001-01-01T00:00:00.000Z"_s, u"9999-12-31T23:59:59.999Z"_s})
         QCOMPARE(IsoDate::format(*IsoDate::parse(edge)), edge);
+
+    // The writer computes the calendar itself: it must agree with Qt's
+    // before 1970, across leap days and centuries, and at the years' ends.
+    const auto utc = [](int y, int mo, int d, int h, int mi, int sec, int ms) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, sec, ms), Qt::UTC).toMSecsSinceEpoch();
+    };
+    QList<qint64> instants = {0,
+                              -1,
+                              1,
+                              utc(1969, 12, 31, 23, 59, 59, 999),
+                              utc(2000, 2, 29, 12, 0, 0, 0),
+                              utc(1900, 3, 1, 0, 0, 0, 0),
+                              utc(2100, 2, 28, 23, 59, 59, 999),
+                              utc(1600, 2, 29, 1, 2, 3, 4),
+                              utc(1, 1, 1, 0, 0, 0, 0),
+                              utc(9999, 12, 31, 23, 59, 59, 999),
+                              utc(0, 12, 31, 23, 59, 59, 999),
+                              utc(10000, 1, 1, 0, 0, 0, 0)};
+    QRandomGenerator random(20261216);
+    const qint64 first = utc(1, 1, 1, 0, 0, 0, 0), last = utc(9999, 12, 31, 23, 59, 59, 999);
+    for (int i = 0; i < 2000; ++i)
+        instants << first + qint64(random.bounded(double(last - first)));
+    for (const qint64 msecs : std::as_const(instants)) {
+        const QDateTime t = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+        QCOMPARE(IsoDate::format(t), t.toString(u"yyyy-MM-ddTHH:mm:ss.zzzZ"_s));
+        QCOMPARE(IsoDate::formatWholeSeconds(t), t.toString(u"yyyy-MM-ddTHH:mm:ssZ"_s));
+    }
+    QVERIFY(IsoDate::format(QDateTime()).isNull());
 }
 
 void TestSupportHelpers::invalidDateFailsEncoding_data()
