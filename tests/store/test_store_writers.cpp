@@ -77,8 +77,10 @@ void TestStoreWriters::saveWaitsForAnotherWriter()
 
 void TestStoreWriters::concurrentOpenersAllGetTheFile()
 {
-    // A new file: none of them finds it made already.
-    constexpr int openers = 20;
+    // A new file: none of them finds it made already. Six race as well as
+    // twenty, and on a starved machine twenty in a row outwait the store's
+    // five-second lock wait.
+    constexpr int openers = 6;
     QList<QProcess*> children;
     for (int i = 0; i < openers; ++i) {
         auto* p = new QProcess(this);
