@@ -24,7 +24,7 @@ const RecordClass& ActivitySessionModel::description()
             Fields::uuid(u"taskId"_s).optional(),
             Fields::text(u"linkSourceRaw"_s).optional(),
         },
-        [] { return std::shared_ptr<Record>(new ActivitySessionModel); },
+        [] { return RecordClass::make<ActivitySessionModel>(); },
         {{u"taskId"_s, u"startTime"_s}, {u"startTime"_s}});
     return cls;
 }

@@ -16,7 +16,7 @@ const RecordClass& AppNotificationModel::description()
                                      Fields::date(u"createdAt"_s),
                                      Fields::date(u"readAt"_s).optional(),
                                  },
-                                 [] { return std::shared_ptr<Record>(new AppNotificationModel); });
+                                 [] { return RecordClass::make<AppNotificationModel>(); });
     return cls;
 }
 

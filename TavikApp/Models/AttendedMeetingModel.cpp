@@ -16,7 +16,7 @@ const RecordClass& AttendedMeetingModel::description()
             Fields::date(u"meetingEnd"_s).optional(),
             Fields::uuid(u"taskId"_s).optional(),
         },
-        [] { return std::shared_ptr<Record>(new AttendedMeetingModel); });
+        [] { return RecordClass::make<AttendedMeetingModel>(); });
     return cls;
 }
 

@@ -27,7 +27,7 @@ const RecordClass& ChatConversationModel::description()
             Fields::text(u"chatUrl"_s).optional(),
             Fields::toMany(u"snippets"_s, u"ChatSnippetModel"_s, u"conversation"_s, DeleteRule::cascade),
         },
-        [] { return std::shared_ptr<Record>(new ChatConversationModel); },
+        [] { return RecordClass::make<ChatConversationModel>(); },
         {{u"threadId"_s}, {u"lastMessageAt"_s}, {u"taskId"_s}});
     return cls;
 }

@@ -17,7 +17,7 @@ const RecordClass& ChatSnippetModel::description()
             Fields::text(u"text"_s),
             Fields::toOne(u"conversation"_s, u"ChatConversationModel"_s),
         },
-        [] { return std::shared_ptr<Record>(new ChatSnippetModel); },
+        [] { return RecordClass::make<ChatSnippetModel>(); },
         {{u"conversation"_s, u"timestamp"_s}, {u"timestamp"_s}});
     return cls;
 }

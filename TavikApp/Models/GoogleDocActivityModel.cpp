@@ -20,7 +20,7 @@ const RecordClass& GoogleDocActivityModel::description()
             Fields::date(u"lastActiveAt"_s),
             Fields::date(u"capturedAt"_s),
         },
-        [] { return std::shared_ptr<Record>(new GoogleDocActivityModel); },
+        [] { return RecordClass::make<GoogleDocActivityModel>(); },
         {{u"docId"_s, u"openedAt"_s}, {u"lastActiveAt"_s}});
     return cls;
 }

@@ -14,7 +14,7 @@ const RecordClass& HiddenMeetingModel::description()
             Fields::text(u"title"_s).optional(),
             Fields::text(u"kindRaw"_s).defaults(u"hide"_s),
         },
-        [] { return std::shared_ptr<Record>(new HiddenMeetingModel); });
+        [] { return RecordClass::make<HiddenMeetingModel>(); });
     return cls;
 }
 

@@ -20,7 +20,7 @@ const RecordClass& JiraCommentModel::description()
             Fields::boolean(u"isMine"_s),
             Fields::text(u"url"_s).optional(),
         },
-        [] { return std::shared_ptr<Record>(new JiraCommentModel); },
+        [] { return RecordClass::make<JiraCommentModel>(); },
         {{u"issueKey"_s, u"commentId"_s}, {u"createdAt"_s}});
     return cls;
 }

@@ -24,7 +24,7 @@ const RecordClass& MeetingRecordingModel::description()
             Fields::text(u"transcriptEngine"_s).optional(),
             Fields::text(u"transcriptDiagnostics"_s).optional(),
         },
-        [] { return std::shared_ptr<Record>(new MeetingRecordingModel); },
+        [] { return RecordClass::make<MeetingRecordingModel>(); },
         {{u"startedAt"_s}, {u"endedAt"_s}});
     return cls;
 }

@@ -17,7 +17,7 @@ const RecordClass& MemoModel::description()
                                      Fields::date(u"createdAt"_s),
                                      Fields::date(u"updatedAt"_s),
                                  },
-                                 [] { return std::shared_ptr<Record>(new MemoModel); });
+                                 [] { return RecordClass::make<MemoModel>(); });
     return cls;
 }
 

@@ -16,7 +16,7 @@ const RecordClass& ProjectModel::description()
                                      Fields::date(u"createdAt"_s),
                                      Fields::toMany(u"tasks"_s, u"TaskModel"_s, u"project"_s, DeleteRule::nullify),
                                  },
-                                 [] { return std::shared_ptr<Record>(new ProjectModel); });
+                                 [] { return RecordClass::make<ProjectModel>(); });
     return cls;
 }
 

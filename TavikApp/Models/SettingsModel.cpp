@@ -42,7 +42,7 @@ const RecordClass& SettingsModel::description()
             Fields::text(u"sheetTaskAssignee"_s).defaults(u""_s),
             Fields::text(u"sheetTaskClaimStatus"_s).defaults(u"확인 중"_s),
         },
-        [] { return std::shared_ptr<Record>(new SettingsModel); });
+        [] { return RecordClass::make<SettingsModel>(); });
     return cls;
 }
 

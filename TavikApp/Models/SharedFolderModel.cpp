@@ -18,7 +18,7 @@ const RecordClass& SharedFolderModel::description()
             Fields::text(u"localPath"_s).optional(),
             Fields::date(u"createdAt"_s),
         },
-        [] { return std::shared_ptr<Record>(new SharedFolderModel); });
+        [] { return RecordClass::make<SharedFolderModel>(); });
     return cls;
 }
 

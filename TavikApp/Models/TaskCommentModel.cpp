@@ -14,7 +14,7 @@ const RecordClass& TaskCommentModel::description()
                                      Fields::date(u"createdAt"_s),
                                      Fields::toOne(u"task"_s, u"TaskModel"_s),
                                  },
-                                 [] { return std::shared_ptr<Record>(new TaskCommentModel); });
+                                 [] { return RecordClass::make<TaskCommentModel>(); });
     return cls;
 }
 

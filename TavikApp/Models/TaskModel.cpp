@@ -51,7 +51,7 @@ const RecordClass& TaskModel::description()
             Fields::toMany(u"timeEntries"_s, u"TimeEntryModel"_s, u"task"_s, DeleteRule::cascade),
             Fields::toMany(u"comments"_s, u"TaskCommentModel"_s, u"task"_s, DeleteRule::cascade),
         },
-        [] { return std::shared_ptr<Record>(new TaskModel); });
+        [] { return RecordClass::make<TaskModel>(); });
     return cls;
 }
 

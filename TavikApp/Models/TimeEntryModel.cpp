@@ -15,7 +15,7 @@ const RecordClass& TimeEntryModel::description()
                                      Fields::boolean(u"isManual"_s),
                                      Fields::toOne(u"task"_s, u"TaskModel"_s),
                                  },
-                                 [] { return std::shared_ptr<Record>(new TimeEntryModel); });
+                                 [] { return RecordClass::make<TimeEntryModel>(); });
     return cls;
 }
 

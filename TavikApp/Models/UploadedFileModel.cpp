@@ -19,7 +19,7 @@ const RecordClass& UploadedFileModel::description()
             Fields::text(u"note"_s).optional(),
             Fields::text(u"remoteFileId"_s).optional(),
         },
-        [] { return std::shared_ptr<Record>(new UploadedFileModel); },
+        [] { return RecordClass::make<UploadedFileModel>(); },
         {{u"uploadedAt"_s}});
     return cls;
 }

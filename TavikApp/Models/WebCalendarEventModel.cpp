@@ -25,7 +25,7 @@ const RecordClass& WebCalendarEventModel::description()
             Fields::text(u"status"_s).optional(),
             Fields::date(u"capturedAt"_s),
         },
-        [] { return std::shared_ptr<Record>(new WebCalendarEventModel); },
+        [] { return RecordClass::make<WebCalendarEventModel>(); },
         {{u"startDate"_s, u"endDate"_s}, {u"endDate"_s}});
     return cls;
 }

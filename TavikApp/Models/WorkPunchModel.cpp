@@ -13,7 +13,7 @@ const RecordClass& WorkPunchModel::description()
                                      Fields::date(u"punchOutAt"_s).optional(),
                                      Fields::text(u"note"_s).optional(),
                                  },
-                                 [] { return std::shared_ptr<Record>(new WorkPunchModel); });
+                                 [] { return RecordClass::make<WorkPunchModel>(); });
     return cls;
 }
 

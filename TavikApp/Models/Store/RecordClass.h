@@ -53,6 +53,13 @@ class RecordClass
 {
 public:
     using Factory = std::shared_ptr<Record> (*)();
+    // The factory of class T: its record and the handle's count in one
+    // allocation, as a fetch makes one per row.
+    template <class T>
+    static std::shared_ptr<Record> make()
+    {
+        return std::make_shared<T>();
+    }
 
     RecordClass(QString name, QList<FieldSpec> fields, Factory factory, QList<QStringList> indexes = {});
 
