@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <csignal>
+#include <cstdio>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -40,14 +41,20 @@ QString screenshotDir()
     return dir;
 }
 
-// The whole screen, as the user would see it.
+// The whole screen, as the user would see it. Shot to a file of this
+// process's own, then renamed into place: another run of the suite on the
+// same machine shoots to the same name.
 bool screenshot(const QString& name)
 {
     const QString path = screenshotDir() + u'/' + name + u".png"_s;
-    QFile::remove(path);
+    const QString own = path + u".%1.png"_s.arg(QCoreApplication::applicationPid());
     QProcess import;
-    import.start(u"import"_s, {u"-window"_s, u"root"_s, path});
-    return import.waitForFinished(TestWait::eventuallyMs) && import.exitCode() == 0 && QFileInfo(path).size() > 0;
+    import.start(u"import"_s, {u"-window"_s, u"root"_s, own});
+    if (!import.waitForFinished(TestWait::eventuallyMs) || import.exitCode() != 0 || QFileInfo(own).size() == 0) {
+        QFile::remove(own);
+        return false;
+    }
+    return ::rename(QFile::encodeName(own).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
 mode_t modeOf(const QString& path)
