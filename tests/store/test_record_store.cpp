@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -46,6 +47,8 @@ private Q_SLOTS:
     void connectionAndFileSettings();
     void datesKeepMilliseconds();
     void datesAndIdsReadWhenFirstAsked();
+    void columnsReadAsStored_data();
+    void columnsReadAsStored();
     void lookUpsBindOutsideText();
     void changeSignalPerClassAfterCommit();
     void otherContextsSeeCommittedValues();
@@ -315,6 +318,52 @@ void TestRecordStore::datesAndIdsReadWhenFirstAsked()
     QCOMPARE(unread->id(), id);
     QVERIFY(reader.save());
     QCOMPARE(SqliteShell::query(m_path, u"SELECT id FROM TaskModel WHERE title = 'third'"_s), UuidText::format(id));
+}
+
+void TestRecordStore::columnsReadAsStored_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("literal");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("empty text is present") << u"notes"_s << u"''"_s << QVariant(u""_s);
+    QTest::newRow("NULL is absent") << u"notes"_s << u"NULL"_s << QVariant();
+    QTest::newRow("NUL inside text") << u"notes"_s << u"'a' || char(0) || 'b'"_s << QVariant(u"a\0b"_s);
+    QTest::newRow("beyond ASCII") << u"notes"_s << u"'가😀é'"_s << QVariant(u"가😀é"_s);
+    QTest::newRow("ill-formed UTF-8") << u"notes"_s << u"CAST(X'61FF62' AS TEXT)"_s << QVariant(u"a\uFFFDb"_s);
+    QTest::newRow("largest integer") << u"priorityRaw"_s << u"9223372036854775807"_s
+                                     << QVariant(std::numeric_limits<qint64>::max());
+    QTest::newRow("real") << u"estimatedDuration"_s << u"0.1"_s << QVariant(0.1);
+    QTest::newRow("whole real") << u"estimatedDuration"_s << u"5"_s << QVariant(5.0);
+    QTest::newRow("boolean") << u"isCompleted"_s << u"1"_s << QVariant(true);
+}
+
+// What another program stored, as a fetch and a list of values read it.
+void TestRecordStore::columnsReadAsStored()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, literal);
+    QFETCH(QVariant, expected);
+    auto store = openStore(m_path);
+    {
+        RecordContext writer(*store);
+        writer.insert(TaskModel::make(u"t"_s));
+        QVERIFY(writer.save());
+    }
+    SqliteShell::query(m_path, u"UPDATE TaskModel SET %1 = %2"_s.arg(field, literal));
+
+    const int index = TaskModel::description().fieldIndex(field);
+    RecordContext reader(*store);
+    const auto tasks = reader.fetch<TaskModel>();
+    QCOMPARE(tasks.size(), 1);
+    QList<RecordStore::Values> rows;
+    QString error;
+    QVERIFY2(store->selectValues(TaskModel::description(), {}, {field}, rows, &error), qPrintable(error));
+    QCOMPARE(rows.size(), 1);
+    for (const QVariant& read : {tasks.first()->value(index), rows.first().values.first()}) {
+        QCOMPARE(read.isValid(), expected.isValid());
+        QCOMPARE(read.typeId(), expected.typeId());
+        QCOMPARE(read, expected);
+    }
 }
 
 void TestRecordStore::lookUpsBindOutsideText()

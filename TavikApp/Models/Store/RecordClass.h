@@ -95,34 +95,38 @@ QVariant toSql(FieldKind kind, const QVariant& value);
 // common cases are decided here, without a call: fetches pass every column
 // of every row through it. (SQLite's driver reads NULL as a null text.)
 void convertFromSql(FieldKind kind, QVariant& value);
-inline void fromSql(FieldKind kind, QVariant& value)
+// `Q_ALWAYS_INLINE`: a call per column cost a fetch of many rows more than
+// the checks themselves. A number's null flag is read from the variant's
+// data, as QVariant::isNull does for a type that is no pointer.
+Q_ALWAYS_INLINE void fromSql(FieldKind kind, QVariant& value)
 {
     const int type = value.typeId();
-    if (type == QMetaType::QString && static_cast<const QString*>(value.constData())->isNull()) {
-        value = QVariant();
-        return;
-    }
-    switch (kind) {
-    case FieldKind::text:
-        if (type == QMetaType::QString)
-            return;
-        break;
-    case FieldKind::real:
-        if (type == QMetaType::Double && !value.isNull())
-            return;
-        break;
-    case FieldKind::int64:
-    case FieldKind::toOne:
-        if (type == QMetaType::LongLong && !value.isNull())
-            return;
-        break;
-    case FieldKind::boolean:
-        if (type == QMetaType::LongLong && !value.isNull()) {
-            value = *static_cast<const qlonglong*>(value.constData()) != 0;
+    if (type == QMetaType::QString) {
+        if (static_cast<const QString*>(value.constData())->isNull()) {
+            value = QVariant();
             return;
         }
-        break;
-    default: break;
+        if (kind == FieldKind::text)
+            return;
+    } else if (!value.data_ptr().is_null) {
+        switch (kind) {
+        case FieldKind::real:
+            if (type == QMetaType::Double)
+                return;
+            break;
+        case FieldKind::int64:
+        case FieldKind::toOne:
+            if (type == QMetaType::LongLong)
+                return;
+            break;
+        case FieldKind::boolean:
+            if (type == QMetaType::LongLong) {
+                value = QVariant(*static_cast<const qlonglong*>(value.constData()) != 0);
+                return;
+            }
+            break;
+        default: break;
+        }
     }
     convertFromSql(kind, value);
 }

@@ -1,6 +1,7 @@
 #include "RecordStore.h"
 
 #include "Record.h"
+#include "SqliteRows.h"
 #include "StoreMigration.h"
 #include "WalCheckpointer.h"
 
@@ -85,6 +86,7 @@ RecordStore::~RecordStore()
     // Its connection closes first: the last one to close folds the log into the file.
     m_checkpointer.reset();
     m_statements.clear();
+    m_rows.reset();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connection);
@@ -392,34 +394,27 @@ std::optional<QList<qint64>> RecordStore::pksWhere(const RecordClass& cls, int f
     return out;
 }
 
-std::shared_ptr<QSqlQuery> RecordStore::runSelect(const QString& select, const RecordClass& cls,
-                                                  const FetchDescriptor& fetch, qsizetype extra, QString* error)
+QString RecordStore::selectSql(const QString& select, const RecordClass& cls, const FetchDescriptor& fetch,
+                               qsizetype extra, QVariantList& params)
 {
-    QVariantList params;
     QString sql = select + RecordQuery::whereSql(cls, fetch.where, params) + RecordQuery::orderSql(cls, fetch.sort);
     if (fetch.limit >= 0) {
         sql += u" LIMIT ?"_s;
         params.append(qint64(fetch.limit + extra));
     }
-    auto q = statement(sql, error);
-    if (!q)
-        return nullptr;
-    for (const QVariant& p : std::as_const(params))
-        q->addBindValue(p);
-    return run(*q, error) ? q : nullptr;
+    return sql;
 }
 
-bool RecordStore::finishSelect(QSqlQuery& q, QString* error)
+qsizetype RecordStore::cachedStatementCount() const
 {
-    // A step that failed part-way (a damaged page) fails the whole fetch:
-    // the rows read so far are no answer.
-    if (q.lastError().isValid()) {
-        if (error)
-            *error = errorText(q.lastError());
-        return false;
-    }
-    q.finish();
-    return true;
+    return m_statements.size() + (m_rows ? m_rows->cachedStatementCount() : 0);
+}
+
+SqliteRows& RecordStore::rows()
+{
+    if (!m_rows)
+        m_rows = std::make_unique<SqliteRows>(m_db);
+    return *m_rows;
 }
 
 namespace {
@@ -447,8 +442,10 @@ const QVariant& RecordStore::Row::value(const RecordClass& cls, int field)
 bool RecordStore::selectRows(const RecordClass& cls, const FetchDescriptor& fetch, qsizetype extra, QList<Row>& rows,
                              QString* error)
 {
-    const auto q = runSelect(sqlOf(cls).select, cls, fetch, extra, error);
-    if (!q)
+    QVariantList params;
+    const QString sql = selectSql(sqlOf(cls).select, cls, fetch, extra, params);
+    auto cursor = this->rows().run(sql, params, error);
+    if (!cursor)
         return false;
     // Each field's column in the query (0 for a to-many field, which has
     // none) and kind, looked up once, not per row.
@@ -462,15 +459,17 @@ bool RecordStore::selectRows(const RecordClass& cls, const FetchDescriptor& fetc
     for (const FieldSpec& f : cls.fields())
         places.append({f.isColumn() ? ++column : 0, f.kind});
     QList<Row> read;
-    while (q->next()) {
-        Row row{q->value(0).toLongLong(), QVariantList(places.size())};
+    while (cursor->next()) {
+        Row row{cursor->int64(0), QVariantList(places.size())};
         QVariant* values = row.values.data();
         for (qsizetype i = 0; i < places.size(); ++i) {
             if (!places[i].column)
                 continue;
-            // Made in its place from the query's copy: an empty QVariant
-            // holds nothing, so it needs no destruction first.
-            QVariant& value = *new (values + i) QVariant(q->value(places[i].column));
+            // NULL leaves the field absent, as it is made.
+            QVariant& value = values[i];
+            cursor->read(places[i].column, value);
+            if (!value.isValid())
+                continue;
             if (readLater(places[i].kind, value))
                 row.unread |= quint64(1) << i;
             else
@@ -478,8 +477,13 @@ bool RecordStore::selectRows(const RecordClass& cls, const FetchDescriptor& fetc
         }
         read.append(std::move(row));
     }
-    if (!finishSelect(*q, error))
+    // A step that failed part-way (a damaged page) fails the whole fetch:
+    // the rows read so far are no answer.
+    if (!cursor->error().isEmpty()) {
+        if (error)
+            *error = cursor->error();
         return false;
+    }
     if (rows.isEmpty())
         rows.swap(read); // rather than moving every row over
     else
@@ -502,21 +506,28 @@ bool RecordStore::selectValues(const RecordClass& cls, const FetchDescriptor& fe
         kinds.append(cls.field(f).kind);
         columns += u',' + SqlValue::quoted(name);
     }
-    const auto q = runSelect(u"SELECT "_s + columns + u" FROM "_s + SqlValue::quoted(cls.name()), cls, fetch, 0, error);
-    if (!q)
+    QVariantList params;
+    const QString sql =
+        selectSql(u"SELECT "_s + columns + u" FROM "_s + SqlValue::quoted(cls.name()), cls, fetch, 0, params);
+    auto cursor = this->rows().run(sql, params, error);
+    if (!cursor)
         return false;
     QList<Values> read;
-    while (q->next()) {
-        Values row{q->value(0).toLongLong(), QVariantList(kinds.size())};
+    while (cursor->next()) {
+        Values row{cursor->int64(0), QVariantList(kinds.size())};
         QVariant* values = row.values.data();
         for (int c = 0; c < kinds.size(); ++c) {
-            values[c] = q->value(c + 1);
-            SqlValue::fromSql(kinds[c], values[c]);
+            cursor->read(c + 1, values[c]);
+            if (values[c].isValid())
+                SqlValue::fromSql(kinds[c], values[c]);
         }
         read.append(std::move(row));
     }
-    if (!finishSelect(*q, error))
+    if (!cursor->error().isEmpty()) {
+        if (error)
+            *error = cursor->error();
         return false;
+    }
     rows.append(std::move(read));
     return true;
 }

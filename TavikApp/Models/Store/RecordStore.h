@@ -12,6 +12,7 @@
 
 class Record;
 class RecordContext;
+class SqliteRows;
 class WalCheckpointer;
 
 // What one commit did to the records of one class.
@@ -49,8 +50,8 @@ public:
     QString path() const { return m_path; }
     const StoreSchema& schema() const { return m_schema; }
     QSqlDatabase database() const { return m_db; }
-    // Prepared statements kept for reuse (bounded).
-    qsizetype cachedStatementCount() const { return qsizetype(m_statements.size()); }
+    // Prepared statements kept for reuse (bounded), Qt SQL's and the row readers'.
+    qsizetype cachedStatementCount() const;
 
     // The pk of the first record of `cls` in store order. When there is none,
     // `make()` is stored and committed at once under the write lock, so two
@@ -116,10 +117,9 @@ private:
                                           QString* error);
     bool selectRows(const RecordClass& cls, const FetchDescriptor& fetch, qsizetype extra, QList<Row>& rows,
                     QString* error);
-    // `select` with the fetch's condition, order and limit (`extra` more), run.
-    std::shared_ptr<QSqlQuery> runSelect(const QString& select, const RecordClass& cls, const FetchDescriptor& fetch,
-                                         qsizetype extra, QString* error);
-    bool finishSelect(QSqlQuery& q, QString* error);
+    // `select` with the fetch's condition, order and limit (`extra` more), and its parameters.
+    static QString selectSql(const QString& select, const RecordClass& cls, const FetchDescriptor& fetch,
+                             qsizetype extra, QVariantList& params);
     bool count(const RecordClass& cls, const Predicate& where, qint64& out, QString* error);
 
     void announce(const QList<StoreChange>& changes, const RecordContext* origin);
@@ -129,6 +129,9 @@ private:
     QString m_path;
     StoreSchema m_schema;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
+    // The records' rows, read past Qt SQL (made at the first read).
+    SqliteRows& rows();
+    std::unique_ptr<SqliteRows> m_rows;
     // SQL texts per class that do not depend on the call.
     struct ClassSql
     {

@@ -1,8 +1,9 @@
 #include "WalCheckpointer.h"
 
+#include "SqliteRows.h"
+
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSqlDriver>
 #include <QVariant>
 #include <sqlite3.h>
 
@@ -17,9 +18,7 @@ constexpr int busyTimeoutMs = 5000;
 
 WalCheckpointer::WalCheckpointer(const QSqlDatabase& db, QString path) : m_path(std::move(path))
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        m_main = *static_cast<sqlite3* const*>(handle.constData());
+    m_main = SqliteRows::handleOf(db);
     if (!m_main) {
         qCWarning(lcStore) << "no SQLite handle: checkpoints stay with the committing thread";
         return;
