@@ -187,6 +187,10 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override
     {
+        // Events of the other threads (the socket server's, the network's)
+        // come through here too, at the same time.
+        if (QThread::currentThread() != thread())
+            return QCoreApplication::notify(receiver, event);
         if (m_depth++ > 0) {
             const bool handled = QCoreApplication::notify(receiver, event);
             --m_depth;

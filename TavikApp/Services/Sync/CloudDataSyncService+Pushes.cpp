@@ -42,6 +42,8 @@ std::map<QString, QList<Step>>& chains()
     return all;
 }
 
+void chainEnded();
+
 QCoro::Task<void> runChain(QString key)
 {
     for (;;) {
@@ -57,6 +59,7 @@ QCoro::Task<void> runChain(QString key)
         }
     }
     chains().erase(key);
+    chainEnded();
 }
 
 // New chains start together from one zero-delay timer: a slice of the
@@ -67,12 +70,21 @@ QCoro::Task<void> runChain(QString key)
 // takes a few milliseconds of them and leaves the rest to the next.
 constexpr qsizetype minStartsPerTurn = 8;
 constexpr qint64 startsPerTurnNs = 5'000'000;
+// Chains running at once. While the backend refuses, every request fails
+// at once and its failure (the reply, the exception, the log line) costs
+// the main thread as much as its start: the failures of all the chains
+// started came back together in one turn of the event loop, beside the
+// intake's slice. The network runs six requests to a host at a time, so
+// more in flight only wait there. Once the chains are all running, starts
+// wait until half have ended, so that a turn still starts many.
+constexpr qsizetype maxRunning = 32;
 
 struct Starts
 {
     QPointer<QTimer> timer; // the application's child
     std::deque<QString> keys;
     qsizetype turns = 0;
+    qsizetype running = 0;
 };
 
 Starts& starts()
@@ -87,12 +99,23 @@ void startWaitingChains()
     ++s.turns;
     QElapsedTimer turn;
     turn.start();
-    for (qsizetype n = 0; !s.keys.empty() && (n < minStartsPerTurn || turn.nsecsElapsed() < startsPerTurnNs); ++n) {
+    for (qsizetype n = 0;
+         !s.keys.empty() && s.running < maxRunning && (n < minStartsPerTurn || turn.nsecsElapsed() < startsPerTurnNs);
+         ++n) {
         const QString key = std::move(s.keys.front());
         s.keys.pop_front();
+        ++s.running;
         runChain(key);
     }
-    if (!s.keys.empty())
+    if (!s.keys.empty() && s.running < maxRunning)
+        s.timer->start();
+}
+
+void chainEnded()
+{
+    Starts& s = starts();
+    --s.running;
+    if (s.running <= maxRunning / 2 && !s.keys.empty() && s.timer && !s.timer->isActive())
         s.timer->start();
 }
 
