@@ -126,7 +126,8 @@ void TestEventIntake::socketLinesBecomeStoredAndPostedSessions()
     QVERIFY(host.write(eventLine(u"tabActivated"_s, first, u"https://a.example/page"_s) + '\n'
                        + eventLine(u"tabActivated"_s, second, u"https://b.example/other"_s) + '\n'));
 
-    QTRY_COMPARE(f.rows(u"ActivitySessionModel"_s), QString::number(stored.size()));
+    QTRY_COMPARE(f.context().fetchCount(ActivitySessionModel::description()), stored.size());
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s), QString::number(stored.size()));
     QCOMPARE(storedSpans(f.context()), stored);
     QCOMPARE(f.rows(u"ActivitySessionModel"_s, u"domain = 'a.example' AND taskId IS NULL"_s),
              QString::number(stored.size()));
@@ -322,7 +323,8 @@ void TestEventIntake::journalEventsAreNotLinkedToTheRestoredTask()
 
     f.state.start();
     QCOMPARE(f.state.intake().activeTaskId(), task->id());
-    QTRY_COMPARE(f.rows(u"ActivitySessionModel"_s), u"1"_s);
+    QTRY_COMPARE(f.context().fetchCount(ActivitySessionModel::description()), 1);
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"1"_s);
     QCOMPARE(f.rows(u"ActivitySessionModel"_s, u"taskId IS NULL"_s), u"1"_s);
     // The journal's input is no input for the restored run.
     QCOMPARE(f.state.intake().activeTaskController().context().lastInputAt, at(10, 0));
