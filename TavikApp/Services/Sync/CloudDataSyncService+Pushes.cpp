@@ -36,18 +36,24 @@ using Step = std::function<QCoro::Task<void>()>;
 // thousands of chains may wait at once: a tree, whose every insert costs
 // alike (a hash table growing inside an intake slice held it 50-100 ms),
 // and a list of steps, not a deque (whose first block alone is 512 bytes).
-std::map<QString, QList<Step>>& chains()
+struct Chain
 {
-    static std::map<QString, QList<Step>> all;
+    QList<Step> steps;
+    QPointer<ApiService> client; // of its latest step
+};
+
+std::map<QString, Chain>& chains()
+{
+    static std::map<QString, Chain> all;
     return all;
 }
 
-void chainEnded();
+void chainEnded(const QString& key);
 
 QCoro::Task<void> runChain(QString key)
 {
     for (;;) {
-        auto& waiting = chains()[key];
+        auto& waiting = chains()[key].steps;
         if (waiting.isEmpty())
             break;
         const Step step = waiting.takeFirst();
@@ -59,7 +65,7 @@ QCoro::Task<void> runChain(QString key)
         }
     }
     chains().erase(key);
-    chainEnded();
+    chainEnded(key);
 }
 
 // New chains start together from one zero-delay timer: a slice of the
@@ -84,7 +90,20 @@ struct Starts
     QPointer<QTimer> timer; // the application's child
     std::deque<QString> keys;
     qsizetype turns = 0;
-    qsizetype running = 0;
+    // The chains running, with their clients. One whose client has gone
+    // holds no place: a request whose network manager was deleted never ends.
+    struct Running
+    {
+        QString key;
+        QPointer<ApiService> client;
+    };
+    std::vector<Running> running;
+
+    qsizetype placesTaken()
+    {
+        std::erase_if(running, [](const Running& r) { return !r.client; });
+        return qsizetype(running.size());
+    }
 };
 
 Starts& starts()
@@ -99,31 +118,38 @@ void startWaitingChains()
     ++s.turns;
     QElapsedTimer turn;
     turn.start();
+    qsizetype taken = s.placesTaken();
     for (qsizetype n = 0;
-         !s.keys.empty() && s.running < maxRunning && (n < minStartsPerTurn || turn.nsecsElapsed() < startsPerTurnNs);
+         !s.keys.empty() && taken < maxRunning && (n < minStartsPerTurn || turn.nsecsElapsed() < startsPerTurnNs);
          ++n) {
         const QString key = std::move(s.keys.front());
         s.keys.pop_front();
-        ++s.running;
+        const auto chain = chains().find(key);
+        s.running.push_back({key, chain == chains().end() ? nullptr : chain->second.client});
         runChain(key);
+        taken = qsizetype(s.running.size());
     }
-    if (!s.keys.empty() && s.running < maxRunning)
+    if (!s.keys.empty() && taken < maxRunning)
         s.timer->start();
 }
 
-void chainEnded()
+void chainEnded(const QString& key)
 {
     Starts& s = starts();
-    --s.running;
-    if (s.running <= maxRunning / 2 && !s.keys.empty() && s.timer && !s.timer->isActive())
+    const auto it = std::find_if(s.running.begin(), s.running.end(), [&](const auto& r) { return r.key == key; });
+    if (it != s.running.end())
+        s.running.erase(it);
+    if (!s.keys.empty() && s.placesTaken() <= maxRunning / 2 && s.timer && !s.timer->isActive())
         s.timer->start();
 }
 
-void enqueue(const QString& key, Step step)
+void enqueue(const QString& key, const QPointer<ApiService>& client, Step step)
 {
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     const bool idle = !chains().contains(key);
-    chains()[key].push_back(std::move(step));
+    Chain& chain = chains()[key];
+    chain.steps.push_back(std::move(step));
+    chain.client = client;
     if (!idle)
         return;
     // The caller's work on the main thread ends before the first step runs.
@@ -212,7 +238,7 @@ QCoro::Task<void> sendOnce(QPointer<ApiService> api, QString operation, Report r
 void replaceTask(const Api::TaskPayload& payload, ApiService& api)
 {
     const QPointer<ApiService> client(&api);
-    enqueue(recordKey("task", payload.id), [client, payload] {
+    enqueue(recordKey("task", payload.id), client, [client, payload] {
         return sendReplace(
             client, u"pushTask"_s, payload,
             [](ApiService& a, const Api::TaskPayload& t) { return a.updateTask(t.id, t); },
@@ -223,7 +249,7 @@ void replaceTask(const Api::TaskPayload& payload, ApiService& api)
 void replaceMemo(const Api::MemoPayload& payload, ApiService& api)
 {
     const QPointer<ApiService> client(&api);
-    enqueue(recordKey("memo", payload.id), [client, payload] {
+    enqueue(recordKey("memo", payload.id), client, [client, payload] {
         return sendReplace(
             client, u"pushMemo"_s, payload,
             [](ApiService& a, const Api::MemoPayload& m) { return a.updateMemo(m.id, m); },
@@ -236,7 +262,7 @@ template <typename Call>
 void once(const QString& key, ApiService& api, QString operation, Report report, Call call)
 {
     const QPointer<ApiService> client(&api);
-    enqueue(key, [client, operation, report, call] { return sendOnce(client, operation, report, call); });
+    enqueue(key, client, [client, operation, report, call] { return sendOnce(client, operation, report, call); });
 }
 
 } // namespace
@@ -319,6 +345,11 @@ bool pushesPending()
 qsizetype Testing::startTurns()
 {
     return starts().turns;
+}
+
+qsizetype Testing::chainsStarted()
+{
+    return qsizetype(starts().running.size());
 }
 
 } // namespace CloudDataSyncService

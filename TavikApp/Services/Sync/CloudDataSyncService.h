@@ -61,6 +61,8 @@ bool pushesPending();
 namespace Testing {
 // Turns of the event loop that have started chains so far.
 qsizetype startTurns();
+// Chains started and not ended, their clients gone or not.
+qsizetype chainsStarted();
 } // namespace Testing
 
 } // namespace CloudDataSyncService
