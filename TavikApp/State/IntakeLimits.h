@@ -13,6 +13,6 @@
 struct IntakeLimits
 {
     SocketServer::Limits socket;
-    qint64 sliceMs = 15;
+    qint64 sliceMs = 12; // a save may run 5 ms over its estimate: events stay under 20 ms
     qsizetype maxLinesPerSlice = std::numeric_limits<qsizetype>::max();
 };
