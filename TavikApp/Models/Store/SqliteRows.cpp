@@ -75,14 +75,12 @@ std::optional<SqliteRows::Cursor> SqliteRows::run(const QString& sql, const QVar
     if (!statement) {
         if (m_statements.size() >= kStatementLimit)
             finalizeAll();
-        const char16_t* tail = nullptr;
-        if (sqlite3_prepare16_v3(m_db, sql.utf16(), int(sql.size() * sizeof(QChar)), SQLITE_PREPARE_PERSISTENT,
-                                 &statement, reinterpret_cast<const void**>(&tail))
-                != SQLITE_OK
-            || !statement) {
+        const int prepared = sqlite3_prepare16_v3(m_db, sql.utf16(), int(sql.size() * sizeof(QChar)),
+                                                  SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+        if (prepared != SQLITE_OK || !statement) {
             // Not kept: the cause (a missing table, a lock) may be gone next time.
             if (error)
-                *error = statement ? errorOf(m_db) : u"no statement in: "_s + sql;
+                *error = prepared != SQLITE_OK ? errorOf(m_db) : u"no statement in: "_s + sql;
             sqlite3_finalize(statement);
             return std::nullopt;
         }
