@@ -341,13 +341,14 @@ void TestCloudPushes::differentRecordsGoOutTogether()
 void TestCloudPushes::manyChainsStartTogether()
 {
     // As a slice of the intake pushes each session it stored: the chains of
-    // many records start together, at least 8 a turn of the event loop, not one each.
+    // many records start together, at least 8 a turn of the event loop, not
+    // one each. 32 run at once; beyond them a start waits for chains to end.
     const qsizetype turnsBefore = CloudDataSyncService::Testing::startTurns();
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < 32; ++i)
         CloudDataSyncService::deleteTask(QUuid::createUuid(), *m_api);
-    QTRY_COMPARE(m_backend->requestCount(), 64);
+    QTRY_COMPARE(m_backend->requestCount(), 32);
     const qsizetype turns = CloudDataSyncService::Testing::startTurns() - turnsBefore;
-    QVERIFY2(turns >= 1 && turns <= 8, qPrintable(QString::number(turns)));
+    QVERIFY2(turns >= 1 && turns <= 4, qPrintable(QString::number(turns)));
     settle();
     QCOMPARE(pushLines(), QStringList());
 }
