@@ -89,8 +89,11 @@ void TestAppDisplayLoss::lineTakenBeforeTheDisplayWentIsStored()
 
     QVERIFY(app.waitForExit());
     QVERIFY2(app.trace().contains(u"The X11 connection broke"_s), qPrintable(app.trace().right(2000)));
-    QCOMPARE(SqliteShell::query(support + u"/default.store"_s, u"SELECT count(*) FROM ActivitySessionModel"_s),
-             QString::number(burst));
+    // Counted by page: the open page runs up to now, and across the work-day
+    // boundary when the test runs soon after it, stored then as two pieces.
+    QCOMPARE(
+        SqliteShell::query(support + u"/default.store"_s, u"SELECT count(DISTINCT url) FROM ActivitySessionModel"_s),
+        QString::number(burst));
     QVERIFY2(!app.trace().contains(u"Sanitizer"_s) && !app.trace().contains(u"runtime error:"_s),
              qPrintable(app.trace().right(6000)));
     qunsetenv("TAVIK_APP_API_BASE_URL");
