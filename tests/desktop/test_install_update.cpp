@@ -69,9 +69,12 @@ bool isGone(pid_t pid)
     QFile stat(u"/proc/"_s + QString::number(pid) + u"/stat"_s);
     if (!stat.open(QIODevice::ReadOnly))
         return true;
-    // "pid (comm) S ...": a zombie has ended.
+    // "pid (comm) S ...": a zombie has ended, and so has one being
+    // collected ("X", for a moment before its entry goes): read in between,
+    // an ended program would seem to run again.
     const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+    const QByteArray state = line.mid(line.lastIndexOf(')') + 2, 1);
+    return state.isEmpty() || state == "Z" || state == "X" || state == "x";
 }
 
 // A started program's answer to a later start: "show" answered "ok" by the
