@@ -342,11 +342,12 @@ void TestCloudPushes::manyChainsStartTogether()
 {
     // As a slice of the intake pushes each session it stored: the chains of
     // many records start together, at least 8 a turn of the event loop, not
-    // one each. 32 run at once; beyond them a start waits for chains to end.
+    // one each. Beyond those running at once a start waits for chains to end.
+    constexpr qsizetype chains = CloudDataSyncService::maxRunningChains;
     const qsizetype turnsBefore = CloudDataSyncService::Testing::startTurns();
-    for (int i = 0; i < 32; ++i)
+    for (qsizetype i = 0; i < chains; ++i)
         CloudDataSyncService::deleteTask(QUuid::createUuid(), *m_api);
-    QTRY_COMPARE(m_backend->requestCount(), 32);
+    QTRY_COMPARE(m_backend->requestCount(), chains);
     const qsizetype turns = CloudDataSyncService::Testing::startTurns() - turnsBefore;
     QVERIFY2(turns >= 1 && turns <= 4, qPrintable(QString::number(turns)));
     settle();

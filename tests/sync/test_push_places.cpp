@@ -33,7 +33,7 @@ void TestPushPlaces::chainsOfAGoneClientHoldNoPlace()
         ApiService api(&network, holding.baseUrl(), ApiService::TokenSource{});
         for (int i = 0; i < 40; ++i)
             CloudDataSyncService::deleteTask(QUuid::createUuid(), api);
-        QTRY_COMPARE(CloudDataSyncService::Testing::chainsStarted(), 32);
+        QTRY_COMPARE(CloudDataSyncService::Testing::chainsStarted(), CloudDataSyncService::maxRunningChains);
         QTRY_VERIFY(holding.requestCount() > 0);
     }
 

@@ -83,7 +83,7 @@ constexpr qint64 startsPerTurnNs = 5'000'000;
 // intake's slice. The network runs six requests to a host at a time, so
 // more in flight only wait there. Once the chains are all running, starts
 // wait until half have ended, so that a turn still starts many.
-constexpr qsizetype maxRunning = 32;
+using CloudDataSyncService::maxRunningChains;
 
 struct Starts
 {
@@ -120,7 +120,7 @@ void startWaitingChains()
     turn.start();
     qsizetype taken = s.placesTaken();
     for (qsizetype n = 0;
-         !s.keys.empty() && taken < maxRunning && (n < minStartsPerTurn || turn.nsecsElapsed() < startsPerTurnNs);
+         !s.keys.empty() && taken < maxRunningChains && (n < minStartsPerTurn || turn.nsecsElapsed() < startsPerTurnNs);
          ++n) {
         const QString key = std::move(s.keys.front());
         s.keys.pop_front();
@@ -129,7 +129,7 @@ void startWaitingChains()
         runChain(key);
         taken = qsizetype(s.running.size());
     }
-    if (!s.keys.empty() && taken < maxRunning)
+    if (!s.keys.empty() && taken < maxRunningChains)
         s.timer->start();
 }
 
@@ -139,7 +139,7 @@ void chainEnded(const QString& key)
     const auto it = std::find_if(s.running.begin(), s.running.end(), [&](const auto& r) { return r.key == key; });
     if (it != s.running.end())
         s.running.erase(it);
-    if (!s.keys.empty() && s.placesTaken() <= maxRunning / 2 && s.timer && !s.timer->isActive())
+    if (!s.keys.empty() && s.placesTaken() <= maxRunningChains / 2 && s.timer && !s.timer->isActive())
         s.timer->start();
 }
 

@@ -58,6 +58,9 @@ void createPunchOut(const WorkPunchModel& punch, ApiService& api = ApiService::s
 // True while a push waits for its turn or for its answer.
 bool pushesPending();
 
+// Push chains running at once; later starts wait until half have ended.
+inline constexpr qsizetype maxRunningChains = 32;
+
 namespace Testing {
 // Turns of the event loop that have started chains so far.
 qsizetype startTurns();
