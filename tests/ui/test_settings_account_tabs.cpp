@@ -11,6 +11,8 @@
 
 using namespace SettingsScreens;
 
+Q_DECLARE_METATYPE(TlsUpdateServer::Answer)
+
 class TestSettingsAccountTabs : public QObject
 {
     Q_OBJECT
@@ -280,14 +282,20 @@ void TestSettingsAccountTabs::about()
 void TestSettingsAccountTabs::failedUpdateCheckSaysSo_data()
 {
     QTest::addColumn<bool>("serverGone");
+    QTest::addColumn<TlsUpdateServer::Answer>("answer");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("no server") << true << u"서버에 연결할 수 없습니다."_s;
-    QTest::newRow("HTTP 503") << false << u"업데이트 서버가 오류(HTTP 503)로 답했습니다."_s;
+    QTest::newRow("no server") << true << TlsUpdateServer::Answer{} << u"서버에 연결할 수 없습니다."_s;
+    QTest::newRow("HTTP 503") << false << TlsUpdateServer::Answer{.status = 503}
+                              << u"업데이트 서버가 오류(HTTP 503)로 답했습니다."_s;
+    QTest::newRow("a manifest past its cap")
+        << false << TlsUpdateServer::Answer{.generatedBytes = UpdateService::manifestCapBytes + 1}
+        << u"업데이트 정보를 읽을 수 없습니다."_s;
 }
 
 void TestSettingsAccountTabs::failedUpdateCheckSaysSo()
 {
     QFETCH(bool, serverGone);
+    QFETCH(TlsUpdateServer::Answer, answer);
     QFETCH(QString, reason);
     Fixture f;
     auto view = f.view();
@@ -303,7 +311,7 @@ void TestSettingsAccountTabs::failedUpdateCheckSaysSo()
     if (serverGone)
         f.updateServer.reset();
     else
-        f.updateServer->setAnswer(u"/version-linux.json"_s, {.status = 503});
+        f.updateServer->setAnswer(u"/version-linux.json"_s, answer);
     tab->checkButton()->click();
     QTRY_COMPARE(tab->statusLine()->text(), checkedAt + u" · 확인하지 못했습니다: "_s + reason);
     if (serverGone)

@@ -152,6 +152,8 @@ void TestAnswerCaps::answersPastTheirCap_data()
         QCOMPARE(filed.first().value("message"_L1).toString(), u"macOS OTA check failed."_s);
         QCOMPARE(filed.first().value("detail"_L1).toString(),
                  u"answer larger than %1 bytes"_s.arg(UpdateService::manifestCapBytes));
+        // Not taken for "up to date".
+        QCOMPARE(service.lastCheckFailure(), u"업데이트 정보를 읽을 수 없습니다."_s);
     });
     QTest::newRow("Google's token answer") << Exchange([](Servers& s) {
         s.backend.enqueue("POST", u"/token"_s, {.body = "{", .streamedBytes = answerBytes});

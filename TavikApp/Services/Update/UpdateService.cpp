@@ -16,6 +16,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kCheckSource = u"UpdateService.Check"_s;
+// No manifest to judge: not JSON, unusable, or past the cap.
+const QString kUnreadable = u"업데이트 정보를 읽을 수 없습니다."_s;
 
 } // namespace
 
@@ -134,6 +136,7 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate()
         const bool answered = answer.status && !(code >= 300 && code < 400);
         if (tooLarge) {
             AppLogService::logClientError(kCheckSource, u"macOS OTA check failed."_s, *tooLarge);
+            why = kUnreadable;
         } else if (!answered || (broken && code >= 200 && code < 300)) {
             AppLogService::logClientError(kCheckSource, u"macOS OTA check failed."_s,
                                           NetworkErrorText::describe(answer.error));
@@ -146,7 +149,7 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate()
             ManifestVerdict verdict = ManifestVerdict::unusable;
             found = parseManifest(answer.body, m_options.host, &verdict);
             if (verdict == ManifestVerdict::unusable)
-                why = u"업데이트 정보를 읽을 수 없습니다."_s;
+                why = kUnreadable;
             setAvailableUpdate(found);
             if (!found) {
                 AppLogService::logEvent(kCheckSource, u"No applicable macOS OTA update found."_s,
