@@ -120,6 +120,7 @@ private Q_SLOTS:
     void redirectToAnotherPortIsNotFollowed();
     void progress_data();
     void progress();
+    void oneInstallationAtATime();
     void announcedTooLargeIsRefused();
     void oneByteOverTheLimitIsRefused();
     void failuresRemoveTheFolder_data();
@@ -430,6 +431,45 @@ void TestUpdateService::progress()
     QFile package(m_home->path() + u"/.cache/tavik-app/updates/"_s + digest + u"/tavik-app.dmg"_s);
     QVERIFY(package.open(QIODevice::ReadOnly));
     QCOMPARE(package.readAll(), TlsUpdateServer::generatedBody(1'000'000));
+}
+
+void TestUpdateService::oneInstallationAtATime()
+{
+    TlsUpdateServer server;
+    const qint64 size = 1'000'000;
+    server.setAnswer(u"/tavik-app.dmg"_s, {.generatedBytes = size, .stallAt = 300'000});
+    server.setAnswer(u"/other.dmg"_s, {.generatedBytes = size + 1});
+    UpdateService service(options(server));
+    const UpdateInfo info = packageInfo(server, u"tavik-app.dmg"_s, size);
+    QList<int> first;
+    QList<int> joined;
+    const auto running = RunTask::start(service.install(info, [&](int p) { first.append(p); }));
+    QTRY_COMPARE(first, QList<int>{26}); // then it stalls
+
+    // Another package meanwhile: refused, and the running one keeps its state.
+    UpdateInfo other = packageInfo(server, u"other.dmg"_s, size + 1);
+    other.version = u"2.0.1"_s;
+    const auto refused = RunTask::run(service.install(other));
+    QCOMPARE(refused.value, UpdateService::InstallOutcome::failed);
+    QVERIFY(server.requests(u"/other.dmg"_s).isEmpty());
+    QVERIFY(service.isInstalling());
+    QVERIFY(!service.statusMessage());
+
+    // The same one: it waits for the running installation and hears the rest of it.
+    const auto second = RunTask::start(service.install(info, [&](int p) { joined.append(p); }));
+    QVERIFY(!second->finished);
+    server.resume();
+    QVERIFY(RunTask::wait(running));
+    QVERIFY(RunTask::wait(second));
+    QCOMPARE(running->value, UpdateService::InstallOutcome::packageOpened);
+    QCOMPARE(second->value, UpdateService::InstallOutcome::packageOpened);
+    QCOMPARE(server.requests(u"/tavik-app.dmg"_s).size(), 1);
+    QCOMPARE(first, (QList<int>{26, 52, 78, 100}));
+    QCOMPARE(joined, (QList<int>{52, 78, 100}));
+
+    // Once it has ended, the next one runs.
+    QCOMPARE(RunTask::run(service.install(other)).value, UpdateService::InstallOutcome::packageOpened);
+    QCOMPARE(server.requests(u"/other.dmg"_s).size(), 1);
 }
 
 void TestUpdateService::announcedTooLargeIsRefused()

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QCoro/QCoroSignal>
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstdio>
@@ -135,6 +136,18 @@ bool UpdateService::wasOffered(const UpdateInfo& info)
 
 QCoro::Task<UpdateService::InstallOutcome> UpdateService::install(UpdateInfo info, std::function<void(int)> onProgress)
 {
+    if (const std::shared_ptr<RunningInstall> running = m_running) {
+        if (running->info.sha256 != info.sha256 || running->info.version != info.version) {
+            AppLogService::logEvent(kSource, u"macOS OTA install already running."_s,
+                                    u"running="_s + running->info.version + u"; requested="_s + info.version);
+            co_return InstallOutcome::failed;
+        }
+        if (onProgress)
+            running->listeners.push_back(std::move(onProgress));
+        while (!running->outcome)
+            co_await qCoro(this, &UpdateService::installEnded);
+        co_return *running->outcome;
+    }
     const QUrl url(info.downloadURL, QUrl::StrictMode);
     if (!url.isValid() || !SecurityPolicy::isTrustedUpdateURL(url, m_options.host)
         || !isUsableFileName(info.fileName)) {
@@ -150,9 +163,27 @@ QCoro::Task<UpdateService::InstallOutcome> UpdateService::install(UpdateInfo inf
         setStatusMessage(u"무결성 검증에 실패하여 설치를 중단했습니다."_s);
         co_return InstallOutcome::failed;
     }
+    QPointer<UpdateService> self(this);
+    auto running = std::make_shared<RunningInstall>(RunningInstall{info, {}, std::nullopt});
+    if (onProgress)
+        running->listeners.push_back(std::move(onProgress));
+    m_running = running;
     setInstalling(true);
     setDownloadProgress(0);
-    const InstallOutcome outcome = co_await fetchAndHandOver(std::move(info), std::move(onProgress));
+    // Every caller hears each percentage, those that joined later too.
+    const auto report = [running](int percent) {
+        const auto listeners = running->listeners;
+        for (const auto& listener : listeners)
+            listener(percent);
+    };
+    const InstallOutcome outcome = co_await fetchAndHandOver(std::move(info), report);
+    running->outcome = outcome;
+    if (self) {
+        m_running.reset();
+        // From the event loop: the waiters go on after this caller, not inside it.
+        QMetaObject::invokeMethod(
+            this, [this] { Q_EMIT installEnded(); }, Qt::QueuedConnection);
+    }
     co_return outcome;
 }
 

@@ -12,7 +12,9 @@
 #include <QUrl>
 #include <QCoro/QCoroTask>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QNetworkAccessManager;
 namespace PoolTask {
@@ -111,6 +113,10 @@ public:
     // checks its digest, and hands a ".zip" to the self-replacing
     // installation or opens the package for a manual one. `onProgress` gets
     // each percentage right after downloadProgress takes it.
+    // One installation at a time: asked for the package being installed, it
+    // waits for that installation and answers its outcome (with its
+    // percentages from then on); asked for another, it answers failed and
+    // leaves the running one alone.
     QCoro::Task<InstallOutcome> install(UpdateInfo info, std::function<void(int)> onProgress = {});
     // install(), true once the installer runs or the package is open.
     QCoro::Task<bool> downloadAndInstall(UpdateInfo info, std::function<void(int)> onProgress = {});
@@ -159,6 +165,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // An installation ended; those waiting for it read its outcome.
+    void installEnded();
 
 private:
     void setAvailableUpdate(std::optional<UpdateInfo> value);
@@ -196,4 +204,12 @@ private:
     std::optional<QString> m_lastCheckFailure;
     // The status line the last check that found an update wrote.
     std::optional<QString> m_offerLine;
+
+    struct RunningInstall
+    {
+        UpdateInfo info;
+        std::vector<std::function<void(int)>> listeners;
+        std::optional<InstallOutcome> outcome;
+    };
+    std::shared_ptr<RunningInstall> m_running;
 };

@@ -270,10 +270,11 @@ QString SettingsScreenState::updateStatusText() const
     return service.availableUpdate() ? when : when + u" · 현재 최신 버전입니다."_s;
 }
 
+// One installation at a time is the service's: a press while one runs joins it.
 void SettingsScreenState::checkForUpdate()
 {
     UpdateService& service = updater();
-    if (service.isChecking() || service.isInstalling())
+    if (service.isChecking())
         return;
     runUpdate(&service, m_options.quit, std::nullopt);
 }
@@ -282,7 +283,7 @@ void SettingsScreenState::installUpdate(const UpdateInfo& info)
 {
     UpdateService& service = updater();
     // Also refused during a check, which may be about to install the same update.
-    if (service.isChecking() || service.isInstalling())
+    if (service.isChecking())
         return;
     runUpdate(&service, m_options.quit, info);
 }

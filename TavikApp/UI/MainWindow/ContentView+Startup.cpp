@@ -166,9 +166,8 @@ QCoro::Task<void> ContentView::handleStartupUpdate(QPointer<ContentView> self, Q
     // retried. The settings install it on request.
     if (!compulsory && calls.wasOffered(info))
         co_return;
-    // A settings screen is installing through the same service: one installation at a time.
-    if (self->m_appState.updates().isInstalling())
-        co_return;
+    // One installation at a time: while a settings screen installs this
+    // update, the service has this wait for its outcome.
     calls.notifyUpdateAvailable(info.version, info.releaseNotes, true);
     UpdateService::InstallOutcome outcome = UpdateService::InstallOutcome::failed;
     try {
