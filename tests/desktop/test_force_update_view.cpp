@@ -6,6 +6,7 @@
 #include "support/FakeScheduler.h"
 #include "support/TempHome.h"
 #include "support/TlsUpdateServer.h"
+#include "support/UpdatePutBack.h"
 
 #include "TavikApp/Services/Update/UpdateService.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void cleanup();
     void downloadsOnShowAndQuitsAfterSuccess();
     void failureEnablesTheButtonsAgain();
+    void waitsForTheUserAfterAFailedStart();
     void refusesEscapeAndClose();
     void closesWhenTheApplicationQuits();
     void notesAreShownAsGiven_data();
@@ -180,6 +182,32 @@ void TestForceUpdateView::failureEnablesTheButtonsAgain()
 
     QTest::mouseClick(view.quitButton(), Qt::LeftButton);
     QCOMPARE(quits, 1);
+}
+
+void TestForceUpdateView::waitsForTheUserAfterAFailedStart()
+{
+    m_server->setAnswer(u"/tavik-app-2.0.0.dmg"_s, {.generatedBytes = kSize});
+    QVERIFY(UpdatePutBack::leaveMark(info()));
+    QWidget window;
+    window.resize(900, 640);
+    window.show();
+    ForceUpdateView view(info(), m_service.get(), &window);
+    view.setQuitHook([] {});
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::eventuallyMs));
+    QCOMPARE(m_scheduler->count(u"ForceUpdateView.start"_s), 0);
+    QCOMPARE(view.status(), ForceUpdateView::startFailedText);
+    QVERIFY(view.statusIsError());
+    QVERIFY(!view.working());
+    QVERIFY(view.updateButton()->isEnabled());
+    QVERIFY(view.quitButton()->isEnabled());
+    shoot(view, u"force-update-start-failed"_s);
+
+    // Another try only when asked for.
+    QTest::mouseClick(view.updateButton(), Qt::LeftButton);
+    QCOMPARE(view.status(), u"다운로드 중…"_s);
+    QTRY_VERIFY(view.status()->startsWith(u"업데이트 설치를 시작합니다."_s));
+    QCOMPARE(m_server->requests().size(), 1);
 }
 
 void TestForceUpdateView::refusesEscapeAndClose()

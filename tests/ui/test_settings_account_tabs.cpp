@@ -4,6 +4,7 @@
 #include "SettingsScreenFixture.h"
 
 #include "support/PlatformTexts.h"
+#include "support/UpdatePutBack.h"
 
 #include "TavikApp/Utils/LocaleFormat.h"
 
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void about();
     void failedUpdateCheckSaysSo_data();
     void failedUpdateCheckSaysSo();
+    void offerOfAVersionThatFailedToStart();
 };
 
 namespace {
@@ -320,6 +322,57 @@ void TestSettingsAccountTabs::failedUpdateCheckSaysSo()
     f.updateServer->setAnswer(u"/version-linux.json"_s, {.body = current});
     tab->checkButton()->click();
     QTRY_COMPARE(tab->statusLine()->text(), checkedAt + u" · 현재 최신 버전입니다."_s);
+}
+
+void TestSettingsAccountTabs::offerOfAVersionThatFailedToStart()
+{
+    Fixture f;
+    FakeScheduler scheduler(&f.clock);
+    QTemporaryDir tmp;
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    TlsUpdateServer& server = *f.updateServer;
+    const qint64 size = 300'000;
+    server.setAnswer(u"/pkg.zip"_s, {.generatedBytes = size});
+    const UpdateInfo offered{u"2.0.0"_s,
+                             server.url(u"/pkg.zip"_s).toString(),
+                             u"pkg.zip"_s,
+                             u"고침"_s,
+                             QString::fromLatin1(TlsUpdateServer::generatedSha256Hex(size)),
+                             false,
+                             std::nullopt};
+    server.setAnswer(u"/version-linux.json"_s,
+                     {.body = json({{u"version"_s, offered.version},
+                                    {u"url"_s, offered.downloadURL},
+                                    {u"notes"_s, offered.releaseNotes},
+                                    {u"sha256"_s, *offered.sha256}})});
+    // The installer put the previous version back after this one failed at its start.
+    QVERIFY(UpdatePutBack::leaveMark(offered));
+    auto view = f.view();
+    view->resize(SettingsView::idealScreenSize);
+    AboutSettingsTab* tab = view->aboutTab();
+    QVERIFY(!tab->startFailedLine()->isVisibleTo(tab));
+
+    // The check offers it, saying so, and does not install it by itself.
+    tab->checkButton()->click();
+    QTRY_VERIFY(tab->availableRows()->isVisibleTo(tab));
+    QTRY_VERIFY(!view->state().updater().isChecking());
+    QVERIFY(tab->startFailedLine()->isVisibleTo(tab));
+    QCOMPARE(tab->startFailedLine()->text(), u"지난번 설치 때 이 버전이 시작되지 않아 이전 버전으로 되돌렸습니다."_s);
+    QCOMPARE(tab->startFailedLine()->color(), Theme::danger);
+    QVERIFY(tab->installButton()->isEnabled());
+    QVERIFY(Settle::posted());
+    QVERIFY(server.requests(u"/pkg.zip"_s).isEmpty());
+    const QString dir = qEnvironmentVariable("TAVIK_SCREENSHOT_DIR", u"/tmp/tavik-settings-screens"_s);
+    QVERIFY(QDir().mkpath(dir));
+    view->tabs()->setCurrentWidget(tab);
+    view->show();
+    tab->ensureWidgetVisible(tab->statusLine());
+    QVERIFY(view->grab().save(dir + u"/settings-about-start-failed.png"_s));
+
+    // Asked for, it is installed.
+    tab->installButton()->click();
+    QTRY_COMPARE(scheduler.count(u"SettingsView.quitAfterInstall"_s), 1);
+    QCOMPARE(server.requests(u"/pkg.zip"_s).size(), 1);
 }
 
 QTEST_MAIN(TestSettingsAccountTabs)

@@ -227,16 +227,33 @@ void TestUpdateInstall::replacesItselfAndRelaunches()
     QTRY_VERIFY(QDir(m_tmp->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     QVERIFY(!QFileInfo::exists(m_install + u".previous-update"_s));
     QVERIFY(!QFileInfo::exists(m_install + u".new-update"_s));
+    QCOMPARE(UpdateService::takeStartFailure(), std::nullopt);
+    QVERIFY(!UpdateService::failedToStart(m_info));
 }
 
 void TestUpdateInstall::newVersionFailingBringsTheOldOneBack()
 {
-    makeInstallation(m_stage + u"/tavik app"_s, u"2"_s, u"com.tavik-app"_s, "v2-failed", 1);
+    makeInstallation(m_stage + u"/tavik app"_s, u"2"_s, u"com.tavik-app"_s, "v2-failed", 3);
     SleepingChild child("0.5");
     QVERIFY(install(zipOf(m_stage), child.pid()));
     QTRY_COMPARE(readAll(m_apps + u"/launched.log"_s), u"v2-failed\nv1\n"_s);
     QCOMPARE(markerVersion(m_install), u"1"_s);
     QVERIFY(!QFileInfo::exists(m_install + u".previous-update"_s));
+
+    // The previous version, started again, learns why: once, with a record.
+    QVERIFY(UpdateService::failedToStart(m_info));
+    AppLogService::Testing::clear();
+    QCOMPARE(UpdateService::takeStartFailure(), u"2"_s);
+    QCOMPARE(UpdateService::takeStartFailure(), std::nullopt);
+    const QList<QJsonObject> filed = AppLogService::Testing::pendingEntries();
+    QCOMPARE(filed.size(), 1);
+    QCOMPARE(filed.first().value("message").toString(),
+             u"macOS OTA update failed to start; previous version restored."_s);
+    QCOMPARE(filed.first().value("detail").toString(), u"version=2; status=3"_s);
+    // The offers of that package still say so; the start-up, which found it
+    // offered, leaves it alone.
+    QVERIFY(UpdateService::failedToStart(m_info));
+    QVERIFY(UpdateService::wasOffered(m_info));
 }
 
 void TestUpdateInstall::processOutlivingTheBoundChangesNothing()

@@ -212,12 +212,14 @@ void TestUpdateManifest::shellQuoting()
 
 void TestUpdateManifest::installerScriptMatchesGoldenFile()
 {
-    const QString script = UpdateService::installerScript({.pid = 4242,
-                                                           .source = u"/tmp/u/extracted/tavik app"_s,
-                                                           .target = u"/home/o'neil/Apps/tavik app"_s,
-                                                           .executableName = u"tavik-app"_s,
-                                                           .updateFolder = u"/tmp/u"_s,
-                                                           .quitWaitSeconds = 60});
+    const QString script =
+        UpdateService::installerScript({.pid = 4242,
+                                        .source = u"/tmp/u/extracted/tavik app"_s,
+                                        .target = u"/home/o'neil/Apps/tavik app"_s,
+                                        .executableName = u"tavik-app"_s,
+                                        .updateFolder = u"/tmp/u"_s,
+                                        .startFailureMark = u"/home/o'neil/.cache/tavik-app/updates/d/start-failed"_s,
+                                        .quitWaitSeconds = 60});
     QFile golden(QStringLiteral(TAVIK_TEST_DATA_DIR) + u"/update/install-update.sh"_s);
     QVERIFY(golden.open(QIODevice::ReadOnly));
     QCOMPARE(script, QString::fromUtf8(golden.readAll()));

@@ -27,11 +27,13 @@ namespace UpdateCache {
 namespace {
 
 const QString kState = u"package.json"_s;
+const char kStartFailureMark[] = "start-failed";
 
 struct State
 {
     QString version;
     bool offered = false;
+    bool startFailed = false;
 };
 
 bool isDigest(const std::optional<QString>& digest)
@@ -83,7 +85,7 @@ std::optional<State> readState(int entry)
     if (!document.isObject())
         return std::nullopt;
     Json::Reader r(document.object());
-    State state{r.string("version"_L1), r.boolean("offered"_L1)};
+    State state{r.string("version"_L1), r.boolean("offered"_L1), r.optBoolean("startFailed"_L1).value_or(false)};
     if (!r.ok())
         return std::nullopt;
     return state;
@@ -94,19 +96,34 @@ bool writeState(const QString& folder, const State& state)
     QJsonObject object;
     Json::put(object, "version"_L1, state.version);
     Json::put(object, "offered"_L1, state.offered);
+    if (state.startFailed)
+        Json::put(object, "startFailed"_L1, true);
     QSaveFile file(folder + u'/' + kState);
     return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(object).toJson(QJsonDocument::Compact)) >= 0
         && file.commit();
 }
 
+// The entry of `info`, open; closed when it has none.
+UniqueFd entryOf(const UpdateInfo& info)
+{
+    if (!isDigest(info.sha256))
+        return {};
+    const UniqueFd base = openRoot(false);
+    return base.isOpen() ? openEntry(base.get(), info.sha256->toLatin1()) : UniqueFd();
+}
+
 // The state of the entry of `info`, absent when it has none.
 std::optional<State> stateOf(const UpdateInfo& info)
 {
-    if (!isDigest(info.sha256))
-        return std::nullopt;
-    const UniqueFd base = openRoot(false);
-    const UniqueFd entry = base.isOpen() ? openEntry(base.get(), info.sha256->toLatin1()) : UniqueFd();
+    const UniqueFd entry = entryOf(info);
     return entry.isOpen() ? readState(entry.get()) : std::nullopt;
+}
+
+// Whether the entry open at `entry` holds the installer's mark, as a regular file.
+bool hasStartFailureMark(int entry)
+{
+    struct stat info = {};
+    return ::fstatat(entry, kStartFailureMark, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
 }
 
 } // namespace
@@ -160,6 +177,11 @@ QString partialPath(const Entry& entry)
     return entry.folder + u"/download-"_s + UuidText::format(QUuid::createUuid()) + u".part"_s;
 }
 
+QString startFailureMark(const Entry& entry)
+{
+    return entry.folder + u'/' + QLatin1StringView(kStartFailureMark);
+}
+
 bool isOffered(const UpdateInfo& info)
 {
     const std::optional<State> state = stateOf(info);
@@ -168,11 +190,54 @@ bool isOffered(const UpdateInfo& info)
 
 void markOffered(const UpdateInfo& info)
 {
-    if (!isDigest(info.sha256))
+    const UniqueFd entry = entryOf(info);
+    if (!entry.isOpen())
         return;
+    const std::optional<State> state = readState(entry.get());
+    const bool failed = state && state->version == info.version && state->startFailed;
+    writeState(root() + u'/' + *info.sha256, {info.version, true, failed});
+}
+
+bool failedToStart(const UpdateInfo& info)
+{
+    const UniqueFd entry = entryOf(info);
+    if (!entry.isOpen())
+        return false;
+    const std::optional<State> state = readState(entry.get());
+    return state && state->version == info.version && (state->startFailed || hasStartFailureMark(entry.get()));
+}
+
+std::optional<StartFailure> takeStartFailure()
+{
     const UniqueFd cache = openRoot(false);
-    if (cache.isOpen() && openEntry(cache.get(), info.sha256->toLatin1()).isOpen())
-        writeState(root() + u'/' + *info.sha256, {info.version, true});
+    if (!cache.isOpen())
+        return std::nullopt;
+    for (const QByteArray& name : FolderRemoval::entries(cache.get())) {
+        const UniqueFd entry = openEntry(cache.get(), name);
+        if (!entry.isOpen() || !hasStartFailureMark(entry.get()))
+            continue;
+        // The mark holds the status the new version ended with.
+        QByteArray status;
+        if (const UniqueFd mark(
+                ::openat(entry.get(), kStartFailureMark, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            mark.isOpen()) {
+            char buffer[32];
+            const ssize_t n = ::read(mark.get(), buffer, sizeof buffer);
+            status = QByteArray(buffer, n > 0 ? int(n) : 0).trimmed();
+        }
+        std::optional<State> state = readState(entry.get());
+        // Kept in the state first: a mark that cannot go is told again, never lost.
+        bool kept = true;
+        if (state) {
+            state->startFailed = true;
+            kept = writeState(root() + u'/' + QFile::decodeName(name), *state);
+        }
+        if (kept)
+            ::unlinkat(entry.get(), kStartFailureMark, 0);
+        if (state)
+            return StartFailure{state->version, QString::fromLatin1(status)};
+    }
+    return std::nullopt;
 }
 
 void prune(const QString& running)

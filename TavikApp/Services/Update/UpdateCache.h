@@ -8,8 +8,9 @@
 // The update packages kept in the cache folder (~/.cache/tavik-app/updates),
 // so that a version is downloaded once whatever the number of launches: one
 // folder per package digest holding the verified package, partial downloads
-// and "package.json" ({"version", "offered"}). "offered" is set once the
-// package was opened for the user or handed to the installer. Main thread.
+// and "package.json" ({"version", "offered", "startFailed"}). "offered" is
+// set once the package was opened for the user or handed to the installer;
+// "startFailed" once the installer put it back. Main thread.
 namespace UpdateCache {
 
 struct Entry
@@ -33,6 +34,21 @@ QString partialPath(const Entry& entry);
 // installer by this or an earlier run.
 bool isOffered(const UpdateInfo& info);
 void markOffered(const UpdateInfo& info);
+
+// Where the installer leaves its mark when the version of `entry` ended with
+// a failure at its start and the previous one was put back; the mark holds
+// that exit status.
+QString startFailureMark(const Entry& entry);
+// Whether the package of `info` was put back after a failed start.
+bool failedToStart(const UpdateInfo& info);
+struct StartFailure
+{
+    QString version;
+    QString status; // the exit status the new version ended with
+};
+// A put-back not told yet: its mark becomes part of the entry's state, so
+// each is answered once.
+std::optional<StartFailure> takeStartFailure();
 
 // Removes the entries of versions that are not newer than `running`: that
 // version, or a later one, has been installed.

@@ -134,6 +134,21 @@ bool UpdateService::wasOffered(const UpdateInfo& info)
     return UpdateCache::isOffered(info);
 }
 
+bool UpdateService::failedToStart(const UpdateInfo& info)
+{
+    return UpdateCache::failedToStart(info);
+}
+
+std::optional<QString> UpdateService::takeStartFailure()
+{
+    const std::optional<UpdateCache::StartFailure> failure = UpdateCache::takeStartFailure();
+    if (!failure)
+        return std::nullopt;
+    AppLogService::logEvent(kSource, u"macOS OTA update failed to start; previous version restored."_s,
+                            u"version="_s + failure->version + u"; status="_s + failure->status);
+    return failure->version;
+}
+
 QCoro::Task<UpdateService::InstallOutcome> UpdateService::install(UpdateInfo info, std::function<void(int)> onProgress)
 {
     if (const std::shared_ptr<RunningInstall> running = m_running) {
@@ -331,7 +346,7 @@ QCoro::Task<UpdateService::InstallOutcome> UpdateService::fetchAndHandOver(Updat
     if (archive) {
         bool started = false;
         try {
-            started = co_await prepareSelfReplacingInstall(package);
+            started = co_await prepareSelfReplacingInstall(package, UpdateCache::startFailureMark(*entry));
         } catch (const DescribedError& error) {
             thrown(error.description());
             co_return InstallOutcome::failed;

@@ -164,7 +164,7 @@ PoolTask::WorkerPool& UpdateService::blockingPool()
     return *pool;
 }
 
-QCoro::Task<bool> UpdateService::prepareSelfReplacingInstall(QString package)
+QCoro::Task<bool> UpdateService::prepareSelfReplacingInstall(QString package, QString startFailureMark)
 {
     const std::optional<Installation> running =
         m_options.locateInstallation ? m_options.locateInstallation() : std::nullopt;
@@ -190,7 +190,7 @@ QCoro::Task<bool> UpdateService::prepareSelfReplacingInstall(QString package)
         const std::optional<QString> replacement = findReplacement(extracted, QFileInfo(running->path).fileName());
         if (!replacement || !isValidReplacement(*replacement, *running))
             throw UpdateInstallError(UpdateInstallError::Case::replacementAppNotFound);
-        started = launchInstaller(*replacement, *running, updateFolder);
+        started = launchInstaller(*replacement, *running, updateFolder, startFailureMark);
     } catch (...) {
         QDir(updateFolder).removeRecursively();
         throw;
@@ -202,7 +202,7 @@ QCoro::Task<bool> UpdateService::prepareSelfReplacingInstall(QString package)
 }
 
 bool UpdateService::launchInstaller(const QString& replacement, const Installation& running,
-                                    const QString& updateFolder)
+                                    const QString& updateFolder, const QString& startFailureMark)
 {
     const QString scriptPath = updateFolder + u"/install-update.sh"_s;
     const qint64 pid = m_options.pid == -1 ? QCoreApplication::applicationPid() : m_options.pid;
@@ -211,6 +211,7 @@ bool UpdateService::launchInstaller(const QString& replacement, const Installati
                                           .target = running.path,
                                           .executableName = running.executableName,
                                           .updateFolder = updateFolder,
+                                          .startFailureMark = startFailureMark,
                                           .quitWaitSeconds = m_options.quitWaitSeconds});
     const auto failed = [](const QString& why) {
         AppLogService::logClientError(kSource, u"Failed to launch macOS OTA self-replacement helper."_s, why);
@@ -237,6 +238,7 @@ SOURCE=@SOURCE@
 TARGET=@TARGET@
 EXECUTABLE=@EXECUTABLE@
 UPDATE_DIR=@UPDATE_DIR@
+START_FAILED=@START_FAILED@
 WAIT_SECONDS=@WAIT@
 NEW_COPY="${TARGET}.new-update"
 BACKUP="${TARGET}.previous-update"
@@ -284,6 +286,8 @@ done
 if [ -f "$STATUS" ] && [ "$(cat "$STATUS")" != 0 ]; then
   rm -rf "$TARGET"
   mv "$BACKUP" "$TARGET"
+  # Read by the previous version at its start, to say why it is back.
+  cat "$STATUS" > "$START_FAILED" 2>/dev/null
   "$TARGET/bin/$EXECUTABLE" &
   exit 1
 fi
@@ -297,6 +301,7 @@ exit 0
     const QString target = shellQuoted(p.target);
     const QString executable = shellQuoted(p.executableName);
     const QString folder = shellQuoted(p.updateFolder);
+    const QString mark = shellQuoted(p.startFailureMark);
     QString out;
     out.reserve(script.size() + 1024);
     qsizetype from = 0;
@@ -313,8 +318,11 @@ exit 0
             QStringView name;
             const QString& value;
         };
-        const Marker markers[] = {
-            {u"@SOURCE@", source}, {u"@TARGET@", target}, {u"@EXECUTABLE@", executable}, {u"@UPDATE_DIR@", folder}};
+        const Marker markers[] = {{u"@SOURCE@", source},
+                                  {u"@TARGET@", target},
+                                  {u"@EXECUTABLE@", executable},
+                                  {u"@UPDATE_DIR@", folder},
+                                  {u"@START_FAILED@", mark}};
         bool matched = false;
         for (const Marker& m : markers) {
             if (rest.startsWith(m.name)) {

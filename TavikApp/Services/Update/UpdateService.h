@@ -124,6 +124,12 @@ public:
     // Whether an earlier install() of `info`, in this run or another, opened
     // its package for the user or started the installer with it.
     static bool wasOffered(const UpdateInfo& info);
+    // Whether the installer put the previous version back because this
+    // package's version ended with a failure at its start.
+    static bool failedToStart(const UpdateInfo& info);
+    // The version of such a put-back, once: the first call after it answers
+    // (and files a record), later ones answer nothing.
+    static std::optional<QString> takeStartFailure();
 
     // The running version: the application's, else the build's, else "0.1.0".
     static QString currentVersion();
@@ -149,6 +155,7 @@ public:
         QString target;         // the running installation
         QString executableName; // under bin/
         QString updateFolder;
+        QString startFailureMark; // written when the new version fails at its start and is put back
         int quitWaitSeconds = 60;
     };
     // The text of "install-update.sh".
@@ -184,11 +191,12 @@ private:
     // True once the installer script runs, false when the program cannot
     // replace itself here; throws when extraction or validation fails.
     // The update folder (extraction, script) is made here.
-    QCoro::Task<bool> prepareSelfReplacingInstall(QString package);
+    QCoro::Task<bool> prepareSelfReplacingInstall(QString package, QString startFailureMark);
     bool canSelfReplace(const std::optional<Installation>& running) const;
     static std::optional<QString> findReplacement(const QString& extracted, const QString& folderName);
     static bool isValidReplacement(const QString& candidate, const Installation& running);
-    bool launchInstaller(const QString& replacement, const Installation& running, const QString& updateFolder);
+    bool launchInstaller(const QString& replacement, const Installation& running, const QString& updateFolder,
+                         const QString& startFailureMark);
     // The package of `info` in the cache: taken when its digest holds, else downloaded.
     QCoro::Task<InstallOutcome> fetchAndHandOver(UpdateInfo info, std::function<void(int)> onProgress);
 

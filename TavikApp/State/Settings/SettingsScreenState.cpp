@@ -295,6 +295,9 @@ QCoro::Task<void> SettingsScreenState::runUpdate(QPointer<UpdateService> updater
         info = co_await updater->checkForUpdate();
         if (!info || !updater)
             co_return;
+        // It would end the same way: the offer says so, and the user may still install it.
+        if (UpdateService::failedToStart(*info))
+            co_return;
     }
     const UpdateInfo chosen = *info;
     const bool handedOver = co_await updater->downloadAndInstall(chosen);

@@ -1,5 +1,6 @@
 // The window's sheets and alerts, one at a time in a fixed order: the
-// forced update, the minimum version, the install prompt, the nickname.
+// forced update, the minimum version, the failed start of a new version,
+// the install prompt, the nickname.
 #include "ChromeExtensionInstallPromptView.h"
 #include "ContentView.h"
 #include "WindowSheet.h"
@@ -36,6 +37,11 @@ void ContentView::updatePresentations()
             if (m_showChatNicknamePrompt)
                 return;
             break;
+        case Presentation::startFailure:
+            // Read to the end: what blocks comes after it.
+            if (m_startFailureVersion)
+                return;
+            break;
         default: return;
         }
         dismissPresented();
@@ -44,6 +50,8 @@ void ContentView::updatePresentations()
         present(Presentation::forcedUpdate);
     else if (m_showBackendMinVersionAlert)
         present(Presentation::minimumVersion);
+    else if (m_startFailureVersion)
+        present(Presentation::startFailure);
     else if (m_showExtensionInstallPrompt)
         present(Presentation::installPrompt);
     else if (m_showChatNicknamePrompt)
@@ -61,6 +69,7 @@ void ContentView::present(Presentation kind)
         break;
     }
     case Presentation::minimumVersion: dialog = makeMinimumVersionAlert(); break;
+    case Presentation::startFailure: dialog = makeStartFailureNotice(); break;
     case Presentation::installPrompt: dialog = makeInstallPrompt(); break;
     case Presentation::nicknamePrompt: dialog = makeNicknameAlert(); break;
     case Presentation::none: return;
@@ -112,6 +121,21 @@ QDialog* ContentView::makeMinimumVersionAlert()
     // Its one button, Esc and closing all end the program.
     box->setEscapeButton(quit);
     connect(box, &QDialog::finished, this, [this] { m_calls.quit(); });
+    return box;
+}
+
+QDialog* ContentView::makeStartFailureNotice()
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, u"업데이트 실패"_s, startFailureMessage(*m_startFailureVersion),
+                                QMessageBox::NoButton, this);
+    box->setTextFormat(Qt::PlainText);
+    QPushButton* ok = box->addButton(u"확인"_s, QMessageBox::AcceptRole);
+    box->setDefaultButton(ok);
+    box->setEscapeButton(ok);
+    connect(box, &QDialog::finished, this, [this] {
+        m_startFailureVersion.reset();
+        updatePresentations();
+    });
     return box;
 }
 

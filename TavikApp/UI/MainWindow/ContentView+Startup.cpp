@@ -44,13 +44,29 @@ ContentView::Calls ContentView::Calls::real()
     return c;
 }
 
+namespace {
+
+// The texts already say "v": "v1.2" must not read "vv1.2".
+QString withoutPrefix(QString version)
+{
+    if (version.startsWith(u'v') || version.startsWith(u'V'))
+        version.remove(0, 1);
+    return version;
+}
+
+} // namespace
+
 QString ContentView::minimumVersionMessage(const std::optional<QString>& version)
 {
-    QString shown = version.value_or(QString());
-    // The text already says "v": "v1.2" must not read "vv1.2".
-    if (shown.startsWith(u'v') || shown.startsWith(u'V'))
-        shown.remove(0, 1);
-    return u"서버가 최소 클라이언트 v"_s + shown + u" 이상을 요구합니다. 최신 설치 파일을 받은 뒤 다시 실행해 주세요."_s;
+    return u"서버가 최소 클라이언트 v"_s + withoutPrefix(version.value_or(QString()))
+        + u" 이상을 요구합니다. 최신 설치 파일을 받은 뒤 다시 실행해 주세요."_s;
+}
+
+QString ContentView::startFailureMessage(const QString& version)
+{
+    return u"새 버전 v"_s + withoutPrefix(version)
+        + u"이(가) 시작되지 않아 이전 버전으로 되돌렸습니다. 지금 실행 중인 버전은 v"_s
+        + withoutPrefix(UpdateService::currentVersion()) + u"입니다."_s;
 }
 
 void ContentView::showEvent(QShowEvent* event)
@@ -86,6 +102,11 @@ void ContentView::stopStartup()
 QCoro::Task<void> ContentView::runStartup(QPointer<ContentView> self, QPointer<QObject> run)
 {
     const Calls calls = self->m_calls;
+    // The installer put this version back: said once, before anything waits.
+    if (const std::optional<QString> failed = UpdateService::takeStartFailure()) {
+        self->m_startFailureVersion = failed;
+        self->updatePresentations();
+    }
     if (!self->m_didImportCloudSnapshot) {
         // Set first: a failed import is not tried again by this content.
         self->m_didImportCloudSnapshot = true;
@@ -166,6 +187,12 @@ QCoro::Task<void> ContentView::handleStartupUpdate(QPointer<ContentView> self, Q
     // retried. The settings install it on request.
     if (!compulsory && calls.wasOffered(info))
         co_return;
+    // Installed again, it would end the same way at every start: the sheet
+    // waits for the user instead.
+    if (compulsory && UpdateService::failedToStart(info)) {
+        self->setForceUpdate(info);
+        co_return;
+    }
     // One installation at a time: while a settings screen installs this
     // update, the service has this wait for its outcome.
     calls.notifyUpdateAvailable(info.version, info.releaseNotes, true);

@@ -91,7 +91,7 @@ public:
     };
 
     // Which sheet or alert is up; one at a time, the others wait in this order.
-    enum class Presentation { none, forcedUpdate, minimumVersion, installPrompt, nicknamePrompt };
+    enum class Presentation { none, forcedUpdate, minimumVersion, startFailure, installPrompt, nicknamePrompt };
 
     static inline const QString dailyCheckJobName = QStringLiteral("ContentView.dailyVersionCheck");
     static inline const QString quitJobName = QStringLiteral("ContentView.quitAfterInstall");
@@ -141,6 +141,10 @@ public:
     ChromeExtensionInstallPromptView* installPrompt() const;
     // The minimum-version alert's message for a version text.
     static QString minimumVersionMessage(const std::optional<QString>& version);
+    // The notice, once after the installer put this version back, that
+    // `version` did not start.
+    static QString startFailureMessage(const QString& version);
+    std::optional<QString> startFailureVersion() const { return m_startFailureVersion; }
     static QString nicknameMessage(const QString& feature);
 
     // The install prompt's actions and operations.
@@ -193,6 +197,7 @@ private:
     void dismissPresented();
     QDialog* makeNicknameAlert();
     QDialog* makeMinimumVersionAlert();
+    QDialog* makeStartFailureNotice();
     QDialog* makeInstallPrompt();
     ApiService& api() const;
 
@@ -215,6 +220,7 @@ private:
     bool m_showExtensionInstallPrompt = false;
     bool m_didImportCloudSnapshot = false;
     std::optional<UpdateInfo> m_forceUpdate;
+    std::optional<QString> m_startFailureVersion;
     ChromeExtensionInstallState m_extensionInstallState{
         true, {}, QStringLiteral("설치됨"), {}, true, QStringLiteral("설치됨"), {}};
 

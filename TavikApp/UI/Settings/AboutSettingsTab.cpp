@@ -32,6 +32,7 @@ AboutSettingsTab::AboutSettingsTab(SettingsScreenState& state, QWidget* parent)
     , m_check(new TavikPillButton(u"업데이트 확인"_s, Theme::Tone::primary))
     , m_version(new TavikLabel({}, Theme::body(), Theme::text))
     , m_notes(caption({}))
+    , m_startFailed(caption(startFailedText))
     , m_install(new TavikPillButton(u"지금 설치"_s, Theme::Tone::secondary))
     , m_status(caption({}))
 {
@@ -56,8 +57,9 @@ AboutSettingsTab::AboutSettingsTab(SettingsScreenState& state, QWidget* parent)
     QFont semibold = Theme::body();
     semibold.setWeight(QFont::DemiBold);
     m_version->setFont(semibold);
+    m_startFailed->setColor(Theme::danger);
     m_available = column({row({m_version, nullptr, tavikBadge(u"업데이트 가능"_s, Theme::success)}, Theme::Space::md),
-                          m_notes, row({m_install, nullptr}, 0)},
+                          m_startFailed, m_notes, row({m_install, nullptr}, 0)},
                          Theme::Space::sm);
 
     setSections({
@@ -104,6 +106,11 @@ void AboutSettingsTab::refresh()
         m_version->setText(u"새 버전 v"_s + update->version);
         m_notes->setText(update->releaseNotes);
         m_notes->setVisible(!update->releaseNotes.isEmpty());
+    }
+    // Read from the disk once per offer, not at each percentage.
+    if (update != m_shownUpdate) {
+        m_shownUpdate = update;
+        m_startFailed->setVisible(update && UpdateService::failedToStart(*update));
     }
     m_install->setText(installing ? u"설치 중… "_s + QString::number(updater.downloadProgress()) + u'%'
                                   : u"지금 설치"_s);

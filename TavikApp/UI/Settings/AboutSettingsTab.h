@@ -2,6 +2,10 @@
 
 #include "SettingsForm.h"
 
+#include "TavikApp/Services/Update/UpdateInfo.h"
+
+#include <optional>
+
 class QCheckBox;
 class QWidget;
 class SettingsScreenState;
@@ -19,11 +23,17 @@ public:
 
     void refresh() override;
 
+    // Under the offer of a version that the installer put back after it
+    // failed at its start.
+    static inline const QString startFailedText =
+        QStringLiteral("지난번 설치 때 이 버전이 시작되지 않아 이전 버전으로 되돌렸습니다.");
+
     TavikPillButton* checkButton() const { return m_check; }
     TavikPillButton* installButton() const { return m_install; }
     QWidget* availableRows() const { return m_available; }
     TavikLabel* availableVersion() const { return m_version; }
     TavikLabel* releaseNotes() const { return m_notes; }
+    TavikLabel* startFailedLine() const { return m_startFailed; }
     TavikLabel* statusLine() const { return m_status; }
     QCheckBox* autoUpdateSwitch() const { return m_autoUpdate; }
 
@@ -34,6 +44,8 @@ private:
     QWidget* m_available = nullptr;
     TavikLabel* m_version;
     TavikLabel* m_notes;
+    TavikLabel* m_startFailed;
+    std::optional<UpdateInfo> m_shownUpdate;
     TavikPillButton* m_install;
     TavikLabel* m_status;
 };

@@ -14,7 +14,8 @@ class UpdateService;
 
 // The blocking screen that installs an update before the program can be
 // used again: a window-modal dialog that refuses Esc and closing. It starts
-// the download each time it is shown, shows the progress and the outcome,
+// the download each time it is shown (unless that version failed at its
+// start before), shows the progress and the outcome,
 // and quits 1.0 s after the installation has started. Before that, the way
 // out is "앱 종료", enabled only before the first start and after a failure.
 class ForceUpdateView : public QDialog
@@ -36,6 +37,10 @@ public:
     TavikPillButton* quitButton() const { return m_quitButton; }
 
     static constexpr int quitDelayMs = 1000;
+    // The status before the first start when this version failed at its
+    // start before: the screen then waits for "지금 업데이트".
+    static inline const QString startFailedText = QStringLiteral(
+        "지난번 설치 때 이 버전이 시작되지 않아 이전 버전으로 되돌렸어요. 다시 설치하려면 지금 업데이트를 누르세요.");
 
 public Q_SLOTS:
     void reject() override;
