@@ -39,7 +39,8 @@ inline ContentView::Calls quiet()
         co_return s;
     };
     c.installState = [] { return ChromeExtensionInstallState{}; };
-    c.openInstallTargets = [](const ChromeExtensionInstallState&) {};
+    c.openInstallTargets = [](const ChromeExtensionInstallState&,
+                              std::function<void(const ChromeExtensionInstallService::InstallOpening&)>) {};
     c.openExtensionsPage = [] {};
     c.requestNotificationPermission = [] {};
     c.notifyUpdateAvailable = [](const QString&, const QString&, bool) {};
@@ -80,9 +81,11 @@ inline ContentView::Calls recorded(ContentView::Calls inner, std::shared_ptr<QSt
         log->append(QStringLiteral("state"));
         return f();
     };
-    c.openInstallTargets = [f = inner.openInstallTargets, log](const ChromeExtensionInstallState& s) {
+    c.openInstallTargets = [f = inner.openInstallTargets,
+                            log](const ChromeExtensionInstallState& s,
+                                 std::function<void(const ChromeExtensionInstallService::InstallOpening&)> done) {
         log->append(QStringLiteral("openTargets"));
-        f(s);
+        f(s, std::move(done));
     };
     c.openExtensionsPage = [f = inner.openExtensionsPage, log] {
         log->append(QStringLiteral("extensionsPage"));

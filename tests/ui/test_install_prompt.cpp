@@ -7,6 +7,7 @@
 
 #include "support/ExtensionHome.h"
 #include "support/FakeScheduler.h"
+#include "support/OpenedUrls.h"
 #include "support/RunTask.h"
 #include "support/Settle.h"
 
@@ -18,6 +19,8 @@
 #include "TavikApp/UI/MainWindow/ChromeExtensionInstallPromptView.h"
 #include "TavikApp/Utils/UserDefaults.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFileInfo>
 #include <QLayout>
@@ -28,6 +31,7 @@ using namespace std::chrono_literals;
 using Presentation = ContentView::Presentation;
 using View = ChromeExtensionInstallPromptView;
 namespace Install = ChromeExtensionInstallService;
+using Done = std::function<void(const Install::InstallOpening&)>;
 
 namespace {
 
@@ -45,6 +49,21 @@ ChromeExtensionSetupState stage(bool folder, bool installed, bool connected)
     s.isFullyConnected = connected;
     s.nextStepMessage = u"다음 단계 안내"_s;
     return s;
+}
+
+// Each column's content fits within the fixed size, which nothing scrolls.
+QString overflow(const View& view)
+{
+    for (QWidget* column : {view.pill()->parentWidget(), view.nextStepBox()->parentWidget()}) {
+        QLayout* layout = column->layout();
+        const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(column->width())
+                                                       : layout->totalMinimumSize().height();
+        if (needed > column->height())
+            return u"%1 > %2"_s.arg(needed).arg(column->height());
+        if (!QRect(QPoint(), View::fixedSize).contains(column->geometry()))
+            return u"a column outside the view"_s;
+    }
+    return {};
 }
 
 QString screenshotDir()
@@ -68,6 +87,7 @@ private Q_SLOTS:
     void markedDealtWithOffersNothing();
     void connectedAtStartSetsTheMark();
     void noFolderOpensOnlyTheExtensionsPage();
+    void helperSaysWhatDidNotOpen();
     void installedAtTheThirdPoll();
     void sixtyEmptyPollsEndIt();
     void middleButton_data();
@@ -109,7 +129,7 @@ void TestInstallPrompt::init()
     m_calls.setupState = real.setupState;
     m_calls.installState = real.installState;
     m_calls.openExtensionsPage = real.openExtensionsPage;
-    m_calls.openInstallTargets = [](const ChromeExtensionInstallState&) { Install::openChromeExtensionsPage(); };
+    m_calls.openInstallTargets = [](const ChromeExtensionInstallState&, Done) { Install::openChromeExtensionsPage(); };
     m_calls.tryCompleteSetup = [starts = std::make_shared<int>(0)] {
         return (*starts)++ == 0 ? nothingDone() : Install::tryCompleteSetup();
     };
@@ -157,9 +177,7 @@ void TestInstallPrompt::connectedAtStartSetsTheMark()
 void TestInstallPrompt::noFolderOpensOnlyTheExtensionsPage()
 {
     m_home = std::make_unique<ExtensionHome>(false);
-    m_calls.openInstallTargets = [](const ChromeExtensionInstallState& s) {
-        Install::openInstallTargets(s);
-    }; // nothing to reveal
+    m_calls.openInstallTargets = ContentView::Calls::real().openInstallTargets; // nothing to reveal
     auto view = makeView();
     QTRY_COMPARE(view->presented(), Presentation::installPrompt);
     QCOMPARE(view->installPrompt()->pillLabel()->text(), u"폴더 없음"_s);
@@ -176,6 +194,44 @@ void TestInstallPrompt::noFolderOpensOnlyTheExtensionsPage()
     m_scheduler->advance(2s * 60);
     QCOMPARE(polls(), 60);
     QVERIFY(!view->isMonitoring());
+}
+
+void TestInstallPrompt::helperSaysWhatDidNotOpen()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()
+        && bus.interface()->activatableServiceNames().value().contains(u"org.freedesktop.FileManager1"_s))
+        QSKIP("the session bus starts a real file manager");
+    m_home = std::make_unique<ExtensionHome>();
+    m_calls.openInstallTargets = ContentView::Calls::real().openInstallTargets;
+    const OpenedUrls catcher({u"file"_s});
+    auto view = makeView();
+    QTRY_COMPARE(view->presented(), Presentation::installPrompt);
+    View* prompt = view->installPrompt();
+    QVERIFY(!prompt->openingHelp()->isVisible());
+
+    // No file manager answers: the folder to choose, by its path, as the extension tab says it.
+    prompt->openButton()->click();
+    QTRY_VERIFY(prompt->openingHelp()->isVisible());
+    QCOMPARE(prompt->openingHelp()->text(),
+             u"파일 관리자가 설치 폴더를 보여 주지 못했습니다. 폴더가 열리지 않았다면 "
+             u"Chrome의 \"압축해제된 확장 프로그램을 로드\"에서 이 폴더를 직접 "
+             u"선택하세요: "_s
+                 + m_home->folder());
+    QVERIFY(prompt->openingHelp()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QVERIFY(!prompt->mascot()->isVisible());
+    QTRY_COMPARE(m_home->browserCalls(), QByteArray("chrome://extensions/\n"));
+    QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(m_home->folder())});
+    QCOMPARE(prompt->size(), View::fixedSize);
+    const QString overflowing = overflow(*prompt);
+    QVERIFY2(overflowing.isEmpty(), qPrintable(overflowing));
+    QVERIFY(prompt->grab().save(screenshotDir() + u"/install-prompt-no-file-manager.png"_s));
+
+    // Once the browser has the extension, the next step is shown again.
+    m_home->loadExtension(InstallerFixtures::extensionId('k'));
+    prompt->refreshSetup();
+    QVERIFY(!prompt->openingHelp()->isVisible());
+    QVERIFY(prompt->mascot()->isVisible());
 }
 
 void TestInstallPrompt::installedAtTheThirdPoll()
@@ -387,13 +443,8 @@ void TestInstallPrompt::fallbacksAndLongTexts()
     QCOMPARE(view.folderText()->shownLines(), 2);
     QVERIFY(view.folderText()->height() <= 2 * view.folderText()->fontMetrics().lineSpacing() + 4);
     QCOMPARE(view.size(), View::fixedSize);
-    for (QWidget* column : {view.pill()->parentWidget(), view.nextStepBox()->parentWidget()}) {
-        QLayout* layout = column->layout();
-        const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(column->width())
-                                                       : layout->totalMinimumSize().height();
-        QVERIFY2(needed <= column->height(), qPrintable(u"%1 > %2"_s.arg(needed).arg(column->height())));
-        QVERIFY(QRect(QPoint(), View::fixedSize).contains(column->geometry()));
-    }
+    const QString overflowing = overflow(view);
+    QVERIFY2(overflowing.isEmpty(), qPrintable(overflowing));
     QCOMPARE(view.pillLabel()->text(), u"연결 완료"_s);
     QCOMPARE(view.checkButton()->text(), u"닫기"_s);
     QVERIFY(view.grab().save(screenshotDir() + u"/install-prompt-long-texts.png"_s));

@@ -300,7 +300,13 @@ QWidget* ChromeExtensionInstallPromptView::buildStatusCard()
     column->addLayout(title);
     column->addSpacing(int(Theme::Space::md));
     column->addStretch(1);
-    column->addWidget(new SleepingTavikView(190), 0, Qt::AlignHCenter);
+    m_mascot = new SleepingTavikView(190);
+    column->addWidget(m_mascot, 0, Qt::AlignHCenter);
+    // In the mascot's place, the one room the fixed size leaves for it.
+    m_openingHelp = wrapping(new TavikLabel(QString(), Theme::caption(), Theme::warning));
+    m_openingHelp->setTextInteractionFlags(Qt::TextSelectableByMouse); // the folder's path, to copy
+    m_openingHelp->hide();
+    column->addWidget(m_openingHelp);
 
     auto* idBox = new QWidget;
     auto* idColumn = new QVBoxLayout(idBox);
@@ -390,6 +396,12 @@ void ChromeExtensionInstallPromptView::setState(const ChromeExtensionInstallStat
     refreshSetup();
 }
 
+void ChromeExtensionInstallPromptView::setOpeningHelp(const QString& text)
+{
+    m_openingHelpText = text;
+    apply();
+}
+
 void ChromeExtensionInstallPromptView::refreshSetup()
 {
     m_setup = m_readSetup();
@@ -406,6 +418,14 @@ void ChromeExtensionInstallPromptView::apply()
     m_checkButton->setText(l.middleLabel);
     m_nextStepBox->setFill(l.nextStepFill);
     m_nextStepLabel->setText(m_setup.nextStepMessage);
+    // Once the browser has the extension, what did not open no longer matters.
+    const bool helping = !m_openingHelpText.isEmpty() && !m_setup.isExtensionInstalled;
+    if (helping)
+        m_openingHelp->setText(m_openingHelpText);
+    if (m_openingHelp->isHidden() == helping) {
+        m_openingHelp->setVisible(helping);
+        m_mascot->setVisible(!helping);
+    }
     m_idText->setText(m_state.extensionId.isEmpty() ? u"설치 후 자동 감지됩니다."_s : m_state.extensionId);
     m_folderText->setText(m_state.extensionDirectory.isEmpty() ? u"설치 폴더를 찾지 못했습니다."_s
                                                                : m_state.extensionDirectory);

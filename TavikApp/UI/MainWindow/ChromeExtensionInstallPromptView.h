@@ -78,12 +78,18 @@ public:
     void setState(const ChromeExtensionInstallState& state);
     void refreshSetup();
     ChromeExtensionSetupState setup() const { return m_setup; }
+    // What to open by hand where the desktop did not: shown in the status
+    // card, in the mascot's place, until the extension is installed; empty
+    // hides it.
+    void setOpeningHelp(const QString& text);
 
     TavikLabel* pillLabel() const { return m_pillLabel; }
     QWidget* pill() const { return m_pill; }
     AdaptiveColor pillAccent() const { return m_pillAccent; }
     SelectableText* extensionIdText() const { return m_idText; }
     SelectableText* folderText() const { return m_folderText; }
+    TavikLabel* openingHelp() const { return m_openingHelp; }
+    QWidget* mascot() const { return m_mascot; }
     TavikInsetSurface* nextStepBox() const { return m_nextStepBox; }
     TavikLabel* nextStepLabel() const { return m_nextStepLabel; }
     TavikPillButton* laterButton() const { return m_laterButton; }
@@ -102,12 +108,15 @@ private:
     ChromeExtensionInstallState m_state;
     std::function<ChromeExtensionSetupState()> m_readSetup;
     ChromeExtensionSetupState m_setup;
+    QString m_openingHelpText;
 
     QWidget* m_pill = nullptr;
     TavikLabel* m_pillLabel = nullptr;
     AdaptiveColor m_pillAccent = Theme::honey;
     SelectableText* m_idText = nullptr;
     SelectableText* m_folderText = nullptr;
+    TavikLabel* m_openingHelp = nullptr;
+    QWidget* m_mascot = nullptr;
     TavikInsetSurface* m_nextStepBox = nullptr;
     TavikLabel* m_nextStepLabel = nullptr;
     TavikPillButton* m_laterButton = nullptr;

@@ -42,7 +42,15 @@ void ContentView::presentExtensionInstallPromptIfNeeded()
 
 void ContentView::openInstallGuide()
 {
-    m_calls.openInstallTargets(m_extensionInstallState);
+    if (m_promptView)
+        m_promptView->setOpeningHelp({});
+    // What the desktop did not open, the prompt names, as the extension tab does.
+    const QPointer<ContentView> self(this);
+    m_calls.openInstallTargets(
+        m_extensionInstallState, [self](const ChromeExtensionInstallService::InstallOpening& opening) {
+            if (self && self->m_promptView)
+                self->m_promptView->setOpeningHelp(ChromeExtensionInstallService::manualOpeningText(opening));
+        });
     monitorExtensionInstallAfterOpeningGuide();
 }
 

@@ -27,8 +27,9 @@ ContentView::Calls ContentView::Calls::real()
     c.tryCompleteSetup = [] { return ChromeExtensionInstallService::tryCompleteSetup(); };
     c.setupState = [] { return ChromeExtensionInstallService::setupState(); };
     c.installState = [] { return ChromeExtensionInstallService::state(); };
-    c.openInstallTargets = [](const ChromeExtensionInstallState& state) {
-        ChromeExtensionInstallService::openInstallTargets(state);
+    c.openInstallTargets = [](const ChromeExtensionInstallState& state,
+                              std::function<void(const ChromeExtensionInstallService::InstallOpening&)> done) {
+        ChromeExtensionInstallService::openInstallTargets(state, std::move(done));
     };
     c.openExtensionsPage = [] { ChromeExtensionInstallService::openChromeExtensionsPage(); };
     c.requestNotificationPermission = [] { UpdateNotifier::requestAuthorizationIfNeeded(); };

@@ -68,7 +68,10 @@ public:
         std::function<QCoro::Task<ChromeExtensionSetupState>()> tryCompleteSetup;
         std::function<ChromeExtensionSetupState()> setupState;
         std::function<ChromeExtensionInstallState()> installState;
-        std::function<void(const ChromeExtensionInstallState&)> openInstallTargets;
+        // `done` hears what the desktop opened (once the file manager answered).
+        std::function<void(const ChromeExtensionInstallState&,
+                           std::function<void(const ChromeExtensionInstallService::InstallOpening&)> done)>
+            openInstallTargets;
         std::function<void()> openExtensionsPage;
         std::function<void()> requestNotificationPermission;
         std::function<void(const QString& version, const QString& notes, bool autoInstall)> notifyUpdateAvailable;
