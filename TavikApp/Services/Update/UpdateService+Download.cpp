@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 
 using namespace Qt::StringLiterals;
 
@@ -191,7 +192,13 @@ QCoro::Task<UpdateService::InstallOutcome> UpdateService::install(UpdateInfo inf
         for (const auto& listener : listeners)
             listener(percent);
     };
-    const InstallOutcome outcome = co_await fetchAndHandOver(std::move(info), report);
+    InstallOutcome outcome = InstallOutcome::failed;
+    std::exception_ptr thrown; // the digest's start (Sha256): it ends this installation too
+    try {
+        outcome = co_await fetchAndHandOver(std::move(info), report);
+    } catch (...) {
+        thrown = std::current_exception();
+    }
     running->outcome = outcome;
     if (self) {
         m_running.reset();
@@ -199,6 +206,8 @@ QCoro::Task<UpdateService::InstallOutcome> UpdateService::install(UpdateInfo inf
         QMetaObject::invokeMethod(
             this, [this] { Q_EMIT installEnded(); }, Qt::QueuedConnection);
     }
+    if (thrown)
+        std::rethrow_exception(thrown);
     co_return outcome;
 }
 
