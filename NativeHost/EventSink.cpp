@@ -2,14 +2,16 @@
 
 #include "HostFolder.h"
 #include "HostLog.h"
-#include "NativeMessaging.h"
+#include "Monotonic.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,6 +19,13 @@
 #include <unistd.h>
 
 namespace {
+
+// A line waits no longer than this for a program that takes nothing; then
+// it goes to the journal, which the program also takes while it runs.
+constexpr qint64 maxWaitMs = 30'000;
+// Between connects to a program whose backlog is full.
+constexpr qint64 firstBackoffMs = 20;
+constexpr qint64 maxBackoffMs = 500;
 
 QByteArray errorText(int error)
 {
@@ -36,8 +45,9 @@ struct Descriptor
 
 } // namespace
 
-EventSink::EventSink(const QString& supportFolder)
+EventSink::EventSink(const QString& supportFolder, QByteArray run)
     : m_folder(supportFolder)
+    , m_run(std::move(run))
     , m_socketPath(QFile::encodeName(supportFolder + QStringLiteral("/host.sock")))
     , m_journalPath(QFile::encodeName(supportFolder + QStringLiteral("/pending.jsonl")))
 {
@@ -46,6 +56,26 @@ EventSink::EventSink(const QString& supportFolder)
 EventSink::~EventSink()
 {
     closeSocket();
+}
+
+QByteArray EventSink::line(const QByteArray& message) const
+{
+    const auto blank = [&](qsizetype at) {
+        while (at < message.size() && (message[at] == ' ' || message[at] == '\t' || message[at] == '\r'))
+            ++at;
+        return at;
+    };
+    const qsizetype open = blank(0);
+    if (open == message.size() || message[open] != '{')
+        return message;
+    const qsizetype first = blank(open + 1);
+    const bool empty = first < message.size() && message[first] == '}';
+    QByteArray out;
+    out.reserve(message.size() + m_run.size() + 10);
+    out.append(message.constData(), open + 1);
+    out.append("\"host\":\"").append(m_run).append(empty ? "\"" : "\",");
+    out.append(message.constData() + open + 1, message.size() - open - 1);
+    return out.size() <= maxLineBytes ? out : message;
 }
 
 void EventSink::deliver(const QByteArray& message)
@@ -60,23 +90,109 @@ void EventSink::deliver(const QByteArray& message)
         hostLog("dropped a message holding a line feed");
         return;
     }
-    const QByteArray line = message + '\n';
-    // A connection the program closed shows only when written to: then the
-    // line goes whole on a new one (the program drops a line cut short).
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (m_socket < 0 && !connectSocket())
-            break;
-        if (NativeMessaging::writeAll(m_socket, line)) {
-            finish();
-            return;
-        }
-        closeSocket();
-    }
-    if (appendToJournal(line))
-        finish();
+    queue(line(message) + '\n');
+    pump(Monotonic::nowMs());
 }
 
-void EventSink::finish()
+void EventSink::deliverEnd(const QByteArray& timestamp)
+{
+    queue(R"({"host":")" + m_run + R"(","type":"windowFocusLost","timestamp":")" + timestamp + R"(","hostEnded":true})"
+          + '\n');
+    pump(Monotonic::nowMs());
+}
+
+void EventSink::queue(QByteArray line)
+{
+    if (m_lines.empty()) {
+        m_retryAtMs = 0;
+        m_backoffMs = 0;
+    }
+    m_waitingBytes += line.size();
+    m_lines.push_back(std::move(line));
+    m_waitedSinceMs = m_lines.size() == 1 ? Monotonic::nowMs() : m_waitedSinceMs;
+    // Past its bound the wait ends in the journal, in order.
+    if (m_waitingBytes > maxWaitingBytes)
+        journalWaiting();
+}
+
+void EventSink::pump(qint64 nowMs)
+{
+    while (!m_lines.empty()) {
+        if (m_journaling) {
+            if (journalStillWaiting()) {
+                journalWaiting();
+                return;
+            }
+            m_journaling = false; // the program has taken every line of ours
+        }
+        if (nowMs - m_waitedSinceMs > maxWaitMs) {
+            journalWaiting();
+            return;
+        }
+        if (m_socket < 0) {
+            if (nowMs < m_retryAtMs)
+                return;
+            switch (connectSocket()) {
+            case Connect::connected: break;
+            case Connect::absent: journalWaiting(); return;
+            case Connect::busy:
+                m_backoffMs = std::clamp(m_backoffMs * 2, firstBackoffMs, maxBackoffMs);
+                m_retryAtMs = nowMs + m_backoffMs;
+                return;
+            }
+        }
+        const QByteArray& first = m_lines.front();
+        const ssize_t written =
+            ::send(m_socket, first.constData() + m_sent, size_t(first.size() - m_sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written > 0) {
+            m_waitingForRoom = false;
+            m_sent += written;
+            if (m_sent == first.size()) {
+                m_waitingBytes -= first.size();
+                m_lines.pop_front();
+                m_sent = 0;
+                m_broken = 0;
+                m_backoffMs = 0;
+                m_waitedSinceMs = nowMs;
+                tellDrops();
+            }
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            m_waitingForRoom = true;
+            return;
+        }
+        // The program closed the connection (it drops a line cut short): the
+        // line goes whole on a new one, at once the first time.
+        closeSocket();
+        m_sent = 0;
+        if (++m_broken > 1) {
+            m_retryAtMs = nowMs + firstBackoffMs;
+            return;
+        }
+    }
+}
+
+void EventSink::finish(qint64 deadlineMs)
+{
+    for (qint64 now = Monotonic::nowMs(); !m_lines.empty() && now < deadlineMs; now = Monotonic::nowMs()) {
+        pump(now);
+        if (m_lines.empty())
+            break;
+        qint64 wakeAt = deadlineMs;
+        if (nextAttemptMs() >= 0)
+            wakeAt = std::min(wakeAt, nextAttemptMs());
+        pollfd room{socketWaitingForRoom(), POLLOUT, 0};
+        ::poll(&room, 1, int(std::max<qint64>(0, wakeAt - now)));
+    }
+    if (!m_lines.empty())
+        journalWaiting();
+    tellDrops();
+}
+
+void EventSink::tellDrops()
 {
     if (m_dropped == 0)
         return;
@@ -85,29 +201,30 @@ void EventSink::finish()
     m_dropReason.clear();
 }
 
-bool EventSink::connectSocket()
+EventSink::Connect EventSink::connectSocket()
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (size_t(m_socketPath.size()) >= sizeof address.sun_path)
-        return false;
+        return Connect::absent;
     std::memcpy(address.sun_path, m_socketPath.constData(), size_t(m_socketPath.size()) + 1);
-    // Not blocking while connecting: a full backlog fails at once.
+    // Not blocking: a full backlog fails at once, and the line waits.
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
-        return false;
+        return Connect::busy;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error == EAGAIN ? Connect::busy : Connect::absent;
+    }
     ucred peer{};
     socklen_t peerSize = sizeof peer;
-    const timeval sendTimeout{5, 0};
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
-        || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) != 0 || peer.uid != ::getuid()
-        || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0
-        || ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout) != 0) {
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) != 0 || peer.uid != ::getuid()) {
         ::close(fd);
-        return false;
+        return Connect::absent;
     }
     m_socket = fd;
-    return true;
+    return Connect::connected;
 }
 
 void EventSink::closeSocket()
@@ -115,6 +232,29 @@ void EventSink::closeSocket()
     if (m_socket >= 0)
         ::close(m_socket);
     m_socket = -1;
+    m_waitingForRoom = false;
+}
+
+void EventSink::journalWaiting()
+{
+    // The program drops the rest of a line cut short when the connection ends.
+    if (m_sent > 0) {
+        closeSocket();
+        m_sent = 0;
+    }
+    for (const QByteArray& line : m_lines) {
+        if (appendToJournal(line))
+            tellDrops();
+    }
+    m_lines.clear();
+    m_waitingBytes = 0;
+}
+
+bool EventSink::journalStillWaiting() const
+{
+    struct stat atPath = {};
+    return ::lstat(m_journalPath.constData(), &atPath) == 0 && atPath.st_dev == m_journalDevice
+        && atPath.st_ino == m_journalInode;
 }
 
 bool EventSink::appendToJournal(const QByteArray& line)
@@ -167,6 +307,9 @@ bool EventSink::appendToJournal(const QByteArray& line)
                 hostLog(m_journalPath + ": could not take back a partial line: " + errorText(errno));
             return drop(m_journalPath + ": " + errorText(error));
         }
+        m_journaling = true;
+        m_journalDevice = opened.st_dev;
+        m_journalInode = opened.st_ino;
         return true;
     }
     return drop(m_journalPath + ": taken away while being written");

@@ -32,6 +32,9 @@ function onHostMessage(message) {
   if (message?.type === "hostReady") {
     hostReady = true;
     retryMs = RETRY_FIRST_MS;
+    // A new host (after a reload, say): the one before ended the page and
+    // the focus with it, so the focused window is told again first.
+    reportFocusedWindow();
     report("heartbeat", activeTab());
   } else if (message?.type === "reload") {
     chrome.runtime.reload();
@@ -58,6 +61,9 @@ function makeEvent(type, timestamp, tab) {
   return event;
 }
 
+// What a report's look-up gives when it turns out there is nothing to report.
+const NOTHING = Symbol("nothing");
+
 // Reports go out in the order the browser gave the events, each with the
 // time it came, even when looking up its tab takes a moment.
 let reported = Promise.resolve();
@@ -67,11 +73,25 @@ function report(type, tab) {
   reported = reported
     .then(async () => {
       const found = await details;
+      if (found === NOTHING) return;
       // A sign of life is about a page or nothing.
       if (type === "heartbeat" && !found?.url) return;
       send(makeEvent(type, timestamp, found));
     })
     .catch(() => {});
+}
+
+// Focus gained, when one of this browser's windows has it.
+function reportFocusedWindow() {
+  const focused = chrome.windows
+    .getLastFocused()
+    .then((window) =>
+      window?.focused
+        ? activeTab({ active: true, windowId: window.id }).then((found) => found ?? { windowId: window.id })
+        : NOTHING,
+    )
+    .catch(() => NOTHING);
+  report("windowFocusChanged", focused);
 }
 
 function activeTab(query = { active: true, lastFocusedWindow: true }) {

@@ -91,6 +91,20 @@ void AppState::start()
     // at quit: the hosts journal them (no one listens) until a start finds
     // the store file usable again.
     const bool journalOnly = isStoreInMemory();
+
+    m_intake->restoreActiveTaskIfNeeded();
+
+    // The server hands its lines over on this thread; it goes with this
+    // object. It listens before the journal is set aside, so that a host
+    // journals nothing that would wait for the next start.
+    if (!socket.isEmpty() && !journalOnly) {
+        m_socket = std::make_unique<SocketServer>(
+            socket, [intake = m_intake.get()] { intake->scheduleIntake(); }, m_intake->limits().socket);
+        m_intake->takeLinesFrom(m_socket.get());
+        m_socket->start();
+        VQLog::write(u"AppState.start() socket server started"_s);
+    }
+
     if (socket.isEmpty()) {
         VQLog::write(u"AppState.start() no support folder: no socket server, journal drain skipped"_s);
     } else if (journalOnly) {
@@ -100,17 +114,6 @@ void AppState::start()
         m_intake->beginJournalDrain(journalPath());
     } else {
         VQLog::write(u"AppState.start() journal drain skipped: modelContext=NIL (pending.jsonl preserved)"_s);
-    }
-
-    m_intake->restoreActiveTaskIfNeeded();
-
-    // The server hands its lines over on this thread; it goes with this object.
-    if (!socket.isEmpty() && !journalOnly) {
-        m_socket = std::make_unique<SocketServer>(
-            socket, [intake = m_intake.get()] { intake->scheduleIntake(); }, m_intake->limits().socket);
-        m_intake->takeLinesFrom(m_socket.get());
-        m_socket->start();
-        VQLog::write(u"AppState.start() socket server started"_s);
     }
 
     scheduleTimers();

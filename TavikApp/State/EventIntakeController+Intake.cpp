@@ -8,6 +8,7 @@
 #include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/Models/TaskModel.h"
+#include "TavikApp/Utils/Scheduler.h"
 #include "TavikApp/Services/Sync/CloudDataSyncService.h"
 #include "TavikApp/Services/Bridge/JournalDrainer.h"
 #include "TavikApp/Utils/SecurityPolicy.h"
@@ -16,11 +17,21 @@
 #include "TavikAppCore/Models/BrowserEvent.h"
 #include "TavikAppCore/Services/SessionSplitter.h"
 #include "TavikAppCore/Services/TaskLinker.h"
+#include "TavikAppCore/Support/IsoDate.h"
+#include "TavikAppCore/Support/Json.h"
 #include "TavikAppCore/Support/SecretRedaction.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -49,11 +60,24 @@ void EventIntakeController::applySettings(const AppSettings& previous)
 
 void EventIntakeController::beginJournalDrain(const QString& journalPath)
 {
+    // The drainer lives for the run: it knows which journal was the first.
     m_journal = std::make_unique<JournalDrainer>(journalPath);
     if (m_journal->open())
         scheduleIntake();
-    else
-        m_journal.reset();
+    if (!m_journalWatch)
+        m_journalWatch = Scheduler::instance().repeating(u"EventIntakeController.journalWatch"_s, journalWatchInterval,
+                                                         this, [this] { watchJournal(); });
+}
+
+void EventIntakeController::watchJournal()
+{
+    if (!m_journal)
+        return;
+    if (m_journal->isWaitingForLock())
+        m_journal->retry();
+    else if (m_journal->isReading() || !m_journal->takeJournal())
+        return;
+    scheduleIntake();
 }
 
 void EventIntakeController::takeLinesFrom(SocketServer* socket)
@@ -63,18 +87,25 @@ void EventIntakeController::takeLinesFrom(SocketServer* socket)
 
 bool EventIntakeController::takeRemainingLines()
 {
+    if (m_journalWatch)
+        m_journalWatch->cancel();
+    // What the hosts journaled during the run belongs to it: its pages end
+    // at this stop, not at the next start's first event.
+    if (m_journal && !m_journal->isReading())
+        m_journal->takeJournal();
     IntakeTally tally;
     bool journalEnded = false;
     QByteArray line;
-    bool fromJournal = false;
-    for (NextLine next; (next = takeEventLine(&line, &fromJournal)) != NextLine::none;) {
+    LineFrom from = LineFrom::socket;
+    for (NextLine next; (next = takeEventLine(&line, &from)) != NextLine::none;) {
         if (next == NextLine::journalEnded)
             journalEnded = true; // the next file waits for the next start
         else
-            intakeLine(line, fromJournal, tally);
+            intakeLine(line, from, tally);
     }
     logIntake(tally);
-    if (const std::optional<ActivitySession> open = m_tracker.flush(Clock::now()))
+    m_stoppedAt = Clock::now();
+    if (const std::optional<ActivitySession> open = m_tracker.flush(m_stoppedAt))
         persistSession(open.value());
     return journalEnded;
 }
@@ -86,15 +117,98 @@ void EventIntakeController::releaseJournalAtStop(bool saved, bool journalEnded)
             m_journal->finishFile(std::nullopt, false);
         m_journal->release(std::nullopt);
     }
+    if (!saved)
+        keepUnsavedLinesAtStop();
     m_journal.reset();
+    this->saved();
 }
 
 void EventIntakeController::handleEventData(const QByteArray& line)
 {
     IntakeTally tally;
-    intakeLine(line, false, tally);
-    if (tally.sessions > 0 && recordContext())
-        recordContext()->save(); // a failed save is ignored; the records stay pending
+    intakeLine(line, LineFrom::handedIn, tally);
+    // A failed save is ignored; the records stay pending.
+    if (tally.sessions > 0 && recordContext() && recordContext()->save())
+        saved();
+}
+
+void EventIntakeController::keepUntilSaved(const QByteArray& line)
+{
+    if (m_unsavedLines.isEmpty() && m_unsavedDropped == 0) {
+        m_pageBeforeUnsaved = m_tracker.current();
+        m_pageBeforeUnsavedHost = m_pageHost;
+    }
+    // No more than a journal holds.
+    if (m_unsavedBytes + line.size() + 1 > SecurityPolicy::maxJournalBytes) {
+        ++m_unsavedDropped;
+        return;
+    }
+    m_unsavedBytes += line.size() + 1;
+    m_unsavedLines.append(line);
+}
+
+void EventIntakeController::saved()
+{
+    m_unsavedLines.clear();
+    m_unsavedBytes = 0;
+    m_unsavedDropped = 0;
+    m_pageBeforeUnsaved.reset();
+}
+
+void EventIntakeController::keepUnsavedLinesAtStop()
+{
+    if (m_unsavedLines.isEmpty() && m_unsavedDropped == 0)
+        return;
+    // Read again at the next start as a file left by this run, ahead of the
+    // journal: the page open before the first line opens again, the last
+    // one ends at the time of this stop, and what a save stored after all
+    // is not stored twice.
+    QByteArray lines;
+    if (m_pageBeforeUnsaved) {
+        QJsonObject opening{{u"type"_s, toRaw(BrowserEventType::tabActivated)},
+                            {u"timestamp"_s, IsoDate::format(m_pageBeforeUnsaved->startedAt)}};
+        Json::put(opening, "url"_L1, m_pageBeforeUnsaved->url);
+        Json::put(opening, "title"_L1, m_pageBeforeUnsaved->title);
+        if (!m_pageBeforeUnsavedHost.isEmpty())
+            opening.insert(u"host"_s, m_pageBeforeUnsavedHost);
+        lines += QJsonDocument(opening).toJson(QJsonDocument::Compact) + '\n';
+    }
+    for (const QByteArray& line : std::as_const(m_unsavedLines))
+        lines += line + '\n';
+    const QJsonObject stop{{u"type"_s, toRaw(BrowserEventType::windowFocusLost)},
+                           {u"timestamp"_s, IsoDate::format(m_stoppedAt.isValid() ? m_stoppedAt : Clock::now())},
+                           {u"programStop"_s, true}};
+    lines += QJsonDocument(stop).toJson(QJsonDocument::Compact) + '\n';
+
+    const qsizetype count = m_unsavedLines.size();
+    QString failure;
+    const QString journal = m_journal ? m_journal->journalPath() : AppState::journalPath();
+    const QString path = journal.isEmpty() ? QString() : JournalDrainer(journal).asidePath();
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd =
+        path.isEmpty() ? -1 : ::open(encoded.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat before = {};
+    if (fd < 0) {
+        failure = path.isEmpty() ? u"no support folder"_s : QString::fromLocal8Bit(std::strerror(errno));
+    } else if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
+        failure = u"not a regular file"_s;
+    } else if (before.st_size + lines.size() > SecurityPolicy::maxJournalBytes) {
+        failure = u"the journal would exceed its limit"_s;
+    } else if (::write(fd, lines.constData(), size_t(lines.size())) != ssize_t(lines.size())) {
+        failure = QString::fromLocal8Bit(std::strerror(errno ? errno : ENOSPC));
+        // Never half a line: the next start reads whole lines only.
+        if (::ftruncate(fd, before.st_size) != 0)
+            failure += u"; a partial line stays"_s;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    if (failure.isEmpty()) {
+        VQLog::write(u"browser events kept for the next start after a failed save lines="_s + QString::number(count)
+                     + (m_unsavedDropped > 0 ? u" dropped="_s + QString::number(m_unsavedDropped) : QString()));
+    } else {
+        VQLog::write(u"browser events lost after a failed save lines="_s + QString::number(count + m_unsavedDropped)
+                     + u": "_s + failure);
+    }
 }
 
 void EventIntakeController::receiveEventLine(QByteArray line, bool fromJournal)
@@ -110,7 +224,7 @@ qsizetype EventIntakeController::queuedEventLines() const
 
 bool EventIntakeController::isDrainingJournal() const
 {
-    return m_journal && m_journal->isReading();
+    return m_journal && m_journal->isReading() && !m_journal->isWaitingForLock();
 }
 
 void EventIntakeController::scheduleIntake()
@@ -128,20 +242,24 @@ void EventIntakeController::scheduleIntake()
         m_intakeTimer->start();
 }
 
-EventIntakeController::NextLine EventIntakeController::takeEventLine(QByteArray* line, bool* fromJournal)
+EventIntakeController::NextLine EventIntakeController::takeEventLine(QByteArray* line, LineFrom* from)
 {
     // Journal events happened before any that reach the socket now.
-    if (m_journal && m_journal->isReading()) {
-        *fromJournal = true;
-        return m_journal->next(line) ? NextLine::line : NextLine::journalEnded;
+    if (isDrainingJournal()) {
+        *from = m_journal->isFromBeforeStart() ? LineFrom::journalBeforeStart : LineFrom::journalWhileRunning;
+        if (m_journal->next(line))
+            return NextLine::line;
+        if (m_journal->isWaitingForLock())
+            return takeEventLine(line, from); // the socket's lines go on meanwhile
+        return NextLine::journalEnded;
     }
     if (!m_intakeQueue.empty()) {
         *line = std::move(m_intakeQueue.front().first);
-        *fromJournal = m_intakeQueue.front().second;
+        *from = m_intakeQueue.front().second ? LineFrom::handedInJournal : LineFrom::handedIn;
         m_intakeQueue.pop_front();
         return NextLine::line;
     }
-    *fromJournal = false;
+    *from = LineFrom::socket;
     return m_socket && m_socket->takeLine(line) ? NextLine::line : NextLine::none;
 }
 
@@ -165,7 +283,7 @@ qsizetype EventIntakeController::processQueuedEventLines()
     IntakeTally tally;
     bool journalEnded = false;
     QByteArray line;
-    bool fromJournal = false;
+    LineFrom from = LineFrom::socket;
     // The slice's save is part of it: the lines stop early enough to leave it its time.
     const auto timeLeft = [&] {
         return tally.lines < m_limits.maxLinesPerSlice
@@ -173,26 +291,30 @@ qsizetype EventIntakeController::processQueuedEventLines()
             < double(m_limits.sliceMs);
     };
     while (timeLeft()) {
-        const NextLine next = takeEventLine(&line, &fromJournal);
+        const NextLine next = takeEventLine(&line, &from);
         if (next == NextLine::none)
             break;
         if (next == NextLine::journalEnded) {
             journalEnded = true;
             break;
         }
-        intakeLine(line, fromJournal, tally);
+        intakeLine(line, from, tally);
     }
     const qint64 saveStarted = slice.nsecsElapsed();
-    if (journalEnded)
+    if (journalEnded) {
         finishJournalFile();
-    else if (tally.sessions == 0 || (recordContext() && recordContext()->save()))
-        releaseJournal(); // a failed save is ignored; the records stay pending
+    } else if (tally.sessions == 0 || (recordContext() && recordContext()->save())) {
+        // A failed save is ignored; the records stay pending.
+        if (tally.sessions > 0 || !recordContext() || !recordContext()->hasChanges())
+            saved();
+        releaseJournal();
+    }
     if (tally.sessions > 0) {
         const double perSession = double(slice.nsecsElapsed() - saveStarted) / 1e6 / double(tally.sessions);
         m_saveMsPerSession = 0.7 * m_saveMsPerSession + 0.3 * perSession;
     }
     logIntake(tally);
-    if ((m_journal && m_journal->isReading()) || !m_intakeQueue.empty() || (m_socket && m_socket->queuedLines() > 0))
+    if (isDrainingJournal() || !m_intakeQueue.empty() || (m_socket && m_socket->queuedLines() > 0))
         scheduleIntake();
     return tally.lines;
 }
@@ -207,15 +329,15 @@ void EventIntakeController::finishJournalFile()
     // Its lines leave the file only once what they made is committed;
     // otherwise the next start drains it again.
     if (!m_state.captures().saveNow()) {
-        m_journal.reset();
+        m_journal->abandon();
         return;
     }
+    saved();
     // The page a file read again left open may have been stored by the run
     // that read it before, whichever line closes it now.
     if (m_journal->isResumed())
         m_resumedOpenPage = openPageStart();
-    if (!m_journal->finishFile(openPageStart()) && !m_journal->isHolding())
-        m_journal.reset();
+    m_journal->finishFile(openPageStart());
 }
 
 void EventIntakeController::releaseJournal()
@@ -223,8 +345,6 @@ void EventIntakeController::releaseJournal()
     if (!m_journal)
         return;
     m_journal->release(openPageStart());
-    if (!m_journal->isReading() && !m_journal->isHolding())
-        m_journal.reset();
 }
 
 void EventIntakeController::logIntake(const IntakeTally& tally)
@@ -234,15 +354,18 @@ void EventIntakeController::logIntake(const IntakeTally& tally)
                      + QString::number(tally.events) + u" sessions="_s + QString::number(tally.sessions));
 }
 
-void EventIntakeController::intakeLine(const QByteArray& line, bool fromJournal, IntakeTally& tally)
+void EventIntakeController::intakeLine(const QByteArray& line, LineFrom from, IntakeTally& tally)
 {
     ++tally.lines;
+    if (from != LineFrom::journalBeforeStart && from != LineFrom::journalWhileRunning)
+        keepUntilSaved(line);
     if (line.size() > SecurityPolicy::maxIPCMessageBytes) {
         VQLog::write(u"dropped oversized browser event bytes="_s + QString::number(line.size()));
         return;
     }
     QString error;
-    const std::optional<BrowserEvent> event = BrowserEvent::fromJsonLine(line, &error);
+    BrowserEvent::Origin origin;
+    const std::optional<BrowserEvent> event = BrowserEvent::fromJsonLine(line, &error, &origin);
     if (!event) {
         VQLog::write(u"DECODE FAIL: "_s + error + u" bytes="_s + QString::number(line.size()));
         return;
@@ -260,15 +383,51 @@ void EventIntakeController::intakeLine(const QByteArray& line, bool fromJournal,
     }
 
     if (m_state.settings().trackingEnabled) {
-        if (!fromJournal && shouldRegisterUserInput(event->type))
+        // A journal's events are older than the latest input.
+        if ((from == LineFrom::socket || from == LineFrom::handedIn) && shouldRegisterUserInput(event->type))
             m_activeTask.registerUserInput(event->timestamp);
-        const QList<ActivitySession> closed = m_tracker.handle(*event);
+        const QList<ActivitySession> closed = track(*event, origin);
         qCDebug(lcIntake).noquote() << u"  emitted="_s + QString::number(closed.size()) + u" sessions"_s;
         for (const ActivitySession& session : closed)
-            tally.sessions += handleEmittedSession(session, fromJournal) ? 1 : 0;
+            tally.sessions += handleEmittedSession(session, from) ? 1 : 0;
     }
     if (m_state.settings().trackingEnabled)
         capturePayload(*event);
+}
+
+QList<ActivitySession> EventIntakeController::track(const BrowserEvent& event, const BrowserEvent::Origin& origin)
+{
+    if (origin.programStop) {
+        // The stop that wrote it ended the open page there.
+        QList<ActivitySession> out;
+        if (const std::optional<ActivitySession> session = m_tracker.flush(event.timestamp))
+            out.append(*session);
+        return out;
+    }
+    if (origin.hostEnded && !origin.host.isEmpty()) {
+        const QString& owner = m_tracker.current() ? m_pageHost : m_focusHost;
+        if (!owner.isEmpty() && owner != origin.host)
+            return {};
+    }
+    QList<ActivitySession> out = m_tracker.handle(event);
+    // The page is the latest host's that reported it: after a reload the
+    // new host's first report may come before the old one's last.
+    if (const auto& open = m_tracker.current(); open && m_pageHost != origin.host) {
+        const bool openedNow = open->startedAt == event.timestamp && open->url == event.url;
+        const QString key = openedNow ? QString() : ActivityTrackerLogic::normalizedKey(event.url);
+        if (openedNow || (!key.isEmpty() && key == ActivityTrackerLogic::normalizedKey(open->url)))
+            m_pageHost = origin.host;
+    }
+    switch (event.type) {
+    case BrowserEventType::tabActivated:
+    case BrowserEventType::tabUpdated:
+    case BrowserEventType::windowFocusChanged:
+        if (m_tracker.isBrowserFocused())
+            m_focusHost = origin.host;
+        break;
+    default: break;
+    }
+    return out;
 }
 
 bool EventIntakeController::shouldRegisterUserInput(BrowserEventType type)
@@ -282,19 +441,21 @@ bool EventIntakeController::shouldRegisterUserInput(BrowserEventType type)
     }
 }
 
-bool EventIntakeController::handleEmittedSession(const ActivitySession& session, bool fromJournal)
+bool EventIntakeController::handleEmittedSession(const ActivitySession& session, LineFrom from)
 {
+    const bool fromFile = from == LineFrom::journalBeforeStart || from == LineFrom::journalWhileRunning;
     // A journal file drained again after a drain cut short: the tracker
     // makes the same sessions again, and those stored then stay as they are.
     const bool reopened = m_resumedOpenPage == session.startTime;
     if (reopened)
         m_resumedOpenPage.reset();
-    if ((reopened || (fromJournal && m_journal && m_journal->isResumed())) && storedAlready(session))
+    if ((reopened || (fromFile && m_journal && m_journal->isResumed())) && storedAlready(session))
         return false;
-    // Journal events came while nobody listened: the active task restored
-    // since then was not running for them.
-    const ActiveTaskContext context = fromJournal ? ActiveTaskContext{} : m_activeTask.context();
-    const std::optional<QUuid> recent = fromJournal ? std::nullopt : m_activeTaskId;
+    // Journal events from before the start came while nobody listened: the
+    // active task restored since then was not running for them.
+    const bool beforeStart = from == LineFrom::journalBeforeStart || from == LineFrom::handedInJournal;
+    const ActiveTaskContext context = beforeStart ? ActiveTaskContext{} : m_activeTask.context();
+    const std::optional<QUuid> recent = beforeStart ? std::nullopt : m_activeTaskId;
     // A session the active task takes outright needs no candidates; one
     // that no task can take needs no scoring.
     const bool takenByActiveTask =

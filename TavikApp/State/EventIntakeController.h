@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUuid>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -96,8 +97,12 @@ public:
     // the open tab without storing it.
     void applySettings(const AppSettings& previous);
     // Sets the journal aside and reads it from the next turn on, ahead of
-    // every socket line; nothing when there is none.
+    // every socket line; nothing when there is none. Then looks for a
+    // journal again every journalWatchInterval ("EventIntakeController.journalWatch")
+    // while the program runs: the hosts journal what they could not hand
+    // over, and it is taken the same way, ahead of the socket's lines.
     void beginJournalDrain(const QString& journalPath);
+    static constexpr std::chrono::seconds journalWatchInterval{2};
     // The state's socket server (not owned), whose lines follow the others.
     void takeLinesFrom(SocketServer* socket);
     // A slice on the next turn, unless one is due already.
@@ -113,6 +118,9 @@ public:
     bool takeRemainingLines();
     // After the stop's save (`saved` when it held): the journal files whose
     // lines are all stored go; the next file waits for the next start.
+    // When it failed, the socket's lines taken since the last save that
+    // held go to the file aside for the next start (or, where it cannot be
+    // written, are counted in a log line).
     void releaseJournalAtStop(bool saved, bool journalEnded);
 
     // --- The active task and its focus sessions ---
@@ -199,9 +207,14 @@ private:
         qsizetype sessions = 0;
     };
     enum class NextLine { line, journalEnded, none };
+    // Where a line comes from, which says what it may do: lines journaled
+    // before the start happened while nobody listened (no user input, no
+    // active task); a file's lines stay in it until they are stored.
+    enum class LineFrom { socket, handedIn, handedInJournal, journalBeforeStart, journalWhileRunning };
     // One slice; the lines it took.
     qsizetype processQueuedEventLines();
-    NextLine takeEventLine(QByteArray* line, bool* fromJournal);
+    NextLine takeEventLine(QByteArray* line, LineFrom* from);
+    void watchJournal();
     // The journal file open now has ended: saved, it goes (or is held for
     // the page it left open), and the next file is opened.
     void finishJournalFile();
@@ -209,11 +222,18 @@ private:
     void releaseJournal();
     std::optional<QDateTime> openPageStart() const;
     // Everything of one line but the save.
-    void intakeLine(const QByteArray& line, bool fromJournal, IntakeTally& tally);
+    void intakeLine(const QByteArray& line, LineFrom from, IntakeTally& tally);
+    // The sessions the event ends. A host's last line ends only a page (or
+    // the focus) that came through that host: another profile's page goes on.
+    QList<ActivitySession> track(const BrowserEvent& event, const BrowserEvent::Origin& origin);
     static void logIntake(const IntakeTally& tally);
     static bool shouldRegisterUserInput(BrowserEventType type);
     // True when it stored the session.
-    bool handleEmittedSession(const ActivitySession& session, bool fromJournal);
+    bool handleEmittedSession(const ActivitySession& session, LineFrom from);
+    // A line only memory holds until the next save that holds.
+    void keepUntilSaved(const QByteArray& line);
+    void saved();
+    void keepUnsavedLinesAtStop();
     bool storedAlready(const ActivitySession& session);
     const QList<VQTask>& loadIncompleteTasks();
     // Inserts the session's work-day parts and pushes them; the caller saves.
@@ -242,6 +262,18 @@ private:
     std::deque<std::pair<QByteArray, bool>> m_intakeQueue;
     QTimer* m_intakeTimer = nullptr;
     std::unique_ptr<JournalDrainer> m_journal;
+    QPointer<ScheduledJob> m_journalWatch;
+    // The host runs whose lines opened the open page and last gave the browser the focus.
+    QString m_pageHost;
+    QString m_focusHost;
+    // The socket's lines since the last save that held, with the page open
+    // before the first of them, for the stop when its save fails.
+    QList<QByteArray> m_unsavedLines;
+    qsizetype m_unsavedBytes = 0;
+    qsizetype m_unsavedDropped = 0;
+    std::optional<ActivityTrackerLogic::PendingTab> m_pageBeforeUnsaved;
+    QString m_pageBeforeUnsavedHost;
+    QDateTime m_stoppedAt;
     // The page that a journal file read again left open, until it closes.
     std::optional<QDateTime> m_resumedOpenPage;
     // What saving a session has cost lately, for the length of a slice.

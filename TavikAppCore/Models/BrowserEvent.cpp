@@ -16,6 +16,22 @@ constexpr std::array<QLatin1StringView, 14> kTypeNames = {
     "emailMessage"_L1, "webCalendarEvent"_L1, "gwsDocActivity"_L1, "heartbeat"_L1,
 };
 
+// Never fails the event: members it does not know are ignored.
+BrowserEvent::Origin readOrigin(const Json::Object& object)
+{
+    BrowserEvent::Origin origin;
+    QString ignored;
+    Json::Reader r(object, &ignored);
+    origin.host = r.optString("host"_L1).value_or(QString());
+    if (!r.ok())
+        origin.host.clear();
+    Json::Reader flags(object, &ignored);
+    origin.hostEnded = flags.optBoolean("hostEnded"_L1).value_or(false) && flags.ok();
+    Json::Reader stop(object, &ignored);
+    origin.programStop = stop.optBoolean("programStop"_L1).value_or(false) && stop.ok();
+    return origin;
+}
+
 } // namespace
 
 QString toRaw(BrowserEventType type)
@@ -69,7 +85,7 @@ std::optional<BrowserEvent> BrowserEvent::fromJson(const Json::Object& json, QSt
     return out;
 }
 
-std::optional<BrowserEvent> BrowserEvent::fromJsonLine(const QByteArray& line, QString* error)
+std::optional<BrowserEvent> BrowserEvent::fromJsonLine(const QByteArray& line, QString* error, Origin* origin)
 {
     // The bridge's own strict parse: about a third of QJsonDocument's cost.
     const auto tree = Json::Tree::parse(line, error);
@@ -80,7 +96,11 @@ std::optional<BrowserEvent> BrowserEvent::fromJsonLine(const QByteArray& line, Q
             *error = QStringLiteral("not a JSON object");
         return std::nullopt;
     }
-    return fromJson(Json::Object(&*tree, Json::Tree::root()), error);
+    const Json::Object object(&*tree, Json::Tree::root());
+    std::optional<BrowserEvent> event = fromJson(object, error);
+    if (event && origin)
+        *origin = readOrigin(object);
+    return event;
 }
 
 QJsonObject BrowserEvent::toJson() const

@@ -53,8 +53,20 @@ struct BrowserEvent
     // All or nothing: a malformed payload fails the event even under a key
     // its type does not read.
     static std::optional<BrowserEvent> fromJson(const Json::Object& json, QString* error = nullptr);
+    // What the native host and the program add to a report on its way, not
+    // part of the event: which host run handed it on ("host"), that the
+    // host ended with it ("hostEnded") and that the program stopped there
+    // ("programStop", in what the program journals at a stop it could not
+    // save). A member of another kind counts as absent.
+    struct Origin
+    {
+        QString host;
+        bool hostEnded = false;
+        bool programStop = false;
+    };
     // One line of the wire: a JSON object, nothing else.
-    static std::optional<BrowserEvent> fromJsonLine(const QByteArray& line, QString* error = nullptr);
+    static std::optional<BrowserEvent> fromJsonLine(const QByteArray& line, QString* error = nullptr,
+                                                    Origin* origin = nullptr);
 
     QJsonObject toJson() const;
 };

@@ -14,9 +14,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The messages posted for `events` (each a JSON array: name, arguments).
-QList<QJsonObject> posted(const QStringList& events)
+QList<QJsonObject> posted(const QStringList& events, bool windowFocused = true)
 {
     QProcess node;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"HARNESS_UNFOCUSED"_s, windowFocused ? u"0"_s : u"1"_s);
+    node.setProcessEnvironment(environment);
     node.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     node.start(u"/usr/bin/node"_s, QStringList{QStringLiteral(TAVIK_TEST_DATA_DIR "/extension/worker-harness.js"),
                                                QStringLiteral(TAVIK_CHECKOUT_DIR "/chrome_extension/background.js")}
@@ -60,6 +63,27 @@ private Q_SLOTS:
         }
         QCOMPARE(got, types);
         QCOMPARE(messages.first().size(), 2); // no page with the idle report
+    }
+
+    void aNewHostIsToldTheFocusFirst_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<QStringList>("types");
+        // The host before it ended the page and the focus: both come back.
+        QTest::newRow("a window has the focus") << true << QStringList{u"windowFocusChanged"_s, u"heartbeat"_s};
+        QTest::newRow("none has it") << false << QStringList{u"heartbeat"_s};
+    }
+    void aNewHostIsToldTheFocusFirst()
+    {
+        QFETCH(bool, focused);
+        QFETCH(QStringList, types);
+        const QList<QJsonObject> messages = posted({u"[\"port.onMessage\",{\"type\":\"hostReady\"}]"_s}, focused);
+        QStringList got;
+        for (const QJsonObject& message : messages) {
+            got.append(message.value("type"_L1).toString());
+            QCOMPARE(message.value("url"_L1).toString(), u"https://a.example/"_s);
+        }
+        QCOMPARE(got, types);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "TavikApp/Utils/SupportFolder.h"
 #include "TavikAppCore/Support/IsoDate.h"
 #include "support/FakeClock.h"
+#include "support/LogLines.h"
 #include "support/StoreFixtures.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
@@ -20,13 +21,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <cstdio>
 #include <fcntl.h>
+#include <QScopeGuard>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -44,11 +49,31 @@ QByteArray pageEvent(const QString& url, const QDateTime& at = QDateTime(QDate(2
     return u"{\"type\":\"tabActivated\",\"timestamp\":\"%1\",\"url\":\"%2\"}"_s.arg(IsoDate::format(at), url).toUtf8();
 }
 
+// The run a host stamps its lines with, or empty.
+QByteArray hostOf(const QByteArray& line)
+{
+    static const QRegularExpression stamp(u"^\\{\"host\":\"([0-9a-f]{16})\""_s);
+    const QRegularExpressionMatch match = stamp.match(QString::fromUtf8(line));
+    return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
+}
+
+// The line as the extension sent it, without the host's stamp.
+QByteArray unstamped(const QByteArray& line)
+{
+    const QByteArray host = hostOf(line);
+    if (host.isEmpty())
+        return line;
+    const qsizetype stamp = 10 + host.size();
+    return '{' + line.mid(line.at(stamp) == ',' ? stamp + 1 : stamp);
+}
+
 // The host's last line, sent when the browser has gone.
 bool isClosingLine(const QByteArray& line)
 {
+    // Stamped, or as unstamped() leaves it.
     const QJsonObject event = QJsonDocument::fromJson(line).object();
-    return event.value("type"_L1) == u"windowFocusLost"_s && event.size() == 2
+    return event.value("type"_L1) == u"windowFocusLost"_s && event.size() == (hostOf(line).isEmpty() ? 3 : 4)
+        && event.value("hostEnded"_L1) == QJsonValue(true)
         && IsoDate::parse(event.value("timestamp"_L1).toString()).has_value();
 }
 
@@ -57,10 +82,50 @@ QString supportFile(const QString& name)
     return SupportFolder::filePath(name);
 }
 
+// The journal, each line without the host's stamp.
 QByteArray journal()
 {
     QFile file(supportFile(u"pending.jsonl"_s));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray out;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        out += line.isEmpty() ? QByteArray() : unstamped(line) + '\n';
+    return out;
+}
+
+// The program's central state on a store of the home, started; the
+// pages of these tests lie inside one work day.
+struct RunningState
+{
+    explicit RunningState(const QString& home, IntakeLimits limits = {}) : state(StateServices{.intakeLimits = limits})
+    {
+        TempHome::setTimeZone(TempHome::middayZone());
+        store = openStore(home + u"/tavik.store"_s);
+        state.attach(*store);
+        state.start();
+    }
+    bool listening()
+    {
+        return TestWait::until([this] { return state.socketServer()->isListening(); });
+    }
+
+    std::unique_ptr<RecordStore> store;
+    AppState state;
+};
+
+// The state's stored sessions, oldest first.
+QList<std::shared_ptr<ActivitySessionModel>> sessionsOf(AppState& state)
+{
+    return state.recordContext()->fetch<ActivitySessionModel>(FetchDescriptor{Where::all(), {SortBy{u"startTime"_s}}});
+}
+
+// Every line of the hosts that have ended is taken: `clients` are left on
+// the server, and its queue is empty.
+bool allTaken(AppState& state, qsizetype clients)
+{
+    return TestWait::until(
+        [&] { return state.socketServer()->clientCount() == clients && state.intake().queuedEventLines() == 0; });
 }
 
 // The host started as the browser starts it; its standard output is read
@@ -96,6 +161,8 @@ public:
 
     bool started() { return m_process.waitForStarted(TestWait::eventuallyMs); }
     void write(const QByteArray& bytes) { m_process.write(bytes); }
+    // What was sent is in the host's standard input.
+    bool flush() { return m_process.waitForBytesWritten(TestWait::eventuallyMs); }
     void send(const QByteArray& message) { write(frame(message)); }
     void closeInput() { m_process.closeWriteChannel(); }
     bool hasEnded() const { return m_process.state() == QProcess::NotRunning; }
@@ -124,7 +191,11 @@ private:
 class Program
 {
 public:
-    Program() : m_server(supportFile(u"host.sock"_s), [this](const QByteArray& line) { lines.append(line); })
+    Program()
+        : m_server(supportFile(u"host.sock"_s), [this](const QByteArray& line) {
+            lines.append(unstamped(line));
+            hosts.append(hostOf(line));
+        })
     {
         m_server.start();
     }
@@ -134,7 +205,9 @@ public:
     }
     SocketServer& server() { return m_server; }
 
+    // Without the stamps, and the host of each.
     QList<QByteArray> lines;
+    QList<QByteArray> hosts;
 
 private:
     SocketServer m_server;
@@ -174,6 +247,9 @@ private Q_SLOTS:
         QCOMPARE(program.lines,
                  (QList<QByteArray>{pageEvent(u"https://a.example/"_s), pageEvent(u"https://b.example/"_s),
                                     pageEvent(u"https://c.example/페이지"_s)}));
+        // Each line says which host run it came through.
+        QVERIFY(!program.hosts.first().isEmpty());
+        QCOMPARE(program.hosts, QList<QByteArray>(3, program.hosts.first()));
 
         host.closeInput();
         QTRY_VERIFY(host.hasEnded());
@@ -254,6 +330,15 @@ private Q_SLOTS:
         {
             Program program;
             QVERIFY(program.listening());
+            // As the program's start: the journal is set aside and read.
+            JournalDrainer drainer(supportFile(u"pending.jsonl"_s));
+            QVERIFY(drainer.open());
+            QByteArray journaled;
+            QVERIFY(drainer.next(&journaled));
+            QCOMPARE(unstamped(journaled), a);
+            QVERIFY(!drainer.next(&journaled));
+            QVERIFY(!drainer.finishFile(std::nullopt));
+            // Only then does the host's next line go to the socket: in order.
             host.send(b);
             QTRY_COMPARE(program.lines, QList<QByteArray>{b});
         }
@@ -266,7 +351,7 @@ private Q_SLOTS:
         }
         const QByteArray d = pageEvent(u"https://d.example/"_s);
         host.send(d);
-        QTRY_COMPARE(journal(), a + '\n' + d + '\n');
+        QTRY_COMPARE(journal(), d + '\n');
         host.closeInput();
         QTRY_VERIFY(host.hasEnded());
         QCOMPARE(host.errors(), QString());
@@ -367,12 +452,9 @@ private Q_SLOTS:
 
     void endOfInputEndsTheOpenPage()
     {
-        TempHome::setTimeZone(TempHome::middayZone()); // the page lies inside one work day
-        auto store = openStore(m_home->path() + u"/tavik.store"_s);
-        AppState state;
-        state.attach(*store);
-        state.start();
-        QTRY_VERIFY(state.socketServer()->isListening());
+        RunningState running(m_home->path());
+        QVERIFY(running.listening());
+        AppState& state = running.state;
 
         Host host;
         QVERIFY(host.started());
@@ -395,6 +477,228 @@ private Q_SLOTS:
                  qPrintable(IsoDate::format(session->endTime())));
         state.stop();
         QCOMPARE(sessions().size(), 1);
+    }
+
+    void aBusyProgramIsWaitedFor()
+    {
+        // A program that takes no connection now: its backlog is full.
+        const QByteArray path = QFile::encodeName(supportFile(u"host.sock"_s));
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        QVERIFY(listener >= 0);
+        const auto closeAll = qScopeGuard([&] { ::close(listener); });
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()) + 1);
+        QCOMPARE(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        QCOMPARE(::listen(listener, 1), 0);
+        std::vector<int> waiting;
+        for (int i = 0; i < 16; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+                QCOMPARE(errno, EAGAIN);
+                ::close(fd);
+                break;
+            }
+            waiting.push_back(fd);
+        }
+
+        Host host;
+        QVERIFY(host.started());
+        QTRY_COMPARE(host.messages().size(), 1);
+        QList<QByteArray> sent;
+        for (int i = 0; i < 5; ++i) {
+            sent.append(pageEvent(u"https://p%1.example/"_s.arg(i)));
+            host.send(sent.last());
+        }
+        QVERIFY(host.flush());
+        // A command passed on after that shows that the host has read the
+        // lines and found the backlog full.
+        QFile command(supportFile(u"command.json"_s));
+        QVERIFY(command.open(QIODevice::WriteOnly));
+        command.write(R"({"type":"reload","requestedAt":"2026-12-15T09:30:05Z"})");
+        command.close();
+        QTRY_COMPARE(host.messages().size(), 2);
+        for (const int fd : waiting)
+            ::close(fd);
+        // Taken now: every line comes through the socket, in order.
+        QByteArray received;
+        std::vector<int> accepted;
+        const auto closeAccepted = qScopeGuard([&] {
+            for (const int fd : accepted)
+                ::close(fd);
+        });
+        const bool all = TestWait::until([&] {
+            for (int fd; (fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;)
+                accepted.push_back(fd);
+            char chunk[4096];
+            for (const int fd : accepted) {
+                for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;)
+                    received.append(chunk, got);
+            }
+            return received.count('\n') >= sent.size();
+        });
+        QVERIFY2(all, journal().constData());
+        QList<QByteArray> lines = received.split('\n');
+        lines.removeAll(QByteArray());
+        for (QByteArray& line : lines)
+            line = unstamped(line);
+        QCOMPARE(lines, sent);
+        QCOMPARE(journal(), QByteArray());
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+        QCOMPARE(host.errors(), QString());
+    }
+
+    void oneHostsEndLeavesAnothersPage()
+    {
+        RunningState running(m_home->path());
+        QVERIFY(running.listening());
+        AppState& state = running.state;
+
+        // Two browser profiles, each with its host: A showed a page, then B.
+        Host a;
+        Host b;
+        QVERIFY(a.started());
+        QVERIFY(b.started());
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        a.send(pageEvent(u"https://a.example/"_s, now.addSecs(-120)));
+        QTRY_VERIFY(state.intake().tracker().current().has_value());
+        b.send(pageEvent(u"https://b.example/"_s, now.addSecs(-60)));
+        QTRY_COMPARE(sessionsOf(state).size(), 1);
+
+        // A's browser quits while B's page is being read.
+        a.closeInput();
+        QTRY_VERIFY(a.hasEnded());
+        QVERIFY(allTaken(state, 1));
+        QVERIFY(state.intake().tracker().current().has_value());
+        QCOMPARE(state.intake().tracker().current()->url, u"https://b.example/"_s);
+        QVERIFY(state.intake().tracker().isBrowserFocused());
+
+        const QDateTime beforeBEnds = QDateTime::currentDateTimeUtc();
+        b.closeInput();
+        QTRY_VERIFY(b.hasEnded());
+        QTRY_COMPARE(sessionsOf(state).size(), 2);
+        const auto read = sessionsOf(state).at(1);
+        QCOMPARE(read->url().value_or(QString()), u"https://b.example/"_s);
+        QCOMPARE(read->startTime(), now.addSecs(-60));
+        QVERIFY2(read->endTime() >= beforeBEnds, qPrintable(IsoDate::format(read->endTime())));
+        state.stop();
+    }
+
+    void aRestartedHostReadsThePageOn_data()
+    {
+        QTest::addColumn<bool>("oldEndsFirst");
+        // The extension's reload: the old host's last line and the new
+        // host's first reports reach the program in either order.
+        QTest::newRow("the old host's end first") << true;
+        QTest::newRow("the new host's reports first") << false;
+    }
+    void aRestartedHostReadsThePageOn()
+    {
+        QFETCH(bool, oldEndsFirst);
+        RunningState running(m_home->path());
+        QVERIFY(running.listening());
+        AppState& state = running.state;
+
+        const QString page = u"https://read.example/"_s;
+        const QDateTime opened = QDateTime::currentDateTimeUtc().addSecs(-60);
+        Host old;
+        QVERIFY(old.started());
+        old.send(pageEvent(page, opened));
+        QTRY_VERIFY(state.intake().tracker().current().has_value());
+        Host fresh;
+        QVERIFY(fresh.started());
+        // The new host connects with its first report.
+        const auto endOld = [&] {
+            old.closeInput();
+            return TestWait::until([&] { return old.hasEnded(); }) && allTaken(state, oldEndsFirst ? 0 : 1);
+        };
+        if (oldEndsFirst)
+            QVERIFY(endOld());
+        // The extension's first reports to its new host: the focused window, then the page in front.
+        const QDateTime reported = QDateTime::currentDateTimeUtc();
+        fresh.send(
+            u"{\"type\":\"windowFocusChanged\",\"timestamp\":\"%1\",\"windowId\":1}"_s.arg(IsoDate::format(reported))
+                .toUtf8());
+        fresh.send(
+            u"{\"type\":\"heartbeat\",\"timestamp\":\"%1\",\"url\":\"%2\"}"_s.arg(IsoDate::format(reported), page)
+                .toUtf8());
+        QVERIFY(allTaken(state, oldEndsFirst ? 1 : 2));
+        if (!oldEndsFirst)
+            QVERIFY(endOld());
+        QVERIFY(state.intake().tracker().current().has_value());
+
+        const QDateTime beforeEnd = QDateTime::currentDateTimeUtc();
+        fresh.closeInput();
+        QTRY_VERIFY(fresh.hasEnded());
+        QTRY_VERIFY(!state.intake().tracker().current().has_value());
+        // Read from its opening to the new host's end, less at most the
+        // moment between the old host's end and the new one's reports.
+        const auto sessions = sessionsOf(state);
+        QVERIFY(!sessions.isEmpty());
+        QCOMPARE(sessions.first()->startTime(), opened);
+        QVERIFY2(sessions.last()->endTime() >= beforeEnd, qPrintable(IsoDate::format(sessions.last()->endTime())));
+        qint64 gaps = 0;
+        for (qsizetype i = 1; i < sessions.size(); ++i)
+            gaps += sessions.at(i - 1)->endTime().msecsTo(sessions.at(i)->startTime());
+        QVERIFY2(gaps >= 0 && gaps < 5000, qPrintable(QString::number(gaps)));
+        state.stop();
+    }
+
+    void whatAHostJournalsWhileTheProgramRunsIsTakenInOrder()
+    {
+        IntakeLimits limits;
+        limits.socket.maxClients = 1;
+        RunningState running(m_home->path(), limits);
+        QVERIFY(running.listening());
+        AppState& state = running.state;
+
+        // Ten pages a second apart.
+        const QDateTime first = QDateTime::currentDateTimeUtc().addSecs(-100);
+        const auto page = [&](int i) { return pageEvent(u"https://p%1.example/"_s.arg(i), first.addSecs(i)); };
+        Host host;
+        QVERIFY(host.started());
+        for (int i = 0; i < 3; ++i)
+            host.send(page(i));
+        QTRY_COMPARE(sessionsOf(state).size(), 2);
+
+        // The host loses its connection and finds nobody at the socket's
+        // path: it journals, while the program runs.
+        const QByteArray socket = QFile::encodeName(supportFile(u"host.sock"_s));
+        QCOMPARE(::rename(socket.constData(), (socket + ".away").constData()), 0);
+        const auto replaced = [] { return LogLines::messages(u"SocketServer closed the longest-silent"_s).size(); };
+        const qsizetype replacedBefore = replaced();
+        UnixSocketClient newcomer;
+        QVERIFY(newcomer.connectTo(QFile::decodeName(socket + ".away")));
+        QTRY_COMPARE(replaced(), replacedBefore + 1);
+        for (int i = 3; i < 6; ++i)
+            host.send(page(i));
+        // Taken while the program runs: the pages before the last are stored.
+        QTRY_COMPARE_WITH_TIMEOUT(sessionsOf(state).size(), 5, TestWait::eventuallyMs);
+        QCOMPARE(::rename((socket + ".away").constData(), socket.constData()), 0);
+        newcomer.close();
+        for (int i = 6; i < 10; ++i)
+            host.send(page(i));
+        const QDateTime beforeEnd = QDateTime::currentDateTimeUtc();
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+
+        // Taken while the program runs and in order: each page counted once,
+        // the last one ended by the host's end, nothing left for the next start.
+        QTRY_COMPARE_WITH_TIMEOUT(sessionsOf(state).size(), 10, TestWait::eventuallyMs);
+        QTRY_VERIFY(!state.intake().tracker().current().has_value());
+        const auto sessions = sessionsOf(state);
+        for (int i = 0; i < 10; ++i) {
+            QCOMPARE(sessions.at(i)->url().value_or(QString()), u"https://p%1.example/"_s.arg(i));
+            QCOMPARE(sessions.at(i)->startTime(), first.addSecs(i));
+            if (i < 9)
+                QCOMPARE(sessions.at(i)->endTime(), first.addSecs(i + 1));
+        }
+        QVERIFY(sessions.last()->endTime() >= beforeEnd);
+        state.stop();
+        QCOMPARE(sessionsOf(state).size(), 10);
+        for (const QString& left : {u"pending.jsonl"_s, u"pending.jsonl.draining"_s, u"pending.jsonl.held"_s})
+            QVERIFY2(QFileInfo(supportFile(left)).size() == 0, qPrintable(left));
     }
 
     void commandsOnlyFromTheProgramsFolder()

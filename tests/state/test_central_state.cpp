@@ -204,8 +204,8 @@ void TestCentralState::startWithoutStoreKeepsTheJournal()
     QCOMPARE(lines,
              (QStringList{
                  u"AppState.start() begin. socketPath="_s + AppState::socketPath() + u" ctx=NIL"_s,
-                 u"AppState.start() journal drain skipped: modelContext=NIL (pending.jsonl preserved)"_s,
                  u"AppState.start() socket server started"_s,
+                 u"AppState.start() journal drain skipped: modelContext=NIL (pending.jsonl preserved)"_s,
              }));
     QVERIFY(QFileInfo::exists(AppState::journalPath()));
     QVERIFY(!state.intake().isDrainingJournal());

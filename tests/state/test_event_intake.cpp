@@ -21,6 +21,11 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThread>
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -97,6 +102,10 @@ private Q_SLOTS:
     void socketQueueIsStoredAtStopInOneSave();
     void aFloodIsTakenInSlices();
     void aFloodThroughTheSocketIsAllTaken();
+    void aSliceEndsWithItsTime();
+    void aHeldJournalLockHoldsNoStart();
+    void linesUnsavedAtTheStopAreKept_data();
+    void linesUnsavedAtTheStopAreKept();
     void journalLeftAsideIsDrainedAgainWithoutDoubles();
     void pageLeftOpenByAFileReadAgainIsStoredOnce();
     void pageTokensAreNeitherStoredNorPushed();
@@ -430,6 +439,135 @@ void TestEventIntake::aFloodThroughTheSocketIsAllTaken()
     QCOMPARE(f.state.socketServer()->peakQueuedLines(), f.state.socketServer()->limits().maxQueuedLines);
     f.state.stop();
     QCOMPARE(f.rows(u"ActivitySessionModel"_s), QString::number(pages + 1));
+}
+
+void TestEventIntake::aSliceEndsWithItsTime()
+{
+    // No cap on lines: only the slice's time ends it.
+    IntakeLimits limits;
+    limits.sliceMs = 1;
+    Fixture f(true, limits);
+    const int lines = 3000;
+    for (int i = 0; i < lines; ++i)
+        f.state.intake().receiveEventLine(eventLine(u"heartbeat"_s, at(8, 0).addSecs(i)), false);
+    QTRY_COMPARE(f.state.intake().queuedEventLines(), 0);
+    qsizetype taken = 0;
+    const QStringList slices = logLines(u"browser events taken"_s);
+    for (const QString& slice : slices) {
+        const qsizetype sliceLines = slice.section(u"lines="_s, 1).section(u' ', 0, 0).toLongLong();
+        QVERIFY2(sliceLines > 0 && sliceLines < lines, qPrintable(slice));
+        taken += sliceLines;
+    }
+    QCOMPARE(taken, lines);
+    QVERIFY(slices.size() >= 2);
+}
+
+void TestEventIntake::aHeldJournalLockHoldsNoStart()
+{
+    Fixture f;
+    writeJournal({eventLine(u"tabActivated"_s, at(9, 58), u"https://a.example/"_s),
+                  eventLine(u"tabActivated"_s, at(9, 59), u"https://b.example/"_s)});
+    // A host stopped between taking the journal's lock and writing its line.
+    const int held = ::open(QFile::encodeName(AppState::journalPath()).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX), 0);
+    std::atomic<bool> released{false};
+    // Only against a start that never returns: it would block here for good.
+    std::thread watchdog([&] {
+        for (int i = 0; i < 120'000 && !released.load(); ++i)
+            QThread::msleep(1);
+        ::close(held);
+    });
+    const auto endWatchdog = qScopeGuard([&] {
+        released = true;
+        watchdog.join();
+    });
+
+    f.state.start();
+    const bool startedWhileHeld = !released.load();
+    QVERIFY(startedWhileHeld);
+    QVERIFY(f.state.socketServer()->isListening());
+    QVERIFY(!f.state.intake().isDrainingJournal());
+    QVERIFY(QFileInfo::exists(AppState::journalPath()));
+
+    // Free again: the next look takes it.
+    ::flock(held, LOCK_UN);
+    f.scheduler.fire(u"EventIntakeController.journalWatch"_s);
+    QTRY_COMPARE(f.context().fetchCount(ActivitySessionModel::description()), 1);
+    QTRY_VERIFY(!f.state.intake().isDrainingJournal());
+    f.state.stop();
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"2"_s);
+}
+
+void TestEventIntake::linesUnsavedAtTheStopAreKept_data()
+{
+    QTest::addColumn<bool>("journalWritable");
+    QTest::newRow("kept in the journal") << true;
+    QTest::newRow("counted in the log") << false;
+}
+
+void TestEventIntake::linesUnsavedAtTheStopAreKept()
+{
+    QFETCH(bool, journalWritable);
+    Fixture f;
+    f.backend.setRefusing(true);
+    f.state.start();
+    QTRY_VERIFY(f.state.socketServer()->isListening());
+    const QString aside = AppState::journalPath() + u".draining"_s;
+    if (!journalWritable)
+        QVERIFY(QDir().mkdir(aside));
+    // A page open before the disk fills, then six more pages: three taken
+    // while every save fails, three still queued at the stop.
+    f.state.intake().receiveEventLine(eventLine(u"tabActivated"_s, at(9, 0), u"https://before.example/"_s), false);
+    QTRY_VERIFY(f.state.intake().tracker().current().has_value());
+    struct rlimit saved;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit full = saved;
+    full.rlim_cur = 4096; // the store and its log are past it; the journal's few lines are not
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &full), 0);
+    const auto restoreLimit = [&] {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    };
+    auto restore = qScopeGuard(restoreLimit);
+    QList<QByteArray> pages;
+    for (int i = 0; i < 6; ++i)
+        pages.append(eventLine(u"tabActivated"_s, at(9, 10 + i), u"https://p%1.example/"_s.arg(i)));
+    for (int i = 0; i < 3; ++i)
+        f.state.intake().receiveEventLine(pages[i], false);
+    QTRY_COMPARE(f.state.intake().queuedEventLines(), 0);
+    QByteArray queued;
+    for (int i = 3; i < 6; ++i)
+        queued += pages[i] + '\n';
+    QVERIFY(UnixSocketClient(AppState::socketPath()).write(queued));
+    QVERIFY(waitUntil([&] { return f.state.socketServer()->queuedLines() == 3; }));
+    f.state.stop();
+    restore.dismiss();
+    restoreLimit();
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"0"_s);
+
+    if (!journalWritable) {
+        QCOMPARE(logLines(u"browser events lost"_s),
+                 QStringList{u"browser events lost after a failed save lines=6: Is a directory"_s});
+        return;
+    }
+    QCOMPARE(logLines(u"browser events kept"_s),
+             QStringList{u"browser events kept for the next start after a failed save lines=6"_s});
+    // The next start reads them first: the page open before, the six, the
+    // last one ended at the stop.
+    AppState next({.api = &f.api});
+    next.attach(*f.store);
+    next.start();
+    QTRY_COMPARE(next.recordContext()->fetchCount(ActivitySessionModel::description()), 7);
+    QTRY_VERIFY(!next.intake().isDrainingJournal());
+    QList<Span> expected{{at(9, 0), at(9, 10)}};
+    for (int i = 0; i < 6; ++i)
+        expected.append({at(9, 10 + i), i < 5 ? at(9, 11 + i) : at(10, 0)});
+    QCOMPARE(storedSpans(*next.recordContext()), expected);
+    QVERIFY(!next.intake().tracker().current().has_value());
+    next.stop();
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"7"_s);
 }
 
 void TestEventIntake::journalLeftAsideIsDrainedAgainWithoutDoubles()

@@ -31,6 +31,7 @@ private Q_SLOTS:
     void sizeLimit_data();
     void sizeLimit();
     void linesAppendedWhileDrainingAreKept();
+    void aStoppedHostHoldsNothingUp();
     void aHostMidAppendFinishesItsLineFirst();
     void fileLeftAsideByAnEarlierDrainComesFirst();
     void fileGoesOnlyWhenFinished();
@@ -161,11 +162,49 @@ void TestJournalDrainer::linesAppendedWhileDrainingAreKept()
         QVERIFY(journal.open(QIODevice::Append));
         journal.write("{\"late\":" + line + "}\n");
     }
-    QVERIFY(!drainer.finishFile(std::nullopt)); // the new journal waits for the next start
     QCOMPARE(handled, (QList<QByteArray>{"{\"n\":1}", "{\"n\":2}"}));
-    QFile kept(m_path);
-    QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(kept.readAll(), QByteArray("{\"late\":{\"n\":1}}\n{\"late\":{\"n\":2}}\n"));
+    QVERIFY(drainer.isFromBeforeStart());
+    // The new journal is taken next, as written while the program runs.
+    QVERIFY(drainer.finishFile(std::nullopt));
+    QVERIFY(!drainer.isFromBeforeStart());
+    handled.clear();
+    while (drainer.next(&line))
+        handled.append(line);
+    QCOMPARE(handled, (QList<QByteArray>{"{\"late\":{\"n\":1}}", "{\"late\":{\"n\":2}}"}));
+    QVERIFY(!drainer.finishFile(std::nullopt));
+    QVERIFY(!QFileInfo::exists(m_path));
+}
+
+void TestJournalDrainer::aStoppedHostHoldsNothingUp()
+{
+    // A host stopped with the journal's lock taken (a browser stopped from
+    // its terminal): the drain neither waits for it nor loses its line.
+    writeJournal("{\"n\":1}\n");
+    const int host = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    QVERIFY(host >= 0);
+    QCOMPARE(::flock(host, LOCK_EX), 0);
+    JournalDrainer drainer(m_path);
+    QVERIFY(!drainer.open());
+    QVERIFY(QFileInfo::exists(m_path));
+    ::flock(host, LOCK_UN);
+    QVERIFY(drainer.takeJournal());
+    QByteArray line;
+    QVERIFY(drainer.next(&line));
+    QCOMPARE(line, QByteArray("{\"n\":1}"));
+
+    // Stopped on the file set aside, before it found it is no longer the
+    // journal: the end waits for the lock, the file stays open.
+    QCOMPARE(::flock(host, LOCK_EX), 0);
+    QVERIFY(!drainer.next(&line));
+    QVERIFY(drainer.isWaitingForLock());
+    QVERIFY(drainer.isReading());
+    QVERIFY(!drainer.next(&line));
+    ::close(host);
+    drainer.retry();
+    QVERIFY(!drainer.next(&line));
+    QVERIFY(!drainer.isReading());
+    QVERIFY(!drainer.finishFile(std::nullopt));
+    QCOMPARE(QDir(m_home->path()).entryList(QDir::Files), QStringList{});
 }
 
 namespace {
@@ -286,13 +325,13 @@ void TestJournalDrainer::fileIsHeldForThePageItLeftOpen()
         JournalDrainer drainer(m_path);
         QVERIFY(drainer.open());
         readAll(drainer);
-        writeJournal("{\"n\":2}\n"); // the host, while the program starts
         QVERIFY(!drainer.finishFile(page));
         QVERIFY(drainer.isHolding());
         drainer.release(page); // still open
         QVERIFY(QFileInfo::exists(m_path + u".held"_s));
-        // The program is killed here.
+        // The program is killed here, and the host journals.
     }
+    writeJournal("{\"n\":2}\n");
     JournalDrainer drainer(m_path);
     QVERIFY(drainer.open());
     QVERIFY(drainer.isResumed());

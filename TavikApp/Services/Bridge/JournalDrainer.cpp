@@ -4,9 +4,11 @@
 #include "TavikApp/Services/Diagnostics/VQLog.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -22,14 +24,20 @@ void removeOversized(const QByteArray& path, qint64 size)
     ::unlink(path.constData());
 }
 
-// The lock the hosts append under (flock on the journal), waited for.
+// A host holds the lock the hosts append under (flock on the journal) for
+// one write; one that holds it longer has been stopped.
+constexpr int lockTries = 20;
+
 bool lockExclusive(int fd)
 {
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR)
+    for (int attempt = 0; attempt < lockTries; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
             return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return true;
+    return false;
 }
 
 // The size of a regular file at `path`, or -1.
@@ -47,6 +55,7 @@ JournalDrainer::JournalDrainer(QString journalPath) : m_journalPath(std::move(jo
 
 bool JournalDrainer::open()
 {
+    m_beforeStart = true;
     // Their lines came before the journal's, the held one's first.
     for (const Reading which : {Reading::held, Reading::aside}) {
         const QByteArray path = QFile::encodeName(which == Reading::held ? heldPath() : asidePath());
@@ -63,10 +72,26 @@ bool JournalDrainer::open()
     return setJournalAside();
 }
 
+bool JournalDrainer::takeJournal()
+{
+    if (m_abandoned || m_file.isOpen() || regularFileSize(QFile::encodeName(asidePath())) >= 0)
+        return false;
+    return setJournalAside();
+}
+
+void JournalDrainer::abandon()
+{
+    m_abandoned = true;
+    m_file.close();
+    m_buffer.clear();
+    m_reading = Reading::none;
+    m_heldPage.reset();
+    m_waitingForLock = false;
+}
+
 bool JournalDrainer::setJournalAside()
 {
-    // Once per run: what the host appends while the socket listens waits for the next start.
-    if (std::exchange(m_journalTaken, true))
+    if (m_abandoned)
         return false;
     const QByteArray journal = QFile::encodeName(m_journalPath);
     const int fd = ::open(journal.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -94,7 +119,10 @@ bool JournalDrainer::setJournalAside()
         return false;
     }
     ::flock(fd, LOCK_UN);
-    return openFile(Reading::aside, false, fd);
+    if (!openFile(Reading::aside, false, fd))
+        return false;
+    m_beforeStart = !std::exchange(m_journalTaken, true);
+    return true;
 }
 
 bool JournalDrainer::openFile(Reading which, bool resumed, int fd)
@@ -117,13 +145,14 @@ bool JournalDrainer::openFile(Reading which, bool resumed, int fd)
     m_read = 0;
     m_atEnd = false;
     m_ended = false;
+    m_waitingForLock = false;
     m_skipping = -1;
     return true;
 }
 
 bool JournalDrainer::finishFile(const std::optional<QDateTime>& openPage, bool openNext)
 {
-    if (!m_file.isOpen())
+    if (!m_file.isOpen() || m_abandoned)
         return false;
     m_file.close();
     m_buffer.clear();
@@ -154,7 +183,7 @@ bool JournalDrainer::finishFile(const std::optional<QDateTime>& openPage, bool o
 
 void JournalDrainer::release(const std::optional<QDateTime>& openPage)
 {
-    if (!m_heldPage || m_heldPage == openPage)
+    if (m_abandoned || !m_heldPage || m_heldPage == openPage)
         return;
     // A held file is read again from its start when a later run finds it.
     if (m_reading != Reading::held)
@@ -175,7 +204,12 @@ bool JournalDrainer::fill()
     qint64 got = want > 0 ? m_file.read(m_buffer.data() + had, want) : 0;
     // The last read takes the hosts' lock: a line being written when the
     // file was set aside is whole by then.
-    if (got == 0 && want > 0 && lockExclusive(int(m_file.handle()))) {
+    if (got == 0 && want > 0) {
+        if (!lockExclusive(int(m_file.handle()))) {
+            m_buffer.resize(had);
+            m_waitingForLock = true;
+            return false;
+        }
         got = m_file.read(m_buffer.data() + had, want);
         ::flock(int(m_file.handle()), LOCK_UN);
     }
@@ -190,7 +224,7 @@ bool JournalDrainer::fill()
 
 bool JournalDrainer::next(QByteArray* line)
 {
-    if (!isReading())
+    if (!isReading() || m_waitingForLock)
         return false;
     const auto ended = [this] {
         m_ended = true;
@@ -208,6 +242,8 @@ bool JournalDrainer::next(QByteArray* line)
             m_skipping += m_buffer.size() - m_at;
             m_at = m_buffer.size();
             if (!fill()) {
+                if (m_waitingForLock)
+                    return false;
                 VQLog::write(u"journal dropped oversized final line bytes="_s + QString::number(m_skipping));
                 m_skipping = -1;
                 return ended();
@@ -233,6 +269,8 @@ bool JournalDrainer::next(QByteArray* line)
             continue;
         }
         if (!fill()) {
+            if (m_waitingForLock)
+                return false;
             if (rest == 0)
                 return ended();
             *line = m_buffer.mid(m_at, rest); // the last line needs no line feed

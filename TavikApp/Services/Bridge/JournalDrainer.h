@@ -19,7 +19,14 @@
 // open is still open (the tracker's), it stays as "pending.jsonl.held",
 // until release() sees that page closed. Files found at open() were left by
 // a run that ended before (a kill, a crash): they are read again first, the
-// held one before the one aside, then the journal.
+// held one before the one aside, then the journal. A journal the hosts
+// write while the program runs is taken the same way (takeJournal()).
+//
+// The lock is never waited for long: a host stopped while it holds it (a
+// browser stopped from its terminal) must not hold the program up. A
+// journal that cannot be locked stays where it is for a later take; a file
+// whose end cannot be read under the lock waits (isWaitingForLock()) until
+// retry().
 //
 // A file over maxJournalBytes is deleted unread; a missing one is nothing,
 // an unreadable one stays.
@@ -32,8 +39,17 @@ public:
     QString asidePath() const { return m_journalPath + QStringLiteral(".draining"); }
     QString heldPath() const { return m_journalPath + QStringLiteral(".held"); }
 
-    // Opens the first file to read. False when there is none.
+    // At the start: opens the first file to read. False when there is none
+    // (or the journal is locked: takeJournal() later).
     bool open();
+    // While the program runs: sets the journal aside and opens it, unless a
+    // file is open, a file aside waits for the next start, or the journal
+    // is missing or locked. False then.
+    bool takeJournal();
+    // Keeps the file open now, and every other, for the next start (what
+    // its lines made could not be saved); nothing is taken or removed from
+    // now on.
+    void abandon();
     // The next non-empty line of at most maxIPCMessageBytes, in file order
     // (longer ones are logged and skipped). False at the end of the file:
     // then finishFile().
@@ -43,6 +59,13 @@ public:
     // The file open now was left by an earlier run: some of what its lines
     // make may be stored already.
     bool isResumed() const { return m_resumed; }
+    // The file open now holds what was journaled before this run started
+    // (the hosts found nobody listening), not while it ran.
+    bool isFromBeforeStart() const { return m_beforeStart; }
+    // Its end is read under the hosts' lock, which a host holds: next()
+    // gives nothing until retry().
+    bool isWaitingForLock() const { return m_waitingForLock; }
+    void retry() { m_waitingForLock = false; }
 
     // What the lines of the file read to its end made is stored. With
     // `openPage` (the start of the page the tracker holds open) the file
@@ -66,7 +89,11 @@ private:
     QFile m_file;
     Reading m_reading = Reading::none;
     bool m_resumed = false;
+    bool m_beforeStart = false;
+    // The first journal of the run has been taken: later ones were written while it ran.
     bool m_journalTaken = false;
+    bool m_abandoned = false;
+    bool m_waitingForLock = false;
     std::optional<QDateTime> m_heldPage;
     QByteArray m_buffer;
     qsizetype m_at = 0;

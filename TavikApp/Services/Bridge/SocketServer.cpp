@@ -24,7 +24,9 @@ Q_LOGGING_CATEGORY(lcSocket, "tavik.bridge.socket", QtInfoMsg)
 namespace {
 
 constexpr qsizetype chunkSize = 4096;
-constexpr int backlog = 4;
+// Room for the host of every browser profile connecting at once, and for
+// those that wait while the queue is full at the client cap.
+constexpr int backlog = 128;
 // A failing accept (out of descriptors, say) waits this long before the next try.
 constexpr int acceptBackoffMs = 100;
 // While a client holds a partial line the loop looks at the clock at least
@@ -102,6 +104,12 @@ void SocketServer::start()
         return;
     }
     m_running.store(true);
+    // Listening when this returns: a host that finds nobody journals, and
+    // the caller sets the journal aside only after this.
+    VQLog::write(u"SocketServer.runLoop begin path="_s + m_socketPath);
+    if (!setUp())
+        return;
+    m_listening.store(true);
     m_worker = std::thread([this, wakeFd = m_wakeFd] { runLoop(wakeFd); });
 }
 
@@ -313,12 +321,8 @@ bool SocketServer::setUp()
 
 void SocketServer::runLoop(int wakeFd)
 {
-    VQLog::write(u"SocketServer.runLoop begin path="_s + m_socketPath);
-    if (!setUp())
-        return;
     const int listenFd = m_listenFd.load();
     VQLog::write(u"SocketServer listening, entering accept loop"_s);
-    m_listening.store(true);
 
     std::vector<Client> clients;
     std::vector<pollfd> polled;
