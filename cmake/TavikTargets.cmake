@@ -13,6 +13,20 @@ function(tavik_sources out_var)
   set(${out_var} ${found} PARENT_SCOPE)
 endfunction()
 
+# Refuses to configure when one of the sources whose path matches `where`
+# includes a header under `folder` (e.g. "TavikApp/UI"): the layering rules
+# of docs/architecture.md.
+function(tavik_refuse_includes sources where folder reason)
+  foreach(source ${sources})
+    if(source MATCHES "${where}")
+      file(STRINGS ${source} includes REGEX "#include [\"<]${folder}/")
+      if(includes)
+        message(FATAL_ERROR "${source} includes a header of ${folder}; ${reason}")
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 # Hardening for optimised builds (fortification needs optimisation).
 function(tavik_hardening)
   add_compile_options(

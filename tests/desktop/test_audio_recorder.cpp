@@ -8,6 +8,7 @@
 
 #include "TavikApp/Services/Recording/AudioRecorder.h"
 #include "TavikApp/Utils/FedChild.h"
+#include "TavikApp/Utils/LevelMeterScale.h"
 
 #include <QAudioDevice>
 #include <QFileInfo>
@@ -175,7 +176,7 @@ void TestAudioRecorder::silenceAfterSoundIsNotSuspect()
     QVERIFY(recorder.stop());
     QCOMPARE(stats.samples, 26);
     // Each silent reading counts at the meter's floor.
-    QVERIFY2(stats.averageDb >= (16 * toneAverage + 10 * AudioRecorder::meterFloorDb) / 26 - 0.01f,
+    QVERIFY2(stats.averageDb >= (16 * toneAverage + 10 * LevelMeterScale::floorDb) / 26 - 0.01f,
              qPrintable(u"tone %1 dB, whole %2 dB"_s.arg(toneAverage).arg(stats.averageDb)));
     QVERIFY2(!stats.suspectsSilence(), qPrintable(QString::number(stats.averageDb)));
 }
@@ -196,7 +197,7 @@ void TestAudioRecorder::silenceIsSuspect()
         const AudioRecorder::LevelStats stats = recorder.levelStats();
         const std::optional<AudioRecorder::Recording> recording = recorder.stop();
         QVERIFY(recording);
-        QCOMPARE(stats.averageDb, AudioRecorder::meterFloorDb);
+        QCOMPARE(stats.averageDb, LevelMeterScale::floorDb);
         QCOMPARE(stats.peakDb, -160.0f);
         QVERIFY(stats.samples > 5);
         QVERIFY(stats.suspectsSilence());

@@ -2,6 +2,7 @@
 
 #include "TavikApp/Services/Recording/MediaTools.h"
 #include "TavikApp/Utils/FedChild.h"
+#include "TavikApp/Utils/LevelMeterScale.h"
 #include "TavikApp/Utils/Scheduler.h"
 #include "TavikApp/Utils/SupportFolder.h"
 #include "TavikAppCore/Support/Clock.h"
@@ -211,7 +212,10 @@ void AudioRecorder::tick()
     // Sums and peaks do not care for the order within the ring.
     const Meter meter = measure(std::span<const qint16>(m_window.data(), size_t(m_windowFill)));
     m_levelSamples += 1;
-    m_levelSum += std::max(meter.averagePowerDb, meterFloorDb);
+    // Each reading counts at no less than the meter's floor: digital silence
+    // (-160) after speech would otherwise pull a recording with speech below
+    // the silence test's bound.
+    m_levelSum += std::max(meter.averagePowerDb, LevelMeterScale::floorDb);
     setLevels(meter.averagePowerDb, m_levelSum / float(m_levelSamples), std::max(m_peakLevelDb, meter.peakPowerDb));
 }
 

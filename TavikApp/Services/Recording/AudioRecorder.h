@@ -50,11 +50,6 @@ class AudioRecorder : public QObject
     Q_PROPERTY(float peakLevelDb READ peakLevelDb NOTIFY peakLevelDbChanged)
 
 public:
-    // The bottom of the level meter's scale. The average counts each reading
-    // at no less: digital silence (-160) after speech would otherwise pull a
-    // recording with speech below the silence test's bound.
-    static constexpr float meterFloorDb = -60;
-
     struct LevelStats
     {
         float averageDb = -160;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TavikApp/Services/Recording/AudioRecorder.h"
 #include "TavikApp/UI/Components/AdaptiveColor.h"
+#include "TavikApp/Utils/LevelMeterScale.h"
 
 #include <QWidget>
 
@@ -19,7 +19,7 @@ class MicLevelMeter : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr float floorDb = AudioRecorder::meterFloorDb;
+    static constexpr float floorDb = LevelMeterScale::floorDb;
     static constexpr float topDb = 0;
     static constexpr qreal trackHeight = 8;
     static constexpr qreal markerWidth = 2;
