@@ -122,24 +122,23 @@ void TestSupportHelpers::isoDateFormat()
         QCOMPARE(IsoDate::format(*IsoDate::parse(edge)), edge);
 
     // The writer computes the calendar itself: it must agree with Qt's
-    // before 1970, across leap days and centuries, and at the years' ends.
-    const auto utc = [](int y, int mo, int d, int h, int mi, int sec, int ms) {
-        return QDateTime(QDate(y, mo, d), QTime(h, mi, sec, ms), Qt::UTC).toMSecsSinceEpoch();
-    };
-    QList<qint64> instants = {0,
-                              -1,
-                              1,
-                              utc(1969, 12, 31, 23, 59, 59, 999),
-                              utc(2000, 2, 29, 12, 0, 0, 0),
-                              utc(1900, 3, 1, 0, 0, 0, 0),
-                              utc(2100, 2, 28, 23, 59, 59, 999),
-                              utc(1600, 2, 29, 1, 2, 3, 4),
-                              utc(1, 1, 1, 0, 0, 0, 0),
-                              utc(9999, 12, 31, 23, 59, 59, 999),
-                              utc(0, 12, 31, 23, 59, 59, 999),
-                              utc(10000, 1, 1, 0, 0, 0, 0)};
+    // before 1970, across leap days and centuries, in years of fewer than
+    // four digits, at the years' ends, and past year 1 and year 9999, where
+    // Qt's writer takes over. Qt has no year 0: its year -1 is the proleptic
+    // year before 1, a leap year.
+    const QList<QDate> days = {QDate(1969, 12, 31), QDate(2000, 2, 29), QDate(1900, 3, 1), QDate(2100, 2, 28),
+                               QDate(1600, 2, 29),  QDate(999, 12, 31), QDate(40, 2, 29),  QDate(1, 1, 1),
+                               QDate(9999, 12, 31), QDate(-1, 12, 31),  QDate(-1, 2, 29),  QDate(10000, 1, 1)};
+    QList<qint64> instants = {0, -1, 1};
+    for (qsizetype i = 0; i < days.size(); ++i) {
+        const QDate& day = days[i];
+        QVERIFY2(day.isValid(), qPrintable(u"day %1"_s.arg(i)));
+        const qint64 start = QDateTime(day, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+        instants << start << start + 86400000 - 1;
+    }
     QRandomGenerator random(20261216);
-    const qint64 first = utc(1, 1, 1, 0, 0, 0, 0), last = utc(9999, 12, 31, 23, 59, 59, 999);
+    const qint64 first = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 last = QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC).toMSecsSinceEpoch();
     for (int i = 0; i < 2000; ++i)
         instants << first + qint64(random.bounded(double(last - first)));
     for (const qint64 msecs : std::as_const(instants)) {

@@ -13,9 +13,15 @@ namespace {
 
 std::atomic<int> threadsCleanedUp = 0;
 
+// A thread's clean-up that takes its time, as a library's may: endAll()
+// returns only after it, whatever the time.
 struct ThreadEnd
 {
-    ~ThreadEnd() { ++threadsCleanedUp; }
+    ~ThreadEnd()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ++threadsCleanedUp;
+    }
 };
 
 } // namespace
