@@ -3,10 +3,14 @@
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Settings/ExtensionSettingsTab.h"
+#include "support/FakeFileManager.h"
 #include "support/FakeScheduler.h"
 #include "support/InstallerFixtures.h"
+#include "support/OpenedUrls.h"
 #include "support/TempHome.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -238,6 +242,21 @@ private Q_SLOTS:
         QVERIFY(!tab.isMonitorRunning());
     }
 
+    void helperHandsTheFolderToTheOpener()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected()
+            && bus.interface()->activatableServiceNames().value().contains(u"org.freedesktop.FileManager1"_s))
+            QSKIP("the session bus starts a real file manager");
+        Fixture f;
+        FakeScheduler scheduler;
+        ExtensionSettingsTab tab(nullptr);
+        QVERIFY(FakeFileManager::answersHandled()); // the folders of the tests before
+        m_opened.urls.clear();
+        tab.openChromeInstallHelper();
+        QTRY_COMPARE(m_opened.urls, QList<QUrl>{QUrl::fromLocalFile(f.folder())});
+    }
+
     void monitorRegistersOnceInstalled()
     {
         Fixture f;
@@ -313,6 +332,13 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale::system());
         QCOMPARE(text, u"오후 3:04:05"_s);
     }
+
+private:
+    // The test's own opener for the whole run, never the desktop's, which
+    // would start a browser in the test's home: without a file manager a
+    // folder is opened when the bus answers, which may be after the test
+    // that asked for it has ended.
+    OpenedUrls m_opened{{u"file"_s}};
 };
 
 QTEST_MAIN(TestExtensionTab)
