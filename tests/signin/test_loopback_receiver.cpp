@@ -93,6 +93,7 @@ class TestLoopbackReceiver : public QObject
 private Q_SLOTS:
     void judge_data();
     void judge();
+    void pages_data();
     void pages();
     void redirectOverRawSocket_data();
     void redirectOverRawSocket();
@@ -158,13 +159,26 @@ void TestLoopbackReceiver::judge()
     QCOMPARE(kind == Kind::code ? verdict.code : verdict.message, value);
 }
 
+void TestLoopbackReceiver::pages_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("success") << GoogleSignInService::successPage() << u"Google 로그인 인증 완료"_s;
+    QTest::newRow("failure") << GoogleSignInService::failurePage() << u"Google 로그인 실패"_s;
+}
+
 void TestLoopbackReceiver::pages()
 {
-    QCOMPARE(GoogleSignInService::successPage().size(), 198);
-    QCOMPARE(GoogleSignInService::failurePage().size(), 112);
-    QCOMPARE(Receiver::response(GoogleSignInService::failurePage()),
-             "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 112\r\n"
-             "Connection: close\r\n\r\n" + GoogleSignInService::failurePage());
+    QFETCH(QByteArray, page);
+    QFETCH(QString, heading);
+    // Titled: an untitled page's tab is named after the redirect's address,
+    // code and state included, and the browser reports that title.
+    const QString text = QString::fromUtf8(page);
+    QCOMPARE(text.section(u"<title>"_s, 1, 1).section(u"</title>"_s, 0, 0), heading);
+    QVERIFY(text.contains(u"<h2>"_s + heading + u"</h2>"_s));
+    QCOMPARE(Receiver::response(page),
+             "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+                 + QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
 }
 
 void TestLoopbackReceiver::redirectOverRawSocket_data()

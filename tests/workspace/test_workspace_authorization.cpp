@@ -127,8 +127,12 @@ void TestWorkspaceAuthorization::accountIdentity()
 
 void TestWorkspaceAuthorization::pagesAndAuthorizationUrl()
 {
-    QCOMPARE(Service::successPage().size(), 96);
-    QCOMPARE(Service::failurePage().size(), 99);
+    // Titled, so the tab is not named after the redirect's code and state.
+    const auto title = [](const QByteArray& page) {
+        return QString::fromUtf8(page).section(u"<title>"_s, 1, 1).section(u"</title>"_s, 0, 0);
+    };
+    QCOMPARE(title(Service::successPage()), u"Google connection completed."_s);
+    QCOMPARE(title(Service::failurePage()), u"Google connection failed."_s);
     QVERIFY(GoogleEndpoints().isAllowed());
 
     const QUrl url = Service::buildAuthorizationURL(GoogleEndpoints().authorization, u"id.apps"_s,

@@ -24,15 +24,20 @@ QString GoogleSignInService::defaultClientId()
     return GoogleOAuthFlow::defaultClientId();
 }
 
+// The pages have a title: without one the browser names the tab after the
+// redirect's address, code and state included, and the tab's title is what
+// the extension reports and the program stores.
 QByteArray GoogleSignInService::successPage()
 {
-    return u"<html><body><h2>Google 로그인 인증 완료</h2><p>이 창을 닫고 tavik-app으로 돌아가 주세요. "
+    return u"<html><head><title>Google 로그인 인증 완료</title></head>"
+           u"<body><h2>Google 로그인 인증 완료</h2><p>이 창을 닫고 tavik-app으로 돌아가 주세요. "
            u"앱 메인 화면으로 전환될 때까지 잠시 기다려 주세요.</p></body></html>"_s.toUtf8();
 }
 
 QByteArray GoogleSignInService::failurePage()
 {
-    return u"<html><body><h2>Google 로그인 실패</h2><p>앱으로 돌아가 다시 시도해 주세요.</p></body></html>"_s.toUtf8();
+    return u"<html><head><title>Google 로그인 실패</title></head>"
+           u"<body><h2>Google 로그인 실패</h2><p>앱으로 돌아가 다시 시도해 주세요.</p></body></html>"_s.toUtf8();
 }
 
 std::optional<QString> GoogleSignInService::clientId()

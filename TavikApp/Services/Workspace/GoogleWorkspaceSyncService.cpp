@@ -32,14 +32,17 @@ QString GoogleWorkspaceSyncService::defaultClientId()
     return GoogleSignInService::defaultClientId();
 }
 
+// Titled for the reason the sign-in's pages are (GoogleSignInService::successPage).
 QByteArray GoogleWorkspaceSyncService::successPage()
 {
-    return "<html><body><h2>Google connection completed.</h2><p>You can close this window.</p></body></html>";
+    return "<html><head><title>Google connection completed.</title></head>"
+           "<body><h2>Google connection completed.</h2><p>You can close this window.</p></body></html>";
 }
 
 QByteArray GoogleWorkspaceSyncService::failurePage()
 {
-    return "<html><body><h2>Google connection failed.</h2><p>Return to the app and try again.</p></body></html>";
+    return "<html><head><title>Google connection failed.</title></head>"
+           "<body><h2>Google connection failed.</h2><p>Return to the app and try again.</p></body></html>";
 }
 
 GoogleWorkspaceSyncService::GoogleWorkspaceSyncService(QNetworkAccessManager* network, Options options, QObject* parent)
