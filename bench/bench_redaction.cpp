@@ -1,5 +1,6 @@
 // SecretRedaction::redact over the texts the log service sees: every record's
-// source, message and detail pass it when the record is made.
+// source, message and detail pass it when the record is made; and
+// SecretRedaction::redactAddress over the pages the intake stores.
 #include "TavikAppCore/Support/SecretRedaction.h"
 
 #include <QString>
@@ -47,12 +48,12 @@ QString errorBody()
     return body;
 }
 
-void run(benchmark::State& state, const QStringList& texts)
+void run(benchmark::State& state, const QStringList& texts, QString (*redact)(const QString&) = SecretRedaction::redact)
 {
     qsizetype kept = 0;
     for (auto _ : state) {
         for (const QString& text : texts)
-            kept += SecretRedaction::redact(text).size();
+            kept += redact(text).size();
     }
     benchmark::DoNotOptimize(kept);
     state.SetItemsProcessed(state.iterations() * texts.size());
@@ -73,9 +74,31 @@ void BM_RedactErrorBody(benchmark::State& state)
     run(state, {errorBody()});
 }
 
+// Page addresses as the intake stores them (SecretRedaction::redactAddress,
+// once per stored session): the bench intake's page, a page without a query,
+// an OAuth answer and a sign-in page with the address it returns to.
+const QStringList& addresses()
+{
+    static const QStringList list = {
+        u"https://site12.example.com/workspace/projects/4711/documents/view?tab=overview&section=3"
+        u"&utm_source=internal&utm_medium=browser"_s,
+        u"https://docs.example.com/document/d/1AbCdEfGhIjKlMnOpQrStUvWxYz/edit"_s,
+        u"http://127.0.0.1:53682/oauth2redirect/?state=Zk3Jq9Lm2Np8&code=4/0AX4XfWh7Ab-cD_eF9gHiJ&scope=email"_s,
+        u"https://accounts.example.com/signin?continue=https%3A%2F%2Fwiki.example.com%2Fpages%3FspaceKey%3DDEV"
+        u"%26pageId%3D42&hl=ko&flowName=GlifWebSignIn"_s,
+    };
+    return list;
+}
+
+void BM_RedactAddress(benchmark::State& state)
+{
+    run(state, addresses(), SecretRedaction::redactAddress);
+}
+
 BENCHMARK(BM_RedactPlain);
 BENCHMARK(BM_RedactPairs);
 BENCHMARK(BM_RedactErrorBody);
+BENCHMARK(BM_RedactAddress);
 
 } // namespace
 

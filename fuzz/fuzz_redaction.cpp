@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A blank ends a title's word; a '#' starts the fragment, where the planted
     // parameter would be in its own list.
     if (!text.contains(u'#') && !text.contains(u' ')) {
-        const QString planted = text + QChar(text.contains(u'?') ? u'&' : u'?') + QStringLiteral("access_token=Zq7Planted");
+        const QString planted =
+            text + QChar(text.contains(u'?') ? u'&' : u'?') + QStringLiteral("access_token=Zq7Planted");
         FUZZ_CHECK(!SecretRedaction::redactAddress(planted).contains(u"Zq7Planted"));
     }
     return 0;

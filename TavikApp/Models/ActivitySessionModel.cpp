@@ -34,10 +34,11 @@ std::shared_ptr<ActivitySessionModel> ActivitySessionModel::make(const ActivityS
     auto r = std::make_shared<ActivitySessionModel>();
     r->setId(session.id);
     r->setAppName(session.appName);
-    // A page's tokens (an OAuth callback's code, a signed link) are not kept.
+    // A page's tokens (an OAuth callback's code, a signed link) are not kept,
+    // nor in a title that shows the address.
     r->setUrl(SecretRedaction::redactAddress(session.url));
     r->setDomain(session.domain);
-    r->setTitle(session.title);
+    r->setTitle(SecretRedaction::redactTitle(session.title));
     r->setStartTime(session.startTime);
     r->setEndTime(session.endTime);
     r->setDuration(session.duration);

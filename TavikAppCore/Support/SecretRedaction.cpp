@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -145,13 +146,14 @@ qsizetype quotedEnd(QStringView t, qsizetype open)
 }
 
 // Past an authorization scheme word and its blanks at `i` ("Bearer x"), or `i`.
+// A scheme word that ends its line stays too: its credential is on the next.
 qsizetype afterScheme(QStringView t, qsizetype i)
 {
     static constexpr QLatin1StringView schemes[] = {"bearer"_L1, "basic"_L1, "digest"_L1, "token"_L1};
     const qsizetype n = t.size();
     for (QLatin1StringView scheme : schemes) {
         const qsizetype after = i + scheme.size();
-        if (after < n && isBlank(t[after].unicode())
+        if (after < n && (isBlank(t[after].unicode()) || t[after] == u'\r' || t[after] == u'\n')
             && t.sliced(i, scheme.size()).compare(scheme, Qt::CaseInsensitive) == 0) {
             i = after;
             while (i < n && isBlank(t[i].unicode()))
@@ -226,18 +228,51 @@ qsizetype redactValue(QStringView t, qsizetype start, ValueKind kind, Edits& edi
     return j;
 }
 
-// A credential header's value to the end of the line; a scheme word stays
-// ("Authorization: Basic REDACTED").
+qsizetype lineEnd(QStringView t, qsizetype i)
+{
+    while (i < t.size() && t[i] != u'\r' && t[i] != u'\n')
+        ++i;
+    return i;
+}
+
+// Where the line after the line break at `i` starts.
+qsizetype nextLine(QStringView t, qsizetype i)
+{
+    if (i < t.size() && t[i] == u'\r')
+        ++i;
+    return i < t.size() && t[i] == u'\n' ? i + 1 : i;
+}
+
+// A credential header's value to the end of the line and of the lines
+// folded onto it; a scheme word stays ("Authorization: Basic REDACTED").
+// A value left empty on the header's line (after the name or a scheme
+// word) is on the next, folded or as one word of its own.
 qsizetype redactHeaderValue(QStringView t, qsizetype start, Edits& edits)
 {
     const qsizetype n = t.size();
-    qsizetype i = start;
-    while (i < n && isBlank(t[i].unicode()))
-        ++i;
-    i = afterScheme(t, i);
-    qsizetype j = i;
-    while (j < n && t[j] != u'\r' && t[j] != u'\n')
-        ++j;
+    const auto blanksFrom = [&](qsizetype i) {
+        while (i < n && isBlank(t[i].unicode()))
+            ++i;
+        return i;
+    };
+    qsizetype i = blanksFrom(start);
+    const qsizetype scheme = afterScheme(t, i);
+    i = blanksFrom(scheme);
+    qsizetype j = lineEnd(t, i);
+    if (j == i && j < n) {
+        const qsizetype next = nextLine(t, j);
+        const qsizetype end = lineEnd(t, next);
+        const QStringView line = t.sliced(next, end - next);
+        const bool folded = next < n && isBlank(t[next].unicode());
+        if (folded || (!line.isEmpty() && !line.contains(u' ') && !line.contains(u'\t') && !line.contains(u':'))) {
+            i = blanksFrom(next);
+            if (scheme == blanksFrom(start))
+                i = blanksFrom(afterScheme(t, i));
+            j = lineEnd(t, i);
+        }
+    }
+    for (qsizetype next = nextLine(t, j); j < n && next < n && isBlank(t[next].unicode()); next = nextLine(t, j))
+        j = lineEnd(t, next);
     edits.replace(i, j);
     return std::max(j, start);
 }
@@ -260,7 +295,8 @@ qsizetype escapeOf(QStringView t, qsizetype i, std::initializer_list<QLatin1Stri
 
 // The name that ends a run of name characters and escapes: the escapes
 // decoded (as often as the text was encoded), then what follows the last
-// character that cannot be in a name ("cb%3Fcode" is "code").
+// character that cannot be in a name ("cb%3Fcode" is "code"); of a nested
+// form field, its last key ("user%5Bpassword%5D" is "password").
 QString decodedTail(QStringView written)
 {
     QString name = written.toString();
@@ -279,19 +315,26 @@ QString decodedTail(QStringView written)
             break;
         name = decoded;
     }
-    qsizetype begin = name.size();
+    qsizetype end = name.size();
+    while (end > 0 && name[end - 1] == u']')
+        --end;
+    qsizetype begin = end;
     while (begin > 0 && isNameChar(name[begin - 1].unicode()))
         --begin;
-    return name.sliced(begin);
+    return name.sliced(begin, end - begin);
 }
 
 // Where the name before `end` begins: name characters and percent escapes,
-// at most a few hundred back (a long encoded address before it is not).
+// at most a few hundred back (a long encoded address before it is not);
+// brackets too when it ends in one ("user[password]").
 qsizetype nameStart(QStringView t, qsizetype end)
 {
     const qsizetype limit = std::max<qsizetype>(0, end - 256);
+    const bool bracketed = end > 0 && t[end - 1] == u']';
     qsizetype begin = end;
-    while (begin > limit && (isNameChar(t[begin - 1].unicode()) || t[begin - 1] == u'%'))
+    while (begin > limit
+           && (isNameChar(t[begin - 1].unicode()) || t[begin - 1] == u'%'
+               || (bracketed && (t[begin - 1] == u'[' || t[begin - 1] == u']'))))
         --begin;
     return begin;
 }
@@ -736,13 +779,13 @@ unsigned marks(QStringView t)
 bool isSecretParameter(QStringView name)
 {
     static constexpr QLatin1StringView exact[] = {
-        "key"_L1,  "code"_L1,          "auth_code"_L1, "device_code"_L1, "user_code"_L1,  "sig"_L1,
-        "auth"_L1, "authorization"_L1, "assertion"_L1, "otp"_L1,         "passwd"_L1,     "pwd"_L1,
-        "pw"_L1,   "session"_L1,       "sessionid"_L1, "cookie"_L1,      "set-cookie"_L1,
+        "key"_L1,           "code"_L1,      "auth_code"_L1,  "device_code"_L1, "user_code"_L1,  "sig"_L1, "auth"_L1,
+        "authorization"_L1, "assertion"_L1, "otp"_L1,        "passwd"_L1,      "pwd"_L1,        "pw"_L1,  "session"_L1,
+        "sessionid"_L1,     "cookie"_L1,    "set-cookie"_L1, "phpsessid"_L1,   "jsessionid"_L1,
     };
     static constexpr QLatin1StringView suffixes[] = {
-        "token"_L1, "secret"_L1, "password"_L1,   "signature"_L1, "_key"_L1,
-        "-key"_L1,  "apikey"_L1, "privatekey"_L1, "secretkey"_L1, "accesskey"_L1,
+        "token"_L1, "secret"_L1, "password"_L1,   "passphrase"_L1, "signature"_L1, "_key"_L1,
+        "-key"_L1,  "apikey"_L1, "privatekey"_L1, "secretkey"_L1,  "accesskey"_L1,
     };
     for (QLatin1StringView word : exact) {
         if (name.compare(word, Qt::CaseInsensitive) == 0)
@@ -760,49 +803,327 @@ bool isSecretParameter(QStringView name)
 
 namespace {
 
-// The values of the secret-named items of the parameters from `begin` to `end`.
-void redactParameters(QStringView t, qsizetype begin, qsizetype end, Edits& edits)
+// What an address's parameter of a name says of its value.
+enum class AddressName {
+    plain,
+    credential, // a credential by itself: a token, a password, a signature, a session's identifier
+    ambiguous,  // "key", "sortKey", "session", "sid", "auth": a credential only in a credential's form
+    code,       // "code": an OAuth answer's beside "state", else only in a credential's form
+};
+
+// Whether `name` is one of `words` or ends in one of `ends`.
+bool among(QLatin1StringView name, std::span<const QLatin1StringView> words, std::span<const QLatin1StringView> ends)
 {
-    for (qsizetype item = begin; item < end;) {
-        qsizetype next = t.sliced(item, end - item).indexOf(u'&');
-        next = next < 0 ? end : item + next;
-        const qsizetype equals = t.sliced(item, next - item).indexOf(u'=');
-        if (equals > 0 && isSecretParameter(decodedTail(t.sliced(item, equals))))
-            edits.replace(item + equals + 1, next);
-        item = next + 1;
+    for (QLatin1StringView word : words) {
+        if (name == word)
+            return true;
     }
+    for (QLatin1StringView end : ends) {
+        if (name.endsWith(end))
+            return true;
+    }
+    return false;
 }
+
+AddressName addressName(QStringView name)
+{
+    // Lower case without '_' and '-', so "api_key", "apiKey" and "X-Api-Key"
+    // end alike; a long name by its end.
+    char folded[64];
+    qsizetype size = 0;
+    for (qsizetype k = std::max<qsizetype>(0, name.size() - 64); k < name.size(); ++k) {
+        const char16_t c = name[k].unicode();
+        if (c == u'_' || c == u'-')
+            continue;
+        folded[size++] = c < 128 ? char(c >= u'A' && c <= u'Z' ? c | 0x20 : c) : '?';
+    }
+    const QLatin1StringView f(folded, size);
+    static constexpr QLatin1StringView credentials[] = {"pw"_L1, "pwd"_L1, "otp"_L1, "sig"_L1};
+    static constexpr QLatin1StringView credentialEnds[] = {
+        "token"_L1,     "secret"_L1,   "password"_L1,   "passwd"_L1,        "passphrase"_L1, "signature"_L1,
+        "assertion"_L1, "cookie"_L1,   "apikey"_L1,     "privatekey"_L1,    "secretkey"_L1,  "sessionid"_L1,
+        "sessid"_L1,    "authcode"_L1, "devicecode"_L1, "authorization"_L1,
+    };
+    static constexpr QLatin1StringView ambiguous[] = {"sid"_L1, "auth"_L1};
+    static constexpr QLatin1StringView ambiguousEnds[] = {"key"_L1, "session"_L1};
+    if (among(f, credentials, credentialEnds))
+        return AddressName::credential;
+    if (f == "code"_L1 || f == "usercode"_L1)
+        return AddressName::code;
+    if (among(f, ambiguous, ambiguousEnds))
+        return AddressName::ambiguous;
+    return AddressName::plain;
+}
+
+// A value written as keys and tokens are: at least 16 characters of a
+// token's alphabet (an escape counts as one), letters and digits mixed.
+// "DEV", "date", "SUMMER10" and "PROJ-142" are not.
+bool hasCredentialForm(QStringView value)
+{
+    qsizetype length = 0;
+    bool letter = false;
+    bool digit = false;
+    for (qsizetype k = 0; k < value.size(); ++k, ++length) {
+        const char16_t c = value[k].unicode();
+        if (c == u'%' && k + 2 < value.size() && isHexDigit(value[k + 1].unicode())
+            && isHexDigit(value[k + 2].unicode())) {
+            k += 2;
+            continue;
+        }
+        if (c >= u'0' && c <= u'9')
+            digit = true;
+        else if (isAsciiAlnum(c))
+            letter = true;
+        else if (c != u'_' && c != u'-' && c != u'.' && c != u'~' && c != u'+' && c != u'/' && c != u'=')
+            return false;
+    }
+    return length >= 16 && letter && digit;
+}
+
+// The length of the character `c` written at `i` at an encoding level:
+// itself at level 0, its escape at level 1 ("%3F"), that escape encoded
+// again at level 2 ("%253F"); 0 when it is not there.
+qsizetype delimiterAt(QStringView t, qsizetype i, int level, char16_t c)
+{
+    if (level == 0)
+        return t[i] == c ? 1 : 0;
+    if (t[i] != u'%')
+        return 0;
+    qsizetype k = i + 1;
+    for (int round = 1; round < level; ++round, k += 2) {
+        if (k + 1 >= t.size() || t[k] != u'2' || t[k + 1] != u'5')
+            return 0;
+    }
+    static constexpr char hex[] = "0123456789ABCDEF";
+    const auto upper = [](char16_t d) { return d >= u'a' && d <= u'f' ? char16_t(d - 0x20) : d; };
+    if (k + 1 >= t.size() || upper(t[k].unicode()) != char16_t(hex[c >> 4])
+        || upper(t[k + 1].unicode()) != char16_t(hex[c & 15]))
+        return 0;
+    return k + 2 - i;
+}
+
+struct Delimiter
+{
+    qsizetype at = -1;
+    qsizetype length = 0;
+
+    qsizetype after() const { return at + length; }
+    explicit operator bool() const { return at >= 0; }
+};
+
+// The first `c` at `level` from `from` to `to`.
+Delimiter findDelimiter(QStringView t, qsizetype from, qsizetype to, int level, char16_t c)
+{
+    const QStringView range = t.first(to);
+    const char16_t lead = level == 0 ? c : u'%';
+    for (qsizetype i = range.indexOf(QChar(lead), from); i >= 0; i = range.indexOf(QChar(lead), i + 1)) {
+        if (const qsizetype length = delimiterAt(range, i, level, c))
+            return {i, length};
+    }
+    return {};
+}
+
+bool isSchemeName(QStringView name)
+{
+    if (name.isEmpty() || !isAsciiAlnum(name[0].unicode()) || (name[0] >= u'0' && name[0] <= u'9'))
+        return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](QChar c) { return isAsciiAlnum(c.unicode()) || c == u'+' || c == u'.' || c == u'-'; });
+}
+
+// Whether the text may hold an address's parameter or user info (or
+// `escape`, the start of an encoded one).
+bool mayHoldParameters(QStringView t, char16_t escape = u'?')
+{
+    for (QChar c : t) {
+        if (c == u'?' || c == u'#' || c == u';' || c == u'@' || c == escape)
+            return true;
+    }
+    return false;
+}
+
+// One address, or several in a title: what its parameters' names and
+// values show is decided once the whole address is read ("code" before
+// "state" in an OAuth answer).
+class AddressScan
+{
+public:
+    AddressScan(QStringView t, Edits& edits) : m_t(t), m_edits(edits) {}
+
+    // The address from `begin` to `end`, its delimiters written at `level`.
+    void address(qsizetype begin, qsizetype end, int level)
+    {
+        const Delimiter hash = findDelimiter(m_t, begin, end, level, u'#');
+        const qsizetype before = hash ? hash.at : end;
+        qsizetype pathStart = begin;
+        const Delimiter colon = findDelimiter(m_t, begin, before, level, u':');
+        if (colon && isSchemeName(m_t.sliced(begin, colon.at - begin)) && colon.after() < before
+            && delimiterAt(m_t, colon.after(), level, u'/') == colon.length && colon.after() + colon.length < before
+            && delimiterAt(m_t, colon.after() + colon.length, level, u'/') == colon.length) {
+            pathStart = authority(colon.after() + 2 * colon.length, before, level);
+        }
+        const Delimiter query = findDelimiter(m_t, pathStart, before, level, u'?');
+        const qsizetype pathEnd = query ? query.at : before;
+        // Path parameters, ";jsessionid=…".
+        for (Delimiter semicolon = findDelimiter(m_t, pathStart, pathEnd, level, u';'); semicolon;) {
+            const Delimiter next = findDelimiter(m_t, semicolon.after(), pathEnd, level, u';');
+            const qsizetype itemEnd = next ? next.at : pathEnd;
+            const Delimiter slash = findDelimiter(m_t, semicolon.after(), itemEnd, level, u'/');
+            parameter(semicolon.after(), slash ? slash.at : itemEnd, level);
+            semicolon = next;
+        }
+        if (query)
+            parameters(query.after(), before, level);
+        if (hash) {
+            // A fragment of parameters ("#access_token=…"), or a route with a query of its own.
+            const Delimiter route = findDelimiter(m_t, hash.after(), end, level, u'?');
+            parameters(route ? route.after() : hash.after(), end, level);
+        }
+    }
+
+    // Replaces the values the parameters found call for.
+    void finish()
+    {
+        for (const Parameter& p : m_parameters) {
+            const QStringView value = m_t.sliced(p.begin, p.end - p.begin);
+            const bool credential = p.kind == AddressName::credential || (p.kind == AddressName::code && m_oauthAnswer)
+                || hasCredentialForm(value);
+            if (credential)
+                m_edits.replace(p.begin, p.end);
+        }
+    }
+
+private:
+    struct Parameter
+    {
+        AddressName kind;
+        qsizetype begin;
+        qsizetype end;
+    };
+
+    // user:password@host from `begin`: the password to the authority's last
+    // '@' (it may hold one itself). Gives where the path begins.
+    qsizetype authority(qsizetype begin, qsizetype before, int level)
+    {
+        qsizetype end = before;
+        for (char16_t c : {u'/', u'?'}) {
+            if (const Delimiter d = findDelimiter(m_t, begin, end, level, c))
+                end = d.at;
+        }
+        Delimiter at;
+        for (Delimiter d = findDelimiter(m_t, begin, end, level, u'@'); d;
+             d = findDelimiter(m_t, d.after(), end, level, u'@'))
+            at = d;
+        if (at) {
+            if (const Delimiter colon = findDelimiter(m_t, begin, at.at, level, u':'))
+                m_edits.replace(colon.after(), at.at);
+        }
+        return end;
+    }
+
+    void parameters(qsizetype begin, qsizetype end, int level)
+    {
+        for (qsizetype item = begin; item < end;) {
+            const Delimiter amp = findDelimiter(m_t, item, end, level, u'&');
+            const qsizetype itemEnd = amp ? amp.at : end;
+            parameter(item, itemEnd, level);
+            item = amp ? amp.after() : end;
+        }
+    }
+
+    void parameter(qsizetype begin, qsizetype end, int level)
+    {
+        const Delimiter equals = findDelimiter(m_t, begin, end, level, u'=');
+        if (!equals || equals.at == begin)
+            return;
+        const QStringView written = m_t.sliced(begin, equals.at - begin);
+        QString decoded;
+        QStringView name = written;
+        if (written.contains(u'%') || written.endsWith(u']')) {
+            decoded = decodedTail(written);
+            name = decoded;
+        } else {
+            qsizetype tail = name.size();
+            while (tail > 0 && isNameChar(name[tail - 1].unicode()))
+                --tail;
+            name = name.sliced(tail);
+        }
+        if (name.compare("state"_L1, Qt::CaseInsensitive) == 0)
+            m_oauthAnswer = true;
+        const AddressName kind = addressName(name);
+        if (kind != AddressName::plain)
+            m_parameters.push_back({kind, equals.after(), end});
+        nested(equals.after(), end, level);
+    }
+
+    // A value that is an address itself ("continue=https%3A%2F%2F…%3Fcode%3D…"),
+    // written as its own address's part or encoded once more.
+    void nested(qsizetype begin, qsizetype end, int level)
+    {
+        if (m_depth >= maxDepth || !mayHoldParameters(m_t.sliced(begin, end - begin), u'%'))
+            return;
+        const auto holdsAddress = [&](int at) {
+            for (char16_t c : {u'?', u'#', u'@', u';'}) {
+                if (findDelimiter(m_t, begin, end, at, c))
+                    return true;
+            }
+            return false;
+        };
+        const int inner = holdsAddress(level) ? level : level < maxDepth && holdsAddress(level + 1) ? level + 1 : -1;
+        if (inner < 0)
+            return;
+        ++m_depth;
+        address(begin, end, inner);
+        --m_depth;
+    }
+
+    static constexpr int maxDepth = 4;
+    QStringView m_t;
+    Edits& m_edits;
+    std::vector<Parameter> m_parameters;
+    bool m_oauthAnswer = false;
+    int m_depth = 0;
+};
+
 
 } // namespace
 
 QString redactAddress(const QString& address)
 {
-    const QStringView t(address);
+    if (!mayHoldParameters(address))
+        return address;
     Edits edits(address);
-    const qsizetype hash = t.indexOf(u'#');
-    const qsizetype before = hash < 0 ? t.size() : hash;
-    qsizetype pathStart = 0;
-    if (const qsizetype scheme = t.first(before).indexOf("://"_L1); scheme > 0) {
-        const qsizetype authority = scheme + 3;
-        qsizetype authorityEnd = authority;
-        while (authorityEnd < before && t[authorityEnd] != u'/' && t[authorityEnd] != u'?')
-            ++authorityEnd;
-        // user:password@host, the password up to the authority's last '@'.
-        if (const qsizetype at = t.sliced(authority, authorityEnd - authority).lastIndexOf(u'@'); at >= 0) {
-            const qsizetype colon = t.sliced(authority, at).indexOf(u':');
-            if (colon >= 0)
-                edits.replace(authority + colon + 1, authority + at);
+    AddressScan scan(address, edits);
+    scan.address(0, address.size(), 0);
+    scan.finish();
+    return edits.result();
+}
+
+QString redactTitle(const QString& title)
+{
+    if (!mayHoldParameters(title))
+        return title;
+    Edits edits(title);
+    const QStringView t(title);
+    for (qsizetype word = 0; word < t.size();) {
+        while (word < t.size() && isSpace(t[word].unicode()))
+            ++word;
+        qsizetype end = word;
+        while (end < t.size() && !isSpace(t[end].unicode()))
+            ++end;
+        if (end > word && mayHoldParameters(t.sliced(word, end - word))) {
+            AddressScan scan(t, edits);
+            scan.address(word, end, 0);
+            scan.finish();
         }
-        pathStart = authorityEnd;
-    }
-    if (const qsizetype query = t.sliced(pathStart, before - pathStart).indexOf(u'?'); query >= 0)
-        redactParameters(t, pathStart + query + 1, before, edits);
-    if (hash >= 0) {
-        // A fragment of parameters ("#access_token=…"), or a route with a query of its own.
-        const qsizetype query = t.sliced(hash + 1).indexOf(u'?');
-        redactParameters(t, query < 0 ? hash + 1 : hash + 1 + query + 1, t.size(), edits);
+        word = end;
     }
     return edits.result();
+}
+
+std::optional<QString> redactTitle(const std::optional<QString>& title)
+{
+    return title ? std::optional(redactTitle(*title)) : std::nullopt;
 }
 
 std::optional<QString> redactAddress(const std::optional<QString>& address)

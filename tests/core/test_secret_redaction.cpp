@@ -13,6 +13,10 @@ private Q_SLOTS:
     void redact();
     void everySecretNameInEverySyntax_data();
     void everySecretNameInEverySyntax();
+    void address_data();
+    void address();
+    void title_data();
+    void title();
 };
 
 void TestSecretRedaction::redact_data()
@@ -98,6 +102,23 @@ void TestSecretRedaction::redact_data()
     QTest::newRow("prose words that are not secrets stay")
         << u"HTTP status code is 500; the API key is not configured; exit code: 1 at 10.0.0.1//x; <code>x</code>"_s
         << u"HTTP status code is 500; the API key is not configured; exit code: 1 at 10.0.0.1//x; <code>x</code>"_s;
+    QTest::newRow("header values folded onto the next line")
+        << u"Cookie: theme=dark;\r\n session=S1;\r\n\tsid=S2\r\nX-Api-Key:\r\n\tK1\r\nAccept: */*"_s
+        << u"Cookie: REDACTED\r\nX-Api-Key:\r\n\tREDACTED\r\nAccept: */*"_s;
+    QTest::newRow("authorization's token on the next line")
+        << u"Authorization: Bearer\r\n eyJhbGciOi.x-1\r\nProxy-Authorization: Basic\ndXNlcjpwdw==\nAccept: */*"_s
+        << u"Authorization: Bearer\r\n REDACTED\r\nProxy-Authorization: Basic\nREDACTED\nAccept: */*"_s;
+    QTest::newRow("an empty header value takes no other header")
+        << u"Authorization:\nAccept: */*"_s << u"Authorization:\nAccept: */*"_s;
+    QTest::newRow("session identifiers")
+        << u"PHPSESSID=abc123; JSESSIONID=DEF456 at https://shop.example/cart;jsessionid=GHI789 done"_s
+        << u"PHPSESSID=REDACTED; JSESSIONID=REDACTED at https://shop.example/cart;jsessionid=REDACTED done"_s;
+    QTest::newRow("passphrase")
+        << u"unlock with passphrase: sesame2 failed; {\"passphrase\":\"p 2\"} key_passphrase=p3"_s
+        << u"unlock with passphrase: REDACTED failed; {\"passphrase\":\"REDACTED\"} key_passphrase=REDACTED"_s;
+    QTest::newRow("nested form fields")
+        << u"user[name]=ann&user[password]=P1&user%5Bpassword%5D=P2&user[auth][token]=T1 [password]: P3"_s
+        << u"user[name]=ann&user[password]=REDACTED&user%5Bpassword%5D=REDACTED&user[auth][token]=REDACTED [password]: REDACTED"_s;
     QTest::newRow("names that only look like secrets stay")
         << u"monkey=1&keyboard=us&hotkeys=2 {\"name\":\"theme\",\"value\":\"dark\"} [[\"Accept\",\"a=b\"]] session: 3 pages"_s
         << u"monkey=1&keyboard=us&hotkeys=2 {\"name\":\"theme\",\"value\":\"dark\"} [[\"Accept\",\"a=b\"]] session: 3 pages"_s;
@@ -150,6 +171,9 @@ void TestSecretRedaction::everySecretNameInEverySyntax_data()
         u"secretKey"_s,
         u"accessKey"_s,
         u"private_key"_s,
+        u"PHPSESSID"_s,
+        u"JSESSIONID"_s,
+        u"passphrase"_s,
     };
     // Names that are also common words in prose ("status code: 500") are
     // secrets there only in the forms a program writes.
@@ -202,6 +226,97 @@ void TestSecretRedaction::everySecretNameInEverySyntax()
     QVERIFY2(!redacted.contains(u"Zq7Hidden"_s), qPrintable(redacted));
     QVERIFY2(redacted.contains(u"REDACTED"_s), qPrintable(redacted));
     QVERIFY2(redacted.contains(u"Seoul12"_s), qPrintable(redacted));
+}
+
+void TestSecretRedaction::address_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("stored");
+
+    const auto stays = [](const char* row, const QString& address) { QTest::newRow(row) << address << address; };
+    // What tells pages apart.
+    stays("keys that name things",
+          u"https://wiki.example/pages?spaceKey=DEV&projectKey=ABC&sortKey=date&key=PROJ-142"_s);
+    stays("a code without an OAuth answer", u"https://shop.example/cart?code=SUMMER10&coupon=1"_s);
+    stays("ambiguous names in short values", u"https://h.example/?session=3&sid=12&auth=google&monkey=banana"_s);
+    stays("no credential at all", u"https://video.example/watch?v=dQw4w9WgXcQ&t=42#comments"_s);
+    stays("a nested address without a credential",
+          u"https://login.example/?continue=https%3A%2F%2Fwiki.example%2Fpages%3FspaceKey%3DDEV%26code%3DSUMMER10"_s);
+    stays("a lone state", u"https://tax.example/rates?state=CA&year=2024"_s);
+    stays("redacted before", u"https://wiki.example/pages?spaceKey=REDACTED&code=REDACTED&access_token=REDACTED"_s);
+    stays("words that are no parameters", u"https://h.example/a;b/c?d&e=&=f#g"_s);
+
+    // Credentials by themselves.
+    QTest::newRow("credential names")
+        << u"https://h.example/p?access_token=A1&client_secret=S1&password=P1&passphrase=Q1&X-Amz-Signature=S2"
+           u"&sig=S3&api_key=K1&apiKey=K2&x-api-key=K3&PHPSESSID=S4&JSESSIONID=S5&session_id=S6&otp=1&x=1"_s
+        << u"https://h.example/p?access_token=REDACTED&client_secret=REDACTED&password=REDACTED&passphrase=REDACTED"
+           u"&X-Amz-Signature=REDACTED&sig=REDACTED&api_key=REDACTED&apiKey=REDACTED&x-api-key=REDACTED"
+           u"&PHPSESSID=REDACTED&JSESSIONID=REDACTED&session_id=REDACTED&otp=REDACTED&x=1"_s;
+    QTest::newRow("path parameter") << u"https://shop.example/cart;jsessionid=1A2B3C;lang=ko/item?n=7"_s
+                                    << u"https://shop.example/cart;jsessionid=REDACTED;lang=ko/item?n=7"_s;
+    QTest::newRow("user info") << u"https://ann:p@ss@h.example/x?q=1"_s << u"https://ann:REDACTED@h.example/x?q=1"_s;
+    QTest::newRow("nested form field") << u"https://h.example/login?user[name]=ann&user%5Bpassword%5D=P1"_s
+                                       << u"https://h.example/login?user[name]=ann&user%5Bpassword%5D=REDACTED"_s;
+    QTest::newRow("percent-encoded name")
+        << u"https://h.example/?access%5Ftoken=T1&ke%79=K"_s << u"https://h.example/?access%5Ftoken=REDACTED&ke%79=K"_s;
+
+    // Ambiguous names where the address shows a credential.
+    QTest::newRow("OAuth answer") << u"http://127.0.0.1:5/oauth2redirect/?code=C1&state=s1&scope=email"_s
+                                  << u"http://127.0.0.1:5/oauth2redirect/?code=REDACTED&state=s1&scope=email"_s;
+    QTest::newRow("OAuth answer in a route's fragment")
+        << u"https://app.example/#/cb?state=s1&code=C1"_s << u"https://app.example/#/cb?state=s1&code=REDACTED"_s;
+    QTest::newRow("keys in an API key's form")
+        << u"https://maps.example/js?key=AIzaSyA1b2C3d4E5f6G7h8I9j0KlMnOpQrStU&appKey=a8f5f167f44f4964e6c9&v=3"_s
+        << u"https://maps.example/js?key=REDACTED&appKey=REDACTED&v=3"_s;
+    QTest::newRow("a code and a session in a token's form")
+        << u"https://git.example/cb?code=9f8e7d6c5b4a39281706&session=Zk3Jq9Lm2Np8Rt5Vw1&sid=abc"_s
+        << u"https://git.example/cb?code=REDACTED&session=REDACTED&sid=abc"_s;
+
+    // Addresses inside a parameter's value.
+    QTest::newRow("nested, encoded once")
+        << u"https://accounts.example/signin?continue=https%3A%2F%2Fapp.example%2Fcb%3Fstate%3Ds1%26code%3DC1%26lang%3Dko&hl=ko"_s
+        << u"https://accounts.example/signin?continue=https%3A%2F%2Fapp.example%2Fcb%3Fstate%3Ds1%26code%3DREDACTED%26lang%3Dko&hl=ko"_s;
+    QTest::newRow("nested, encoded twice")
+        << u"https://a.example/?next=https%3A%2F%2Fb.example%2Flogin%3Fcontinue%3Dhttps%253A%252F%252Fc.example%252Fcb"
+           u"%253Faccess_token%253DT1%2526x%253D1%26y%3D2"_s
+        << u"https://a.example/?next=https%3A%2F%2Fb.example%2Flogin%3Fcontinue%3Dhttps%253A%252F%252Fc.example%252Fcb"
+           u"%253Faccess_token%253DREDACTED%2526x%253D1%26y%3D2"_s;
+    QTest::newRow("nested, encoded user info and fragment")
+        << u"https://a.example/?next=https%3A%2F%2Fann%3Apw1%40b.example%2Fcb%23id_token%3DI1%26k%3D1"_s
+        << u"https://a.example/?next=https%3A%2F%2Fann%3AREDACTED%40b.example%2Fcb%23id_token%3DREDACTED%26k%3D1"_s;
+    QTest::newRow("nested as written") << u"https://h.example/login?next=/cb?token=T1&lang=ko"_s
+                                       << u"https://h.example/login?next=/cb?token=REDACTED&lang=ko"_s;
+}
+
+void TestSecretRedaction::address()
+{
+    QFETCH(QString, address);
+    QTEST(SecretRedaction::redactAddress(address), "stored");
+    QFETCH(QString, stored);
+    // Stored once, pushed again: the same address.
+    QCOMPARE(SecretRedaction::redactAddress(stored), stored);
+}
+
+void TestSecretRedaction::title_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("stored");
+
+    // A browser names an untitled page's tab after its address.
+    QTest::newRow("an untitled sign-in answer")
+        << u"127.0.0.1:53682/oauth2redirect/?state=s1&code=4/0AX4XfWh7Ab-cD_eF9gHiJ&scope=email%20openid"_s
+        << u"127.0.0.1:53682/oauth2redirect/?state=s1&code=REDACTED&scope=email%20openid"_s;
+    QTest::newRow("an address among words") << u"Sign in – https://app.example/cb#access_token=T1&x=1 – Portal"_s
+                                            << u"Sign in – https://app.example/cb#access_token=REDACTED&x=1 – Portal"_s;
+    QTest::newRow("words stay") << u"What is new? Q&A #3: ann@example.com; spaceKey=DEV"_s
+                                << u"What is new? Q&A #3: ann@example.com; spaceKey=DEV"_s;
+}
+
+void TestSecretRedaction::title()
+{
+    QFETCH(QString, title);
+    QTEST(SecretRedaction::redactTitle(title), "stored");
 }
 
 QTEST_GUILESS_MAIN(TestSecretRedaction)

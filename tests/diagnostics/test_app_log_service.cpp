@@ -458,6 +458,11 @@ void TestAppLogService::secretFormsNeverUploaded_data()
                                          << QByteArray("bareApiKeySecret") << u"maps key REDACTED in use"_s;
     QTest::newRow("bare google refresh token") << u"stored 1//0gbare-refresh-secret-0123456789 ok"_s
                                                << QByteArray("bare-refresh-secret") << u"stored REDACTED ok"_s;
+    QTest::newRow("a server error's answer of folded headers, session identifiers and form fields")
+        << u"HTTP 500: {\"detail\":\"echo\"}\r\nSet-Cookie:\r\n PHPSESSID=fold-secret1\r\nAuthorization: Bearer\r\n"
+           u"fold-secret2\r\nX-Api-Key: k;\r\n\tfold-secret3\r\nJSESSIONID=fold-secret4; passphrase=fold-secret5&"
+           u"user[password]=fold-secret6&user%5Bpassword%5D=fold-secret7 PHPSESSID: fold-secret8"_s
+        << QByteArray("fold-secret") << u"user[password]=REDACTED"_s;
     QTest::newRow("bare jwt") << u"id eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiJqd3Qtc2VjcmV0In0.jwt-signature-secret seen"_s
                               << QByteArray("jwt-signature-secret") << u"id REDACTED seen"_s;
 }

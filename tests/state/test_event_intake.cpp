@@ -63,7 +63,7 @@ QList<QByteArray> sixPages()
 {
     QList<QByteArray> lines;
     for (int i = 0; i < 6; ++i)
-        lines.append(eventLine(u"tabActivated"_s, at(9, 50 + i), u"https://p%1.example/?code=c%1"_s.arg(i)));
+        lines.append(eventLine(u"tabActivated"_s, at(9, 50 + i), u"https://p%1.example/?state=s&code=c%1"_s.arg(i)));
     return lines;
 }
 
@@ -630,15 +630,18 @@ void TestEventIntake::pageTokensAreNeitherStoredNorPushed()
                          u"#access_token=AT1&id_token=IT1&token_type=Bearer"_s;
     const QString kept = u"https://ann:REDACTED@app.example/cb?state=s1&code=REDACTED&lang=ko"
                          u"#access_token=REDACTED&id_token=REDACTED&token_type=Bearer"_s;
-    f.state.intake().handleEventData(eventLine(u"tabActivated"_s, at(10, 0), page));
+    // Untitled, the page is named after its address.
+    f.state.intake().handleEventData(eventLine(u"tabActivated"_s, at(10, 0), page, {{u"title"_s, page}}));
     f.state.intake().handleEventData(eventLine(u"tabActivated"_s, at(10, 1), u"https://b.example/"_s));
     f.state.intake().handleEventData(eventLine(u"jiraIssue"_s, at(10, 2), {},
                                                {{u"jira"_s, QJsonObject{{u"key"_s, u"PROJ-1"_s}, {u"url"_s, page}}}}));
     QCOMPARE(SqliteShell::query(f.storePath, u"SELECT url FROM ActivitySessionModel"_s).trimmed(), kept);
+    QCOMPARE(SqliteShell::query(f.storePath, u"SELECT title FROM ActivitySessionModel"_s).trimmed(), kept);
     QCOMPARE(SqliteShell::query(f.storePath, u"SELECT url FROM JiraIssueModel"_s).trimmed(), kept);
     const QList<QJsonObject> pushed = f.posted(u"/api/activity-sessions"_s, 1);
     QCOMPARE(pushed.size(), 1);
     QCOMPARE(pushed.first().value("url"_L1).toString(), kept);
+    QCOMPARE(pushed.first().value("title"_L1).toString(), kept);
 }
 
 QTEST_GUILESS_MAIN(TestEventIntake)

@@ -285,7 +285,12 @@ void TestSyncConversions::sessionAndSettingsToWire()
 {
     const auto session = Api::toModel(record<Api::ActivitySessionPayload>(u"ActivitySessionPayload"_s));
     session->setLinkSourceRaw(u"somethingElse"_s);
+    // A row stored before addresses and titles were redacted.
+    session->setUrl(u"http://127.0.0.1:5/oauth2redirect/?state=s1&code=C1"_s);
+    session->setTitle(u"127.0.0.1:5/oauth2redirect/?state=s1&code=C1"_s);
     const Api::ActivitySessionPayload sent = Api::fromModel(*session);
+    QCOMPARE(sent.url, u"http://127.0.0.1:5/oauth2redirect/?state=s1&code=REDACTED"_s);
+    QCOMPARE(sent.title, u"127.0.0.1:5/oauth2redirect/?state=s1&code=REDACTED"_s);
     QCOMPARE(sent.linkSource, std::optional<QString>(u"somethingElse"_s));
     QCOMPARE(sent.userId, std::nullopt);
     QCOMPARE(sent.duration, session->duration());

@@ -184,7 +184,7 @@ ActivitySessionPayload fromModel(const ActivitySessionModel& session)
     p.appName = session.appName();
     p.url = SecretRedaction::redactAddress(session.url()); // also a row stored before addresses were redacted
     p.domain = session.domain();
-    p.title = session.title();
+    p.title = SecretRedaction::redactTitle(session.title());
     p.startTime = session.startTime();
     p.endTime = session.endTime();
     p.duration = session.duration();
