@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <optional>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -18,6 +19,29 @@
 // socket and its folders must let that user in.
 namespace ForeignPeer {
 
+// In a forked child: that user alone, without root's groups.
+inline bool becomeNobody()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
+
+// What `probe()` returns (0 to 124) when that user runs it in a forked
+// child; -1 when the child could not become that user or did not end by
+// itself. `probe` makes system calls alone. Blocks until it ends. Root only.
+template <typename Probe>
+int run(const Probe& probe)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(becomeNobody() ? probe() : 125);
+    if (child < 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 124)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 // The child's pid, or -1.
 inline pid_t start(const QByteArray& socketPath, const QByteArray& bytes)
 {
@@ -25,7 +49,7 @@ inline pid_t start(const QByteArray& socketPath, const QByteArray& bytes)
     if (child != 0)
         return child;
     // Only system calls between fork and _exit: other threads may hold the allocator's lock.
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+    if (!becomeNobody())
         ::_exit(10);
     UnixSocketClient stranger;
     if (!stranger.connectToNative(socketPath))
@@ -43,7 +67,7 @@ inline std::optional<bool> seesInCommandLines(const QList<QByteArray>& needles)
     const pid_t child = ::fork();
     if (child == 0) {
         // System calls alone, as above: no allocation after the fork.
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        if (!becomeNobody())
             ::_exit(10);
         const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (proc < 0)
