@@ -73,8 +73,11 @@ void followThemeMode()
 void askRunningInstance(SingleInstance& instance, const std::function<void()>& run)
 {
     QObject::connect(&instance, &SingleInstance::done, &instance, [](bool answered) {
-        if (!answered)
-            std::fprintf(stderr, "tavik-app: already running, but the running program does not answer\n");
+        // The running program may show its windows on another display (a
+        // headless session's, the desktop's): this start would end unseen.
+        std::fputs(answered ? TavikAppApp::handedOverMessage
+                            : "tavik-app: already running, but the running program does not answer\n",
+                   stderr);
         QCoreApplication::exit(answered ? 0 : 1);
     });
     // Queued: the shell is not made inside the instance's own handler.

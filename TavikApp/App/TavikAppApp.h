@@ -25,6 +25,12 @@ public:
     // before the static destruction.
     static int main(int argc, char* argv[]);
 
+    // What a later start says on standard error before it ends with 0, the
+    // running program having been asked to show its windows.
+    static constexpr const char* handedOverMessage =
+        "tavik-app: already running for this user: that program was asked to show its windows where it runs, "
+        "and this start ends. To run it here, quit that one first (its tray menu's \"Quit\").\n";
+
     // Shown once after the launch when the store file could not be used.
     static inline const QString storeInMemoryMessage =
         QStringLiteral("데이터 저장소를 열지 못했습니다. 이번 실행에서 만든 내용은 앱을 종료하면 남지 않습니다. "

@@ -1,6 +1,6 @@
 // A second start of the program brings the running one's window back, when
 // that window was closed to the tray by the window manager or by Ctrl+W,
-// signed out and signed in: real starts in the headless session, the
+// signed out and signed in, and says so: real starts in the headless session, the
 // windows as the X server maps them, screenshots to $TAVIK_SCREENSHOT_DIR
 // (default /tmp/tavik-app-reopen).
 #include "AppProcess.h"
@@ -10,6 +10,7 @@
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
 
+#include "TavikApp/App/TavikAppApp.h"
 #include "TavikApp/Services/SignIn/ZadeAuthSession.h"
 
 using namespace Qt::StringLiterals;
@@ -95,6 +96,8 @@ void TestAppReopen::secondStartBringsTheWindowBack()
     QVERIFY(second.start());
     QVERIFY(second.waitForExit());
     QCOMPARE(second.exitCode(), 0);
+    // The running one may show its window elsewhere (another display).
+    QVERIFY2(second.trace().contains(QString::fromUtf8(TavikAppApp::handedOverMessage)), qPrintable(second.trace()));
     QVERIFY2(first.waitFor(asked), qPrintable(first.trace()));
     // Back, and in front: the window itself, or the sheet open over it
     // (closing left Qt free to make a new X window for it).
