@@ -74,10 +74,20 @@ QCoro::Task<void> LoginGate::completeGoogleLogin(GoogleSignInResult result)
     if (!self)
         co_return;
     CommunityIdentity::startGoogle(result.email, result.displayName.value_or(defaultDisplayName));
+    recordSignInKeyring();
     UserDefaults::setString(loginModeKey, googleMode);
     UserDefaults::setBoolean(hasCompletedLoginKey, true);
     qCDebug(lcGate) << "signed in";
     renewEpoch();
+}
+
+void LoginGate::recordSignInKeyring()
+{
+    const QString& mark = m_session.keyringMark();
+    if (mark.isEmpty())
+        UserDefaults::remove(signInKeyringKey);
+    else if (UserDefaults::string(signInKeyringKey) != mark)
+        UserDefaults::setString(signInKeyringKey, mark);
 }
 
 void LoginGate::reconcileStaleLoginFlags()
@@ -92,6 +102,9 @@ void LoginGate::reconcileStaleLoginFlags()
     const bool completed = UserDefaults::boolean(hasCompletedLoginKey).value_or(false);
     const QString mode = UserDefaults::string(loginModeKey).value_or(QString());
     if (authenticated && mode == googleMode) {
+        // A session from the environment lives in no keyring.
+        if (!m_session.keyringMark().isEmpty())
+            recordSignInKeyring();
         if (!completed) {
             UserDefaults::setBoolean(hasCompletedLoginKey, true);
             renewEpoch();
@@ -99,6 +112,14 @@ void LoginGate::reconcileStaleLoginFlags()
         return;
     }
     if (completed || mode == googleMode) {
+        // A keyring without a session says nothing about the one that
+        // holds the sign-in (the desktop's, seen from a headless session).
+        const QString signedInWith = UserDefaults::string(signInKeyringKey).value_or(QString());
+        if (!authenticated && completed && mode == googleMode && !signedInWith.isEmpty()
+            && signedInWith != m_session.keyringMark()) {
+            qCDebug(lcGate) << "the sign-in is kept in another keyring: its flags stay";
+            return;
+        }
         UserDefaults::setBoolean(hasCompletedLoginKey, false);
         if (mode == googleMode)
             UserDefaults::setString(loginModeKey, QString());

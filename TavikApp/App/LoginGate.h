@@ -31,6 +31,9 @@ public:
     static inline const QString hasCompletedLoginKey = QStringLiteral("hasCompletedLogin");
     static inline const QString loginModeKey = QStringLiteral("loginMode");
     static inline const QString googleMode = QStringLiteral("google");
+    // The mark of the keyring that holds the sign-in the flags tell of
+    // (ZadeAuthSession::keyringMark()).
+    static inline const QString signInKeyringKey = QStringLiteral("signInKeyring");
     static inline const QString defaultDisplayName = QStringLiteral("모르반 앱 User");
 
     // The session must outlive the gate.
@@ -47,7 +50,9 @@ public:
     // Called by the sign-in screen with a successful browser sign-in.
     QCoro::Task<void> completeGoogleLogin(GoogleSignInResult result);
     // Runs when the window content comes on screen; does nothing until the
-    // session has been restored (restored() says when to try again).
+    // session has been restored (restored() says when to try again). Flags
+    // of a sign-in that another keyring holds stay: this keyring not holding
+    // it says nothing about that one (the sign-in screen shows all the same).
     void reconcileStaleLoginFlags();
     bool sessionRestored() const;
 
@@ -63,6 +68,8 @@ Q_SIGNALS:
 
 private:
     void renewEpoch();
+    // The flags now tell of the sign-in this session's keyring holds.
+    void recordSignInKeyring();
 
     ZadeAuthSession& m_session;
     QUuid m_epoch;

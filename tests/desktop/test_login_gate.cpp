@@ -1,5 +1,6 @@
 // The login gate over the stored login flags and a sign-in session restored
-// from the headless session's keyring.
+// from the headless session's keyring, which may not be the keyring that
+// holds the sign-in the flags tell of.
 #include "support/FakeIdToken.h"
 #include "support/RunTask.h"
 #include "support/SecretItems.h"
@@ -22,6 +23,7 @@ namespace {
 
 const QString service = u"com.tavik-app.test-login-gate"_s;
 const QString account = ZadeAuthSession::keychainAccount;
+const QString markAccount = ZadeAuthSession::keyringMarkAccount;
 using Screen = LoginGate::Screen;
 
 enum class Stored { nothing, valid, expiredWithRefresh, expiredWithoutRefresh };
@@ -84,6 +86,9 @@ private Q_SLOTS:
     void waitsForTheSession();
     void reconciliation_data();
     void reconciliation();
+    void signInOfAnotherKeyring_data();
+    void signInOfAnotherKeyring();
+    void signInRecordsItsKeyring();
     void completion_data();
     void completion();
     void refusedSignInChangesNothing();
@@ -105,6 +110,7 @@ void TestLoginGate::initTestCase()
 
 void TestLoginGate::init()
 {
+    SecretItems::clear(service, markAccount);
     m_home = std::make_unique<TempHome>();
     AppLogService::Testing::clear();
 }
@@ -117,6 +123,7 @@ void TestLoginGate::cleanup()
 void TestLoginGate::cleanupTestCase()
 {
     SecretItems::clear(service, account);
+    SecretItems::clear(service, markAccount);
 }
 
 std::unique_ptr<ZadeAuthSession> TestLoginGate::restoredSession()
@@ -259,6 +266,90 @@ void TestLoginGate::reconciliation()
     QCOMPARE(UserDefaults::string(LoginGate::hasCompletedLoginKey), completedAfter);
 }
 
+void TestLoginGate::signInOfAnotherKeyring_data()
+{
+    QTest::addColumn<QString>("thisKeyring"); // its mark; empty: none
+    QTest::addColumn<std::optional<QString>>("signedInWith");
+    QTest::addColumn<bool>("cleared");
+
+    QTest::newRow("kept in another keyring") << u"mark-a"_s << std::optional<QString>(u"mark-b"_s) << false;
+    QTest::newRow("kept in another keyring, this one unmarked")
+        << QString() << std::optional<QString>(u"mark-b"_s) << false;
+    QTest::newRow("gone from this keyring") << u"mark-a"_s << std::optional<QString>(u"mark-a"_s) << true;
+    QTest::newRow("signed in before keyrings had marks") << u"mark-a"_s << std::optional<QString>() << true;
+}
+
+// A start whose keyring holds no session (a headless session's throw-away
+// keyring) shows the sign-in screen and leaves another keyring's sign-in
+// as stored, for the start that can read that one.
+void TestLoginGate::signInOfAnotherKeyring()
+{
+    QFETCH(QString, thisKeyring);
+    QFETCH(std::optional<QString>, signedInWith);
+    QFETCH(bool, cleared);
+    storeSession(Stored::nothing);
+    if (!thisKeyring.isEmpty())
+        QVERIFY(SecretItems::store(service, markAccount, thisKeyring.toUtf8()));
+    UserDefaults::setBoolean(LoginGate::hasCompletedLoginKey, true);
+    UserDefaults::setString(LoginGate::loginModeKey, u"google"_s);
+    setStored(LoginGate::signInKeyringKey, signedInWith);
+    UserDefaults::setString(u"loggedInEmail"_s, u"user@example.com"_s);
+
+    const auto session = restoredSession();
+    LoginGate gate(*session);
+    const QUuid epoch = gate.epoch();
+    QCOMPARE(gate.screen(), Screen::signIn);
+    gate.reconcileStaleLoginFlags();
+
+    QCOMPARE(gate.screen(), Screen::signIn);
+    QCOMPARE(UserDefaults::boolean(LoginGate::hasCompletedLoginKey), !cleared);
+    QCOMPARE(UserDefaults::string(LoginGate::loginModeKey), cleared ? u"local"_s : u"google"_s);
+    QCOMPARE(UserDefaults::string(u"loggedInEmail"_s).has_value(), !cleared);
+    QCOMPARE(UserDefaults::string(LoginGate::signInKeyringKey), signedInWith);
+    QCOMPARE(gate.epoch() != epoch, cleared);
+    // Nothing was made in a keyring that holds no session.
+    QCOMPARE(QString::fromUtf8(SecretItems::lookup(service, markAccount)), thisKeyring);
+}
+
+void TestLoginGate::signInRecordsItsKeyring()
+{
+    // Signed in before keyrings had marks: the keyring gets one at the start.
+    storeSession(Stored::valid);
+    UserDefaults::setBoolean(LoginGate::hasCompletedLoginKey, true);
+    UserDefaults::setString(LoginGate::loginModeKey, u"google"_s);
+    {
+        const auto session = restoredSession();
+        const QString mark = QString::fromUtf8(SecretItems::lookup(service, markAccount));
+        QVERIFY(!mark.isEmpty());
+        QCOMPARE(session->keyringMark(), mark);
+        LoginGate gate(*session);
+        gate.reconcileStaleLoginFlags();
+        QCOMPARE(gate.screen(), Screen::mainContent);
+        QCOMPARE(UserDefaults::string(LoginGate::signInKeyringKey), mark);
+    }
+
+    // Another keyring, empty: the sign-in stays for this one.
+    const QByteArray kept = SecretItems::lookup(service, account);
+    const QByteArray mark = SecretItems::lookup(service, markAccount);
+    SecretItems::clear(service, account);
+    SecretItems::clear(service, markAccount);
+    {
+        const auto session = restoredSession();
+        LoginGate gate(*session);
+        gate.reconcileStaleLoginFlags();
+        QCOMPARE(gate.screen(), Screen::signIn);
+        QCOMPARE(UserDefaults::string(LoginGate::hasCompletedLoginKey), u"true"_s);
+    }
+
+    // Back in the keyring that holds it: signed in, with nothing to sign in again.
+    QVERIFY(SecretItems::store(service, account, kept));
+    QVERIFY(SecretItems::store(service, markAccount, mark));
+    const auto session = restoredSession();
+    LoginGate gate(*session);
+    gate.reconcileStaleLoginFlags();
+    QCOMPARE(gate.screen(), Screen::mainContent);
+}
+
 void TestLoginGate::completion_data()
 {
     QTest::addColumn<std::optional<QString>>("name");
@@ -286,8 +377,11 @@ void TestLoginGate::completion()
     QCOMPARE(UserDefaults::string(u"loggedInEmail"_s), u"new@example.com"_s);
     QCOMPARE(UserDefaults::string(CommunityIdentity::displayNameKey), displayName);
     QCOMPARE(UserDefaults::string(u"communityProfileId"_s), std::nullopt);
-    // Kept in the keyring for the next start.
+    // Kept in the keyring for the next start, the flags naming that keyring.
     QVERIFY(!SecretItems::lookup(service, account).isEmpty());
+    const QString mark = QString::fromUtf8(SecretItems::lookup(service, markAccount));
+    QVERIFY(!mark.isEmpty());
+    QCOMPARE(UserDefaults::string(LoginGate::signInKeyringKey), mark);
 }
 
 void TestLoginGate::refusedSignInChangesNothing()

@@ -11,6 +11,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QThread>
+#include <QUuid>
 
 Q_LOGGING_CATEGORY(lcSession, "tavik.signin.session", QtInfoMsg)
 
@@ -61,6 +62,7 @@ ZadeAuthSession::ZadeAuthSession(Options options, QObject* parent)
     : QObject(parent)
     , m_options(std::move(options))
     , m_store(m_options.service, m_options.account)
+    , m_markStore(m_options.service, keyringMarkAccount)
 {
     if (!m_options.refresh)
         m_options.refresh = [](QString token) { return GoogleSignInService::shared().refresh(std::move(token)); };
@@ -198,6 +200,19 @@ QCoro::Task<void> ZadeAuthSession::load()
             m_restoreFailed = true;
         }
     }
+    if (!m_restoreFailed) {
+        const SecretStore::ReadResult mark = co_await m_markStore.read();
+        if (!self)
+            co_return;
+        if (mark.status == SecretStore::ReadResult::Status::found)
+            m_keyringMark = mark.text;
+        // A session kept before the keyring had marks.
+        if (m_keyringMark.isEmpty() && mark.status == SecretStore::ReadResult::Status::notFound
+            && m_generation == startGeneration && isAuthenticated())
+            co_await markKeyring();
+        if (!self)
+            co_return;
+    }
     m_restored = true;
     if (!accessToken().isEmpty())
         Q_EMIT changed();
@@ -245,6 +260,10 @@ QCoro::Task<void> ZadeAuthSession::flush()
         }
         if (!self)
             co_return;
+        if (outcome.ok && !empty && m_keyringMark.isEmpty())
+            co_await markKeyring();
+        if (!self)
+            co_return;
         m_persisted = generation;
         m_saveFailed = !outcome.ok;
         if (!outcome.ok && !empty)
@@ -254,6 +273,19 @@ QCoro::Task<void> ZadeAuthSession::flush()
         Q_EMIT persisted();
     }
     m_flushing = false;
+}
+
+QCoro::Task<void> ZadeAuthSession::markKeyring()
+{
+    const QPointer<ZadeAuthSession> self(this);
+    const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const SecretStore::WriteResult outcome = co_await m_markStore.write(mark);
+    if (!self)
+        co_return;
+    if (outcome.ok)
+        m_keyringMark = mark;
+    else
+        qCWarning(lcSession) << "the keyring's mark could not be kept:" << outcome.error;
 }
 
 QCoro::Task<void> ZadeAuthSession::persistedUpTo(quint64 generation)

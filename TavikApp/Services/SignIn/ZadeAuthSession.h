@@ -28,6 +28,11 @@
 // written in the background, in order, always with the latest session; a
 // save that fails leaves the stored item as it was and the session in
 // memory (saveFailed()). Tokens never enter a log record.
+//
+// Beside the session, under the same service and the key "keyring-mark",
+// a keyring that has held a session keeps a random mark, which outlives the
+// session: stored with the sign-in's flags it tells this keyring from
+// another (a headless session's throw-away one) that never held it.
 class ZadeAuthSession : public QObject
 {
     Q_OBJECT
@@ -35,6 +40,7 @@ class ZadeAuthSession : public QObject
 public:
     static inline const QString keychainService = QStringLiteral("com.tavik-app.google-signin");
     static inline const QString keychainAccount = QStringLiteral("google-id-token-session");
+    static inline const QString keyringMarkAccount = QStringLiteral("keyring-mark");
     static constexpr qint64 refreshLeewaySeconds = 120;
     // What the login screen says when the Secret Service did not keep the session.
     static const QString notRememberedMessage;
@@ -89,6 +95,11 @@ public:
     // is never stored) and deletes the item; waits for the deletion.
     QCoro::Task<void> clear();
 
+    // The mark of this keyring, read at the restore and made when the first
+    // session is kept there; empty when it has none (nor ever held one) or
+    // could not be read or written. Main thread.
+    const QString& keyringMark() const { return m_keyringMark; }
+
     // The held record.
     GoogleStoredAuthSession session() const;
     // True when the latest save of the held session did not reach the
@@ -121,12 +132,16 @@ private:
 
     QCoro::Task<void> load();
     QCoro::Task<void> flush();
+    // Leaves a new mark in a keyring that holds a session and has none.
+    QCoro::Task<void> markKeyring();
     QCoro::Task<void> persistedUpTo(quint64 generation);
     QCoro::Task<void> runRefresh(std::shared_ptr<RefreshOperation> operation, QString refreshToken);
     QCoro::Task<QString> resolve(std::shared_ptr<RefreshOperation> operation, QString fallback);
 
     Options m_options;
     SecretStore m_store;
+    SecretStore m_markStore;
+    QString m_keyringMark; // main thread
 
     mutable QMutex m_lock; // guards m_session only: other threads read it
     GoogleStoredAuthSession m_session;
