@@ -1,9 +1,16 @@
 #include "UserDefaults.h"
 
+#include "UniqueFd.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -12,6 +19,37 @@ namespace {
 void tell(const QString& key)
 {
     Q_EMIT UserDefaultsChanges::shared().changed(key);
+}
+
+void restrict(int fd, mode_t type, mode_t mode)
+{
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && (st.st_mode & S_IFMT) == type && st.st_uid == ::geteuid()
+        && (st.st_mode & 07777) != mode)
+        ::fchmod(fd, mode);
+}
+
+// The file holds the e-mail, the name and the running task: its folder is
+// made 0700 and the file 0600, also those an earlier version left 0755 and
+// 0644. QSettings saves through a new file renamed over the old one, which
+// keeps the old one's mode; so before a first write the file is made here,
+// empty and 0600. A read makes nothing.
+QSettings settings(bool writing)
+{
+    const QString path = UserDefaults::filePath();
+    const QFileInfo info(path);
+    const QByteArray folder = QFile::encodeName(info.path());
+    if (writing && QDir().mkpath(QFileInfo(info.path()).path()))
+        ::mkdir(folder.constData(), 0700);
+    const UniqueFd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.isOpen()) {
+        restrict(dir.get(), S_IFDIR, 0700);
+        const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (writing ? O_CREAT : 0);
+        const UniqueFd file(::openat(dir.get(), QFile::encodeName(info.fileName()).constData(), flags, 0600));
+        if (file.isOpen())
+            restrict(file.get(), S_IFREG, 0600);
+    }
+    return QSettings(path, QSettings::IniFormat);
 }
 
 } // namespace
@@ -26,7 +64,7 @@ QString filePath()
 
 std::optional<QString> string(const QString& key)
 {
-    const QVariant value = QSettings(filePath(), QSettings::IniFormat).value(key);
+    const QVariant value = settings(false).value(key);
     if (!value.isValid() || value.typeId() != QMetaType::QString)
         return std::nullopt;
     return value.toString();
@@ -34,7 +72,7 @@ std::optional<QString> string(const QString& key)
 
 void setString(const QString& key, const QString& value)
 {
-    QSettings(filePath(), QSettings::IniFormat).setValue(key, value);
+    settings(true).setValue(key, value);
     tell(key);
 }
 
@@ -45,7 +83,7 @@ void setBoolean(const QString& key, bool value)
 
 std::optional<bool> boolean(const QString& key)
 {
-    const QVariant value = QSettings(filePath(), QSettings::IniFormat).value(key);
+    const QVariant value = settings(false).value(key);
     if (!value.isValid())
         return std::nullopt;
     if (value.typeId() == QMetaType::Bool)
@@ -62,7 +100,7 @@ std::optional<bool> boolean(const QString& key)
 
 void remove(const QString& key)
 {
-    QSettings(filePath(), QSettings::IniFormat).remove(key);
+    settings(true).remove(key);
     tell(key);
 }
 

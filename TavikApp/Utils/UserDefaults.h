@@ -6,7 +6,8 @@
 
 // The user defaults: one QSettings INI file, $XDG_CONFIG_HOME/tavik-app/tavik-app.ini
 // (the file QSettings picks for the application's names), looked up afresh
-// on every call so that a test's temporary home takes effect at once.
+// on every call so that a test's temporary home takes effect at once. The
+// folder is kept 0700 and the file 0600, as every call finds them.
 // Safe from any thread.
 namespace UserDefaults {
 
