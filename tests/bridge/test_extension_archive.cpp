@@ -2,6 +2,12 @@
 // archive's checks and unpacking, and a folder found without it.
 #include "ExtensionInstallerFixture.h"
 
+#include "TavikApp/Utils/UniqueFd.h"
+
+#include <cerrno>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using namespace ExtensionInstallerFixture;
 
 class TestExtensionArchive : public QObject
@@ -44,6 +50,28 @@ private Q_SLOTS:
         // Found now: a second run fetches nothing.
         RunTask::run(Install::ensureExtensionDirectory(&network, server.originUrl()));
         QCOMPARE(server.requestCount(), 1);
+    }
+
+    // Another user who may write to $TMPDIR (no sticky bit) could swap the
+    // work folder for a link to his own and have his extension installed:
+    // nothing is made there, and what is installed is what was downloaded.
+    void aSharedTemporaryFolderIsNotUsed()
+    {
+        Fixture f;
+        QCOMPARE(::chmod(QFile::encodeName(f.tmp()).constData(), 0777), 0);
+        const UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        QVERIFY(watch.isOpen());
+        QVERIFY(::inotify_add_watch(watch.get(), QFile::encodeName(f.tmp()).constData(), IN_CREATE | IN_MOVED_TO) >= 0);
+        TestBackend server;
+        const QList<ZipEntry> files = extensionFiles({});
+        server.setDefaultAnswer({.body = makeZip(files), .contentType = "application/zip"});
+        QNetworkAccessManager network;
+        QVERIFY(RunTask::run(Install::ensureExtensionDirectory(&network, server.originUrl())).finished);
+        QCOMPARE(readAll(f.preferred() + u"/manifest.json"_s), files.first().data);
+        char events[4096];
+        QCOMPARE(::read(watch.get(), events, sizeof events), ssize_t(-1));
+        QCOMPARE(errno, EAGAIN);
+        QCOMPARE(f.leftovers(), QStringList());
     }
 
     void notFoundWritesNothing()

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <csignal>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -132,6 +133,7 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();
+    void replacesItselfAndRelaunches_data();
     void replacesItselfAndRelaunches();
     void newVersionFailingBringsTheOldOneBack();
     void processOutlivingTheBoundChangesNothing();
@@ -205,8 +207,21 @@ bool TestUpdateInstall::install(const QByteArray& zip, qint64 pid, int quitWaitS
     return outcome.value.value_or(false);
 }
 
+void TestUpdateInstall::replacesItselfAndRelaunches_data()
+{
+    QTest::addColumn<bool>("shared");
+    QTest::newRow("the user's own $TMPDIR") << false;
+    // Another user could swap the update folder, and the script would copy
+    // and start his tree: the folder goes to the cache instead.
+    QTest::newRow("a $TMPDIR anyone may write to") << true;
+}
+
 void TestUpdateInstall::replacesItselfAndRelaunches()
 {
+    QFETCH(bool, shared);
+    if (shared)
+        QCOMPARE(::chmod(QFile::encodeName(m_tmp->path()).constData(), 0777), 0);
+    const QString updates = shared ? m_home->path() + u"/.cache/tavik-app/tmp"_s : m_tmp->path();
     // Nested a level down: found by the walk.
     makeInstallation(m_stage + u"/release/tavik app"_s, u"2"_s, u"com.tavik-app"_s, "v2", 0);
     QVERIFY(QFile::link(u"bin/fake"_s, m_stage + u"/release/tavik app/run"_s));
@@ -216,7 +231,10 @@ void TestUpdateInstall::replacesItselfAndRelaunches()
     auto child = std::make_unique<SleepingChild>("600");
     QVERIFY(install(zip, child->pid()));
     QCOMPARE(m_service->statusMessage(), u"업데이트 설치를 준비했습니다. 앱이 잠시 후 자동으로 재시작됩니다."_s);
-    QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    const QStringList folders = QDir(updates).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(folders.size(), 1);
+    QVERIFY(QFileInfo::exists(updates + u'/' + folders.first() + u"/install-update.sh"_s));
+    QVERIFY(QDir(m_tmp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size() == (shared ? 0 : 1));
     // Nothing moves while the process runs.
     QCOMPARE(markerVersion(m_install), u"1"_s);
     child.reset();
@@ -224,7 +242,7 @@ void TestUpdateInstall::replacesItselfAndRelaunches()
     QTRY_COMPARE(readAll(m_apps + u"/launched.log"_s), u"v2\n"_s);
     QCOMPARE(markerVersion(m_install), u"2"_s);
     QVERIFY(QFileInfo(m_install + u"/run"_s).isSymLink());
-    QTRY_VERIFY(QDir(m_tmp->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    QTRY_VERIFY(QDir(updates).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     QVERIFY(!QFileInfo::exists(m_install + u".previous-update"_s));
     QVERIFY(!QFileInfo::exists(m_install + u".new-update"_s));
     QCOMPARE(UpdateService::takeStartFailure(), std::nullopt);

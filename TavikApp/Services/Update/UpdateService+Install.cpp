@@ -3,7 +3,7 @@
 #include "TavikApp/Utils/ChildProcess.h"
 #include "TavikApp/Utils/DesktopOpener.h"
 #include "TavikApp/Utils/PoolTask.h"
-#include "TavikAppCore/Support/UuidText.h"
+#include "TavikApp/Utils/TempFolder.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -17,7 +17,6 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QUrl>
-#include <QUuid>
 #include <cerrno>
 #include <climits>
 #include <sys/stat.h>
@@ -29,16 +28,6 @@ namespace {
 
 const QString kSource = u"UpdateService.Install"_s;
 const QString kMarker = u"tavik-app.bundle.json"_s;
-
-// The update folder: the extraction and the installer script, which
-// removes it once the new version runs.
-QString makeUpdateFolder()
-{
-    const QString path = QDir::tempPath() + u"/tavik-app-update-"_s + UuidText::format(QUuid::createUuid());
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
-        throw PlatformError::fromErrno(u"Could not create "_s + path, errno);
-    return path;
-}
 
 bool isInside(const QString& path, const QString& root)
 {
@@ -173,31 +162,27 @@ QCoro::Task<bool> UpdateService::prepareSelfReplacingInstall(QString package, QS
                                 running ? running->path : QCoreApplication::applicationDirPath());
         co_return false;
     }
-    const QString updateFolder = makeUpdateFolder();
-    bool started = false;
-    try {
-        const QString extracted = updateFolder + u"/extracted"_s;
-        if (::mkdir(QFile::encodeName(extracted).constData(), 0700) != 0)
-            throw PlatformError::fromErrno(u"Could not create "_s + extracted, errno);
+    // The extraction and the installer script, which removes the folder once
+    // the new version runs; gone with every other way out (the package is
+    // then opened instead, from the cache).
+    TempFolder updateFolder(u"tavik-app-update-"_s);
+    const QString extracted = updateFolder.filePath(u"extracted"_s);
+    if (::mkdir(QFile::encodeName(extracted).constData(), 0700) != 0)
+        throw PlatformError::fromErrno(u"Could not create "_s + extracted, errno);
 
-        // unzip drops "../" from names and refuses absolute ones.
-        ChildProcess::Run unzip{.path = u"/usr/bin/unzip"_s, .arguments = {u"-q"_s, package, u"-d"_s, extracted}};
-        auto work = [unzip] { return ChildProcess::run(unzip); };
-        const ChildProcess::Outcome outcome = co_await PoolTask::run(blockingPool(), std::move(work));
-        if (outcome.status != 0)
-            throw UpdateInstallError(UpdateInstallError::Case::archiveExtractionFailed);
+    // unzip drops "../" from names and refuses absolute ones.
+    ChildProcess::Run unzip{.path = u"/usr/bin/unzip"_s, .arguments = {u"-q"_s, package, u"-d"_s, extracted}};
+    auto work = [unzip] { return ChildProcess::run(unzip); };
+    const ChildProcess::Outcome outcome = co_await PoolTask::run(blockingPool(), std::move(work));
+    if (outcome.status != 0)
+        throw UpdateInstallError(UpdateInstallError::Case::archiveExtractionFailed);
 
-        const std::optional<QString> replacement = findReplacement(extracted, QFileInfo(running->path).fileName());
-        if (!replacement || !isValidReplacement(*replacement, *running))
-            throw UpdateInstallError(UpdateInstallError::Case::replacementAppNotFound);
-        started = launchInstaller(*replacement, *running, updateFolder, startFailureMark);
-    } catch (...) {
-        QDir(updateFolder).removeRecursively();
-        throw;
-    }
-    // Not started: the package is opened instead, from the cache.
-    if (!started)
-        QDir(updateFolder).removeRecursively();
+    const std::optional<QString> replacement = findReplacement(extracted, QFileInfo(running->path).fileName());
+    if (!replacement || !isValidReplacement(*replacement, *running))
+        throw UpdateInstallError(UpdateInstallError::Case::replacementAppNotFound);
+    const bool started = launchInstaller(*replacement, *running, updateFolder.path(), startFailureMark);
+    if (started)
+        updateFolder.keep();
     co_return started;
 }
 
