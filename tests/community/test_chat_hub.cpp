@@ -3,6 +3,10 @@
 // stops and reconnections) is test_chat_hub_lifecycle.
 #include "ChatHubFixture.h"
 
+#include "TavikApp/Utils/HttpExchange.h"
+
+#include <QCryptographicHash>
+
 using namespace ChatHubTests;
 
 class TestChatHubConnection : public QObject, public ChatHubFixture
@@ -25,6 +29,8 @@ private Q_SLOTS:
     void handshake();
     void records();
     void pingsAndClose();
+    void messagesPastTheCap();
+    void aFramePastTheCapIsRefusedAtItsHead();
     void send();
 
 private:
@@ -92,6 +98,12 @@ void TestChatHubConnection::negotiateAnswers_data()
     QTest::newRow("token not a string")
         << 200 << QByteArray(R"({"connectionToken":5})") << QString()
         << ChatHubError(ChatHubError::Kind::decoding, u"\"connectionToken\" is not a string"_s).description();
+    QTest::newRow("past its cap") << 200
+                                  << QByteArray(R"({"connectionToken":"t","padding":")") + QByteArray(1 << 20, 'x')
+            + "\"}" << QString()
+                                  << ChatHubError(ChatHubError::Kind::decoding,
+                                                  HttpTooLargeError(HttpExchange::defaultMaxBodyBytes).description())
+                                         .description();
     QTest::newRow("401") << 401 << QByteArray("secret-body-401") << QString()
                          << ChatHubError(ChatHubError::Kind::badServerResponse, u"401"_s).description();
     QTest::newRow("500") << 500 << QByteArray("secret-body-500") << QString()
@@ -276,6 +288,80 @@ void TestChatHubConnection::pingsAndClose()
     m_scheduler->advance(1ms);
     QTRY_COMPARE(m_reports, (QList<bool>{true, false, true}));
     QCOMPARE(m_hub->openCount(), 1);
+}
+
+void TestChatHubConnection::messagesPastTheCap()
+{
+    auto connection = connect();
+    connectAndWait(*connection);
+    // Near the cap, in frames of 512 KiB: taken.
+    QJsonObject near = message(1);
+    near.insert(u"body"_s, QString(qsizetype(ChatHubConnection::maxMessageBytes) - 1024, u'a'));
+    QVERIFY(m_hub->push(invocation(near)));
+    QTRY_COMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages.first().body.size(), qsizetype(ChatHubConnection::maxMessageBytes) - 1024);
+
+    // One byte past it: the client closes while the message comes, hands
+    // nothing on, and tries again 2 s later.
+    QJsonObject past = message(2);
+    past.insert(u"body"_s, QString(qsizetype(ChatHubConnection::maxMessageBytes), u'a'));
+    QVERIFY(m_hub->push(invocation(past)));
+    QTRY_COMPARE(m_hub->sockets().first().closeCode, std::optional<int>(1009));
+    QTRY_COMPARE(m_reports, (QList<bool>{true, false}));
+    QCOMPARE(failures(), QStringList{ChatHubError(ChatHubError::Kind::networkConnectionLost).description()});
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_scheduler->count(u"ChatHubConnection.retry"_s), 1);
+    m_scheduler->advance(2000ms);
+    QTRY_COMPARE(m_reports, (QList<bool>{true, false, true}));
+}
+
+// A frame whose head announces 1 GiB is refused from its head: nothing of
+// it is waited for or held.
+void TestChatHubConnection::aFramePastTheCapIsRefusedAtItsHead()
+{
+    QTcpServer hub;
+    QVERIFY(hub.listen(QHostAddress::LocalHost));
+    std::optional<int> closeCode;
+    QObject::connect(&hub, &QTcpServer::newConnection, &hub, [&] {
+        QTcpSocket* socket = hub.nextPendingConnection();
+        auto state = std::make_shared<int>(0); // 0: HTTP, 1: upgraded, 2: the big frame sent
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, state, &closeCode] {
+            const QByteArray in = socket->readAll();
+            if (*state == 0 && in.startsWith("POST")) {
+                const QByteArray body = R"({"connectionToken":"t"})";
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                              + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            } else if (*state == 0 && in.startsWith("GET")) {
+                const qsizetype at = in.indexOf("Sec-WebSocket-Key: ");
+                const QByteArray key = in.mid(at + 19, in.indexOf("\r\n", at) - at - 19);
+                const QByteArray accept =
+                    QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1)
+                        .toBase64();
+                socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                              "Sec-WebSocket-Accept: "
+                              + accept + "\r\n\r\n");
+                *state = 1;
+            } else if (*state == 1) { // the client's handshake record
+                socket->write(QByteArray("\x81\x03{}\x1e", 5));
+                QByteArray head("\x81\x7f", 2);
+                for (int shift = 56; shift >= 0; shift -= 8)
+                    head.append(char((quint64(1) << 30) >> shift));
+                socket->write(head + "[{\"type\":1,");
+                *state = 2;
+            } else if (*state == 2 && in.size() >= 8 && (uchar(in.at(0)) & 0x0F) == 0x08) {
+                // A close frame from the client, masked: its code is the payload's first two bytes.
+                closeCode = ((uchar(in.at(6)) ^ uchar(in.at(2))) << 8) | (uchar(in.at(7)) ^ uchar(in.at(3)));
+            }
+        });
+    });
+    ChatHubConnection connection(QUrl(u"http://127.0.0.1:%1"_s.arg(hub.serverPort())), QString(), {.tokens = {}});
+    QObject::connect(&connection, &ChatHubConnection::connectedChanged, this,
+                     [this](bool connected) { m_reports.append(connected); });
+    connection.start();
+    QTRY_COMPARE(m_reports, (QList<bool>{true, false}));
+    QTRY_COMPARE(closeCode, std::optional<int>(1009));
+    QCOMPARE(failures(), QStringList{ChatHubError(ChatHubError::Kind::networkConnectionLost).description()});
+    connection.stop();
 }
 
 void TestChatHubConnection::send()

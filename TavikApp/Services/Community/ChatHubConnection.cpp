@@ -282,8 +282,11 @@ QCoro::Task<void> ChatHubConnection::run(std::shared_ptr<Loop> loop)
         std::optional<QString> failure;
         try {
             co_await attempt(loop);
-        } catch (const ChatHubError& error) {
+        } catch (const DescribedError& error) {
             failure = error.description();
+        } catch (...) {
+            // Whatever ended the attempt, the next one follows.
+            failure = u"The chat hub connection failed."_s;
         }
         if (!loop->owner)
             co_return;
@@ -341,6 +344,8 @@ QCoro::Task<QString> ChatHubConnection::negotiate(std::shared_ptr<Loop> loop)
             throw ChatHubError(ChatHubError::Kind::networkConnectionLost);
         answer.status = failure.status();
         answer.error = failure.code();
+    } catch (const HttpTooLargeError& failure) {
+        throw ChatHubError(ChatHubError::Kind::decoding, failure.description());
     }
     if (!answer.status)
         throw ChatHubError(ChatHubError::Kind::transport, errorName(answer.error));
@@ -386,6 +391,10 @@ QCoro::Task<void> ChatHubConnection::attempt(std::shared_ptr<Loop> loop)
 
     Loop* raw = loop.get();
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, raw);
+    // Past the cap Qt closes the socket (1009) as the frames come, not once
+    // the message is whole; the attempt then fails as any lost connection.
+    socket->setMaxAllowedIncomingFrameSize(maxMessageBytes);
+    socket->setMaxAllowedIncomingMessageSize(maxMessageBytes);
     loop->adopt(socket);
     loop->timeout = Scheduler::instance().singleShot(u"ChatHubConnection.openTimeout"_s, requestTimeout, raw, [raw] {
         raw->timedOut = true;

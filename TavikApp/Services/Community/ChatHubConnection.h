@@ -49,7 +49,9 @@ private:
 // with a 2 s wait between them, for ever, until stop()); a superseded
 // generation never touches a newer one's socket, ping or reports. Every
 // failed attempt files one interface-error record ("ChatHubConnection",
-// "채팅 허브 연결 실패", the error's description). Timers and waits go through
+// "채팅 허브 연결 실패", the error's description), whatever failed it; a
+// negotiate answer past its 1 MiB cap and a hub message past
+// maxMessageBytes are failures too. Timers and waits go through
 // Scheduler: "ChatHubConnection.negotiateTimeout", ".openTimeout" (60 s),
 // ".ping" (15 s, repeating), ".retry" (2 s).
 class ChatHubConnection : public QObject
@@ -60,6 +62,8 @@ public:
     static constexpr std::chrono::milliseconds requestTimeout{60'000};
     static constexpr std::chrono::milliseconds pingInterval{15'000};
     static constexpr std::chrono::milliseconds retryDelay{2'000};
+    // What one message from the hub may hold; a larger one ends the attempt.
+    static constexpr quint64 maxMessageBytes = 1 << 20;
 
     struct Options
     {
