@@ -231,6 +231,20 @@ QCoro::Task<Response> exchange(QNetworkAccessManager* network, Request request, 
         raw->setReadBufferSize(limits.readBufferBytes > 0 ? limits.readBufferBytes : collectedReadAhead);
         QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, collect] { collect->step(raw); });
     }
+    // A 2xx body that Qt could not inflate (damaged, or past its guard
+    // against decompression bombs) reads empty or cut short, and Qt may
+    // leave the reply unfinished until the deadline: it ends here, failed.
+    auto undecodable = std::make_shared<bool>(false);
+    {
+        QNetworkReply* raw = reply.data();
+        QObject::connect(raw, &QNetworkReply::errorOccurred, raw, [raw, undecodable](QNetworkReply::NetworkError code) {
+            const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (code == QNetworkReply::UnknownContentError && status >= 200 && status <= 299) {
+                *undecodable = true;
+                QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+            }
+        });
+    }
     if (const qint64 cap = limits.maxBodyBytes; cap >= 0) {
         // Announced: a 2xx answer is refused before its body comes.
         QNetworkReply* raw = reply.data();
@@ -262,6 +276,8 @@ QCoro::Task<Response> exchange(QNetworkAccessManager* network, Request request, 
     std::optional<int> status;
     if (const QVariant value = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute); value.isValid())
         status = value.toInt();
+    if (*undecodable)
+        throw HttpTransportError(QNetworkReply::UnknownContentError, false, status);
     if (*timedOut)
         throw HttpTransportError(QNetworkReply::TimeoutError, true, status);
     const bool cut = collect && collect->cut;

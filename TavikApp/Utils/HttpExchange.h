@@ -101,7 +101,8 @@ private:
 // Fails with HttpTooLargeError past the size cap (the body is read as it
 // comes, never held past the cap), or with HttpTransportError:
 // OperationCanceledError when the reply went before it ended, TimeoutError
-// past the deadline, else a network or proxy failure; it carries the status
+// past the deadline, UnknownContentError for a 2xx body whose content
+// encoding could not be undone, else a network or proxy failure; it carries the status
 // when the answer had begun. Any HTTP status is a Response for the caller to judge.
 QCoro::Task<Response> send(QNetworkAccessManager* network, Request request, Limits limits);
 

@@ -20,7 +20,8 @@ public:
 };
 
 // The request did not complete: no connection, TLS, the whole-request
-// deadline, a redirect to another origin, an answer cut short. The text is
+// deadline, a redirect to another origin, an answer cut short, a 2xx body
+// Qt could not inflate (UnknownContentError, with its status). The text is
 // ours for the code, never Qt's error string, which quotes the URL and with
 // it any key or code in the query.
 class HttpTransportError : public HttpFailure

@@ -33,6 +33,8 @@ Texts textsFor(QNetworkReply::NetworkError code)
         return {u"There were too many redirects."_s, u"서버가 요청을 다른 주소로 보냈습니다."_s};
     case QNetworkReply::InsecureRedirectError:
         return {u"The server redirected the request to another origin."_s, u"서버가 요청을 다른 주소로 보냈습니다."_s};
+    case QNetworkReply::UnknownContentError:
+        return {u"The answer's content could not be decoded."_s, u"서버의 응답을 읽을 수 없습니다."_s};
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
