@@ -98,12 +98,16 @@ PoolTask::WorkerPool& joinPool()
     return *threads;
 }
 
-QByteArray join(const QList<QByteArray>& pieces, qsizetype size)
+// Each piece is freed once copied, so a long answer is held about once, not twice.
+QByteArray join(QList<QByteArray>& pieces, qsizetype size)
 {
     QByteArray whole;
     whole.reserve(size);
-    for (const QByteArray& piece : pieces)
+    for (QByteArray& piece : pieces) {
         whole += piece;
+        piece = QByteArray();
+    }
+    pieces.clear();
     return whole;
 }
 
@@ -114,7 +118,7 @@ QCoro::Task<QByteArray> joined(QList<QByteArray> pieces, qsizetype size)
     if (size < offThreadJoinBytes)
         co_return join(pieces, size);
     // The pieces go with the work and are freed on the worker.
-    auto work = [pieces = std::move(pieces), size] { return join(pieces, size); };
+    auto work = [pieces = std::move(pieces), size]() mutable { return join(pieces, size); };
     co_return co_await PoolTask::run(joinPool(), std::move(work));
 }
 

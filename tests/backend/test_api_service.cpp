@@ -661,22 +661,29 @@ void TestApiService::redirects()
 
 void TestApiService::deadlineBoundsADrippingAnswer_data()
 {
-    QTest::addColumn<bool>("upload");
+    QTest::addColumn<QString>("kind");     // a record, an upload or a history list
     QTest::addColumn<qint64>("elapsedMs"); // what the clock shows once the answer has begun
     QTest::addColumn<bool>("ends");
 
-    QTest::newRow("a request past its bound") << false << qint64(ApiService::requestDeadlineMs + 1) << true;
-    QTest::newRow("an upload past a request's bound") << true << qint64(ApiService::requestDeadlineMs + 1) << false;
-    QTest::newRow("an upload past its own bound") << true << qint64(ApiService::uploadDeadlineMs + 1) << true;
+    const qint64 pastRequest = ApiService::requestDeadlineMs + 1;
+    QTest::newRow("a request past its bound") << u"record"_s << pastRequest << true;
+    QTest::newRow("an upload past a request's bound") << u"upload"_s << pastRequest << false;
+    QTest::newRow("an upload past its own bound") << u"upload"_s << qint64(ApiService::uploadDeadlineMs + 1) << true;
+    QTest::newRow("a history list past a request's bound") << u"history"_s << pastRequest << false;
+    QTest::newRow("a history list past its own bound")
+        << u"history"_s << qint64(ApiService::historyDeadlineMs + 1) << true;
 }
 
 void TestApiService::deadlineBoundsADrippingAnswer()
 {
-    QFETCH(bool, upload);
+    QFETCH(QString, kind);
     QFETCH(qint64, elapsedMs);
     QFETCH(bool, ends);
+    const bool upload = kind == u"upload";
     // Never silent for long, so only a bound on the whole request ends it.
-    const QByteArray body = upload ? fixtureBytes(u"UploadedFileDTO"_s) : fixtureList(u"TaskPayload"_s);
+    const QByteArray body = upload ? fixtureBytes(u"UploadedFileDTO"_s)
+        : kind == u"history"       ? fixtureList(u"TaskPayload"_s)
+                                   : fixtureBytes(u"SettingsPayload"_s);
     m_backend->setDefaultAnswer({.body = body, .dripMs = 20});
     FakeClock clock(QDateTime(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC));
     const QString file = m_home->path() + u"/drip.txt"_s;
@@ -685,7 +692,8 @@ void TestApiService::deadlineBoundsADrippingAnswer()
     out.close();
     const qint64 before = m_backend->dripped();
     const auto outcome = upload ? RunTask::start(discard(m_api->uploadFile(QUrl::fromLocalFile(file))))
-                                : RunTask::start(discard(m_api->getTasks()));
+        : kind == u"history"    ? RunTask::start(discard(m_api->getTasks()))
+                                : RunTask::start(discard(m_api->getSettings()));
     QTRY_VERIFY(m_backend->dripped() >= before + 2);
     clock.advance(elapsedMs);
     QVERIFY(RunTask::wait(outcome));

@@ -23,9 +23,12 @@
 class AppProcess
 {
 public:
+    // Rules the environment gives (QT_LOGGING_RULES) turn on more trace.
     explicit AppProcess(QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
     {
-        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tavik.app.*.debug=true"));
+        const QString more = environment.value(QStringLiteral("QT_LOGGING_RULES"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                           QStringLiteral("tavik.app.*.debug=true") + (more.isEmpty() ? QString() : u';' + more));
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);

@@ -1,8 +1,11 @@
 // The program when its display goes: the X server it runs on dies during a
-// burst of browser events. Qt ends the process at once; every line the
-// program had taken from "host.sock" is stored by then, the open page with
-// them, and nothing of the program runs into the exit (no sanitizer report).
+// burst of browser events, or while the snapshot import stores what it
+// read. Qt ends the process at once; every line the program had taken from
+// "host.sock" is stored by then, the open page with them, the import's
+// worker has ended, and nothing of the program runs into the exit (no
+// sanitizer report).
 #include "AppProcess.h"
+#include "support/BackendFixtures.h"
 #include "support/SqliteShell.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
@@ -47,6 +50,19 @@ private:
 
 constexpr int burst = 10'000;
 
+// The program's environment, on `x`'s display.
+QProcessEnvironment on(const XServer& x)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"DISPLAY"_s, x.display());
+    return environment;
+}
+
+bool sanitizerQuiet(const QString& trace)
+{
+    return !trace.contains(u"Sanitizer"_s) && !trace.contains(u"runtime error:"_s);
+}
+
 } // namespace
 
 class TestAppDisplayLoss : public QObject
@@ -56,6 +72,7 @@ class TestAppDisplayLoss : public QObject
 private Q_SLOTS:
     void cleanup() { SecretItems::clear(ZadeAuthSession::keychainService, ZadeAuthSession::keychainAccount); }
     void lineTakenBeforeTheDisplayWentIsStored();
+    void importUnderWayWhenTheDisplayWent();
 };
 
 void TestAppDisplayLoss::lineTakenBeforeTheDisplayWentIsStored()
@@ -67,9 +84,7 @@ void TestAppDisplayLoss::lineTakenBeforeTheDisplayWentIsStored()
     AppRuns::signInForTheNextStart(true);
     XServer x;
     QVERIFY(x.start());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"DISPLAY"_s, x.display());
-    AppProcess app(environment);
+    AppProcess app(on(x));
     QVERIFY(app.start());
     QVERIFY2(app.waitFor(u"tavik.app.launch: central state started"_s), qPrintable(app.trace()));
 
@@ -94,8 +109,39 @@ void TestAppDisplayLoss::lineTakenBeforeTheDisplayWentIsStored()
     QCOMPARE(
         SqliteShell::query(support + u"/default.store"_s, u"SELECT count(DISTINCT url) FROM ActivitySessionModel"_s),
         QString::number(burst));
-    QVERIFY2(!app.trace().contains(u"Sanitizer"_s) && !app.trace().contains(u"runtime error:"_s),
-             qPrintable(app.trace().right(6000)));
+    QVERIFY2(sanitizerQuiet(app.trace()), qPrintable(app.trace().right(6000)));
+    qunsetenv("TAVIK_APP_API_BASE_URL");
+}
+
+void TestAppDisplayLoss::importUnderWayWhenTheDisplayWent()
+{
+    constexpr int sessions = 1500;
+    TempHome home;
+    TestBackend backend;
+    backend.setDefaultAnswer({.body = "{}"});
+    for (const QString& path : {u"settings"_s, u"tasks"_s, u"memos"_s, u"work-punches"_s})
+        backend.setAnswer("GET", u"/api/"_s + path, {.body = BackendFixtures::snapshot(path)});
+    backend.setAnswer("GET", u"/api/activity-sessions"_s, {.body = BackendFixtures::sessionList(sessions)});
+    qputenv("TAVIK_APP_API_BASE_URL", backend.baseUrl().toEncoded());
+    AppRuns::signInForTheNextStart(true);
+    XServer x;
+    QVERIFY(x.start());
+    QProcessEnvironment environment = on(x);
+    environment.insert(u"QT_LOGGING_RULES"_s, u"tavik.sync.debug=true"_s);
+    AppProcess app(environment);
+    QVERIFY(app.start());
+    // The snapshot is read; its matching and save are under way on a worker.
+    QVERIFY2(app.waitFor(u"tavik.sync: import: storing %1 sessions on a worker"_s.arg(sessions)),
+             qPrintable(app.trace().right(4000)));
+    x.kill();
+
+    QVERIFY(app.waitForExit());
+    QVERIFY2(app.trace().contains(u"The X11 connection broke"_s), qPrintable(app.trace().right(2000)));
+    // The worker ended before the exit, its one commit with it.
+    QCOMPARE(SqliteShell::query(home.dataHome() + u"/tavik-app/default.store"_s,
+                                u"SELECT count(*) FROM ActivitySessionModel WHERE url LIKE 'https://example.com/%'"_s),
+             QString::number(sessions));
+    QVERIFY2(sanitizerQuiet(app.trace()), qPrintable(app.trace().right(6000)));
     qunsetenv("TAVIK_APP_API_BASE_URL");
 }
 

@@ -1,7 +1,9 @@
+#include "support/BackendFixtures.h"
 #include "support/RunTask.h"
 #include "support/StoreFixtures.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
+#include "support/TraceLines.h"
 #include "TestConfig.h"
 
 #include "TavikApp/Models/ActivitySessionModel.h"
@@ -12,10 +14,10 @@
 #include "TavikApp/Models/WorkPunchModel.h"
 #include "TavikApp/Services/Diagnostics/AppLogService.h"
 #include "TavikApp/Services/Sync/CloudDataSyncService.h"
+#include "TavikApp/Utils/PoolTask.h"
 #include "TavikAppCore/Support/IsoDate.h"
 #include "TavikAppCore/Support/UuidText.h"
 
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -29,33 +31,6 @@ namespace {
 
 const QStringList readPaths = {u"settings"_s, u"tasks"_s, u"memos"_s, u"activity-sessions"_s, u"work-punches"_s};
 const QUuid sharedTaskId = *UuidText::parse(u"0F8FAD5B-D9CB-469F-A165-70867728950E");
-
-QByteArray fixture(const QString& path)
-{
-    QFile file(QStringLiteral(TAVIK_TEST_DATA_DIR "/sync/snapshot/") + path + u".json"_s);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("snapshot fixture %s is missing", qPrintable(path));
-    return file.readAll();
-}
-
-// `count` sessions a minute apart, and their ids in the order sent.
-QByteArray sessionList(int count, QList<QUuid>* ids)
-{
-    QByteArray body = "[";
-    const QDateTime start = *IsoDate::parse(u"2024-05-01T00:00:00Z"_s);
-    for (int i = 0; i < count; ++i) {
-        const QUuid id = QUuid::createUuid();
-        ids->append(id);
-        body += (i ? "," : "") + QStringLiteral(R"({"id":"%1","appName":"Google Chrome","url":"https://example.com/%2",)"
-                                                R"("domain":"example.com","title":"페이지 %2","startTime":"%3",)"
-                                                R"("endTime":"%4","duration":50,"isFiltered":false})")
-                                     .arg(UuidText::format(id))
-                                     .arg(i)
-                                     .arg(IsoDate::format(start.addSecs(60 * i)), IsoDate::format(start.addSecs(60 * i + 50)))
-                                     .toUtf8();
-    }
-    return body + "]";
-}
 
 std::unique_ptr<RecordStore> memoryStore()
 {
@@ -97,6 +72,10 @@ private Q_SLOTS:
     void failedReadLeavesStoreUntouched();
     void failedSaveLeavesNothingPending();
     void unreadableLocalRecordsStopTheImport();
+    void historyListsHaveTheirOwnCap_data();
+    void historyListsHaveTheirOwnCap();
+    // Last: it ends the worker pools' threads, as the end of the process does.
+    void poolsEndAfterTheImportUnderWay();
 
 private:
     // Each read answered from the fixture unless `answers` names it.
@@ -149,7 +128,7 @@ void TestSnapshotImport::cleanupTestCase()
 void TestSnapshotImport::serveSnapshot(const Answers& answers)
 {
     for (const QString& path : readPaths) {
-        TestBackend::Answer answer = answers.value(path, {.body = fixture(path), .delayMs = 50});
+        TestBackend::Answer answer = answers.value(path, {.body = BackendFixtures::snapshot(path), .delayMs = 50});
         m_backend->enqueue("GET", u"/api/"_s + path, answer);
     }
 }
@@ -246,7 +225,7 @@ void TestSnapshotImport::memoryImportSavesInSlices()
     RecordContext context(*store);
     addLocalRecords(context);
     QList<QUuid> ids;
-    serveSnapshot({{u"activity-sessions"_s, {.body = sessionList(3000, &ids)}}});
+    serveSnapshot({{u"activity-sessions"_s, {.body = BackendFixtures::sessionList(3000, &ids)}}});
     // The main loop's turns, and how many had passed at each commit of sessions.
     int turns = 0;
     QTimer turn;
@@ -281,7 +260,7 @@ void TestSnapshotImport::failedSliceKeepsLocalSettings()
     RecordContext context(*store);
     addLocalRecords(context);
     QList<QUuid> ids;
-    const QByteArray sessions = sessionList(3000, &ids);
+    const QByteArray sessions = BackendFixtures::sessionList(3000, &ids);
     // Late enough that earlier slices have committed.
     QSqlQuery sql(store->database());
     QVERIFY2(sql.exec(u"CREATE TRIGGER refuse BEFORE INSERT ON ActivitySessionModel WHEN NEW.id = '%1' "
@@ -369,7 +348,8 @@ void TestSnapshotImport::failedReadLeavesStoreUntouched_data()
         << prefix + u"API request failed with HTTP 404."_s;
     QTest::newRow("unreadable punch list") << Answers{{u"work-punches"_s, {.body = "[{\"id\":1}]"}}}
                                            << prefix + u"getWorkPunches: the answer could not be read"_s;
-    QTest::newRow("answer cut short") << Answers{{u"memos"_s, {.body = fixture(u"memos"_s), .cutBodyAt = 10}}}
+    QTest::newRow("answer cut short") << Answers{{u"memos"_s,
+                                                  {.body = BackendFixtures::snapshot(u"memos"_s), .cutBodyAt = 10}}}
                                       << prefix + u"getMemos: the transfer failed (RemoteHostClosedError)"_s;
 }
 
@@ -440,6 +420,58 @@ void TestSnapshotImport::unreadableLocalRecordsStopTheImport()
     QVERIFY2(lines.first().startsWith(u"CloudDataSyncService.importSnapshot failed: "_s), qPrintable(lines.first()));
     QCOMPARE(SqliteShell::query(m_path, u"SELECT userDisplayName FROM SettingsModel"_s), u"로컬 사용자"_s);
     QCOMPARE(SqliteShell::query(m_path, u"SELECT count(*) FROM MemoModel"_s), u"1"_s);
+}
+
+void TestSnapshotImport::historyListsHaveTheirOwnCap_data()
+{
+    QTest::addColumn<qint64>("historyCap");
+    QTest::addColumn<QString>("line"); // empty: imported
+    // The list is about 160 KB; every other answer's cap is 64 KiB.
+    QTest::newRow("past the ordinary cap, within the history's") << qint64(1 << 20) << QString();
+    QTest::newRow("past the history's cap")
+        << qint64(128 << 10)
+        << u"CloudDataSyncService.importSnapshot failed: getActivitySessions: answer larger than 131072 bytes"_s;
+}
+
+// The lists hold the whole history in one answer, so their cap is far
+// larger than the other answers'; a list past it is refused, and the line
+// says which list and why.
+void TestSnapshotImport::historyListsHaveTheirOwnCap()
+{
+    QFETCH(qint64, historyCap);
+    QFETCH(QString, line);
+    ApiService api(&m_network, m_backend->baseUrl(), ApiService::TokenSource{});
+    api.setAnswerCap(64 << 10);
+    api.setHistoryAnswerCap(historyCap);
+    auto store = openStore(m_path);
+    RecordContext context(*store);
+    const QByteArray sessions = BackendFixtures::sessionList(600);
+    QVERIFY(sessions.size() > 128 << 10 && sessions.size() < 1 << 20);
+    serveSnapshot({{u"activity-sessions"_s, {.body = sessions}}});
+
+    QVERIFY(RunTask::run(CloudDataSyncService::importSnapshot(context, api)).finished);
+    const QStringList lines = importLines();
+    QCOMPARE(lines, line.isEmpty() ? QStringList() : QStringList{line});
+    QCOMPARE(storeCount(u"ActivitySessionModel"_s), line.isEmpty() ? u"600"_s : u"0"_s);
+    QCOMPARE(storeCount(u"SettingsModel"_s), line.isEmpty() ? u"1"_s : u"0"_s);
+}
+
+// At the end of the process the worker pools end before the static
+// destruction; the import's matching and save are work of a pool, so they
+// end first.
+void TestSnapshotImport::poolsEndAfterTheImportUnderWay()
+{
+    auto store = openStore(m_path);
+    RecordContext context(*store);
+    serveSnapshot({{u"activity-sessions"_s, {.body = BackendFixtures::sessionList(2000)}}});
+    TraceLines trace(u"tavik.sync"_s);
+    const auto import = RunTask::start(CloudDataSyncService::importSnapshot(context, *m_api));
+    QTRY_COMPARE(trace.lines(u"import: storing"_s).size(), 1);
+
+    QVERIFY(PoolTask::endAll(std::chrono::milliseconds(TestWait::eventuallyMs)));
+    QCOMPARE(storeCount(u"ActivitySessionModel"_s), u"2000"_s);
+    QVERIFY(RunTask::wait(import));
+    QCOMPARE(importLines(), QStringList());
 }
 
 QTEST_MAIN(TestSnapshotImport)

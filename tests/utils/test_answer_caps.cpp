@@ -111,12 +111,12 @@ void TestAnswerCaps::answersPastTheirCap_data()
     QTest::newRow("a backend record list") << Exchange([](Servers& s) {
         s.backend.enqueue({.body = "[", .streamedBytes = answerBytes});
         ApiService api(&s.network, s.backend.baseUrl(), {});
-        api.setAnswerCap(1 << 20); // the client's own is far larger
+        api.setHistoryAnswerCap(1 << 20); // the client's own is far larger
         const auto outcome = RunTask::run(api.getTasks());
-        const auto error = outcome.failure<HttpTooLargeError>();
+        const auto error = outcome.failure<Api::TooLargeError>();
         QVERIFY2(error, outcome.what().constData());
         QCOMPARE(error->limit(), qint64(1 << 20));
-        QCOMPARE(error->description(), u"answer larger than 1048576 bytes"_s);
+        QCOMPARE(error->description(), u"getTasks: answer larger than 1048576 bytes"_s);
     });
     QTest::newRow("a backend error") << Exchange([](Servers& s) {
         s.backend.enqueue({.status = 500, .body = R"({"title":")", .streamedBytes = answerBytes});

@@ -78,6 +78,17 @@ QString DecodingError::description() const
     return m_operation + u": the answer could not be read: "_s + detail();
 }
 
+TooLargeError::TooLargeError(QString operation, qint64 limit)
+    : HttpTooLargeError(limit)
+    , m_operation(std::move(operation))
+{
+}
+
+QString TooLargeError::description() const
+{
+    return m_operation + u": "_s + HttpTooLargeError::description();
+}
+
 EncodingError::EncodingError(QString operation, QString detail)
     : m_operation(std::move(operation))
     , m_detail(std::move(detail))

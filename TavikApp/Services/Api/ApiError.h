@@ -72,6 +72,18 @@ private:
     QString m_operation;
 };
 
+// A 2xx answer past the operation's cap, cut off unread. The text names the
+// operation and the cap.
+class TooLargeError final : public HttpTooLargeError
+{
+public:
+    TooLargeError(QString operation, qint64 limit);
+    QString description() const override;
+
+private:
+    QString m_operation;
+};
+
 // A record that JSON cannot carry (a number that is not finite); nothing was sent.
 class EncodingError final : public Failure
 {

@@ -7,13 +7,12 @@
 #include "ApiJson.h"
 #include "ApiMultipart.h"
 #include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Utils/PoolTask.h"
 #include "TavikAppCore/Support/TextCase.h"
 #include "TavikAppCore/Support/UuidText.h"
 
-#include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QNetworkRequest>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +42,12 @@ QString idPath(const QString& prefix, const QUuid& id)
 // 50k activity sessions takes over 100 ms to read.
 constexpr qsizetype offThreadDecodeBytes = 256 * 1024;
 
+PoolTask::WorkerPool& decodePool()
+{
+    static auto* threads = new PoolTask::WorkerPool(2); // lives for the process
+    return *threads;
+}
+
 template <typename T>
 struct Decoded
 {
@@ -67,8 +72,8 @@ QCoro::Task<T> ApiService::decodeAnswer(QString operation, QByteArray answer)
         decoded = Decoded<T>::of(answer);
     } else {
         // The body goes with the work, so the worker frees it too.
-        QFuture<Decoded<T>> work = QtConcurrent::run([body = std::move(answer)] { return Decoded<T>::of(body); });
-        decoded = co_await work;
+        auto work = [body = std::move(answer)] { return Decoded<T>::of(body); };
+        decoded = co_await PoolTask::run(decodePool(), std::move(work));
     }
     if (!decoded.value) {
         const Api::DecodingError failure(operation, decoded.error);
@@ -83,6 +88,14 @@ QCoro::Task<T> ApiService::send(QString operation, QString path, QByteArray meth
 {
     QByteArray answer = co_await sendRequest(operation, std::move(path), std::move(method), std::move(body), true);
     co_return co_await decodeAnswer<T>(operation, std::move(answer));
+}
+
+template <typename T>
+QCoro::Task<QList<T>> ApiService::getHistory(QString operation, QString path)
+{
+    QByteArray answer = co_await sendCapped(operation, std::move(path), "GET", std::nullopt, true, m_historyAnswerCap,
+                                            historyDeadlineMs);
+    co_return co_await decodeAnswer<QList<T>>(operation, std::move(answer));
 }
 
 QCoro::Task<Api::UserResponse> ApiService::googleLogin(QString email, QString googleId, QString displayName,
@@ -105,7 +118,7 @@ QCoro::Task<Api::MessageResponse> ApiService::withdraw(QUuid userId)
 
 QCoro::Task<QList<Api::TaskPayload>> ApiService::getTasks()
 {
-    co_return co_await send<QList<Api::TaskPayload>>(u"getTasks"_s, u"tasks"_s);
+    co_return co_await getHistory<Api::TaskPayload>(u"getTasks"_s, u"tasks"_s);
 }
 
 QCoro::Task<Api::TaskPayload> ApiService::getTask(QUuid id)
@@ -141,7 +154,7 @@ QCoro::Task<void> ApiService::deleteUploadedFile(QUuid id)
 
 QCoro::Task<QList<Api::MemoPayload>> ApiService::getMemos()
 {
-    co_return co_await send<QList<Api::MemoPayload>>(u"getMemos"_s, u"memos"_s);
+    co_return co_await getHistory<Api::MemoPayload>(u"getMemos"_s, u"memos"_s);
 }
 
 QCoro::Task<Api::MemoPayload> ApiService::createMemo(Api::MemoPayload memo)
@@ -161,7 +174,7 @@ QCoro::Task<void> ApiService::deleteMemo(QUuid id)
 
 QCoro::Task<QList<Api::ActivitySessionPayload>> ApiService::getActivitySessions()
 {
-    co_return co_await send<QList<Api::ActivitySessionPayload>>(u"getActivitySessions"_s, u"activity-sessions"_s);
+    co_return co_await getHistory<Api::ActivitySessionPayload>(u"getActivitySessions"_s, u"activity-sessions"_s);
 }
 
 QCoro::Task<Api::ActivitySessionPayload> ApiService::createActivitySession(Api::ActivitySessionPayload session)
@@ -182,7 +195,7 @@ QCoro::Task<void> ApiService::deleteActivitySession(QUuid id)
 
 QCoro::Task<QList<Api::WorkPunchPayload>> ApiService::getWorkPunches()
 {
-    co_return co_await send<QList<Api::WorkPunchPayload>>(u"getWorkPunches"_s, u"work-punches"_s);
+    co_return co_await getHistory<Api::WorkPunchPayload>(u"getWorkPunches"_s, u"work-punches"_s);
 }
 
 QCoro::Task<Api::WorkPunchPayload> ApiService::createWorkPunch(Api::WorkPunchPayload punch)
@@ -299,7 +312,8 @@ QCoro::Task<Api::UploadedFileDTO> ApiService::uploadFile(QUrl fileURL, std::opti
     const QByteArray body = Api::Multipart::body(boundary, Api::Multipart::fileName(path),
                                                  mimeType(Api::Multipart::pathExtension(path)), content, taskId);
 
-    const HttpExchange::Response response = co_await exchange(operation, request, "POST", body, uploadDeadlineMs);
+    const HttpExchange::Response response =
+        co_await exchange(operation, request, "POST", body, uploadDeadlineMs, m_answerCap);
     validate(response);
     if (response.body.isEmpty())
         throw Api::ApiError::emptyResponse();

@@ -115,6 +115,14 @@ QCoro::Task<QNetworkRequest> ApiService::makeRequest(QString path)
 QCoro::Task<QByteArray> ApiService::sendRequest(QString operation, QString path, QByteArray method,
                                                 std::optional<QJsonObject> body, bool decoded)
 {
+    return sendCapped(std::move(operation), std::move(path), std::move(method), std::move(body), decoded, m_answerCap,
+                      requestDeadlineMs);
+}
+
+QCoro::Task<QByteArray> ApiService::sendCapped(QString operation, QString path, QByteArray method,
+                                               std::optional<QJsonObject> body, bool decoded, qint64 answerCap,
+                                               int deadlineMs)
+{
     QNetworkRequest request = co_await makeRequest(path);
     std::optional<QByteArray> data;
     if (body) {
@@ -128,7 +136,7 @@ QCoro::Task<QByteArray> ApiService::sendRequest(QString operation, QString path,
         request.setRawHeader("Content-Type", "application/json");
 
     const HttpExchange::Response response =
-        co_await exchange(operation, request, std::move(method), std::move(data), requestDeadlineMs);
+        co_await exchange(operation, request, std::move(method), std::move(data), deadlineMs, answerCap);
     validate(response);
     if (decoded && response.body.isEmpty())
         throw Api::ApiError::emptyResponse();
@@ -136,7 +144,8 @@ QCoro::Task<QByteArray> ApiService::sendRequest(QString operation, QString path,
 }
 
 QCoro::Task<HttpExchange::Response> ApiService::exchange(QString operation, QNetworkRequest request, QByteArray method,
-                                                         std::optional<QByteArray> body, int deadlineMs)
+                                                         std::optional<QByteArray> body, int deadlineMs,
+                                                         qint64 answerCap)
 {
     HttpExchange::Request outgoing{.method = std::move(method),
                                    .url = request.url(),
@@ -144,7 +153,7 @@ QCoro::Task<HttpExchange::Response> ApiService::exchange(QString operation, QNet
                                    .body = std::move(body)};
     // The token, the key and the e-mail never follow a redirect to another origin.
     const HttpExchange::Limits limits{
-        .deadlineMs = deadlineMs, .silenceMs = requestTimeoutMs, .maxBodyBytes = m_answerCap};
+        .deadlineMs = deadlineMs, .silenceMs = requestTimeoutMs, .maxBodyBytes = answerCap};
     try {
         co_return co_await HttpExchange::send(m_network, std::move(outgoing), limits);
     } catch (const HttpTransportError& failure) {
@@ -153,8 +162,9 @@ QCoro::Task<HttpExchange::Response> ApiService::exchange(QString operation, QNet
             AppLogService::logClientError(u"ApiService"_s, error.description(), std::nullopt);
         throw error;
     } catch (const HttpTooLargeError& failure) {
-        AppLogService::logClientError(u"ApiService"_s, operation + u": "_s + failure.description(), std::nullopt);
-        throw;
+        const Api::TooLargeError error(operation, failure.limit());
+        AppLogService::logClientError(u"ApiService"_s, error.description(), std::nullopt);
+        throw error;
     }
 }
 

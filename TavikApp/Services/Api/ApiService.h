@@ -106,11 +106,20 @@ public:
     // a transfer.
     static constexpr int requestDeadlineMs = 60'000;
     static constexpr int uploadDeadlineMs = 600'000;
+    // A history list (below) as large as its cap needs more than a minute
+    // on an ordinary line: 256 MiB in 600 s is 3.6 Mbit/s.
+    static constexpr int historyDeadlineMs = 600'000;
 
-    // The most of a 2xx answer the client takes (a whole record list); past
-    // it an operation fails with HttpTooLargeError. Tests set a small one.
+    // The most of a 2xx answer the client takes; past it an operation fails
+    // with Api::TooLargeError, naming itself. The lists of tasks, memos,
+    // sessions and punches hold the whole history and come in one answer
+    // (about 340 bytes a session: 256 MiB are some 790k sessions, ten years
+    // of 300 a work day); every other answer is one record or a page. Tests
+    // set small ones.
     static constexpr qint64 answerCapBytes = 64 << 20;
+    static constexpr qint64 historyAnswerCapBytes = qint64(256) << 20;
     void setAnswerCap(qint64 bytes) { m_answerCap = bytes; }
+    void setHistoryAnswerCap(qint64 bytes) { m_historyAnswerCap = bytes; }
 
 protected:
     // One request: the path checked and joined, the identity headers, the
@@ -128,6 +137,13 @@ private:
     template <typename T>
     QCoro::Task<T> send(QString operation, QString path, QByteArray method = "GET",
                         std::optional<QJsonObject> body = std::nullopt);
+    // A GET of a whole history list, within the history cap and deadline, read as QList<T>.
+    template <typename T>
+    QCoro::Task<QList<T>> getHistory(QString operation, QString path);
+
+    // sendRequest within `answerCap` and `deadlineMs`.
+    QCoro::Task<QByteArray> sendCapped(QString operation, QString path, QByteArray method,
+                                       std::optional<QJsonObject> body, bool decoded, qint64 answerCap, int deadlineMs);
 
     // A 2xx answer's body read as T; large bodies are read on a pool thread.
     template <typename T>
@@ -139,7 +155,7 @@ private:
     // Api::TransportError naming the operation, filed as a client-error
     // record when the answer had begun, as is an answer past the cap.
     QCoro::Task<HttpExchange::Response> exchange(QString operation, QNetworkRequest request, QByteArray method,
-                                                 std::optional<QByteArray> body, int deadlineMs);
+                                                 std::optional<QByteArray> body, int deadlineMs, qint64 answerCap);
     // An answer outside 2xx files an API-error record and fails as httpStatus.
     static void validate(const HttpExchange::Response& response);
 
@@ -147,4 +163,5 @@ private:
     QUrl m_baseURL;
     TokenSource m_tokens;
     qint64 m_answerCap = answerCapBytes;
+    qint64 m_historyAnswerCap = historyAnswerCapBytes;
 };

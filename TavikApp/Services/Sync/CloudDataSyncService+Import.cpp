@@ -14,18 +14,21 @@
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Models/WorkPunchModel.h"
 
-#include <QCoro/QCoroFuture>
+#include "TavikApp/Utils/PoolTask.h"
+
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <chrono>
 #include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+
+Q_DECLARE_LOGGING_CATEGORY(lcSync)
 
 namespace {
 
@@ -44,11 +47,20 @@ struct Applied
     QList<StoreChange> changes;
 };
 
+// The matching and the save of every import into a store file, one at a
+// time; the pools end before the static destruction.
+PoolTask::WorkerPool& importPool()
+{
+    static auto* threads = new PoolTask::WorkerPool(1); // lives for the process
+    return *threads;
+}
+
 // Inserts the received records whose id the store lacks. An id the server
 // sends twice is inserted once: a second insert would take the first one's
-// row and overwrite it.
+// row and overwrite it. Each received record is freed once its stored copy
+// is made, so a long history is not held twice until the save.
 template <typename Model, typename Payload>
-bool insertMissing(RecordContext& context, const QList<Payload>& received, QString* error)
+bool insertMissing(RecordContext& context, QList<Payload>& received, QString* error)
 {
     const auto local = context.fetch<Model>({}, error);
     // A failed read must not pass for an empty store: the received copies
@@ -59,12 +71,14 @@ bool insertMissing(RecordContext& context, const QList<Payload>& received, QStri
     known.reserve(local.size() + received.size());
     for (const auto& record : local)
         known.insert(record->id());
-    for (const Payload& payload : received) {
-        if (known.contains(payload.id))
-            continue;
-        known.insert(payload.id);
-        context.insert(Api::toModel(payload));
+    for (Payload& payload : received) {
+        if (!known.contains(payload.id)) {
+            known.insert(payload.id);
+            context.insert(Api::toModel(payload));
+        }
+        payload = Payload();
     }
+    received.clear();
     return true;
 }
 
@@ -85,7 +99,7 @@ bool insertMissingPunches(RecordContext& context, const QList<Api::WorkPunchPayl
 }
 
 // Every step of the import on one context of its own, ending in its one save.
-bool apply(RecordContext& context, const Snapshot& snapshot, QString* error)
+bool apply(RecordContext& context, Snapshot& snapshot, QString* error)
 {
     if (!insertMissing<TaskModel>(context, snapshot.tasks, error)
         || !insertMissing<MemoModel>(context, snapshot.memos, error)
@@ -99,7 +113,7 @@ bool apply(RecordContext& context, const Snapshot& snapshot, QString* error)
 
 // On a worker thread: the store file opened again, the snapshot applied, the
 // connection closed. Gives what the commit changed.
-Applied applyOnOwnConnection(const QString& path, const StoreSchema& schema, const Snapshot& snapshot)
+Applied applyOnOwnConnection(const QString& path, const StoreSchema& schema, Snapshot& snapshot)
 {
     Applied out;
     auto store = RecordStore::openFile(path, schema, &out.error);
@@ -294,16 +308,17 @@ QCoro::Task<void> runImport(QPointer<RecordStore> store, QPointer<ApiService> ap
     if (store->isInMemory()) {
         co_await importInSlices(std::move(store), snapshot);
         // Freeing 50k sessions here would stall the main loop again.
-        const QFuture<void> freed = QtConcurrent::run([dropped = std::move(snapshot)] {});
-        Q_UNUSED(freed);
+        importPool().post([dropped = std::move(snapshot)] {});
         co_return;
     }
     const QString path = store->path();
     const StoreSchema schema = store->schema();
+    qCDebug(lcSync) << "import: storing" << snapshot.sessions.size() << "sessions on a worker";
     // The snapshot moves to the worker, which also frees it (tens of ms for 50k sessions).
-    QFuture<Applied> work = QtConcurrent::run(
-        [path, schema, received = std::move(snapshot)] { return applyOnOwnConnection(path, schema, received); });
-    const Applied applied = co_await work;
+    auto work = [path, schema, received = std::move(snapshot)]() mutable {
+        return applyOnOwnConnection(path, schema, received);
+    };
+    const Applied applied = co_await PoolTask::run(importPool(), std::move(work));
     if (!applied.error.isEmpty()) {
         logFailure(applied.error);
         co_return;
