@@ -1,4 +1,5 @@
 #include "support/BackendFixtures.h"
+#include "support/FakeClock.h"
 #include "support/Settle.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
@@ -50,6 +51,13 @@ std::shared_ptr<WorkPunchModel> punch(std::optional<QDateTime> out)
     return WorkPunchModel::make(at("2024-05-01T00:00:00Z"), out, u"재택"_s);
 }
 
+std::shared_ptr<ActivitySessionModel> session()
+{
+    return ActivitySessionModel::make(ActivitySession::make(u"Google Chrome"_s, std::nullopt, std::nullopt,
+                                                            std::nullopt, at("2024-05-01T00:00:00Z"),
+                                                            at("2024-05-01T00:01:00Z")));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Push)
@@ -77,6 +85,7 @@ private Q_SLOTS:
     void differentRecordsGoOutTogether();
     void manyChainsStartTogether();
     void snapshotTakenAtTheCall();
+    void pushesFailAtOnceWhileTheBackendIsAway();
 
 private:
     // The lines the pushes wrote (the log intake refuses, so they stay queued).
@@ -361,6 +370,59 @@ void TestCloudPushes::snapshotTakenAtTheCall()
     t->setTitle(u"나중"_s);
     QTRY_COMPARE(m_backend->requestCount(), 1);
     QCOMPARE(m_backend->requests().first().json().value(u"title"_s).toString(), u"처음"_s);
+}
+
+// Each push is tried once: while the backend cannot be reached, a request
+// would only fail as the last did, so the pushes waiting and those made
+// meanwhile fail without one and hold nothing, until a second later one
+// tries again.
+void TestCloudPushes::pushesFailAtOnceWhileTheBackendIsAway()
+{
+    FakeClock clock;
+    TestBackend backend;
+    backend.setRefusing(true);
+    ApiService api(&m_network, backend.baseUrl(), ApiService::TokenSource{});
+    constexpr int flood = 100;
+    const QString refused = u"CloudDataSyncService.createActivitySession failed: createActivitySession: the transfer "
+                            "failed (ConnectionRefusedError)"_s;
+    const QString notSent = u"CloudDataSyncService.createActivitySession failed: not sent while the backend cannot be "
+                            "reached ("_s;
+
+    // More than run at once: the first to fail finds the backend away, and the ones still waiting fail unsent.
+    for (int i = 0; i < flood; ++i)
+        CloudDataSyncService::createActivitySession(*session(), api);
+    QTRY_VERIFY(!CloudDataSyncService::pushesPending());
+    QStringList lines = pushLines();
+    QCOMPARE(lines.size(), flood);
+    const qsizetype tried = lines.filter(refused).size();
+    QVERIFY2(tried >= 1 && tried <= CloudDataSyncService::maxRunningChains, qPrintable(QString::number(tried)));
+    QCOMPARE(lines.filter(notSent).size(), flood - tried);
+
+    // Made while it is away: failed at the call, nothing kept.
+    AppLogService::Testing::clear();
+    for (int i = 0; i < flood; ++i)
+        CloudDataSyncService::createActivitySession(*session(), api);
+    CloudDataSyncService::deleteTask(taskId, api);
+    QVERIFY(!CloudDataSyncService::pushesPending());
+    lines = pushLines();
+    QCOMPARE(lines.size(), flood + 1);
+    QCOMPARE(lines.filter(notSent).size(), flood);
+    QVERIFY2(lines.last().startsWith(u"CloudDataSyncService.deleteTask failed: not sent"_s), qPrintable(lines.last()));
+
+    // A second later the next push tries again; the backend is back, and the pushes after it go out too.
+    backend.setRefusing(false);
+    backend.setDefaultAnswer({.body = BackendFixtures::bytes(u"ActivitySessionPayload"_s)});
+    clock.advance(1000);
+    AppLogService::Testing::clear();
+    CloudDataSyncService::createActivitySession(*session(), api);
+    QTRY_COMPARE(backend.requestCount(), 1);
+    QVERIFY(Settle::pushes({&backend}));
+    CloudDataSyncService::createActivitySession(*session(), api);
+    CloudDataSyncService::deleteTask(taskId, api);
+    QTRY_COMPARE(backend.requestCount(), 3);
+    QVERIFY(Settle::pushes({&backend}));
+    lines = pushLines();
+    QVERIFY2(lines.isEmpty(), qPrintable(lines.join(u'\n')));
 }
 
 QTEST_MAIN(TestCloudPushes)

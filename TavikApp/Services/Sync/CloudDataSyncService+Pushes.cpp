@@ -1,7 +1,8 @@
 // The background pushes. Each takes its wire record at the call and queues
 // one step on the chain of its record; a chain runs its steps one at a time
 // from the event loop and goes away when it is empty. Steps catch and log
-// their own failures, so a chain always goes on.
+// their own failures, so a chain always goes on. While a client's backend
+// cannot be reached, its pushes fail without a request (below).
 #include "CloudDataSyncService.h"
 
 #include "TavikApp/Services/Diagnostics/VQLog.h"
@@ -10,6 +11,7 @@
 #include "TavikApp/Models/SettingsModel.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/Models/WorkPunchModel.h"
+#include "TavikAppCore/Support/Clock.h"
 #include "TavikAppCore/Support/Json.h"
 #include "TavikAppCore/Support/UuidText.h"
 
@@ -29,17 +31,24 @@ Q_LOGGING_CATEGORY(lcSync, "tavik.sync", QtInfoMsg)
 
 namespace {
 
-using Step = std::function<QCoro::Task<void>()>;
+// One push's request(s), with what names it in its line.
+struct Step
+{
+    QPointer<ApiService> client;
+    QString operation;
+    std::function<QCoro::Task<void>()> send;
+};
 
 // Waiting steps per record ("task:<id>", "settings", ...); a key is present
-// while its chain runs. While the backend cannot be reached, tens of
-// thousands of chains may wait at once: a tree, whose every insert costs
-// alike (a hash table growing inside an intake slice held it 50-100 ms),
-// and a list of steps, not a deque (whose first block alone is 512 bytes).
+// while its chain waits or runs. Thousands of chains may wait at once (a
+// flood while the backend is slow): a tree, whose every insert costs alike
+// (a hash table growing inside an intake slice held it 50-100 ms), and a
+// list of steps, not a deque (whose first block alone is 512 bytes).
 struct Chain
 {
     QList<Step> steps;
     QPointer<ApiService> client; // of its latest step
+    bool started = false;
 };
 
 std::map<QString, Chain>& chains()
@@ -58,7 +67,7 @@ QCoro::Task<void> runChain(QString key)
             break;
         const Step step = waiting.takeFirst();
         try {
-            co_await step();
+            co_await step.send();
         } catch (...) {
             // Steps catch their own failures; this keeps the chain going whatever comes.
             qCWarning(lcSync) << "a push of" << key << "ended with an unexpected failure";
@@ -125,7 +134,10 @@ void startWaitingChains()
         const QString key = std::move(s.keys.front());
         s.keys.pop_front();
         const auto chain = chains().find(key);
-        s.running.push_back({key, chain == chains().end() ? nullptr : chain->second.client});
+        if (chain == chains().end())
+            continue;
+        chain->second.started = true;
+        s.running.push_back({key, chain->second.client});
         runChain(key);
         taken = qsizetype(s.running.size());
     }
@@ -143,13 +155,13 @@ void chainEnded(const QString& key)
         s.timer->start();
 }
 
-void enqueue(const QString& key, const QPointer<ApiService>& client, Step step)
+void enqueue(const QString& key, Step step)
 {
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     const bool idle = !chains().contains(key);
     Chain& chain = chains()[key];
+    chain.client = step.client;
     chain.steps.push_back(std::move(step));
-    chain.client = client;
     if (!idle)
         return;
     // The caller's work on the main thread ends before the first step runs.
@@ -175,6 +187,104 @@ void logFailure(const QString& operation, const QString& why)
     VQLog::write(u"CloudDataSyncService."_s + operation + u" failed: "_s + why);
 }
 
+// A client whose last request found no backend (no connection, no answer):
+// each push is tried once, and while the backend stays away a request would
+// only fail as the last did. So, until one of the client's requests is
+// answered, its pushes fail at the call with their line, without a request
+// and holding nothing, and those waiting fail the same way. A second after
+// that failure the next push tries the backend again, and the pushes after
+// it go out as usual until one finds the backend away again. A flood made
+// offline then costs neither memory nor requests on the main thread.
+constexpr qint64 retryAfterMs = 1000;
+
+struct Unreachable
+{
+    QPointer<ApiService> client;
+    QString why;         // the failure that found the backend away
+    QDateTime retryAt;   // the next push from then on tries again
+    bool trying = false; // a push is trying again
+};
+
+std::vector<Unreachable>& unreachable()
+{
+    static std::vector<Unreachable> all;
+    return all;
+}
+
+Unreachable* unreachableOf(const ApiService* client)
+{
+    auto& all = unreachable();
+    std::erase_if(all, [](const Unreachable& u) { return !u.client; });
+    const auto it = std::find_if(all.begin(), all.end(), [&](const Unreachable& u) { return u.client == client; });
+    return it == all.end() ? nullptr : &*it;
+}
+
+QString notSent(const QString& why)
+{
+    return u"not sent while the backend cannot be reached ("_s + why + u')';
+}
+
+// Whether a push of `client` may go out now; if not, its line is written.
+bool mayPush(ApiService& client, const QString& operation)
+{
+    Unreachable* away = unreachableOf(&client);
+    if (!away || away->trying)
+        return true;
+    if (Clock::now() >= away->retryAt) {
+        away->trying = true;
+        return true;
+    }
+    logFailure(operation, notSent(away->why));
+    return false;
+}
+
+// The waiting steps of `client` fail without a request; chains left empty
+// that have not started go.
+void failWaiting(const ApiService* client, const QString& why)
+{
+    auto& all = chains();
+    for (auto it = all.begin(); it != all.end();) {
+        QList<Step>& steps = it->second.steps;
+        steps.removeIf([&](const Step& step) {
+            if (step.client != client)
+                return false;
+            logFailure(step.operation, notSent(why));
+            return true;
+        });
+        if (steps.isEmpty() && !it->second.started)
+            it = all.erase(it);
+        else
+            ++it;
+    }
+    std::erase_if(starts().keys, [&](const QString& key) { return !all.contains(key); });
+}
+
+// A transport failure before any answer: the backend is not there. Not a
+// cancelled request, which is the client's own doing.
+bool foundNoBackend(const HttpFailure& failure)
+{
+    const auto* transport = dynamic_cast<const HttpTransportError*>(&failure);
+    return transport && !transport->status() && transport->code() != QNetworkReply::OperationCanceledError;
+}
+
+void backendAnswered(const ApiService* client)
+{
+    std::erase_if(unreachable(), [&](const Unreachable& u) { return !u.client || u.client == client; });
+}
+
+void backendAway(ApiService* client, const QString& why)
+{
+    Unreachable* away = unreachableOf(client);
+    if (!away) {
+        unreachable().push_back({.client = client});
+        away = &unreachable().back();
+    }
+    away->why = why;
+    away->retryAt = Clock::now().addMSecs(retryAfterMs);
+    away->trying = false;
+    failWaiting(client, why);
+}
+
 enum class Outcome { done, notFound, failed };
 // What a failure leaves: a line for every failure; a line for every failure
 // but a 404, which is the server's answer that it lacks the record; no line.
@@ -188,22 +298,29 @@ QCoro::Task<void> discard(QCoro::Task<T> task)
 
 // One request of a step. `call` starts it; it is called once.
 template <typename Call>
-QCoro::Task<Outcome> attempt(QString operation, Report report, Call call)
+QCoro::Task<Outcome> attempt(QPointer<ApiService> client, QString operation, Report report, Call call)
 {
     QString why;
+    bool away = false;
     try {
         co_await call();
+        backendAnswered(client);
         co_return Outcome::done;
     } catch (const HttpFailure& failure) {
+        why = failure.description();
+        away = foundNoBackend(failure);
+        if (!away)
+            backendAnswered(client);
         const std::optional<HttpFailure::Status> status = failure.httpStatus();
         if (status && status->code == 404 && report == Report::notFoundIsAnswer)
             co_return Outcome::notFound;
-        why = failure.description();
     } catch (const Json::EncodeError& failure) { // a record that cannot be encoded
         why = failure.description();
     }
     if (report != Report::nothing)
         logFailure(operation, why);
+    if (away && client)
+        backendAway(client, why);
     co_return Outcome::failed;
 }
 
@@ -219,11 +336,11 @@ QCoro::Task<void> sendReplace(QPointer<ApiService> api, QString operation, Paylo
     if (!api)
         co_return;
     const auto first = [&] { return replace(*api, payload); };
-    const Outcome outcome = co_await attempt(operation, Report::notFoundIsAnswer, first);
+    const Outcome outcome = co_await attempt(api, operation, Report::notFoundIsAnswer, first);
     if (outcome != Outcome::notFound || !api)
         co_return;
     const auto second = [&] { return discard(create(*api, payload)); };
-    co_await attempt(operation, Report::nothing, second);
+    co_await attempt(api, operation, Report::nothing, second);
 }
 
 template <typename Call>
@@ -232,29 +349,33 @@ QCoro::Task<void> sendOnce(QPointer<ApiService> api, QString operation, Report r
     if (!api)
         co_return;
     const auto start = [&] { return call(*api); };
-    co_await attempt(operation, report, start);
+    co_await attempt(api, operation, report, start);
 }
 
 void replaceTask(const Api::TaskPayload& payload, ApiService& api)
 {
     const QPointer<ApiService> client(&api);
-    enqueue(recordKey("task", payload.id), client, [client, payload] {
-        return sendReplace(
-            client, u"pushTask"_s, payload,
-            [](ApiService& a, const Api::TaskPayload& t) { return a.updateTask(t.id, t); },
-            [](ApiService& a, const Api::TaskPayload& t) { return a.createTask(t); });
-    });
+    const QString operation = u"pushTask"_s;
+    enqueue(recordKey("task", payload.id),
+            {client, operation, [client, operation, payload] {
+                 return sendReplace(
+                     client, operation, payload,
+                     [](ApiService& a, const Api::TaskPayload& t) { return a.updateTask(t.id, t); },
+                     [](ApiService& a, const Api::TaskPayload& t) { return a.createTask(t); });
+             }});
 }
 
 void replaceMemo(const Api::MemoPayload& payload, ApiService& api)
 {
     const QPointer<ApiService> client(&api);
-    enqueue(recordKey("memo", payload.id), client, [client, payload] {
-        return sendReplace(
-            client, u"pushMemo"_s, payload,
-            [](ApiService& a, const Api::MemoPayload& m) { return a.updateMemo(m.id, m); },
-            [](ApiService& a, const Api::MemoPayload& m) { return a.createMemo(m); });
-    });
+    const QString operation = u"pushMemo"_s;
+    enqueue(recordKey("memo", payload.id),
+            {client, operation, [client, operation, payload] {
+                 return sendReplace(
+                     client, operation, payload,
+                     [](ApiService& a, const Api::MemoPayload& m) { return a.updateMemo(m.id, m); },
+                     [](ApiService& a, const Api::MemoPayload& m) { return a.createMemo(m); });
+             }});
 }
 
 // Queues one request on the chain `key`.
@@ -262,79 +383,106 @@ template <typename Call>
 void once(const QString& key, ApiService& api, QString operation, Report report, Call call)
 {
     const QPointer<ApiService> client(&api);
-    enqueue(key, client, [client, operation, report, call] { return sendOnce(client, operation, report, call); });
+    enqueue(key, {client, operation, [client, operation, report, call] {
+                      return sendOnce(client, operation, report, call);
+                  }});
 }
 
 } // namespace
 
 namespace CloudDataSyncService {
 
+// Each push asks first whether its backend is there, so that one made while
+// it is not builds nothing.
+
 void pushTask(const TaskModel& task, ApiService& api)
 {
-    replaceTask(Api::fromModel(task), api);
+    if (mayPush(api, u"pushTask"_s))
+        replaceTask(Api::fromModel(task), api);
 }
 
 void createTask(const TaskModel& task, ApiService& api)
 {
+    const QString operation = u"createTask"_s;
+    if (!mayPush(api, operation))
+        return;
     const Api::TaskPayload payload = Api::fromModel(task);
-    once(recordKey("task", payload.id), api, u"createTask"_s, Report::everything,
+    once(recordKey("task", payload.id), api, operation, Report::everything,
          [payload](ApiService& a) { return discard(a.createTask(payload)); });
 }
 
 void deleteTask(const QUuid& id, ApiService& api)
 {
-    once(recordKey("task", id), api, u"deleteTask"_s, Report::notFoundIsAnswer,
-         [id](ApiService& a) { return a.deleteTask(id); });
+    const QString operation = u"deleteTask"_s;
+    if (mayPush(api, operation))
+        once(recordKey("task", id), api, operation, Report::notFoundIsAnswer,
+             [id](ApiService& a) { return a.deleteTask(id); });
 }
 
 void pushMemo(const MemoModel& memo, ApiService& api)
 {
-    replaceMemo(Api::fromModel(memo), api);
+    if (mayPush(api, u"pushMemo"_s))
+        replaceMemo(Api::fromModel(memo), api);
 }
 
 void createMemo(const MemoModel& memo, ApiService& api)
 {
+    const QString operation = u"createMemo"_s;
+    if (!mayPush(api, operation))
+        return;
     const Api::MemoPayload payload = Api::fromModel(memo);
-    once(recordKey("memo", payload.id), api, u"createMemo"_s, Report::everything,
+    once(recordKey("memo", payload.id), api, operation, Report::everything,
          [payload](ApiService& a) { return discard(a.createMemo(payload)); });
 }
 
 void deleteMemo(const QUuid& id, ApiService& api)
 {
-    once(recordKey("memo", id), api, u"deleteMemo"_s, Report::notFoundIsAnswer,
-         [id](ApiService& a) { return a.deleteMemo(id); });
+    const QString operation = u"deleteMemo"_s;
+    if (mayPush(api, operation))
+        once(recordKey("memo", id), api, operation, Report::notFoundIsAnswer,
+             [id](ApiService& a) { return a.deleteMemo(id); });
 }
 
 void pushSettings(const SettingsModel& settings, ApiService& api)
 {
+    const QString operation = u"pushSettings"_s;
+    if (!mayPush(api, operation))
+        return;
     const Api::SettingsPayload payload = Api::fromModel(settings);
     // There is one settings record, so one chain.
-    once(u"settings"_s, api, u"pushSettings"_s, Report::everything,
+    once(u"settings"_s, api, operation, Report::everything,
          [payload](ApiService& a) { return a.updateSettings(payload); });
 }
 
 void createActivitySession(const ActivitySessionModel& session, ApiService& api)
 {
+    const QString operation = u"createActivitySession"_s;
+    if (!mayPush(api, operation))
+        return;
     const Api::ActivitySessionPayload payload = Api::fromModel(session);
-    once(recordKey("session", payload.id), api, u"createActivitySession"_s, Report::everything,
+    once(recordKey("session", payload.id), api, operation, Report::everything,
          [payload](ApiService& a) { return discard(a.createActivitySession(payload)); });
 }
 
 // Both rows of a punch share its chain, so the "out" row never overtakes the "in" row.
 void createPunchIn(const WorkPunchModel& punch, ApiService& api)
 {
+    const QString operation = u"createPunchIn"_s;
+    if (!mayPush(api, operation))
+        return;
     const Api::WorkPunchPayload row = Api::punchInRow(punch);
-    once(recordKey("punch", punch.id()), api, u"createPunchIn"_s, Report::everything,
+    once(recordKey("punch", punch.id()), api, operation, Report::everything,
          [row](ApiService& a) { return discard(a.createWorkPunch(row)); });
 }
 
 void createPunchOut(const WorkPunchModel& punch, ApiService& api)
 {
-    const auto row = Api::punchOutRow(punch);
-    if (!row)
+    const QString operation = u"createPunchOut"_s;
+    if (!punch.punchOutAt() || !mayPush(api, operation))
         return;
-    once(recordKey("punch", punch.id()), api, u"createPunchOut"_s, Report::everything,
-         [row = *row](ApiService& a) { return discard(a.createWorkPunch(row)); });
+    const Api::WorkPunchPayload row = *Api::punchOutRow(punch);
+    once(recordKey("punch", punch.id()), api, operation, Report::everything,
+         [row](ApiService& a) { return discard(a.createWorkPunch(row)); });
 }
 
 bool pushesPending()

@@ -42,7 +42,10 @@ bool clear(const RecordClass& cls, RecordContext& context, QString* error = null
 // Each push copies the record into its wire record at the call, returns at
 // once and sends from the event loop. Pushes of one record go out one after
 // another in the order they were made, so an older write never lands after a
-// newer one; different records go out side by side.
+// newer one; different records go out side by side. While the client's last
+// request found no backend (no connection, no answer), a push fails at the
+// call with its line, sends nothing and keeps nothing, and the waiting ones
+// fail alike; a second after that failure the next push tries again.
 void pushTask(const TaskModel& task, ApiService& api = ApiService::shared()); // PUT, a POST after a 404
 void createTask(const TaskModel& task, ApiService& api = ApiService::shared());
 void deleteTask(const QUuid& id, ApiService& api = ApiService::shared());     // a 404 counts as done
