@@ -352,30 +352,15 @@ QCoro::Task<void> sendOnce(QPointer<ApiService> api, QString operation, Report r
     co_await attempt(api, operation, report, start);
 }
 
-void replaceTask(const Api::TaskPayload& payload, ApiService& api)
+// Queues a replace on the chain of its record.
+template <typename Payload, typename Update, typename Create>
+void replace(const char* kind, const QString& operation, const Payload& payload, ApiService& api, Update update,
+             Create create)
 {
     const QPointer<ApiService> client(&api);
-    const QString operation = u"pushTask"_s;
-    enqueue(recordKey("task", payload.id),
-            {client, operation, [client, operation, payload] {
-                 return sendReplace(
-                     client, operation, payload,
-                     [](ApiService& a, const Api::TaskPayload& t) { return a.updateTask(t.id, t); },
-                     [](ApiService& a, const Api::TaskPayload& t) { return a.createTask(t); });
-             }});
-}
-
-void replaceMemo(const Api::MemoPayload& payload, ApiService& api)
-{
-    const QPointer<ApiService> client(&api);
-    const QString operation = u"pushMemo"_s;
-    enqueue(recordKey("memo", payload.id),
-            {client, operation, [client, operation, payload] {
-                 return sendReplace(
-                     client, operation, payload,
-                     [](ApiService& a, const Api::MemoPayload& m) { return a.updateMemo(m.id, m); },
-                     [](ApiService& a, const Api::MemoPayload& m) { return a.createMemo(m); });
-             }});
+    enqueue(recordKey(kind, payload.id), {client, operation, [client, operation, payload, update, create] {
+                                              return sendReplace(client, operation, payload, update, create);
+                                          }});
 }
 
 // Queues one request on the chain `key`.
@@ -397,8 +382,12 @@ namespace CloudDataSyncService {
 
 void pushTask(const TaskModel& task, ApiService& api)
 {
-    if (mayPush(api, u"pushTask"_s))
-        replaceTask(Api::fromModel(task), api);
+    const QString operation = u"pushTask"_s;
+    if (mayPush(api, operation))
+        replace(
+            "task", operation, Api::fromModel(task), api,
+            [](ApiService& a, const Api::TaskPayload& t) { return a.updateTask(t.id, t); },
+            [](ApiService& a, const Api::TaskPayload& t) { return a.createTask(t); });
 }
 
 void createTask(const TaskModel& task, ApiService& api)
@@ -421,8 +410,12 @@ void deleteTask(const QUuid& id, ApiService& api)
 
 void pushMemo(const MemoModel& memo, ApiService& api)
 {
-    if (mayPush(api, u"pushMemo"_s))
-        replaceMemo(Api::fromModel(memo), api);
+    const QString operation = u"pushMemo"_s;
+    if (mayPush(api, operation))
+        replace(
+            "memo", operation, Api::fromModel(memo), api,
+            [](ApiService& a, const Api::MemoPayload& m) { return a.updateMemo(m.id, m); },
+            [](ApiService& a, const Api::MemoPayload& m) { return a.createMemo(m); });
 }
 
 void createMemo(const MemoModel& memo, ApiService& api)
