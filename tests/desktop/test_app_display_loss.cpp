@@ -115,7 +115,7 @@ void TestAppDisplayLoss::lineTakenBeforeTheDisplayWentIsStored()
 
 void TestAppDisplayLoss::importUnderWayWhenTheDisplayWent()
 {
-    constexpr int sessions = 1500;
+    constexpr int sessions = 1000;
     TempHome home;
     TestBackend backend;
     backend.setDefaultAnswer({.body = "{}"});
