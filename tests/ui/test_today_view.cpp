@@ -148,6 +148,9 @@ void TestTodayView::punchPressWritesTheRowAndFlips()
     QCOMPARE(b.view->punchButton()->text(), u"출근 도장"_s); // not yet: the store change is still queued
     QTRY_COMPARE(b.view->punchButton()->text(), u"퇴근 도장"_s);
     QCOMPARE(b.view->punchStatus()->text(), u"출근 15:00 ⋅ 퇴근 근무 중"_s);
+    // The punch-in's row is answered first: an hour passing while it is in
+    // flight would be its deadline.
+    QVERIFY(Settle::pushes({&b.backend}));
     b.clock.advance(3600'000);
     QTest::mouseClick(b.view->punchButton(), Qt::LeftButton);
     QTRY_COMPARE(b.view->punchButton()->text(), u"출근 도장"_s);
