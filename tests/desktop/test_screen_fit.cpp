@@ -2,7 +2,8 @@
 // with a visible bar, at the window's minimum (900×640) and at its default
 // size (1280×820): nothing is cut off without a sign that more is there. The
 // sidebar shows all its rows at both sizes, and the board its four columns at
-// the default size, without scrolling.
+// the default size, without scrolling. The task list's rows and the board's
+// cards show their dates, badges and times whole, none over another.
 // Shots "fit-<destination>-<size>" go to $TAVIK_SCREENSHOT_DIR (default
 // /tmp/tavik-screen-fit).
 #include "ScreenshotDir.h"
@@ -13,11 +14,17 @@
 
 #include "TavikApp/Services/Community/CommunityIdentity.h"
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/State/Tasks/TaskSections.h"
 #include "TavikApp/UI/Components/ThemeController.h"
 #include "TavikApp/UI/MainWindow/ContentView.h"
+#include "TavikApp/UI/Components/Theme.h"
 #include "TavikApp/UI/MainWindow/SidebarModel.h"
+#include "TavikApp/UI/Tasks/TaskBoardColumn.h"
+#include "TavikApp/UI/Tasks/TaskCardDelegate.h"
 #include "TavikApp/UI/Tasks/TaskKanbanView.h"
+#include "TavikApp/UI/Tasks/TaskListModel.h"
 #include "TavikApp/UI/Tasks/TaskListView.h"
+#include "TavikApp/UI/Tasks/TaskRow.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -76,6 +83,58 @@ QString fileName(Item item)
     return names.value(item);
 }
 
+// Rows of the task list wider than the list, whose elements lie over one
+// another or whose meta label, badge or time is narrower than its text.
+QStringList rowsCut(TaskListView& tasks)
+{
+    QStringList found;
+    const QFontMetricsF caption(Theme::caption());
+    QListView* list = tasks.listView();
+    for (int row = 0; row < tasks.model().rowCount(); ++row) {
+        const auto task = tasks.model().taskAt(row);
+        if (!task)
+            continue;
+        const QRect whole = list->visualRect(tasks.model().index(row));
+        if (whole.right() >= list->viewport()->width())
+            found.append(task->title() + u": wider than the list"_s);
+        const QRect rect = whole.adjusted(4, 0, -4, 0);
+        const QList<TaskRow::Item> items = tasks.rowDelegate()->itemsAt(rect, *task);
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const TaskRow::Item& a = items.at(i);
+            for (qsizetype j = i + 1; j < items.size(); ++j)
+                if (a.rect.intersects(items.at(j).rect))
+                    found.append(task->title() + u": "_s + a.label + u" over "_s + items.at(j).label);
+            const qreal text = caption.horizontalAdvance(a.label);
+            const bool whole = a.element == TaskRow::Element::priority ? a.rect.width() >= text + 16
+                : a.element == TaskRow::Element::meta || a.element == TaskRow::Element::time
+                ? a.rect.width() >= text + caption.height()
+                : true;
+            if (!whole)
+                found.append(task->title() + u": "_s + a.label + u" cut"_s);
+        }
+    }
+    return found;
+}
+
+// Cards of the board whose meta row shows a text cut.
+QStringList cardsCut(TaskKanbanView& board)
+{
+    QStringList found;
+    for (TaskColumn column : allTaskColumns()) {
+        TaskBoardColumn::CardList* list = board.columnView(column)->list();
+        for (int row = 0; row < list->cards()->rowCount(); ++row) {
+            const auto task = list->cards()->taskAt(row);
+            const TaskCardDelegate::Card card = board.cardOf(*task);
+            const QRect rect = list->visualRect(list->cards()->index(row));
+            for (const TaskCardDelegate::MetaEntry& entry : TaskCardDelegate::metaLayout(card, rect))
+                if (entry.text != card.dateText && entry.text != card.tracked && entry.text != card.priority
+                    && entry.text != u"나중에"_s)
+                    found.append(card.title + u": "_s + entry.text);
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 class TestScreenFit : public QObject
@@ -114,13 +173,22 @@ void TestScreenFit::everyScreen()
     QFETCH(QSize, size);
     const QString sizeName = u"%1x%2"_s.arg(size.width()).arg(size.height());
     seeds::Store s;
+    // Due before the work week ends: the week group has rows whatever the day.
+    const TaskSections::Snapshot now = TaskSections::Snapshot::take(std::nullopt);
+    const QDateTime inWeek = now.todayEnd < now.weekEnd ? now.weekEnd.addSecs(-60) : seeds::ago(-60 * 24 * 3);
     for (int i = 0; i < 14; ++i) {
         auto task =
             seeds::task(s, u"할 일 %1: 분기 보고서 초안 정리와 검토 요청"_s.arg(i + 1), std::nullopt, i % 4 == 3, i);
         if (i % 4 == 1)
-            task->setDueDate(seeds::ago(-60 * 24 * 3));
+            task->setDueDate(inWeek);
         if (i % 4 == 2)
             task->setPlanningBucketRaw(u"someday"_s);
+        if (i % 3 != 0)
+            task->setPriority(i % 3 == 1 ? VQTask::Priority::high : VQTask::Priority::medium);
+        if (i % 2 == 1)
+            task->setEstimatedDuration(5400);
+        if (i == 5)
+            task->setNotes(u"출처 https://docs.example.com/q4"_s);
     }
     for (int i = 0; i < 6; ++i) {
         seeds::memo(s, u"메모 %1"_s.arg(i + 1), u"회의 때 나온 아이디어"_s, i);
@@ -155,14 +223,26 @@ void TestScreenFit::everyScreen()
         QWidget* page = view.detail();
         QVERIFY(page);
         QTRY_VERIFY2(cutOff(page).isEmpty(), qPrintable(destination.label + u": "_s + cutOff(page).join(u", "_s)));
-        // The first and the last row (the sidebar whole, its rows lit at both ends) in both appearances.
-        const bool both = destination.item == Item::today || destination.item == Item::manual;
+        // The first and the last row (the sidebar whole, its rows lit at both
+        // ends) and the task list's rows in both appearances.
+        const bool both =
+            destination.item == Item::today || destination.item == Item::manual || destination.item == Item::tasks;
         QVERIFY(Screenshots::shoot(window, m_dir, u"fit-%1-%2"_s.arg(fileName(destination.item), sizeName),
                                    both ? QStringList{u"light"_s, u"dark"_s} : QStringList{u"light"_s}));
         if (destination.item != Item::tasks)
             continue;
         auto* tasks = qobject_cast<TaskListView*>(page);
         QVERIFY(tasks);
+        QTRY_VERIFY(tasks->model().rowCount() > 14);
+        QCOMPARE(rowsCut(*tasks), QStringList());
+        // The week's rows, scrolled to as a user would.
+        for (int row = 0; row < tasks->model().rowCount(); ++row)
+            if (tasks->model().row(row).kind == TaskListModel::Kind::groupHeader
+                && tasks->model().row(row).group == TaskSections::Group::week) {
+                tasks->listView()->scrollTo(tasks->model().index(row), QAbstractItemView::PositionAtTop);
+                break;
+            }
+        QVERIFY(Screenshots::shoot(window, m_dir, u"fit-tasks-week-%1"_s.arg(sizeName)));
         tasks->modePicker()->button(int(TaskListView::ViewMode::kanban))->click();
         QTRY_VERIFY2(cutOff(page).isEmpty(), qPrintable(u"칸반: "_s + cutOff(page).join(u", "_s)));
         // At the default size the four columns fit: no bar at all.
@@ -170,6 +250,7 @@ void TestScreenFit::everyScreen()
         QVERIFY(board);
         if (size.width() >= 1280)
             QTRY_COMPARE(board->findChild<QAbstractScrollArea*>()->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(cardsCut(*board), QStringList());
         QVERIFY(Screenshots::shoot(window, m_dir, u"fit-kanban-%1"_s.arg(sizeName)));
         tasks->modePicker()->button(int(TaskListView::ViewMode::list))->click();
     }

@@ -67,6 +67,8 @@ private Q_SLOTS:
     void workDayTurnRederives();
     void cardTexts();
     void titlesArePlainText();
+    void metaReadsWhole_data();
+    void metaReadsWhole();
     void cardMenu_data();
     void cardMenu();
     void menuDeleteAsksFirst();
@@ -230,6 +232,54 @@ void TestTaskKanbanView::titlesArePlainText()
     const int markupWidth = inkWidth(markup);
     const int plainWidth = inkWidth(plain);
     QVERIFY2(markupWidth > 4 * std::max(plainWidth, 1), qPrintable(u"%1 vs %2"_s.arg(markupWidth).arg(plainWidth)));
+}
+
+void TestTaskKanbanView::metaReadsWhole_data()
+{
+    // Cards of the narrowest and the widest column (less its padding and
+    // the list's spacing), and wider.
+    QTest::addColumn<int>("width");
+    for (int width : {TaskBoardColumn::leastWidth - 40, 200, TaskBoardColumn::fixedWidth - 40, 300})
+        QTest::newRow(qPrintable(QString::number(width))) << width;
+}
+
+void TestTaskKanbanView::metaReadsWhole()
+{
+    QFETCH(int, width);
+    using Card = TaskCardDelegate::Card;
+    const QList<Card> cards{
+        {.title = u"분기 보고서 초안"_s,
+         .dateText = u"2026년 12월 18일"_s,
+         .tracked = u"12h 30m"_s,
+         .priority = u"보통"_s},
+        {.title = u"날짜만"_s, .dateText = u"2026년 12월 18일"_s, .tracked = u"0m"_s},
+        {.title = u"나중에 할 일"_s, .someday = true, .tracked = u"1h 5m"_s, .priority = u"높음"_s},
+        {.title = u"아무것도"_s, .tracked = u"0m"_s},
+    };
+    for (const Card& card : cards) {
+        Card shape = card;
+        shape.tracked.clear(); // sized without its time
+        const QRectF rect(QPointF(0, 0), QSizeF(TaskCardDelegate::cardSize(shape, width)));
+        // A text's rectangle is a point wider than its advance.
+        const QRectF inner = rect.adjusted(Theme::Space::lg, Theme::Space::lg, 1 - Theme::Space::lg, -Theme::Space::lg);
+        const QList<TaskCardDelegate::MetaEntry> entries = TaskCardDelegate::metaLayout(card, rect);
+        QStringList texts;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            texts.append(entries.at(i).text);
+            QVERIFY2(inner.contains(entries.at(i).rect), qPrintable(entries.at(i).text));
+            for (qsizetype j = i + 1; j < entries.size(); ++j)
+                QVERIFY(!entries.at(i).rect.intersects(entries.at(j).rect));
+        }
+        QStringList whole;
+        if (!card.dateText.isEmpty())
+            whole.append(card.dateText);
+        else if (card.someday)
+            whole.append(u"나중에"_s);
+        whole.append(card.tracked);
+        if (!card.priority.isEmpty())
+            whole.append(card.priority);
+        QCOMPARE(texts, whole);
+    }
 }
 
 void TestTaskKanbanView::cardMenu_data()

@@ -69,6 +69,8 @@ private Q_SLOTS:
     void paintedButtonsAct_data();
     void paintedButtonsAct();
     void titlesArePlainText();
+    void everyTextWholeAtEachWidth_data();
+    void everyTextWholeAtEachWidth();
 };
 
 void TestTaskRow::trackedSeconds_data()
@@ -250,6 +252,47 @@ void TestTaskRow::titlesArePlainText()
     // Eight characters of ink, not one bold letter.
     const int plain = QFontMetrics(Theme::body()).horizontalAdvance(u"<b>x</b>"_s);
     QVERIFY2(inkWidth(image, title) > plain / 2, qPrintable(QString::number(inkWidth(image, title))));
+}
+
+void TestTaskRow::everyTextWholeAtEachWidth_data()
+{
+    // 352: the row of the list pane at its least width (the window's 900×640).
+    QTest::addColumn<int>("width");
+    for (int width : {352, 400, 460, 520, 600, 700})
+        QTest::newRow(qPrintable(QString::number(width))) << width;
+}
+
+void TestTaskRow::everyTextWholeAtEachWidth()
+{
+    QFETCH(int, width);
+    Fixture f;
+    const QDateTime end = f.snapshot().todayEnd;
+    // The most a row holds: a date, a priority, an estimate and a link; and less.
+    const auto full = f.add(u"분기 보고서 초안 정리와 검토 요청"_s, seoul(18, 9), false, u"scheduled"_s);
+    full->setPriority(VQTask::Priority::medium);
+    full->setEstimatedDuration(5400);
+    full->setNotes(u"https://docs.example.com/q"_s);
+    const auto someday = f.add(u"언젠가 읽을 것"_s, {}, false, u"someday"_s);
+    someday->setPriority(VQTask::Priority::high);
+    const auto dated = f.add(u"날짜만"_s, seoul(16, 9));
+    const QRectF rect(4, 0, width, TaskRow::taskHeight);
+    const QFontMetricsF caption(Theme::caption());
+    for (const auto& task : {full, someday, dated}) {
+        const QList<TaskRow::Item> items = TaskRow::layout(rect, *task, {false, 3600 * 12.5, end});
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const TaskRow::Item& a = items.at(i);
+            QVERIFY2(rect.contains(a.rect), qPrintable(a.label));
+            for (qsizetype j = i + 1; j < items.size(); ++j)
+                QVERIFY2(!a.rect.intersects(items.at(j).rect), qPrintable(a.label + u" over "_s + items.at(j).label));
+            // The meta label, the badge and the time read whole.
+            const qreal text = caption.horizontalAdvance(a.label);
+            if (a.element == Element::meta || a.element == Element::time)
+                QVERIFY2(a.rect.width() >= text + caption.height(), qPrintable(a.label));
+            if (a.element == Element::priority)
+                QVERIFY2(a.rect.width() >= text + 16, qPrintable(a.label));
+        }
+        QCOMPARE(labelOf(items, Element::title), task->title());
+    }
 }
 
 QTEST_MAIN(TestTaskRow)

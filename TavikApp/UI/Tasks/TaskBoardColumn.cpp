@@ -192,6 +192,10 @@ TaskBoardColumn::CardList::CardList(TaskBoardColumn& column, TaskKanbanView& boa
             const auto task = cards()->taskAt(index.row());
             return task ? m_board.cardOf(*task) : TaskCardDelegate::Card{};
         },
+        [this](const QModelIndex& index) {
+            const auto task = cards()->taskAt(index.row());
+            return task ? TaskKanbanView::shapeOf(*task) : TaskCardDelegate::Card{};
+        },
         this);
     setItemDelegate(m_delegate);
     setFrameShape(QFrame::NoFrame);

@@ -32,32 +32,93 @@ qreal titleHeight(const QString& title, qreal width)
     return std::min(std::max(full, fm.lineSpacing()), TaskCardDelegate::maxTitleLines * fm.lineSpacing());
 }
 
-// One symbol and its text; the x after it.
-qreal metaEntry(QPainter& p, qreal x, const QRectF& row, const QString& symbol, const QString& text)
+// An entry's width beside its text: the symbol and the gaps.
+qreal entryFrame()
+{
+    return QFontMetricsF(Theme::caption()).height() + Theme::Space::xxs + Theme::Space::md;
+}
+
+qreal badgeWidth(const QString& priority)
+{
+    return priority.isEmpty() ? 0 : QFontMetricsF(Theme::caption()).horizontalAdvance(priority) + 2 * Theme::Space::md;
+}
+
+// The date's or "나중에"'s text; empty when the card has neither.
+QString leadText(const TaskCardDelegate::Card& card)
+{
+    return !card.dateText.isEmpty() ? card.dateText : card.someday ? u"나중에"_s : QString();
+}
+
+// The room the tracked time takes: the widest a card's time shows (sizes are
+// worked out without it), or more.
+qreal timeWidth(const QString& tracked)
 {
     const QFontMetricsF fm(Theme::caption());
-    const qreal icon = fm.height();
-    TavikSymbols::paint(p, QRectF(x, row.center().y() - icon / 2, icon, icon), symbol, Theme::textMuted.current());
-    x += icon + Theme::Space::xxs;
-    p.setFont(Theme::caption());
-    p.setPen(Theme::textMuted.current());
-    p.drawText(QRectF(x, row.top(), row.right() - x, row.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
-    return x + fm.horizontalAdvance(text) + Theme::Space::md;
+    return std::max(fm.horizontalAdvance(u"00h 00m"_s), fm.horizontalAdvance(tracked));
 }
 
 } // namespace
 
-TaskCardDelegate::TaskCardDelegate(CardOf cardOf, QObject* parent)
+TaskCardDelegate::TaskCardDelegate(CardOf cardOf, CardOf shapeOf, QObject* parent)
     : QStyledItemDelegate(parent)
     , m_cardOf(std::move(cardOf))
+    , m_shapeOf(std::move(shapeOf))
 {
 }
 
-QSize TaskCardDelegate::cardSize(const QString& title, int width)
+int TaskCardDelegate::metaLines(const Card& card, qreal innerWidth)
+{
+    const QString lead = leadText(card);
+    if (lead.isEmpty())
+        return 1;
+    const QFontMetricsF fm(Theme::caption());
+    // The last entry needs no gap after it.
+    const qreal across = entryFrame() + fm.horizontalAdvance(lead) + entryFrame() + timeWidth(card.tracked)
+        + badgeWidth(card.priority) - (card.priority.isEmpty() ? Theme::Space::md : 0);
+    return across > innerWidth ? 2 : 1;
+}
+
+QSize TaskCardDelegate::cardSize(const Card& card, int width)
 {
     const qreal inner = width - 2 * Theme::Space::lg;
-    const qreal height = 2 * Theme::Space::lg + titleHeight(title, inner) + Theme::Space::xs + metaHeight();
+    const int lines = metaLines(card, inner);
+    const qreal height = 2 * Theme::Space::lg + titleHeight(OutsideText::shown(card.title), inner)
+        + lines * (Theme::Space::xs + metaHeight());
     return {width, int(std::ceil(height))};
+}
+
+QList<TaskCardDelegate::MetaEntry> TaskCardDelegate::metaLayout(const Card& card, const QRectF& rect)
+{
+    const QRectF inner = rect.adjusted(Theme::Space::lg, Theme::Space::lg, -Theme::Space::lg, -Theme::Space::lg);
+    QRectF row(inner.left(),
+               inner.top() + titleHeight(OutsideText::shown(card.title), inner.width()) + Theme::Space::xs,
+               inner.width(), metaHeight());
+    const QFontMetricsF fm(Theme::caption());
+    const qreal icon = fm.height();
+    QList<MetaEntry> out;
+    qreal x = row.left();
+    const auto add = [&](const QString& symbol, const QString& text) {
+        const qreal w = icon + Theme::Space::xxs + fm.horizontalAdvance(text);
+        // A point more: a text clipped to its own advance may lose a sliver of its last glyph.
+        out.append({symbol, text, QRectF(x, row.top(), w + 1, row.height())});
+        x += w + Theme::Space::md;
+    };
+    const bool twoLines = metaLines(card, inner.width()) == 2;
+    // The date gives way (cut with "…") only where even a line of its own is too narrow.
+    const qreal timeRoom = twoLines ? 0 : entryFrame() + fm.horizontalAdvance(card.tracked) + badgeWidth(card.priority);
+    const qreal dateRoom = std::max<qreal>(row.width() - timeRoom - entryFrame(), fm.height());
+    if (!card.dateText.isEmpty())
+        add(u"calendar"_s, fm.elidedText(card.dateText, Qt::ElideRight, dateRoom));
+    else if (card.someday)
+        add(u"tray"_s, u"나중에"_s);
+    if (twoLines) {
+        row.translate(0, Theme::Space::xs + metaHeight());
+        x = row.left();
+    }
+    add(u"clock"_s, card.tracked);
+    if (!card.priority.isEmpty())
+        out.append({QString(), card.priority, QRectF(x, row.top(), badgeWidth(card.priority), row.height())});
+    return out;
 }
 
 void TaskCardDelegate::paintCard(QPainter& p, const QRectF& rect, const Card& card)
@@ -84,29 +145,25 @@ void TaskCardDelegate::paintCard(QPainter& p, const QRectF& rect, const Card& ca
                title);
     p.restore();
 
-    const QRectF row(inner.left(), inner.top() + th + Theme::Space::xs, inner.width(), metaHeight());
-    const QFontMetricsF fm(Theme::caption());
-    const qreal entryFrame = fm.height() + Theme::Space::xxs + Theme::Space::md;
-    const qreal badgeWidth = card.priority.isEmpty() ? 0 : fm.horizontalAdvance(card.priority) + 2 * Theme::Space::md;
-    // The date gives way (cut with "…") so the time and the priority stay whole.
-    const qreal dateRoom = row.width() - (entryFrame + fm.horizontalAdvance(card.tracked)) - badgeWidth - entryFrame;
-    qreal x = row.left();
-    if (!card.dateText.isEmpty())
-        x = metaEntry(p, x, row, u"calendar"_s,
-                      fm.elidedText(card.dateText, Qt::ElideRight, std::max<qreal>(dateRoom, fm.height())));
-    else if (card.someday)
-        x = metaEntry(p, x, row, u"tray"_s, u"나중에"_s);
-    x = metaEntry(p, x, row, u"clock"_s, card.tracked);
-    if (!card.priority.isEmpty()) {
-        const QRectF badge(x, row.top(), badgeWidth, row.height());
-        QColor fill = Theme::warning.current();
-        fill.setAlphaF(0.22);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(badge, badge.height() / 2, badge.height() / 2);
+    for (const MetaEntry& entry : metaLayout(card, rect)) {
+        if (entry.symbol.isEmpty()) {
+            QColor fill = Theme::warning.current();
+            fill.setAlphaF(0.22);
+            p.setPen(Qt::NoPen);
+            p.setBrush(fill);
+            p.drawRoundedRect(entry.rect, entry.rect.height() / 2, entry.rect.height() / 2);
+            p.setFont(Theme::caption());
+            p.setPen(Theme::text.current());
+            p.drawText(entry.rect, Qt::AlignCenter, entry.text);
+            continue;
+        }
+        const qreal icon = QFontMetricsF(Theme::caption()).height();
+        TavikSymbols::paint(p, QRectF(entry.rect.left(), entry.rect.center().y() - icon / 2, icon, icon), entry.symbol,
+                            Theme::textMuted.current());
         p.setFont(Theme::caption());
-        p.setPen(Theme::text.current());
-        p.drawText(badge, Qt::AlignCenter, card.priority);
+        p.setPen(Theme::textMuted.current());
+        p.drawText(entry.rect.adjusted(icon + Theme::Space::xxs, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   entry.text);
     }
     p.restore();
 }
@@ -126,9 +183,10 @@ void TaskCardDelegate::setCardWidth(int width)
 
 QSize TaskCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
-    const QString title = OutsideText::shown(index.data(Qt::DisplayRole).toString());
-    auto it = m_heights.constFind(title);
+    const Card shape = m_shapeOf(index);
+    const QString key = OutsideText::shown(shape.title) + QChar(0x1F) + leadText(shape) + QChar(0x1F) + shape.priority;
+    auto it = m_heights.constFind(key);
     if (it == m_heights.constEnd())
-        it = m_heights.insert(title, cardSize(title, m_width).height());
+        it = m_heights.insert(key, cardSize(shape, m_width).height());
     return {m_width, *it};
 }

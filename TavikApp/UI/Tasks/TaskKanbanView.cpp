@@ -201,19 +201,25 @@ double TaskKanbanView::trackedSeconds(const QUuid& id) const
     return *it;
 }
 
-TaskCardDelegate::Card TaskKanbanView::cardOf(const TaskModel& task) const
+TaskCardDelegate::Card TaskKanbanView::shapeOf(const TaskModel& task)
 {
     TaskCardDelegate::Card card;
     card.title = task.title();
     card.completed = task.isCompleted();
-    const std::optional<QUuid> active = m_ops.state().intake().activeTaskId();
-    card.active = active && *active == task.id();
     if (const auto due = task.dueDate())
         card.dateText = LocaleFormat::abbreviatedDate(*due);
     card.someday = task.planningBucket() == TaskPlanningBucket::someday;
-    card.tracked = ReportBuilder::format(trackedSeconds(task.id()));
     if (task.priority() != VQTask::Priority::none)
         card.priority = label(task.priority());
+    return card;
+}
+
+TaskCardDelegate::Card TaskKanbanView::cardOf(const TaskModel& task) const
+{
+    TaskCardDelegate::Card card = shapeOf(task);
+    const std::optional<QUuid> active = m_ops.state().intake().activeTaskId();
+    card.active = active && *active == task.id();
+    card.tracked = ReportBuilder::format(trackedSeconds(task.id()));
     return card;
 }
 

@@ -55,6 +55,8 @@ public:
 
     // The card of a task as it is drawn now.
     TaskCardDelegate::Card cardOf(const TaskModel& task) const;
+    // The card without its tracked time and active outline: what its size needs.
+    static TaskCardDelegate::Card shapeOf(const TaskModel& task);
     // "열기", the tracking toggle, the completion toggle, "삭제".
     QMenu* cardMenu(const std::shared_ptr<TaskModel>& task, QWidget* parent);
     void select(const std::shared_ptr<TaskModel>& task);

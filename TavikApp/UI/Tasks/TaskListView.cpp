@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedWidget>
 
 using namespace Qt::StringLiterals;
@@ -97,6 +98,16 @@ void TaskListView::List::dataChanged(const QModelIndex& topLeft, const QModelInd
     // layout change: changed data repaints its rows, where QListView would
     // lay out all 5k rows again and repaint the whole list.
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void TaskListView::List::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    // QListView keeps its rows as wide as when it laid them out: when the
+    // vertical bar comes (or a pane narrows) they would stick out under a
+    // horizontal bar, the times at their right end out of sight.
+    if (event->size().width() != event->oldSize().width())
+        scheduleDelayedItemsLayout();
 }
 
 void TaskListView::List::startDrag(Qt::DropActions)

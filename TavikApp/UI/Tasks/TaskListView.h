@@ -53,6 +53,7 @@ public:
         void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                          const QList<int>& roles = QList<int>()) override;
         void startDrag(Qt::DropActions actions) override;
+        void resizeEvent(QResizeEvent* event) override;
         void dragEnterEvent(QDragEnterEvent* event) override;
         void dragMoveEvent(QDragMoveEvent* event) override;
         void dropEvent(QDropEvent* event) override;

@@ -123,22 +123,35 @@ QList<TaskRow::Item> TaskRow::layout(const QRectF& rect, const TaskModel& task, 
 {
     QList<Item> items;
     const qreal gap = Theme::Space::md;
-    const qreal midY = rect.center().y();
-    const auto button = [&](qreal x) { return QRectF(x, midY - buttonSize / 2, buttonSize, buttonSize); };
     const bool done = task.isCompleted();
+    const QFontMetricsF caption(Theme::caption());
+    const qreal lineH = QFontMetricsF(Theme::body()).height();
+    const qreal metaH = caption.height();
 
-    qreal left = rect.left() + Theme::Space::sm;
-    items.append({Element::completion, button(left), done ? u"checkmark.circle.fill"_s : u"circle"_s,
-                  done ? Theme::success : Theme::textMuted, done ? u"할 일 미완료로 변경"_s : u"할 일 완료로 변경"_s,
-                  {}});
-    left += buttonSize + gap;
+    // The meta line's and the time's texts, and what they need across.
+    QString metaSymbol, metaText;
+    if (const auto due = task.dueDate()) {
+        metaSymbol = u"calendar"_s;
+        metaText = LocaleFormat::abbreviatedDate(*due);
+    } else if (task.planningBucket() == TaskPlanningBucket::someday) {
+        metaSymbol = u"tray"_s;
+        metaText = u"언젠가"_s;
+    }
+    const QString priority = task.priority() != VQTask::Priority::none ? label(task.priority()) : QString();
+    const qreal metaWidth = metaText.isEmpty() ? 0 : metaH + Theme::Space::xs + caption.horizontalAdvance(metaText) + 1;
+    const qreal badgeWidth = priority.isEmpty() ? 0 : caption.horizontalAdvance(priority) + 16;
+    const qreal metaLine = metaWidth + badgeWidth + (metaWidth > 0 && badgeWidth > 0 ? Theme::Space::md : 0);
+    QString time = ReportBuilder::format(facts.trackedSeconds);
+    if (const auto estimate = task.estimatedDuration())
+        time += u" / "_s + ReportBuilder::format(*estimate);
+    const qreal timeWidth = caption.horizontalAdvance(time) + caption.height() + Theme::Space::xs;
 
-    // Trailing buttons, from the right edge inwards.
+    // Trailing buttons, from the right edge inwards; their line is set below.
     QList<Item> trailing;
     qreal right = rect.right() - Theme::Space::sm;
     const auto addRight = [&](Element e, const QString& symbol, const AdaptiveColor& tint, const QString& label) {
         right -= buttonSize;
-        trailing.prepend({e, button(right), symbol, tint, label, label});
+        trailing.prepend({e, QRectF(right, 0, buttonSize, buttonSize), symbol, tint, label, label});
         right -= Theme::Space::xxs;
     };
     if (facts.active)
@@ -157,46 +170,59 @@ QList<TaskRow::Item> TaskRow::layout(const QRectF& rect, const TaskModel& task, 
         else
             addRight(Element::move, u"tray"_s, Theme::lagoon, u"언젠가 할 일로 이동"_s);
     }
+    // Where the time ends when it stands beside the texts.
+    const qreal timeRight = trailing.first().rect.left() - Theme::Space::xxs - gap;
 
-    QString time = ReportBuilder::format(facts.trackedSeconds);
-    if (const auto estimate = task.estimatedDuration())
-        time += u" / "_s + ReportBuilder::format(*estimate);
-    const QFontMetricsF caption(Theme::caption());
-    const qreal timeWidth = caption.horizontalAdvance(time) + caption.height() + Theme::Space::xs;
-    right -= gap;
-    const QRectF timeRect(right - timeWidth, rect.top(), timeWidth, rect.height());
-    right = timeRect.left() - gap;
-
-    const qreal textWidth = std::max<qreal>(0, right - left);
-    const qreal lineH = QFontMetricsF(Theme::body()).height();
-    const qreal metaH = caption.height();
-    const qreal top = midY - (lineH + Theme::Space::xxs + metaH) / 2;
-    items.append({Element::title,
-                  QRectF(left, top, textWidth, lineH),
-                  {},
-                  done ? Theme::textMuted : Theme::text,
-                  OutsideText::shown(task.title()),
+    const qreal left = rect.left() + Theme::Space::sm + buttonSize + gap;
+    // One line, as wide rows show it: the time between the texts and the
+    // buttons. Where the meta line would not fit whole beside the time, the
+    // buttons go up to the title's line and the meta line takes the width
+    // beneath them, the time at its end.
+    const bool stacked = left + metaLine > timeRight - timeWidth - gap;
+    const qreal stackTop = rect.top() + (rect.height() - (buttonSize + Theme::Space::xxs + metaH)) / 2;
+    const qreal lineY = stacked ? stackTop + buttonSize / 2 : rect.center().y();
+    for (Item& b : trailing)
+        b.rect.moveTop(lineY - buttonSize / 2);
+    items.append({Element::completion,
+                  QRectF(rect.left() + Theme::Space::sm, lineY - buttonSize / 2, buttonSize, buttonSize),
+                  done ? u"checkmark.circle.fill"_s : u"circle"_s,
+                  done ? Theme::success : Theme::textMuted,
+                  done ? u"할 일 미완료로 변경"_s : u"할 일 완료로 변경"_s,
                   {}});
-    QString metaSymbol, metaText;
-    if (const auto due = task.dueDate()) {
-        metaSymbol = u"calendar"_s;
-        metaText = LocaleFormat::abbreviatedDate(*due);
-    } else if (task.planningBucket() == TaskPlanningBucket::someday) {
-        metaSymbol = u"tray"_s;
-        metaText = u"언젠가"_s;
+
+    QRectF timeRect, titleRect;
+    qreal metaTop = 0, metaRight = 0;
+    if (stacked) {
+        titleRect = QRectF(left, lineY - lineH / 2, std::max<qreal>(0, timeRight - left), lineH);
+        metaTop = stackTop + buttonSize + Theme::Space::xxs;
+        const qreal end = rect.right() - Theme::Space::sm;
+        timeRect = QRectF(std::max(left, end - timeWidth), metaTop, std::min(timeWidth, end - left), metaH);
+        metaRight = timeRect.left() - gap;
+    } else {
+        timeRect = QRectF(timeRight - timeWidth, rect.top(), timeWidth, rect.height());
+        const qreal textWidth = std::max<qreal>(0, timeRect.left() - gap - left);
+        const qreal top = lineY - (lineH + Theme::Space::xxs + metaH) / 2;
+        titleRect = QRectF(left, top, textWidth, lineH);
+        metaTop = top + lineH + Theme::Space::xxs;
+        metaRight = left + textWidth;
     }
-    const qreal metaTop = top + lineH + Theme::Space::xxs;
-    qreal metaRight = left;
+    items.append(
+        {Element::title, titleRect, {}, done ? Theme::textMuted : Theme::text, OutsideText::shown(task.title()), {}});
+    // What is left of the meta line: the badge whole first, the date cut.
+    qreal x = left;
     if (!metaText.isEmpty()) {
-        const qreal w = std::min(textWidth, metaH + Theme::Space::xs + caption.horizontalAdvance(metaText) + 1);
-        items.append({Element::meta, QRectF(left, metaTop, w, metaH), metaSymbol, Theme::textMuted, metaText, {}});
-        metaRight = left + w + Theme::Space::md;
+        const qreal room = metaRight - x - (badgeWidth > 0 ? badgeWidth + Theme::Space::md : 0);
+        const qreal w = std::max<qreal>(0, std::min(metaWidth, room));
+        items.append({Element::meta, QRectF(x, metaTop, w, metaH), metaSymbol, Theme::textMuted, metaText, {}});
+        x += w + Theme::Space::md;
     }
-    if (task.priority() != VQTask::Priority::none) {
-        const QString text = label(task.priority());
-        items.append({Element::priority, QRectF(metaRight, metaTop, caption.horizontalAdvance(text) + 16, metaH),
-                      {}, Theme::warning, text, {}});
-    }
+    if (!priority.isEmpty())
+        items.append({Element::priority,
+                      QRectF(x, metaTop, std::min(badgeWidth, std::max<qreal>(0, metaRight - x)), metaH),
+                      {},
+                      Theme::warning,
+                      priority,
+                      {}});
     items.append({Element::time, timeRect, u"clock"_s, Theme::textMuted, time, {}});
     items.append(trailing);
     return items;

@@ -16,7 +16,10 @@ class TaskSelection;
 // Draws every row of the task list: section and group headers, empty rows
 // and task rows. A task row is one line: completion button, title and meta
 // line, tracked time against the estimate, then the move, source-link,
-// comments, delete and tracking buttons. One layout function gives each
+// comments, delete and tracking buttons. A row too narrow for the meta line
+// whole beside the time (the list at the window's least width) puts the
+// buttons on the title's line and the meta line beneath across the row, the
+// time at its end; the row keeps its height. One layout function gives each
 // element its rectangle, symbol, tint, label and help; painting, clicks,
 // help and the row's accessible text all read that.
 class TaskRow : public QStyledItemDelegate
