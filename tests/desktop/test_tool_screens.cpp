@@ -1,8 +1,10 @@
-// The chat page, the memo pad with its editor and the notification centre,
-// shot light and dark under the headless session. Set TAVIK_SCREENSHOT_DIR to
+// The chat page, the memo pad with its editor (and with a memo whose save the
+// store refused, listed while it waits) and the notification centre, shot
+// light and dark under the headless session. Set TAVIK_SCREENSHOT_DIR to
 // keep the shots (default: a folder under /tmp).
 #include "ScreenshotDir.h"
 #include "Screenshots.h"
+#include "support/SqliteShell.h"
 #include "support/StoreFixtures.h"
 #include "support/TempHome.h"
 #include "support/TestBackend.h"
@@ -18,6 +20,8 @@
 #include "TavikApp/UI/Community/CommunityChatView.h"
 #include "TavikApp/UI/Memo/MemoEditorSheet.h"
 #include "TavikApp/UI/Memo/MemoListView.h"
+#include "TavikApp/UI/Components/TavikLabel.h"
+#include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Notifications/NotificationCenterView.h"
 #include "TavikAppCore/Support/Clock.h"
 
@@ -134,6 +138,26 @@ void TestToolScreens::memoPad()
     view.editor()->targetSwitch()->setChecked(true);
     shoot(*view.editor(), u"memo-editor"_s);
     view.editor()->reject();
+    QTRY_VERIFY(!view.editor());
+
+    // The store refuses the next memo: the sheet says so, and once closed
+    // the list shows the memo, waiting for the next save, at the window's
+    // default size.
+    SqliteShell::query(path,
+                       u"CREATE TRIGGER refuse BEFORE INSERT ON MemoModel "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+    view.resize(1280, 820);
+    view.newMemoButton()->click();
+    QVERIFY(view.editor());
+    view.editor()->titleEdit()->setText(u"저장을 기다리는 메모"_s);
+    view.editor()->bodyEdit()->setPlainText(u"저장소가 거절해도 목록에 남아 있어야 함"_s);
+    QVERIFY(!view.editor()->save());
+    QVERIFY(!view.editor()->errorLabel()->text().isEmpty());
+    shoot(*view.editor(), u"memo-editor-refused"_s);
+    view.editor()->closeButton()->click();
+    QTRY_COMPARE(view.rows().size(), 5);
+    QCOMPARE(view.rows().first()->titleLabel()->text(), u"저장을 기다리는 메모"_s);
+    shoot(view, u"memo-pad-pending-1280x820"_s);
 }
 
 void TestToolScreens::notificationCentre()

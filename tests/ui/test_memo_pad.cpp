@@ -47,6 +47,7 @@ private Q_SLOTS:
     void targetColour_data();
     void targetColour();
     void listAndDelete();
+    void pendingMemosListed();
 
 private:
     std::shared_ptr<MemoModel> storedMemo(std::optional<QDateTime> target, bool notified, const QString& title = u"메모"_s);
@@ -319,6 +320,62 @@ void TestMemoPad::listAndDelete()
     QTRY_COMPARE(view.rows().size(), 1);
     QCOMPARE(count(m_path, u"MemoModel"_s), u"1"_s);
     QTRY_COMPARE(memoCalls(), QStringList{u"DELETE /api/memos/"_s + UuidText::format(id)});
+}
+
+void TestMemoPad::pendingMemosListed()
+{
+    auto other = MemoModel::make(u"다른 것"_s, QString(), start.addDays(-2), std::nullopt);
+    m_context->insert(MemoModel::make(u"오래된 것"_s, QString(), start.addDays(-1), std::nullopt));
+    m_context->insert(other);
+    QVERIFY(m_context->save());
+    MemoListView view(*m_context, *m_api);
+    view.resize(800, 900);
+    view.show();
+    QCOMPARE(view.rows().size(), 2);
+    SqliteShell::query(m_path,
+                       u"CREATE TRIGGER refuse_insert BEFORE INSERT ON MemoModel "
+                       "BEGIN SELECT RAISE(ABORT, 'refused by trigger'); END"_s);
+    SqliteShell::query(m_path,
+                       u"CREATE TRIGGER refuse_update BEFORE UPDATE ON MemoModel "
+                       "BEGIN SELECT RAISE(ABORT, 'refused by trigger'); END"_s);
+    SqliteShell::query(m_path,
+                       u"CREATE TRIGGER refuse_delete BEFORE DELETE ON MemoModel "
+                       "BEGIN SELECT RAISE(ABORT, 'refused by trigger'); END"_s);
+    const auto titles = [&view] {
+        QStringList out;
+        for (MemoRow* row : view.rows())
+            out.append(row->titleLabel()->text());
+        return out;
+    };
+
+    // A new memo refused and closed: listed in its place while it waits.
+    view.newMemoButton()->click();
+    view.editor()->titleEdit()->setText(u"새 것"_s);
+    QVERIFY(!view.editor()->save());
+    view.editor()->closeButton()->click();
+    QTRY_VERIFY(!view.editor());
+    QTRY_COMPARE(titles(), (QStringList{u"새 것"_s, u"오래된 것"_s, u"다른 것"_s}));
+    QCOMPARE(view.countBadge()->text(), u"3건"_s);
+
+    // An edit refused and closed: its new date puts it first.
+    m_clock->advance(60'000);
+    view.openEditor(other);
+    view.editor()->stampButton()->click();
+    view.editor()->titleEdit()->setText(u"고친 것"_s);
+    QVERIFY(!view.editor()->save());
+    view.editor()->closeButton()->click();
+    QTRY_COMPARE(titles(), (QStringList{u"고친 것"_s, u"새 것"_s, u"오래된 것"_s}));
+
+    // A deletion refused: the row goes at once all the same.
+    view.rows().at(2)->deleteButton()->click();
+    QTRY_COMPARE(titles(), (QStringList{u"고친 것"_s, u"새 것"_s}));
+    QCOMPARE(count(m_path, u"MemoModel"_s), u"2"_s);
+
+    // The next save stores what the list showed.
+    SqliteShell::query(m_path, u"DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update; DROP TRIGGER refuse_delete"_s);
+    QVERIFY(m_context->save());
+    QCOMPARE(SqliteShell::query(m_path, u"SELECT title FROM MemoModel ORDER BY memoDate DESC"_s), u"고친 것\n새 것"_s);
+    QCOMPARE(titles(), (QStringList{u"고친 것"_s, u"새 것"_s}));
 }
 
 QTEST_MAIN(TestMemoPad)

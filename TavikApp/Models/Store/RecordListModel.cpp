@@ -46,6 +46,11 @@ void RecordListModel::setFetch(FetchDescriptor fetch)
 void RecordListModel::setLimit(qsizetype limit)
 {
     m_fetch.limit = limit;
+    reread();
+}
+
+void RecordListModel::reread()
+{
     becomeRows(m_context.fetchRecords(m_class, m_fetch));
 }
 

@@ -26,6 +26,10 @@ public:
     void setFetch(FetchDescriptor fetch);
     // Lists the first `limit` rows (-1: all), keeping the rows listed already.
     void setLimit(qsizetype limit);
+    // Reads the rows again, the context's unsaved changes included, keeping
+    // the rows that stay: a refused save commits nothing, so no change
+    // signal brings the records it left pending.
+    void reread();
 
 private:
     void onChanged(const StoreChange& change);

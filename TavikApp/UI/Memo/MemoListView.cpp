@@ -190,12 +190,21 @@ void MemoListView::openEditor(std::shared_ptr<MemoModel> memo)
         return;
     m_editor = new MemoEditorSheet(m_context, std::move(memo), m_api, this);
     m_editor->setAttribute(Qt::WA_DeleteOnClose);
+    // Closed after a refused save, the memo waits in the context: listed all the same.
+    connect(m_editor, &QDialog::finished, this, &MemoListView::showPending);
     m_editor->open();
 }
 
 void MemoListView::deleteMemo(const std::shared_ptr<MemoModel>& memo)
 {
     MemoEditState::remove(m_context, m_api, memo);
+    showPending();
+}
+
+void MemoListView::showPending()
+{
+    if (m_context.hasChanges(MemoModel::description()))
+        m_model->reread();
 }
 
 void MemoListView::rebuild()

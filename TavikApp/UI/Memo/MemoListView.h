@@ -76,6 +76,8 @@ public:
 
 private:
     void rebuild();
+    // After a refused save the list shows the memos as the context holds them.
+    void showPending();
 
     RecordContext& m_context;
     ApiService& m_api;
