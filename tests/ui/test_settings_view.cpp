@@ -291,6 +291,9 @@ void TestSettingsView::stepperRanges_data()
     QTest::newRow("imported 1000 s, decrease") << 1 << qint64(1000) << -1 << 870 << qint64(870);
     QTest::newRow("retention 3 shows 7, increase") << 3 << qint64(3) << 1 << 8 << qint64(8);
     QTest::newRow("retention 365, increase") << 3 << qint64(365) << 1 << 365 << qint64(365);
+    // The sweep keeps an imported period longer than a year as it is, so the stepper shows it.
+    QTest::newRow("retention 400 shows 400, increase writes nothing") << 3 << qint64(400) << 1 << 400 << qint64(400);
+    QTest::newRow("retention 400, decrease") << 3 << qint64(400) << -1 << 399 << qint64(399);
 }
 
 void TestSettingsView::stepperRanges()
@@ -442,6 +445,9 @@ void TestSettingsView::purge()
     QVERIFY(!tab->purgeMessage()->isVisibleTo(tab));
     tab->purgeButton()->click();
     QCOMPARE(tab->purgeMessage()->text(), line);
+    // One period on the screen: the stepper's and the line's.
+    const QString period = tab->retentionStepper()->labelText().section(u": "_s, 1);
+    QVERIFY2(line.startsWith(u"보관 기간 "_s + period + u' '), qPrintable(tab->retentionStepper()->labelText()));
     QCOMPARE(QFile::exists(audio), recordingsLeft == 1);
     RecordContext fresh(*f.store);
     QCOMPARE(fresh.fetchCount(ActivitySessionModel::description()), qint64(sessionsLeft));

@@ -3,6 +3,7 @@
 #include "TavikApp/State/Settings/SettingsScreenState.h"
 #include "SettingsStepper.h"
 #include "TavikApp/Models/SettingsModel.h"
+#include "TavikApp/Services/RetentionSweeper.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/Theme.h"
@@ -20,6 +21,8 @@ PrivacySettingsTab::PrivacySettingsTab(SettingsScreenState& state, QWidget* pare
     , m_purge(new TavikPillButton(u"보존 기간 이전 데이터 삭제"_s, Theme::Tone::destructive))
     , m_purgeMessage(caption({}))
 {
+    // The period the purge's line names: the sweep keeps a longer one as stored.
+    m_retention->setKeepsValuesAbove(true);
     connect(m_retention, &SettingsStepper::stepped, this,
             [this](int v) { m_state.edit([v](SettingsModel& s) { s.setRetentionDays(v); }, true); });
     m_excluded = domainEditor([](SettingsModel& s, const QString& v) { s.setExcludedDomainsBlob(v); });
@@ -52,7 +55,7 @@ QPlainTextEdit* PrivacySettingsTab::domainEditor(void (*write)(SettingsModel&, c
 void PrivacySettingsTab::refresh()
 {
     const std::shared_ptr<SettingsModel> s = m_state.settings();
-    m_retention->setShownValue(s->retentionDays());
+    m_retention->setShownValue(RetentionSweeper::effectiveDays(s->retentionDays()));
     for (auto [editor, text] :
          {std::pair{m_excluded, s->excludedDomainsBlob()}, std::pair{m_idleExempt, s->idleExemptDomainsBlob()}}) {
         if (editor->toPlainText() != text) {

@@ -7,11 +7,13 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <limits>
 
 SettingsStepper::SettingsStepper(QString prefix, QString unit, int minimum, int maximum, int step, QWidget* parent)
     : QWidget(parent)
     , m_prefix(std::move(prefix))
     , m_unit(std::move(unit))
+    , m_maximum(maximum)
     , m_label(new TavikLabel({}, Theme::body(), Theme::text))
     , m_spin(new QSpinBox)
 {
@@ -37,7 +39,10 @@ SettingsStepper::SettingsStepper(QString prefix, QString unit, int minimum, int 
 void SettingsStepper::setShownValue(qint64 stored)
 {
     const QSignalBlocker blocker(m_spin);
-    m_spin->setValue(int(std::clamp<qint64>(stored, m_spin->minimum(), m_spin->maximum())));
+    const int top =
+        m_keepsAbove ? int(std::clamp<qint64>(stored, m_maximum, std::numeric_limits<int>::max())) : m_maximum;
+    m_spin->setMaximum(top);
+    m_spin->setValue(int(std::clamp<qint64>(stored, m_spin->minimum(), top)));
     updateLabel();
 }
 
