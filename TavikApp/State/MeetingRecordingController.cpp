@@ -46,9 +46,11 @@ const QString kAudioMissingText = u"오디오 파일을 찾을 수 없습니다.
 const QString kRetranscribeFailedHead = u"전사를 다시 실행하지 못했습니다."_s;
 const QString kRetranscribeFailedText = kRetranscribeFailedHead + u" 잠시 후 다시 시도해 주세요."_s;
 // The platform path was taken, and this desktop has no recogniser of its own.
+// It names what installs here (mlx_whisper runs on Apple Silicon only) and
+// the button of the meeting record, which the recorder's "다시 시도" is not.
 const QString kNoWhisperText =
-    u" 전사 프로그램(Whisper)을 찾지 못했습니다. mlx_whisper, whisper-cli, whisper 중 하나를 "
-    u"설치한 뒤 '다시 전사'를 눌러 주세요."_s;
+    u" 전사 프로그램(Whisper)을 찾지 못했습니다. whisper.cpp의 whisper-cli 또는 openai-whisper의 whisper를 "
+    u"설치한 뒤 회의 기록에서 '다시 전사'를 눌러 주세요."_s;
 const QString kWhisperOffText =
     u" 'AI 엔진 우선 사용'이 꺼져 있고 이 시스템에는 기본 음성 인식기가 없습니다. 설정 → 음성인식에서 켜 주세요."_s;
 const QString kNoAIText = u"Gemini API 키가 설정돼 있지 않습니다."_s;

@@ -272,8 +272,8 @@ void TestMeetingState::retranscribe_data()
         << u"no whisper"_s
         << QStringList{u"transcribing"_s,
                        head
-                           + u"전사 프로그램(Whisper)을 찾지 못했습니다. mlx_whisper, whisper-cli, "
-                             u"whisper 중 하나를 설치한 뒤 '다시 전사'를 눌러 주세요."_s}
+                           + u"전사 프로그램(Whisper)을 찾지 못했습니다. whisper.cpp의 whisper-cli 또는 "
+                             u"openai-whisper의 whisper를 설치한 뒤 회의 기록에서 '다시 전사'를 눌러 주세요."_s}
         << u"옛 전사|-|옛 회의록|옛 메모"_s
         << QStringList{u"retranscribe failed: 이 시스템이 ko-KR 음성 인식기를 지원하지 않습니다."_s};
     QTest::newRow("Whisper switched off")

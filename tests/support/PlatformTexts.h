@@ -1,6 +1,7 @@
 // Texts a screen shows that name what this desktop does not have (the Mac,
-// its menu bar, its keys, its settings paths, its online recogniser) or
-// another platform's program.
+// its menu bar, its keys, its settings paths, its online recogniser, its
+// package folder) or another platform's program (mlx_whisper runs on Apple
+// Silicon only).
 #pragma once
 
 #include "TavikApp/UI/Components/TavikPillButton.h"
@@ -15,8 +16,9 @@ namespace PlatformTexts {
 
 inline bool namesAnotherPlatform(const QString& text)
 {
-    static const QRegularExpression other(QStringLiteral("\\bmacOS\\b|\\bMac\\b|\\bWindows\\b|Finder|메뉴바|⌘|⌥|시스템 "
-                                                         "설정|Apple 온라인|Apple 서버|System Events|Reload Chrome"));
+    static const QRegularExpression other(
+        QStringLiteral("\\bmacOS\\b|\\bMac\\b|\\bWindows\\b|Finder|메뉴바|⌘|⌥|시스템 "
+                       "설정|Apple 온라인|Apple 서버|System Events|Reload Chrome|mlx_whisper|/opt/homebrew"));
     return other.match(text).hasMatch();
 }
 

@@ -33,6 +33,7 @@ private Q_SLOTS:
     void preferencesWrittenOnChangesOnly();
     void historyNewestFirst();
     void doneAfterRecordIsGone();
+    void noWhisperNamesTheRecordsButton();
 };
 
 void TestMeetingsView::texts_data()
@@ -340,6 +341,27 @@ void TestMeetingsView::doneAfterRecordIsGone()
     QVERIFY(!view->sheet());
     view->newRecordingButton()->click();
     QCOMPARE(visibleControls(*view), u"idle"_s);
+}
+
+void TestMeetingsView::noWhisperNamesTheRecordsButton()
+{
+    // No Whisper program and no recogniser of this desktop's own.
+    TranscriptionPreferences::setFallbackToAppleSpeech(false);
+    QVERIFY(QFile::remove(m_bench->home.path() + u"/.local/bin/whisper-cli"_s));
+    auto view = screen();
+    view->select(stored(u"주간"_s, u"옛 전사"_s, std::nullopt, false, true));
+    QVERIFY(view->sheet());
+    view->sheet()->retranscribeButton()->click();
+    QTRY_COMPARE(visibleControls(*view), u"failed"_s);
+    // The recorder's button beside the text is not the one it names: the
+    // text says where that one is, and it is there.
+    const QString message = view->failedMessage()->text();
+    const QString named = u"'"_s + view->sheet()->retranscribeButton()->text() + u"'"_s;
+    QVERIFY2(message.contains(u"회의 기록에서 "_s + named), qPrintable(message));
+    QVERIFY(!message.contains(u"'"_s + view->retryButton()->text() + u"'"_s));
+    // What it names installs here.
+    QCOMPARE(PlatformTexts::foreignTexts(view.get()), QStringList());
+    QVERIFY2(message.contains(u"whisper-cli"_s) && message.contains(u"openai-whisper"_s), qPrintable(message));
 }
 
 QTEST_MAIN(TestMeetingsView)
