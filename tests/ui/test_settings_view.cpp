@@ -6,6 +6,9 @@
 // (tests/desktop does).
 #include "SettingsScreenFixture.h"
 #include "TavikApp/State/EventIntakeController.h"
+#include "TavikApp/UI/Manual/ManualView.h"
+
+#include <QRegularExpression>
 
 using namespace SettingsScreens;
 
@@ -30,6 +33,7 @@ private Q_SLOTS:
     void analyseNowWithoutKey();
     void purge_data();
     void purge();
+    void manualPathsLeadHere();
 };
 
 enum class Control {
@@ -455,6 +459,66 @@ void TestSettingsView::purge()
     tab->purgeButton()->click();
     QCOMPARE(tab->purgeMessage()->text(),
              u"보관 기간 %1일 기준으로 정리할 오래된 데이터가 없습니다."_s.arg(std::max<qint64>(retention, 7)));
+}
+
+namespace {
+
+// Every text a user reads under `root`: labels, buttons, field hints.
+QStringList textsUnder(const QWidget* root)
+{
+    QStringList out;
+    for (const QWidget* w : root->findChildren<QWidget*>()) {
+        if (const auto* label = qobject_cast<const QLabel*>(w))
+            out.append(label->text());
+        else if (const auto* pill = qobject_cast<const TavikPillButton*>(w))
+            out.append(pill->text());
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+            out.append(button->text());
+        else if (const auto* field = qobject_cast<const QLineEdit*>(w))
+            out.append(field->placeholderText());
+    }
+    return out;
+}
+
+QString unspaced(QString text)
+{
+    return text.remove(u' ');
+}
+
+} // namespace
+
+void TestSettingsView::manualPathsLeadHere()
+{
+    // "설정 → 일반 → 이메일·채팅 자동 분석 → "내 이름" 에 …": a tab, then what
+    // that tab shows; the last step ends at its particle or its quotes.
+    Fixture f;
+    ManualView manual;
+    auto view = f.view();
+    QTabWidget* tabs = view->tabs();
+    static const QRegularExpression last(u"^(?:\"([^\"]+)\"|(.+?)\\s*(?:에서|의|에)(?:\\s|$))"_s);
+    int paths = 0;
+    for (const QString& text : textsUnder(&manual)) {
+        const QString lead = u"설정 → "_s;
+        for (qsizetype at = text.indexOf(lead); at >= 0; at = text.indexOf(lead, at + 1)) {
+            QStringList steps = text.mid(at + lead.size()).split(u" → "_s);
+            const QRegularExpressionMatch end = last.match(steps.last());
+            QVERIFY2(end.hasMatch(), qPrintable(text));
+            steps.last() = end.captured(1).isEmpty() ? end.captured(2) : end.captured(1);
+            int tab = -1;
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == steps.first())
+                    tab = i;
+            QVERIFY2(tab >= 0, qPrintable(u"no tab \""_s + steps.first() + u"\": "_s + text));
+            const QStringList shown = textsUnder(tabs->widget(tab));
+            for (const QString& step : steps.mid(1)) {
+                const bool found = std::any_of(shown.begin(), shown.end(),
+                                               [&](const QString& t) { return unspaced(t).contains(unspaced(step)); });
+                QVERIFY2(found, qPrintable(u"no \""_s + step + u"\" in "_s + steps.first() + u": "_s + text));
+            }
+            ++paths;
+        }
+    }
+    QVERIFY(paths >= 8);
 }
 
 QTEST_MAIN(TestSettingsView)

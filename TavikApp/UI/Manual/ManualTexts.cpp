@@ -9,7 +9,9 @@ namespace ManualTexts {
 // names this platform's counterpart (the tray); the local store is on disk,
 // and the text says where. No text names another platform's program. The
 // desktop asks no permission to follow other applications nor to recognise
-// speech (it has no recogniser of its own), so those have no row. The
+// speech (it has no recogniser of its own), so those have no row; it asks
+// none for the microphone, the calendar or notifications either, so no text
+// asks the user to allow one. Settings paths name the tab first. The
 // extension reports pages only. Keys read as the menus show them (Shift).
 const Texts& texts()
 {
@@ -34,12 +36,12 @@ const Texts& texts()
             {
                 {u"1"_s, u"Chrome 확장 설치"_s,
                  u"동봉된 chrome_extension 폴더를 chrome://extensions 에 \"압축해제된 확장 프로그램 로드\" 로 추가하세요. 활동 추적이 시작됩니다."_s},
-                {u"2"_s, u"권한 허용"_s,
-                 u"처음 회의 녹음, 캘린더, 알림 기능을 쓰면 데스크톱이 권한을 물어볼 수 있습니다. 모두 허용해주세요. (자세히는 아래 \"권한\" 섹션 참조)"_s},
+                {u"2"_s, u"마이크·캘린더 확인"_s,
+                 u"이 데스크톱은 회의 녹음, 캘린더, 알림에 권한을 묻지 않습니다. 녹음은 데스크톱의 기본 마이크로 하고 오늘 회의는 데스크톱 캘린더에서 읽으니, 데스크톱 설정에서 기본 마이크와 캘린더 계정을 확인해주세요. (자세히는 아래 \"권한\" 섹션 참조)"_s},
                 {u"3"_s, u"이름 입력"_s,
                  u"설정 → 일반 → 이메일·채팅 자동 분석 → \"내 이름\" 에 본인 이름(이메일 표시 이름과 동일하게)을 입력하면 To/Cc 매칭 정확도가 올라갑니다."_s},
                 {u"4"_s, u"Google Workspace 연결"_s,
-                 u"설정 → Google Workspace 에서 Gmail과 Calendar 계정을 연결하면 오늘 화면과 보고서 컨텍스트가 보강됩니다."_s},
+                 u"설정 → 계정 → Google Workspace 에서 Gmail과 Calendar 계정을 연결하면 오늘 화면과 보고서 컨텍스트가 보강됩니다."_s},
                 {u"5"_s, u"AI 엔진 확인"_s,
                  u"할 일 자동 추출, 자연어 할 일 정리, 회의록 생성은 AI 엔진이 설정되어 있을 때 더 정확하게 동작합니다."_s},
             },
@@ -103,13 +105,13 @@ const Texts& texts()
                 {u"자동 unlink"_s,
                  u"설정 → 추적의 \"유휴 후 자동 해제\" 분만큼 입력이 없으면 자동 정지 + 그때까지 저장."_s},
             },
-        .meetingIntro = u"사이드바 \"회의록\" 에서 사용. 마이크 권한이 필요합니다."_s,
+        .meetingIntro = u"사이드바 \"회의록\" 에서 사용. 데스크톱의 기본 마이크로 녹음합니다."_s,
         .meetingEnginesHeading = u"전사 엔진 우선순위"_s,
         .meetingEngines =
             {
                 {u"1. AI 엔진"_s, u"감지되면 우선 사용합니다. 긴 회의와 다국어 전사에 적합합니다."_s},
                 {u"2. 기본 음성 인식"_s,
-                 u"이 시스템에는 기본 음성 인식기가 없습니다. 전사에는 AI 엔진(mlx_whisper, whisper-cli 또는 whisper)이 필요합니다."_s},
+                 u"이 시스템에는 기본 음성 인식기가 없습니다. 전사에는 AI 엔진(whisper.cpp의 whisper-cli 또는 openai-whisper의 whisper)이 필요합니다."_s},
                 {u"3. 온디바이스 옵션"_s, u"가능하면 로컬 음성 인식 모델을 사용하도록 설정할 수 있습니다."_s},
             },
         .meetingFlowHeading = u"동작 흐름"_s,
@@ -137,7 +139,7 @@ const Texts& texts()
                  u"설정 → 일반 → \"지금 오늘 메일 분석\" 버튼으로 5분 기다리지 않고 즉시 실행 가능."_s},
             },
         .workspaceIntro =
-            u"설정 → Google Workspace 에서 OAuth Client ID와 Client Secret을 저장한 뒤 Gmail과 Calendar 계정을 연결합니다."_s,
+            u"설정 → 계정 → Google Workspace 에서 OAuth Client ID와 Client Secret을 저장한 뒤 Gmail과 Calendar 계정을 연결합니다."_s,
         .workspace =
             {
                 {u"여러 계정"_s, u"계정을 여러 개 연결하고 목록에서 선택해 동기화하거나 연결을 해제할 수 있습니다."_s},
@@ -153,7 +155,7 @@ const Texts& texts()
                 {u"알림"_s, u"메모 목표일 알림"_s, u"선택 사항"_s},
             },
         .permissionsFootnote =
-            u"캘린더 권한이 매번 다시 물어진다면 터미널에서 `systemctl --user restart evolution-source-registry` 후 다시 허용해주세요."_s,
+            u"데스크톱 캘린더의 회의가 보이지 않으면 터미널에서 `systemctl --user restart evolution-source-registry` 후 앱을 다시 열어주세요."_s,
         .shortcuts =
             {
                 {u"Ctrl Shift N"_s, u"자연어 할 일 추가 시트 열기"_s},
