@@ -1,8 +1,9 @@
 // The global search over a store file of 5k tasks, 1k memos, 200 meeting
 // records with 100 KB transcripts and 5k notifications (and ten times that):
 // one keystroke of a query that hits early and of one that misses
-// everything, and the refresh after one saved change, beside the floor (the
-// same texts lower-cased once in memory and scanned with QString::contains).
+// everything, a query that finds few typed a key at a time, and the refresh
+// after one saved change, beside the floor (the same texts lower-cased once
+// in memory and scanned with QString::contains).
 #include "BenchFixture.h"
 #include "BenchTimes.h"
 #include "TavikApp/Models/AppNotificationModel.h"
@@ -45,6 +46,13 @@ QString words(int i, int length)
     for (int k = 0; out.size() < length; ++k)
         out += pool.at((i * 7 + k * 3) % pool.size()) + u' ';
     return out;
+}
+
+// Runs the event loop until the scan has ended: the slices after the first.
+void settle(GlobalSearch& search)
+{
+    while (search.searching())
+        QCoreApplication::processEvents();
 }
 
 // `scale` 1: today's data; 10: ten times as many records of each kind.
@@ -98,18 +106,21 @@ Fixture& fixture(int scale = 1)
         }
         f->search = std::make_unique<GlobalSearch>(c);
         f->search->setQuery(u"prepare everything once"_s);
+        settle(*f->search);
         return f;
     }();
     return *kept;
 }
 
-// Two texts with the same trimmed query, so each call is one keystroke's refresh.
+// Two texts with the same trimmed query, so each call is one keystroke's
+// refresh, with the scan's later slices.
 void keystrokes(benchmark::State& state, const QString& query)
 {
     GlobalSearch& search = *fixture().search;
     bool flip = false;
     for (auto _ : state) {
         search.setQuery(flip ? query : query + u' ');
+        settle(search);
         flip = !flip;
         benchmark::DoNotOptimize(search.results().size());
     }
@@ -138,6 +149,54 @@ void BM_FloorFullMiss(benchmark::State& state)
     }
 }
 
+// state.range(0): the data's scale. Each iteration types "과제 2500" into
+// the empty field a key at a time and waits for each key's hits, as a user
+// reading them would: from "과제 250" on (at ten times today's data from
+// "과제 2500") the query finds fewer than 40 and reads every record.
+// `longest_turn_ms`: the longest the main thread was held at once, by a key
+// or by a slice of the scan after it; `longest_key_ms`: by a key alone;
+// `last_key_to_hits_ms`: from the last key to the end of its scan.
+void BM_TypingFewHits(benchmark::State& state)
+{
+    GlobalSearch& search = *fixture(int(state.range(0))).search;
+    const QString query = u"과제 2500"_s;
+    double longestTurn = 0, longestKey = 0, toHits = 0, turnCpu = 0;
+    qint64 turns = 0;
+    int rounds = 0;
+    QElapsedTimer turn;
+    for (auto _ : state) {
+        search.setQuery(QString());
+        for (qsizetype typed = 1; typed <= query.size(); ++typed) {
+            QElapsedTimer key;
+            key.start();
+            turn.start();
+            double cpu = BenchTimes::threadCpuMs();
+            search.setQuery(query.left(typed));
+            const double keyMs = double(turn.nsecsElapsed()) / 1e6;
+            longestKey = std::max(longestKey, keyMs);
+            longestTurn = std::max(longestTurn, keyMs);
+            turnCpu = std::max(turnCpu, BenchTimes::threadCpuMs() - cpu);
+            while (search.searching()) {
+                turn.start();
+                cpu = BenchTimes::threadCpuMs();
+                QCoreApplication::processEvents();
+                longestTurn = std::max(longestTurn, double(turn.nsecsElapsed()) / 1e6);
+                turnCpu = std::max(turnCpu, BenchTimes::threadCpuMs() - cpu);
+                ++turns;
+            }
+            if (typed == query.size())
+                toHits += double(key.nsecsElapsed()) / 1e6;
+        }
+        ++rounds;
+    }
+    state.counters["hits"] = double(search.results().size());
+    state.counters["longest_turn_ms"] = longestTurn;
+    state.counters["longest_turn_cpu_ms"] = turnCpu;
+    state.counters["longest_key_ms"] = longestKey;
+    state.counters["last_key_to_hits_ms"] = toHits / double(rounds);
+    state.counters["slices per round"] = double(turns) / double(rounds);
+}
+
 // state.range(0): the data's scale. Times the whole change (the save in
 // another context and the search's refresh); `refresh_ms` and
 // `refresh_cpu_ms` are the search's part: from the store's commit, through
@@ -146,6 +205,7 @@ void BM_RefreshAfterOneChange(benchmark::State& state)
 {
     Fixture& f = fixture(int(state.range(0)));
     f.search->setQuery(u"없는낱말"_s);
+    settle(*f.search);
     RecordContext other(*f.store);
     auto task = other.fetchFirst<TaskModel>(Where::eq(u"id"_s, f.someTask->id()));
     int round = 0;
@@ -178,6 +238,7 @@ void BM_RefreshAfterOneChange(benchmark::State& state)
 BENCHMARK(BM_KeystrokeEarlyHit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeFullMiss)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorFullMiss)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypingFewHits)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshAfterOneChange)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void notificationHitStaysUnread();
     void reopenedIsEmptyAndFollowsTheStore();
     void recordTextsArePlain();
+    void longScanGoesOnBetweenKeys();
 
 private:
     ContentView* openOverlay();
@@ -412,6 +413,50 @@ void TestGlobalSearch::recordTextsArePlain()
     auto* title = view->globalSearch()->rows().first()->findChild<TavikLabel*>(u"title"_s);
     QCOMPARE(title->textFormat(), Qt::PlainText);
     QCOMPARE(title->text(), u"<b>x</b><img src=x>"_s);
+}
+
+void TestGlobalSearch::longScanGoesOnBetweenKeys()
+{
+    // Three meetings, newest first, whose transcripts are each half a
+    // slice's work once prepared and more than a slice's while preparing.
+    const QString filler = u"가나다 "_s.repeated(GlobalSearch::sliceUnits / 8);
+    for (int i = 0; i < 3; ++i)
+        seeds::meeting(*m_s, u"회의 %1"_s.arg(i), std::nullopt, filler + (i == 2 ? u" 찾는말"_s : QString()), i);
+    m_s->save();
+    ContentView* view = openOverlay();
+    GlobalSearchView* overlay = view->globalSearch();
+    const GlobalSearch& search = overlay->search();
+
+    // The keystroke reads one record and returns; the scan goes on at later
+    // turns, and "no hit" is said only once it has read every record.
+    overlay->field()->insert(u"없는말"_s);
+    QCOMPARE(search.examinations(), 1);
+    QVERIFY(search.searching());
+    QCOMPARE(overlay->emptyText(), QString());
+    QTRY_VERIFY(!search.searching());
+    QCOMPARE(search.examinations(), 3);
+    QCOMPARE(overlay->emptyText(), u"일치하는 결과가 없어요"_s);
+
+    // Hits show as the slices find them, in their order.
+    overlay->field()->setText(u"회의"_s);
+    QCOMPARE(shown(search), (QStringList{u"회의 0|회의록"_s, u"회의 1|회의록"_s}));
+    QVERIFY(search.searching());
+    QTRY_COMPARE(overlay->rows().size(), 3);
+    QVERIFY(!search.searching());
+
+    // A key typed while a scan runs starts the next query's scan.
+    overlay->field()->setText(u"없는말"_s);
+    QVERIFY(search.searching());
+    overlay->field()->setText(u"회의 1"_s);
+    QTRY_VERIFY(!search.searching());
+    QCOMPARE(shown(search), QStringList{u"회의 1|회의록"_s});
+
+    // Return before the scan reached the only hit scans on to it at once.
+    overlay->field()->setText(u"찾는말"_s);
+    QVERIFY(search.results().isEmpty() && search.searching());
+    QTest::keyClick(overlay->field(), Qt::Key_Return);
+    QVERIFY(!view->showGlobalSearch());
+    QCOMPARE(view->selection(), Item::meetings);
 }
 
 QTEST_MAIN(TestGlobalSearch)

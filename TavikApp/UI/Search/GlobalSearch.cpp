@@ -7,6 +7,7 @@
 #include "TavikApp/Models/Store/RecordListModel.h"
 #include "TavikApp/Models/TaskModel.h"
 #include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/Utils/Scheduler.h"
 
 #include <algorithm>
 
@@ -14,6 +15,19 @@ using namespace Qt::StringLiterals;
 using Item = ContentView::SidebarItem;
 
 namespace {
+
+// What looking at one record costs beside its texts, in text units.
+constexpr qsizetype recordUnits = 64;
+// Lower-casing and normalising a text, against searching it once.
+constexpr qsizetype preparationWeight = 4;
+
+qsizetype unitsOf(const QStringList& texts)
+{
+    qsizetype units = 0;
+    for (const QString& t : texts)
+        units += t.size();
+    return units;
+}
 
 FetchDescriptor newestFirst(const QString& field)
 {
@@ -131,6 +145,7 @@ const QStringList& GlobalSearch::prepared(const Record& record, Fields fields)
         if (it != m_cache.end())
             return *it;
         QStringList texts = fields(record);
+        m_spent += preparationWeight * unitsOf(texts);
         for (QString& t : texts)
             t = SearchText::prepareField(t);
         ++m_preparations;
@@ -138,6 +153,7 @@ const QStringList& GlobalSearch::prepared(const Record& record, Fields fields)
     }
     // Not stored yet: no identity to keep its texts under.
     m_scratch = fields(record);
+    m_spent += preparationWeight * unitsOf(m_scratch);
     for (QString& t : m_scratch)
         t = SearchText::prepareField(t);
     ++m_preparations;
@@ -148,6 +164,7 @@ bool GlobalSearch::matches(const Kind& kind, int row)
 {
     ++m_examinations;
     const QStringList& texts = prepared(*kind.list->recordAt(row), kind.fields);
+    m_spent += recordUnits + unitsOf(texts);
     return std::any_of(texts.begin(), texts.end(),
                        [this](const QString& text) { return SearchText::contains(text, m_prepared); });
 }
@@ -249,8 +266,7 @@ void GlobalSearch::scheduleRefresh()
             m_refreshQueued = false;
             if (m_restartQueued)
                 return refresh();
-            scanOn();
-            publish(false);
+            scanSlice(false);
         },
         Qt::QueuedConnection);
 }
@@ -263,14 +279,39 @@ void GlobalSearch::refresh()
         kind.scanned = 0;
         kind.complete = false;
     }
-    scanOn();
-    publish(true);
+    scanSlice(true);
 }
 
-void GlobalSearch::scanOn()
+void GlobalSearch::scanSlice(bool always)
+{
+    const bool wasSearching = m_searching;
+    m_searching = !scanOn(sliceUnits);
+    publish(always || wasSearching != m_searching);
+    // A timer, not a queued call: the window's input and paint come between two slices.
+    if (m_searching && !m_nextSlice)
+        m_nextSlice =
+            Scheduler::instance().singleShot(u"GlobalSearch.scan"_s, std::chrono::milliseconds(0), this, [this] {
+                m_nextSlice = nullptr;
+                scanSlice(false);
+            });
+}
+
+std::optional<GlobalSearchResult> GlobalSearch::first()
+{
+    while (m_results.isEmpty() && m_searching) {
+        m_searching = !scanOn(sliceUnits);
+        publish(!m_searching);
+    }
+    if (m_results.isEmpty())
+        return std::nullopt;
+    return m_results.first();
+}
+
+bool GlobalSearch::scanOn(qsizetype budget)
 {
     if (m_prepared.isEmpty())
-        return;
+        return true;
+    const qint64 end = m_spent + budget;
     qsizetype left = maxResults;
     for (Kind& kind : m_kinds) {
         if (left == 0) {
@@ -292,15 +333,18 @@ void GlobalSearch::scanOn()
             continue;
         const int rows = kind.list->rowCount();
         for (; kind.scanned < rows && found < maxResults; ++kind.scanned) {
+            if (m_spent >= end)
+                return false;
             if (matches(kind, kind.scanned)) {
                 kind.hits.append(kind.scanned);
                 ++found;
             }
         }
         if (kind.scanned < rows)
-            return;
+            return true;
         kind.complete = true;
     }
+    return true;
 }
 
 void GlobalSearch::publish(bool always)

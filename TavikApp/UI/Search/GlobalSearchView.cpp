@@ -158,6 +158,8 @@ GlobalSearchView::GlobalSearchView(RecordContext& context, std::function<void(Co
     m_resultsLayout->setSpacing(int(Theme::Space::xs));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setContentsMargins(0, int(Theme::Space::screen), 0, int(Theme::Space::screen));
+    // Its line keeps its room while a scan has nothing to say yet.
+    m_message->setMinimumHeight(m_message->fontMetrics().height() + 2 * int(Theme::Space::screen));
     m_resultsLayout->addWidget(m_message);
     m_resultsLayout->addStretch(1);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -208,9 +210,8 @@ void GlobalSearchView::navigate(const Result& result)
 
 void GlobalSearchView::openFirst()
 {
-    const QList<Result> results = m_search->results();
-    if (!results.isEmpty())
-        navigate(results.first());
+    if (const std::optional<Result> first = m_search->first())
+        navigate(*first);
 }
 
 void GlobalSearchView::rebuildRows()
@@ -224,7 +225,8 @@ void GlobalSearchView::rebuildRows()
     if (m_search->queryIsEmpty())
         m_message->setText(u"검색어를 입력하세요"_s);
     else if (results.isEmpty())
-        m_message->setText(u"일치하는 결과가 없어요"_s);
+        // Nothing yet while the scan goes on: the line keeps its room.
+        m_message->setText(m_search->searching() ? QString() : u"일치하는 결과가 없어요"_s);
     m_message->setVisible(results.isEmpty());
     int at = 0;
     for (const Result& result : results) {
