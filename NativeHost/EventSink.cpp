@@ -26,6 +26,8 @@ constexpr qint64 maxWaitMs = 30'000;
 // Between connects to a program whose backlog is full.
 constexpr qint64 firstBackoffMs = 20;
 constexpr qint64 maxBackoffMs = 500;
+// How often a host that journaled looks whether the program has taken that journal.
+constexpr qint64 journalLookMs = 100;
 
 QByteArray errorText(int error)
 {
@@ -110,24 +112,32 @@ void EventSink::queue(QByteArray line)
     m_waitingBytes += line.size();
     m_lines.push_back(std::move(line));
     m_waitedSinceMs = m_lines.size() == 1 ? Monotonic::nowMs() : m_waitedSinceMs;
-    // Past its bound the wait ends in the journal, in order.
-    if (m_waitingBytes > maxWaitingBytes)
-        journalWaiting();
 }
 
 void EventSink::pump(qint64 nowMs)
 {
     while (!m_lines.empty()) {
-        if (m_journaling) {
-            if (journalStillWaiting()) {
-                journalWaiting();
-                return;
-            }
-            m_journaling = false; // the program has taken every line of ours
-        }
         if (nowMs - m_waitedSinceMs > maxWaitMs) {
             journalWaiting();
             return;
+        }
+        if (m_journaling) {
+            if (nowMs < m_retryAtMs)
+                return;
+            if (journalStillWaiting()) {
+                // The program reads that journal before the socket's lines:
+                // while it runs, ours wait for it to take the journal, so
+                // that a flood does not fill the journal it reads at most
+                // 10 MiB of.
+                if (!programListens()) {
+                    journalWaiting();
+                    return;
+                }
+                m_retryAtMs = nowMs + journalLookMs;
+                return;
+            }
+            m_journaling = false; // the program has taken every line of ours
+            m_retryAtMs = 0;
         }
         if (m_socket < 0) {
             if (nowMs < m_retryAtMs)
@@ -227,6 +237,19 @@ EventSink::Connect EventSink::connectSocket()
     return Connect::connected;
 }
 
+bool EventSink::programListens()
+{
+    if (m_socket >= 0) {
+        // The program never writes to a host: an end of stream is its close.
+        char byte = 0;
+        const ssize_t got = ::recv(m_socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return true;
+        closeSocket();
+    }
+    return connectSocket() != Connect::absent;
+}
+
 void EventSink::closeSocket()
 {
     if (m_socket >= 0)
@@ -248,6 +271,7 @@ void EventSink::journalWaiting()
     }
     m_lines.clear();
     m_waitingBytes = 0;
+    m_waitingForRoom = false;
 }
 
 bool EventSink::journalStillWaiting() const

@@ -166,6 +166,8 @@ public:
     void send(const QByteArray& message) { write(frame(message)); }
     void closeInput() { m_process.closeWriteChannel(); }
     bool hasEnded() const { return m_process.state() == QProcess::NotRunning; }
+    qint64 pid() const { return m_process.processId(); }
+    qint64 bytesToWrite() const { return m_process.bytesToWrite(); }
     int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
 
     QList<QByteArray> messages() const { return m_messages; }
@@ -213,7 +215,82 @@ private:
     SocketServer m_server;
 };
 
+// A program's socket of the test's own, which takes connections and lines
+// only when asked to.
+class RawProgram
+{
+public:
+    explicit RawProgram(int backlog)
+    {
+        const QByteArray path = QFile::encodeName(supportFile(u"host.sock"_s));
+        m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        std::memcpy(m_address.sun_path, path.constData(), size_t(path.size()) + 1);
+        m_listening = m_listener >= 0 && ::bind(m_listener, address(), sizeof m_address) == 0
+            && ::listen(m_listener, backlog) == 0;
+    }
+    ~RawProgram()
+    {
+        for (const int fd : m_accepted)
+            ::close(fd);
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    bool listening() const { return m_listening; }
+    const sockaddr* address() const { return reinterpret_cast<const sockaddr*>(&m_address); }
+    socklen_t addressSize() const { return sizeof m_address; }
+
+    // Accepts what connected and reads what came; the lines whole so far,
+    // without the stamps.
+    QList<QByteArray> take()
+    {
+        for (int fd; (fd = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;)
+            m_accepted.push_back(fd);
+        char chunk[64 * 1024];
+        for (const int fd : m_accepted) {
+            for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) {
+                m_partial.append(chunk, got);
+                for (qsizetype end; (end = m_partial.indexOf('\n')) >= 0; m_partial.remove(0, end + 1))
+                    m_lines.append(unstamped(m_partial.left(end)));
+            }
+        }
+        return m_lines;
+    }
+
+private:
+    int m_listener = -1;
+    sockaddr_un m_address{.sun_family = AF_UNIX, .sun_path = {}};
+    bool m_listening = false;
+    std::vector<int> m_accepted;
+    QByteArray m_partial; // of a line not yet whole
+    QList<QByteArray> m_lines;
+};
+
+// A command passed on by the host shows that its loop has gone round since the file was written.
+bool commandPassedOn(Host& host, qsizetype messagesBefore)
+{
+    QFile command(supportFile(u"command.json"_s));
+    if (!command.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    command.write(
+        u"{\"type\":\"reload\",\"requestedAt\":\"%1\"}"_s.arg(IsoDate::format(QDateTime::currentDateTimeUtc()))
+            .toUtf8());
+    command.close();
+    return TestWait::until([&] { return host.messages().size() > messagesBefore; });
+}
+
+// Processor time the process has used, in clock ticks.
+qint64 cpuTicks(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+}
+
 } // namespace
+
 
 class TestNativeHost : public QObject
 {
@@ -482,19 +559,16 @@ private Q_SLOTS:
     void aBusyProgramIsWaitedFor()
     {
         // A program that takes no connection now: its backlog is full.
-        const QByteArray path = QFile::encodeName(supportFile(u"host.sock"_s));
-        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        QVERIFY(listener >= 0);
-        const auto closeAll = qScopeGuard([&] { ::close(listener); });
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.constData(), size_t(path.size()) + 1);
-        QCOMPARE(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-        QCOMPARE(::listen(listener, 1), 0);
+        RawProgram program(1);
+        QVERIFY(program.listening());
         std::vector<int> waiting;
+        const auto closeWaiting = qScopeGuard([&] {
+            for (const int fd : waiting)
+                ::close(fd);
+        });
         for (int i = 0; i < 16; ++i) {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            if (::connect(fd, program.address(), program.addressSize()) != 0) {
                 QCOMPARE(errno, EAGAIN);
                 ::close(fd);
                 break;
@@ -511,39 +585,62 @@ private Q_SLOTS:
             host.send(sent.last());
         }
         QVERIFY(host.flush());
-        // A command passed on after that shows that the host has read the
-        // lines and found the backlog full.
-        QFile command(supportFile(u"command.json"_s));
-        QVERIFY(command.open(QIODevice::WriteOnly));
-        command.write(R"({"type":"reload","requestedAt":"2026-12-15T09:30:05Z"})");
-        command.close();
-        QTRY_COMPARE(host.messages().size(), 2);
+        // The host has read the lines and found the backlog full.
+        QVERIFY(commandPassedOn(host, 1));
         for (const int fd : waiting)
             ::close(fd);
+        waiting.clear();
         // Taken now: every line comes through the socket, in order.
-        QByteArray received;
-        std::vector<int> accepted;
-        const auto closeAccepted = qScopeGuard([&] {
-            for (const int fd : accepted)
-                ::close(fd);
-        });
-        const bool all = TestWait::until([&] {
-            for (int fd; (fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;)
-                accepted.push_back(fd);
-            char chunk[4096];
-            for (const int fd : accepted) {
-                for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;)
-                    received.append(chunk, got);
-            }
-            return received.count('\n') >= sent.size();
-        });
-        QVERIFY2(all, journal().constData());
-        QList<QByteArray> lines = received.split('\n');
-        lines.removeAll(QByteArray());
-        for (QByteArray& line : lines)
-            line = unstamped(line);
+        QList<QByteArray> lines;
+        QVERIFY2(TestWait::until([&] { return (lines = program.take()).size() >= sent.size(); }),
+                 journal().constData());
         QCOMPARE(lines, sent);
         QCOMPARE(journal(), QByteArray());
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+        QCOMPARE(host.errors(), QString());
+    }
+
+    void aFloodWaitsForTheProgram()
+    {
+        // A program that takes the connection but reads nothing for now,
+        // while the browser sends more than the host keeps waiting.
+        RawProgram program(8);
+        QVERIFY(program.listening());
+        Host host;
+        QVERIFY(host.started());
+        QTRY_COMPARE(host.messages().size(), 1);
+        QList<QByteArray> sent;
+        constexpr qsizetype total = 12 * 1024 * 1024;
+        constexpr qsizetype hostKeeps = 8 * 1024 * 1024; // at most, waiting for the program
+        const QString padding(256 * 1024, u'x');
+        for (qsizetype bytes = 0; bytes < total; bytes += sent.last().size() + 4) {
+            sent.append(pageEvent(u"https://flood.example/%1?%2"_s.arg(sent.size()).arg(padding)));
+            host.send(sent.last());
+        }
+        // The host reads what it keeps, and no more: none of it goes to the journal.
+        QVERIFY(TestWait::until([&] { return host.bytesToWrite() <= total - hostKeeps; }));
+        QVERIFY(commandPassedOn(host, 1));
+        QVERIFY2(host.bytesToWrite() > 1024 * 1024, qPrintable(QString::number(host.bytesToWrite())));
+        QCOMPARE(journal(), QByteArray());
+        // Once the program reads, every line comes through the socket, in order.
+        QList<QByteArray> lines;
+        const bool all = TestWait::until([&] { return (lines = program.take()).size() >= sent.size(); });
+        QVERIFY2(all,
+                 qPrintable(u"%1 of %2 lines; %3 bytes journaled; %4 bytes not read; %5"_s.arg(lines.size())
+                                .arg(sent.size())
+                                .arg(journal().size())
+                                .arg(host.bytesToWrite())
+                                .arg(host.errors())));
+        QCOMPARE(lines.size(), sent.size());
+        QVERIFY(lines == sent);
+        QCOMPARE(journal(), QByteArray());
+        // With nothing waiting, the host sleeps until the browser or the program needs it.
+        const qint64 before = cpuTicks(host.pid());
+        QVERIFY(before >= 0);
+        QVERIFY(commandPassedOn(host, 2));
+        QVERIFY(commandPassedOn(host, 3));
+        QVERIFY2(cpuTicks(host.pid()) - before < 20, qPrintable(u"%1 ticks"_s.arg(cpuTicks(host.pid()) - before)));
         host.closeInput();
         QTRY_VERIFY(host.hasEnded());
         QCOMPARE(host.errors(), QString());
