@@ -191,11 +191,8 @@ void EventSink::finish(qint64 deadlineMs)
         pump(now);
         if (m_lines.empty())
             break;
-        qint64 wakeAt = deadlineMs;
-        if (nextAttemptMs() >= 0)
-            wakeAt = std::min(wakeAt, nextAttemptMs());
         pollfd room{socketWaitingForRoom(), POLLOUT, 0};
-        ::poll(&room, 1, int(std::max<qint64>(0, wakeAt - now)));
+        ::poll(&room, 1, int(std::max<qint64>(0, wakeAtMs(deadlineMs) - now)));
     }
     if (!m_lines.empty())
         journalWaiting();

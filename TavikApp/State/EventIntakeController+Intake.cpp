@@ -22,16 +22,10 @@
 #include "TavikAppCore/Support/SecretRedaction.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QTimer>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -181,27 +175,8 @@ void EventIntakeController::keepUnsavedLinesAtStop()
     lines += QJsonDocument(stop).toJson(QJsonDocument::Compact) + '\n';
 
     const qsizetype count = m_unsavedLines.size();
-    QString failure;
     const QString journal = m_journal ? m_journal->journalPath() : AppState::journalPath();
-    const QString path = journal.isEmpty() ? QString() : JournalDrainer(journal).asidePath();
-    const QByteArray encoded = QFile::encodeName(path);
-    const int fd =
-        path.isEmpty() ? -1 : ::open(encoded.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    struct stat before = {};
-    if (fd < 0) {
-        failure = path.isEmpty() ? u"no support folder"_s : QString::fromLocal8Bit(std::strerror(errno));
-    } else if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
-        failure = u"not a regular file"_s;
-    } else if (before.st_size + lines.size() > SecurityPolicy::maxJournalBytes) {
-        failure = u"the journal would exceed its limit"_s;
-    } else if (::write(fd, lines.constData(), size_t(lines.size())) != ssize_t(lines.size())) {
-        failure = QString::fromLocal8Bit(std::strerror(errno ? errno : ENOSPC));
-        // Never half a line: the next start reads whole lines only.
-        if (::ftruncate(fd, before.st_size) != 0)
-            failure += u"; a partial line stays"_s;
-    }
-    if (fd >= 0)
-        ::close(fd);
+    const QString failure = journal.isEmpty() ? u"no support folder"_s : JournalDrainer::keepAside(journal, lines);
     if (failure.isEmpty()) {
         VQLog::write(u"browser events kept for the next start after a failed save lines="_s + QString::number(count)
                      + (m_unsavedDropped > 0 ? u" dropped="_s + QString::number(m_unsavedDropped) : QString()));
@@ -357,7 +332,7 @@ void EventIntakeController::logIntake(const IntakeTally& tally)
 void EventIntakeController::intakeLine(const QByteArray& line, LineFrom from, IntakeTally& tally)
 {
     ++tally.lines;
-    if (from != LineFrom::journalBeforeStart && from != LineFrom::journalWhileRunning)
+    if (!isFromFile(from))
         keepUntilSaved(line);
     if (line.size() > SecurityPolicy::maxIPCMessageBytes) {
         VQLog::write(u"dropped oversized browser event bytes="_s + QString::number(line.size()));
@@ -443,13 +418,12 @@ bool EventIntakeController::shouldRegisterUserInput(BrowserEventType type)
 
 bool EventIntakeController::handleEmittedSession(const ActivitySession& session, LineFrom from)
 {
-    const bool fromFile = from == LineFrom::journalBeforeStart || from == LineFrom::journalWhileRunning;
     // A journal file drained again after a drain cut short: the tracker
     // makes the same sessions again, and those stored then stay as they are.
     const bool reopened = m_resumedOpenPage == session.startTime;
     if (reopened)
         m_resumedOpenPage.reset();
-    if ((reopened || (fromFile && m_journal && m_journal->isResumed())) && storedAlready(session))
+    if ((reopened || (isFromFile(from) && m_journal && m_journal->isResumed())) && storedAlready(session))
         return false;
     // Journal events from before the start came while nobody listened: the
     // active task restored since then was not running for them.

@@ -211,6 +211,10 @@ private:
     // before the start happened while nobody listened (no user input, no
     // active task); a file's lines stay in it until they are stored.
     enum class LineFrom { socket, handedIn, handedInJournal, journalBeforeStart, journalWhileRunning };
+    static bool isFromFile(LineFrom from)
+    {
+        return from == LineFrom::journalBeforeStart || from == LineFrom::journalWhileRunning;
+    }
     // One slice; the lines it took.
     qsizetype processQueuedEventLines();
     NextLine takeEventLine(QByteArray* line, LineFrom* from);

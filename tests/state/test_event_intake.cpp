@@ -22,8 +22,10 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <thread>
@@ -471,20 +473,28 @@ void TestEventIntake::aHeldJournalLockHoldsNoStart()
     const int held = ::open(QFile::encodeName(AppState::journalPath()).constData(), O_RDONLY | O_CLOEXEC);
     QVERIFY(held >= 0);
     QCOMPARE(::flock(held, LOCK_EX), 0);
-    std::atomic<bool> released{false};
-    // Only against a start that never returns: it would block here for good.
+    // Only against a start that never returns, which would block here for
+    // good: the watchdog lets the lock go if the test has not ended it first.
+    std::mutex watch;
+    std::condition_variable ended;
+    bool testEnded = false;
+    std::atomic<bool> letGo{false};
     std::thread watchdog([&] {
-        for (int i = 0; i < 120'000 && !released.load(); ++i)
-            QThread::msleep(1);
+        std::unique_lock lock(watch);
+        letGo = !ended.wait_for(lock, std::chrono::seconds(120), [&] { return testEnded; });
         ::close(held);
     });
     const auto endWatchdog = qScopeGuard([&] {
-        released = true;
+        {
+            const std::lock_guard lock(watch);
+            testEnded = true;
+        }
+        ended.notify_all();
         watchdog.join();
     });
 
     f.state.start();
-    const bool startedWhileHeld = !released.load();
+    const bool startedWhileHeld = !letGo.load();
     QVERIFY(startedWhileHeld);
     QVERIFY(f.state.socketServer()->isListening());
     QVERIFY(!f.state.intake().isDrainingJournal());

@@ -34,6 +34,15 @@ bool makeFolder(const QString& path, mode_t mode)
 // Lays folders out below `root` and answers the $TMPDIR to use.
 using Layout = std::function<QString(const QString& root)>;
 
+// $TMPDIR is `name` below the root, made with `mode`.
+Layout folderOfMode(const QString& name, mode_t mode)
+{
+    return [name, mode](const QString& root) {
+        const QString folder = root + u'/' + name;
+        return makeFolder(folder, mode) ? folder : QString();
+    };
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Layout)
@@ -75,18 +84,10 @@ void TestTempFolder::placement_data()
     QTest::addColumn<Layout>("layout");
     QTest::addColumn<bool>("inTemporary"); // false: in the cache folder
 
-    QTest::newRow("open to all, sticky") << Layout([](const QString& root) {
-        return makeFolder(root + u"/shared"_s, 01777) ? root + u"/shared"_s : QString();
-    }) << true;
-    QTest::newRow("the user's alone") << Layout([](const QString& root) {
-        return makeFolder(root + u"/own"_s, 0700) ? root + u"/own"_s : QString();
-    }) << true;
-    QTest::newRow("open to all without the sticky bit") << Layout([](const QString& root) {
-        return makeFolder(root + u"/shared"_s, 0777) ? root + u"/shared"_s : QString();
-    }) << false;
-    QTest::newRow("the group may write") << Layout([](const QString& root) {
-        return makeFolder(root + u"/group"_s, 0770) ? root + u"/group"_s : QString();
-    }) << false;
+    QTest::newRow("open to all, sticky") << folderOfMode(u"shared"_s, 01777) << true;
+    QTest::newRow("the user's alone") << folderOfMode(u"own"_s, 0700) << true;
+    QTest::newRow("open to all without the sticky bit") << folderOfMode(u"shared"_s, 0777) << false;
+    QTest::newRow("the group may write") << folderOfMode(u"group"_s, 0770) << false;
     QTest::newRow("another user's") << Layout([](const QString& root) {
         const QString folder = root + u"/theirs"_s;
         if (!makeFolder(folder, 0755) || ::chown(QFile::encodeName(folder).constData(), 65534, 65534) != 0)

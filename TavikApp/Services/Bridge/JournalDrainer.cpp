@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -52,6 +53,28 @@ qint64 regularFileSize(const QByteArray& path)
 } // namespace
 
 JournalDrainer::JournalDrainer(QString journalPath) : m_journalPath(std::move(journalPath)) {}
+
+QString JournalDrainer::keepAside(const QString& journalPath, const QByteArray& lines)
+{
+    const QByteArray path = QFile::encodeName(asidePathOf(journalPath));
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    QString failure;
+    struct stat before = {};
+    if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
+        failure = u"not a regular file"_s;
+    } else if (before.st_size + lines.size() > SecurityPolicy::maxJournalBytes) {
+        failure = u"the journal would exceed its limit"_s;
+    } else if (::write(fd, lines.constData(), size_t(lines.size())) != ssize_t(lines.size())) {
+        failure = QString::fromLocal8Bit(std::strerror(errno ? errno : ENOSPC));
+        // Never half a line: the next start reads whole lines only.
+        if (::ftruncate(fd, before.st_size) != 0)
+            failure += u"; a partial line stays"_s;
+    }
+    ::close(fd);
+    return failure;
+}
 
 bool JournalDrainer::open()
 {

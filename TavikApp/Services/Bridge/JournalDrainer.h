@@ -36,8 +36,15 @@ public:
     explicit JournalDrainer(QString journalPath);
 
     QString journalPath() const { return m_journalPath; }
-    QString asidePath() const { return m_journalPath + QStringLiteral(".draining"); }
+    QString asidePath() const { return asidePathOf(m_journalPath); }
+    static QString asidePathOf(const QString& journalPath) { return journalPath + QStringLiteral(".draining"); }
     QString heldPath() const { return m_journalPath + QStringLiteral(".held"); }
+
+    // Appends `lines` (whole lines) to the file aside of the journal at
+    // `journalPath`, which the next start reads first as one left by an
+    // earlier run; all or nothing, within maxJournalBytes. The failure, or
+    // empty.
+    static QString keepAside(const QString& journalPath, const QByteArray& lines);
 
     // At the start: opens the first file to read. False when there is none
     // (or the journal is locked: takeJournal() later).

@@ -1,0 +1,255 @@
+// Real native hosts handing their lines to the program's central state:
+// whose page a host's end ends, a host restarted, a host journaling while
+// the program runs.
+#include "bridge/NativeHostHarness.h"
+
+#include "TavikApp/Models/ActivitySessionModel.h"
+#include "TavikApp/Models/Store/RecordContext.h"
+#include "TavikApp/State/AppState.h"
+#include "TavikApp/State/EventIntakeController.h"
+#include "support/LogLines.h"
+#include "support/StoreFixtures.h"
+#include "support/UnixSocketClient.h"
+
+using namespace NativeHostTest;
+
+namespace {
+
+// The program's central state on a store of the home, started; the
+// pages of these tests lie inside one work day.
+struct RunningState
+{
+    explicit RunningState(const QString& home, IntakeLimits limits = {}) : state(StateServices{.intakeLimits = limits})
+    {
+        TempHome::setTimeZone(TempHome::middayZone());
+        store = openStore(home + u"/tavik.store"_s);
+        state.attach(*store);
+        state.start();
+    }
+    bool listening()
+    {
+        return TestWait::until([this] { return state.socketServer()->isListening(); });
+    }
+
+    std::unique_ptr<RecordStore> store;
+    AppState state;
+};
+
+// The state's stored sessions, oldest first.
+QList<std::shared_ptr<ActivitySessionModel>> sessionsOf(AppState& state)
+{
+    return state.recordContext()->fetch<ActivitySessionModel>(FetchDescriptor{Where::all(), {SortBy{u"startTime"_s}}});
+}
+
+// Every line of the hosts that have ended is taken: `clients` are left on
+// the server, and its queue is empty.
+bool allTaken(AppState& state, qsizetype clients)
+{
+    return TestWait::until(
+        [&] { return state.socketServer()->clientCount() == clients && state.intake().queuedEventLines() == 0; });
+}
+
+} // namespace
+
+class TestNativeHostProgram : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The program's log lines stay queued.
+        m_logBackend.setRefusing(true);
+        qputenv("TAVIK_APP_API_BASE_URL", m_logBackend.baseUrl().toEncoded());
+    }
+    void init() { m_home = std::make_unique<TempHome>(); }
+    void cleanup() { m_home.reset(); }
+
+    void endOfInputEndsTheOpenPage()
+    {
+        RunningState running(m_home->path());
+        QVERIFY(running.listening());
+        AppState& state = running.state;
+
+        Host host;
+        QVERIFY(host.started());
+        const QDateTime opened = QDateTime::currentDateTimeUtc().addSecs(-60);
+        host.send(pageEvent(u"https://a.example/"_s, opened));
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        host.closeInput(); // the browser has gone
+        QTRY_VERIFY(host.hasEnded());
+        const QDateTime after = QDateTime::currentDateTimeUtc();
+
+        // The page ends when the host did, not when the program stops.
+        const auto sessions = [&] {
+            return state.recordContext()->fetch<ActivitySessionModel>(FetchDescriptor{Where::all(), {}});
+        };
+        QTRY_COMPARE(sessions().size(), 1);
+        const auto session = sessions().first();
+        QCOMPARE(session->url().value_or(QString()), u"https://a.example/"_s);
+        QCOMPARE(session->startTime(), opened);
+        QVERIFY2(session->endTime() >= before && session->endTime() <= after,
+                 qPrintable(IsoDate::format(session->endTime())));
+        state.stop();
+        QCOMPARE(sessions().size(), 1);
+    }
+
+    void oneHostsEndLeavesAnothersPage()
+    {
+        RunningState running(m_home->path());
+        QVERIFY(running.listening());
+        AppState& state = running.state;
+
+        // Two browser profiles, each with its host: A showed a page, then B.
+        Host a;
+        Host b;
+        QVERIFY(a.started());
+        QVERIFY(b.started());
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        a.send(pageEvent(u"https://a.example/"_s, now.addSecs(-120)));
+        QTRY_VERIFY(state.intake().tracker().current().has_value());
+        b.send(pageEvent(u"https://b.example/"_s, now.addSecs(-60)));
+        QTRY_COMPARE(sessionsOf(state).size(), 1);
+
+        // A's browser quits while B's page is being read.
+        a.closeInput();
+        QTRY_VERIFY(a.hasEnded());
+        QVERIFY(allTaken(state, 1));
+        QVERIFY(state.intake().tracker().current().has_value());
+        QCOMPARE(state.intake().tracker().current()->url, u"https://b.example/"_s);
+        QVERIFY(state.intake().tracker().isBrowserFocused());
+
+        const QDateTime beforeBEnds = QDateTime::currentDateTimeUtc();
+        b.closeInput();
+        QTRY_VERIFY(b.hasEnded());
+        QTRY_COMPARE(sessionsOf(state).size(), 2);
+        const auto read = sessionsOf(state).at(1);
+        QCOMPARE(read->url().value_or(QString()), u"https://b.example/"_s);
+        QCOMPARE(read->startTime(), now.addSecs(-60));
+        QVERIFY2(read->endTime() >= beforeBEnds, qPrintable(IsoDate::format(read->endTime())));
+        state.stop();
+    }
+
+    void aRestartedHostReadsThePageOn_data()
+    {
+        QTest::addColumn<bool>("oldEndsFirst");
+        // The extension's reload: the old host's last line and the new
+        // host's first reports reach the program in either order.
+        QTest::newRow("the old host's end first") << true;
+        QTest::newRow("the new host's reports first") << false;
+    }
+    void aRestartedHostReadsThePageOn()
+    {
+        QFETCH(bool, oldEndsFirst);
+        RunningState running(m_home->path());
+        QVERIFY(running.listening());
+        AppState& state = running.state;
+
+        const QString page = u"https://read.example/"_s;
+        const QDateTime opened = QDateTime::currentDateTimeUtc().addSecs(-60);
+        Host old;
+        QVERIFY(old.started());
+        old.send(pageEvent(page, opened));
+        QTRY_VERIFY(state.intake().tracker().current().has_value());
+        Host fresh;
+        QVERIFY(fresh.started());
+        // The new host connects with its first report.
+        const auto endOld = [&] {
+            old.closeInput();
+            return TestWait::until([&] { return old.hasEnded(); }) && allTaken(state, oldEndsFirst ? 0 : 1);
+        };
+        if (oldEndsFirst)
+            QVERIFY(endOld());
+        // The extension's first reports to its new host: the focused window, then the page in front.
+        const QDateTime reported = QDateTime::currentDateTimeUtc();
+        fresh.send(
+            u"{\"type\":\"windowFocusChanged\",\"timestamp\":\"%1\",\"windowId\":1}"_s.arg(IsoDate::format(reported))
+                .toUtf8());
+        fresh.send(
+            u"{\"type\":\"heartbeat\",\"timestamp\":\"%1\",\"url\":\"%2\"}"_s.arg(IsoDate::format(reported), page)
+                .toUtf8());
+        QVERIFY(allTaken(state, oldEndsFirst ? 1 : 2));
+        if (!oldEndsFirst)
+            QVERIFY(endOld());
+        QVERIFY(state.intake().tracker().current().has_value());
+
+        const QDateTime beforeEnd = QDateTime::currentDateTimeUtc();
+        fresh.closeInput();
+        QTRY_VERIFY(fresh.hasEnded());
+        QTRY_VERIFY(!state.intake().tracker().current().has_value());
+        // Read from its opening to the new host's end, less at most the
+        // moment between the old host's end and the new one's reports.
+        const auto sessions = sessionsOf(state);
+        QVERIFY(!sessions.isEmpty());
+        QCOMPARE(sessions.first()->startTime(), opened);
+        QVERIFY2(sessions.last()->endTime() >= beforeEnd, qPrintable(IsoDate::format(sessions.last()->endTime())));
+        qint64 gaps = 0;
+        for (qsizetype i = 1; i < sessions.size(); ++i)
+            gaps += sessions.at(i - 1)->endTime().msecsTo(sessions.at(i)->startTime());
+        QVERIFY2(gaps >= 0 && gaps < 5000, qPrintable(QString::number(gaps)));
+        state.stop();
+    }
+
+    void whatAHostJournalsWhileTheProgramRunsIsTakenInOrder()
+    {
+        IntakeLimits limits;
+        limits.socket.maxClients = 1;
+        RunningState running(m_home->path(), limits);
+        QVERIFY(running.listening());
+        AppState& state = running.state;
+
+        // Ten pages a second apart.
+        const QDateTime first = QDateTime::currentDateTimeUtc().addSecs(-100);
+        const auto page = [&](int i) { return pageEvent(u"https://p%1.example/"_s.arg(i), first.addSecs(i)); };
+        Host host;
+        QVERIFY(host.started());
+        for (int i = 0; i < 3; ++i)
+            host.send(page(i));
+        QTRY_COMPARE(sessionsOf(state).size(), 2);
+
+        // The host loses its connection and finds nobody at the socket's
+        // path: it journals, while the program runs.
+        const QByteArray socket = QFile::encodeName(supportFile(u"host.sock"_s));
+        QCOMPARE(::rename(socket.constData(), (socket + ".away").constData()), 0);
+        const auto replaced = [] { return LogLines::messages(u"SocketServer closed the longest-silent"_s).size(); };
+        const qsizetype replacedBefore = replaced();
+        UnixSocketClient newcomer;
+        QVERIFY(newcomer.connectTo(QFile::decodeName(socket + ".away")));
+        QTRY_COMPARE(replaced(), replacedBefore + 1);
+        for (int i = 3; i < 6; ++i)
+            host.send(page(i));
+        // Taken while the program runs: the pages before the last are stored.
+        QTRY_COMPARE_WITH_TIMEOUT(sessionsOf(state).size(), 5, TestWait::eventuallyMs);
+        QCOMPARE(::rename((socket + ".away").constData(), socket.constData()), 0);
+        newcomer.close();
+        for (int i = 6; i < 10; ++i)
+            host.send(page(i));
+        const QDateTime beforeEnd = QDateTime::currentDateTimeUtc();
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+
+        // Taken while the program runs and in order: each page counted once,
+        // the last one ended by the host's end, nothing left for the next start.
+        QTRY_COMPARE_WITH_TIMEOUT(sessionsOf(state).size(), 10, TestWait::eventuallyMs);
+        QTRY_VERIFY(!state.intake().tracker().current().has_value());
+        const auto sessions = sessionsOf(state);
+        for (int i = 0; i < 10; ++i) {
+            QCOMPARE(sessions.at(i)->url().value_or(QString()), u"https://p%1.example/"_s.arg(i));
+            QCOMPARE(sessions.at(i)->startTime(), first.addSecs(i));
+            if (i < 9)
+                QCOMPARE(sessions.at(i)->endTime(), first.addSecs(i + 1));
+        }
+        QVERIFY(sessions.last()->endTime() >= beforeEnd);
+        state.stop();
+        QCOMPARE(sessionsOf(state).size(), 10);
+        for (const QString& left : {u"pending.jsonl"_s, u"pending.jsonl.draining"_s, u"pending.jsonl.held"_s})
+            QVERIFY2(QFileInfo(supportFile(left)).size() == 0, qPrintable(left));
+    }
+
+private:
+    TestBackend m_logBackend;
+    std::unique_ptr<TempHome> m_home;
+};
+
+QTEST_GUILESS_MAIN(TestNativeHostProgram)
+#include "test_native_host_program.moc"
