@@ -20,9 +20,8 @@
 
 namespace {
 
-// A line waits no longer than this for a program that takes nothing; then
-// it goes to the journal, which the program also takes while it runs.
-constexpr qint64 maxWaitMs = 30'000;
+// Between tries of a journal that took no line.
+constexpr qint64 journalRetryMs = 1000;
 // Between connects to a program whose backlog is full.
 constexpr qint64 firstBackoffMs = 20;
 constexpr qint64 maxBackoffMs = 500;
@@ -47,9 +46,10 @@ struct Descriptor
 
 } // namespace
 
-EventSink::EventSink(const QString& supportFolder, QByteArray run)
+EventSink::EventSink(const QString& supportFolder, QByteArray run, qint64 waitMs)
     : m_folder(supportFolder)
     , m_run(std::move(run))
+    , m_waitMs(waitMs)
     , m_socketPath(QFile::encodeName(supportFolder + QStringLiteral("/host.sock")))
     , m_journalPath(QFile::encodeName(supportFolder + QStringLiteral("/pending.jsonl")))
 {
@@ -105,6 +105,12 @@ void EventSink::deliverEnd(const QByteArray& timestamp)
 
 void EventSink::queue(QByteArray line)
 {
+    // What the browser keeps sending while no journal takes it: the
+    // newest go, so the browser is not held up for as long as that lasts.
+    if (!m_journalFailure.isEmpty() && m_waitingBytes + line.size() > maxWaitingBytes) {
+        drop(1, m_journalFailure);
+        return;
+    }
     if (m_lines.empty()) {
         m_retryAtMs = 0;
         m_backoffMs = 0;
@@ -117,20 +123,15 @@ void EventSink::queue(QByteArray line)
 void EventSink::pump(qint64 nowMs)
 {
     while (!m_lines.empty()) {
-        if (nowMs - m_waitedSinceMs > maxWaitMs) {
-            journalWaiting();
-            return;
-        }
         if (m_journaling) {
             if (nowMs < m_retryAtMs)
                 return;
             if (journalStillWaiting()) {
                 // The program reads that journal before the socket's lines:
-                // while it runs, ours wait for it to take the journal, so
-                // that a flood does not fill the journal it reads at most
-                // 10 MiB of.
-                if (!programListens()) {
-                    journalWaiting();
+                // while it runs, ours wait for it to take the journal, or
+                // follow it there when it takes nothing for a while.
+                if (!programListens() || nowMs - m_waitedSinceMs > m_waitMs) {
+                    journalWaiting(nowMs);
                     return;
                 }
                 m_retryAtMs = nowMs + journalLookMs;
@@ -144,18 +145,21 @@ void EventSink::pump(qint64 nowMs)
                 return;
             switch (connectSocket()) {
             case Connect::connected: break;
-            case Connect::absent: journalWaiting(); return;
+            case Connect::absent: journalWaiting(nowMs); return;
             case Connect::busy:
                 m_backoffMs = std::clamp(m_backoffMs * 2, firstBackoffMs, maxBackoffMs);
                 m_retryAtMs = nowMs + m_backoffMs;
                 return;
             }
         }
+        if (m_sent == 0)
+            reportDrops(m_lines.front());
         const QByteArray& first = m_lines.front();
         const ssize_t written =
             ::send(m_socket, first.constData() + m_sent, size_t(first.size() - m_sent), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (written > 0) {
             m_waitingForRoom = false;
+            m_journalFailure.clear();
             m_sent += written;
             if (m_sent == first.size()) {
                 m_waitingBytes -= first.size();
@@ -195,8 +199,47 @@ void EventSink::finish(qint64 deadlineMs)
         ::poll(&room, 1, int(std::max<qint64>(0, wakeAtMs(deadlineMs) - now)));
     }
     if (!m_lines.empty())
-        journalWaiting();
+        journalWaiting(deadlineMs);
+    // Nothing takes them any more.
+    if (!m_lines.empty()) {
+        drop(qint64(m_lines.size()), m_journalFailure.isEmpty() ? QByteArray("the host ended") : m_journalFailure);
+        m_lines.clear();
+        m_waitingBytes = 0;
+    }
     tellDrops();
+}
+
+void EventSink::drop(qint64 count, const QByteArray& reason)
+{
+    if (m_dropped == 0)
+        m_dropReason = reason;
+    if (m_unreported == 0)
+        m_unreportedReason = reason;
+    m_dropped += count;
+    m_unreported += count;
+}
+
+void EventSink::reportDrops(QByteArray& line)
+{
+    // After the stamp, which only a line of ours has.
+    const QByteArray stamp = "{\"host\":\"" + m_run + '"';
+    if (m_unreported == 0 || !line.startsWith(stamp))
+        return;
+    QByteArray reason;
+    for (const char c : std::as_const(m_unreportedReason)) {
+        if (c == '"' || c == '\\')
+            reason += '\\';
+        if (uchar(c) >= 0x20)
+            reason += c;
+    }
+    const QByteArray report =
+        ",\"hostDropped\":" + QByteArray::number(m_unreported) + ",\"hostDropReason\":\"" + reason + '"';
+    if (line.size() + report.size() > maxLineBytes + 1)
+        return;
+    m_waitingBytes += report.size();
+    line.insert(stamp.size(), report);
+    m_unreported = 0;
+    m_unreportedReason.clear();
 }
 
 void EventSink::tellDrops()
@@ -255,20 +298,29 @@ void EventSink::closeSocket()
     m_waitingForRoom = false;
 }
 
-void EventSink::journalWaiting()
+void EventSink::journalWaiting(qint64 nowMs)
 {
     // The program drops the rest of a line cut short when the connection ends.
     if (m_sent > 0) {
         closeSocket();
         m_sent = 0;
     }
-    for (const QByteArray& line : m_lines) {
-        if (appendToJournal(line))
-            tellDrops();
-    }
-    m_lines.clear();
-    m_waitingBytes = 0;
     m_waitingForRoom = false;
+    while (!m_lines.empty()) {
+        reportDrops(m_lines.front());
+        const QByteArray failure = appendToJournal(m_lines.front());
+        if (!failure.isEmpty()) {
+            // In order: it and those behind it wait for the next try.
+            m_journalFailure = failure;
+            m_retryAtMs = nowMs + journalRetryMs;
+            return;
+        }
+        m_journalFailure.clear();
+        m_waitingBytes -= m_lines.front().size();
+        m_lines.pop_front();
+        m_waitedSinceMs = nowMs;
+        tellDrops();
+    }
 }
 
 bool EventSink::journalStillWaiting() const
@@ -278,25 +330,20 @@ bool EventSink::journalStillWaiting() const
         && atPath.st_ino == m_journalInode;
 }
 
-bool EventSink::appendToJournal(const QByteArray& line)
+QByteArray EventSink::appendToJournal(const QByteArray& line)
 {
-    const auto drop = [this](const QByteArray& reason) {
-        if (m_dropped++ == 0)
-            m_dropReason = reason;
-        return false;
-    };
     const QByteArray folderPath = QFile::encodeName(m_folder);
     struct stat folder = {};
     if (::lstat(folderPath.constData(), &folder) != 0) {
         QDir().mkpath(QFileInfo(m_folder).path());
         if (::mkdir(folderPath.constData(), 0700) != 0 && errno != EEXIST)
-            return drop(folderPath + ": " + errorText(errno));
+            return folderPath + ": " + errorText(errno);
         if (::lstat(folderPath.constData(), &folder) != 0)
-            return drop(folderPath + ": " + errorText(errno));
+            return folderPath + ": " + errorText(errno);
     }
     // As the program: reports go into no folder it would not use itself.
     if (const QByteArray refused = HostFolder::refusal(folder); !refused.isEmpty())
-        return drop(folderPath + ": " + refused);
+        return folderPath + ": " + refused;
     // The program sets the journal aside (renames it) before it reads it:
     // a line must go to the file at the path, not to one set aside.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -305,33 +352,33 @@ bool EventSink::appendToJournal(const QByteArray& line)
         file.fd = ::open(m_journalPath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
                          0600);
         if (file.fd < 0)
-            return drop(m_journalPath + ": " + errorText(errno));
+            return m_journalPath + ": " + errorText(errno);
         // Several hosts (one per browser profile) may append at once.
         while (::flock(file.fd, LOCK_EX) != 0) {
             if (errno != EINTR)
-                return drop(m_journalPath + ": " + errorText(errno));
+                return m_journalPath + ": " + errorText(errno);
         }
         struct stat opened = {};
         struct stat atPath = {};
         if (::fstat(file.fd, &opened) != 0 || !S_ISREG(opened.st_mode))
-            return drop(m_journalPath + ": not a regular file");
+            return m_journalPath + ": not a regular file";
         if (::stat(m_journalPath.constData(), &atPath) != 0 || atPath.st_ino != opened.st_ino
             || atPath.st_dev != opened.st_dev)
             continue;
         if (opened.st_size + line.size() > maxJournalBytes)
-            return drop("the journal is full");
+            return "the journal is full";
         const ssize_t written = ::write(file.fd, line.constData(), size_t(line.size()));
         if (written != ssize_t(line.size())) {
             const int error = written < 0 ? errno : ENOSPC;
             // Never half a line: what did get in goes again.
             if (::ftruncate(file.fd, opened.st_size) != 0)
                 hostLog(m_journalPath + ": could not take back a partial line: " + errorText(errno));
-            return drop(m_journalPath + ": " + errorText(error));
+            return m_journalPath + ": " + errorText(error);
         }
         m_journaling = true;
         m_journalDevice = opened.st_dev;
         m_journalInode = opened.st_ino;
-        return true;
+        return {};
     }
-    return drop(m_journalPath + ": taken away while being written");
+    return m_journalPath + ": taken away while being written";
 }

@@ -48,13 +48,16 @@ void EventIntakeController::watchTasks(RecordContext& context)
 void EventIntakeController::applySettings(const AppSettings& previous)
 {
     m_tracker.update(m_state.settings());
+    m_earlier.update(m_state.settings());
     if (previous.trackingEnabled && !m_state.settings().trackingEnabled)
         m_tracker.flush(Clock::now());
 }
 
 void EventIntakeController::beginJournalDrain(const QString& journalPath)
 {
-    // The drainer lives for the run: it knows which journal was the first.
+    // The socket listens from now on: a report journaled earlier happened
+    // while nobody did.
+    m_runStart = Clock::now();
     m_journal = std::make_unique<JournalDrainer>(journalPath);
     if (m_journal->open())
         scheduleIntake();
@@ -67,10 +70,20 @@ void EventIntakeController::watchJournal()
 {
     if (!m_journal)
         return;
-    if (m_journal->isWaitingForLock())
+    if (m_fileEnded) {
+        // A save may hold by now.
+        finishJournalFile();
+        if (m_fileEnded)
+            return;
+    } else if (m_journal->isWaitingForLock()) {
         m_journal->retry();
-    else if (m_journal->isReading() || !m_journal->takeJournal())
+    } else if (m_journal->isReading() || !m_journal->takeJournal()) {
         return;
+    } else {
+        // A host journals only what it could not send: what it sent before
+        // is held here already and goes first.
+        m_heldAhead = queuedEventLines();
+    }
     scheduleIntake();
 }
 
@@ -83,24 +96,34 @@ bool EventIntakeController::takeRemainingLines()
 {
     if (m_journalWatch)
         m_journalWatch->cancel();
-    // What the hosts journaled during the run belongs to it: its pages end
-    // at this stop, not at the next start's first event.
-    if (m_journal && !m_journal->isReading())
-        m_journal->takeJournal();
     IntakeTally tally;
-    bool journalEnded = false;
-    QByteArray line;
-    LineFrom from = LineFrom::socket;
-    for (NextLine next; (next = takeEventLine(&line, &from)) != NextLine::none;) {
-        if (next == NextLine::journalEnded)
-            journalEnded = true; // the next file waits for the next start
-        else
-            intakeLine(line, from, tally);
-    }
+    bool journalEnded = m_fileEnded;
+    const auto takeAll = [&] {
+        QByteArray line;
+        LineFrom from = LineFrom::socket;
+        for (NextLine next; (next = takeEventLine(&line, &from)) != NextLine::none;) {
+            if (next == NextLine::journalEnded)
+                journalEnded = true; // the next file waits for the next start
+            else
+                intakeLine(line, from, tally);
+        }
+    };
+    takeAll();
+    // What the hosts journaled as the socket closed came after all they
+    // sent, and belongs to this run: its pages end at this stop, not at the
+    // next start's first event.
+    if (m_journal && !journalEnded && !m_journal->isReading() && m_journal->takeJournal())
+        takeAll();
+    flushEarlier(tally);
+    applyStopEnd(tally);
     logIntake(tally);
     m_stoppedAt = Clock::now();
+    m_pageAtStop = m_tracker.current();
+    m_pageAtStopHost = m_pageHost;
     if (const std::optional<ActivitySession> open = m_tracker.flush(m_stoppedAt))
         persistSession(open.value());
+    else
+        m_pageAtStop.reset();
     return journalEnded;
 }
 
@@ -111,9 +134,9 @@ void EventIntakeController::releaseJournalAtStop(bool saved, bool journalEnded)
             m_journal->finishFile(std::nullopt, false);
         m_journal->release(std::nullopt);
     }
-    if (!saved)
-        keepUnsavedLinesAtStop();
+    keepForNextStart(saved);
     m_journal.reset();
+    m_fileEnded = false;
     this->saved();
 }
 
@@ -149,35 +172,47 @@ void EventIntakeController::saved()
     m_pageBeforeUnsaved.reset();
 }
 
-void EventIntakeController::keepUnsavedLinesAtStop()
+void EventIntakeController::keepForNextStart(bool saved)
 {
-    if (m_unsavedLines.isEmpty() && m_unsavedDropped == 0)
-        return;
     // Read again at the next start as a file left by this run, ahead of the
-    // journal: the page open before the first line opens again, the last
-    // one ends at the time of this stop, and what a save stored after all
-    // is not stored twice.
+    // journal: the page open at the stop (or, after a failed save, the one
+    // open before the socket's lines since the last save that held, and
+    // those lines) opens again, and the stop ends it, unless a report the
+    // hosts journaled meanwhile says the browser left it earlier. What a
+    // save stored after all is not stored twice.
+    const auto opening = [](const ActivityTrackerLogic::PendingTab& page, const QString& host) {
+        QJsonObject event{{u"type"_s, toRaw(BrowserEventType::tabActivated)},
+                          {u"timestamp"_s, IsoDate::format(page.startedAt)}};
+        Json::put(event, "url"_L1, page.url);
+        Json::put(event, "title"_L1, page.title);
+        if (!host.isEmpty())
+            event.insert(u"host"_s, host);
+        return QJsonDocument(event).toJson(QJsonDocument::Compact) + '\n';
+    };
+    const bool linesUnsaved = !saved && (!m_unsavedLines.isEmpty() || m_unsavedDropped > 0);
     QByteArray lines;
-    if (m_pageBeforeUnsaved) {
-        QJsonObject opening{{u"type"_s, toRaw(BrowserEventType::tabActivated)},
-                            {u"timestamp"_s, IsoDate::format(m_pageBeforeUnsaved->startedAt)}};
-        Json::put(opening, "url"_L1, m_pageBeforeUnsaved->url);
-        Json::put(opening, "title"_L1, m_pageBeforeUnsaved->title);
-        if (!m_pageBeforeUnsavedHost.isEmpty())
-            opening.insert(u"host"_s, m_pageBeforeUnsavedHost);
-        lines += QJsonDocument(opening).toJson(QJsonDocument::Compact) + '\n';
+    if (linesUnsaved) {
+        if (m_pageBeforeUnsaved)
+            lines += opening(*m_pageBeforeUnsaved, m_pageBeforeUnsavedHost);
+        for (const QByteArray& line : std::as_const(m_unsavedLines))
+            lines += line + '\n';
+    } else if (m_pageAtStop) {
+        lines += opening(*m_pageAtStop, m_pageAtStopHost);
+    } else {
+        return;
     }
-    for (const QByteArray& line : std::as_const(m_unsavedLines))
-        lines += line + '\n';
     const QJsonObject stop{{u"type"_s, toRaw(BrowserEventType::windowFocusLost)},
                            {u"timestamp"_s, IsoDate::format(m_stoppedAt.isValid() ? m_stoppedAt : Clock::now())},
                            {u"programStop"_s, true}};
     lines += QJsonDocument(stop).toJson(QJsonDocument::Compact) + '\n';
 
-    const qsizetype count = m_unsavedLines.size();
+    const qsizetype count = linesUnsaved ? m_unsavedLines.size() : 0;
     const QString journal = m_journal ? m_journal->journalPath() : AppState::journalPath();
     const QString failure = journal.isEmpty() ? u"no support folder"_s : JournalDrainer::keepAside(journal, lines);
-    if (failure.isEmpty()) {
+    if (!linesUnsaved) {
+        if (!failure.isEmpty())
+            VQLog::write(u"the page open at the stop is not kept for the next start: "_s + failure);
+    } else if (failure.isEmpty()) {
         VQLog::write(u"browser events kept for the next start after a failed save lines="_s + QString::number(count)
                      + (m_unsavedDropped > 0 ? u" dropped="_s + QString::number(m_unsavedDropped) : QString()));
     } else {
@@ -217,25 +252,37 @@ void EventIntakeController::scheduleIntake()
         m_intakeTimer->start();
 }
 
+bool EventIntakeController::takeHeldLine(QByteArray* line, LineFrom* from)
+{
+    if (!m_intakeQueue.empty()) {
+        *line = std::move(m_intakeQueue.front().first);
+        *from = m_intakeQueue.front().second ? LineFrom::handedInJournal : LineFrom::handedIn;
+        m_intakeQueue.pop_front();
+        return true;
+    }
+    *from = LineFrom::socket;
+    return m_socket && m_socket->takeLine(line);
+}
+
 EventIntakeController::NextLine EventIntakeController::takeEventLine(QByteArray* line, LineFrom* from)
 {
-    // Journal events happened before any that reach the socket now.
+    if (m_heldAhead > 0) {
+        --m_heldAhead;
+        if (takeHeldLine(line, from))
+            return NextLine::line;
+        m_heldAhead = 0;
+    }
+    // A journal of the start holds what happened before the socket's lines;
+    // one taken later, what came after the lines held then.
     if (isDrainingJournal()) {
-        *from = m_journal->isFromBeforeStart() ? LineFrom::journalBeforeStart : LineFrom::journalWhileRunning;
+        *from = LineFrom::file;
         if (m_journal->next(line))
             return NextLine::line;
         if (m_journal->isWaitingForLock())
             return takeEventLine(line, from); // the socket's lines go on meanwhile
         return NextLine::journalEnded;
     }
-    if (!m_intakeQueue.empty()) {
-        *line = std::move(m_intakeQueue.front().first);
-        *from = m_intakeQueue.front().second ? LineFrom::handedInJournal : LineFrom::handedIn;
-        m_intakeQueue.pop_front();
-        return NextLine::line;
-    }
-    *from = LineFrom::socket;
-    return m_socket && m_socket->takeLine(line) ? NextLine::line : NextLine::none;
+    return takeHeldLine(line, from) ? NextLine::line : NextLine::none;
 }
 
 void EventIntakeController::takeHeldLines()
@@ -275,14 +322,22 @@ qsizetype EventIntakeController::processQueuedEventLines()
         }
         intakeLine(line, from, tally);
     }
+    // The files of the start are read: a kept stop that no report of its
+    // time came after ends its page now.
+    if (m_stopEnd && !isDrainingJournal())
+        applyStopEnd(tally);
     const qint64 saveStarted = slice.nsecsElapsed();
     if (journalEnded) {
+        m_fileEnded = true;
         finishJournalFile();
     } else if (tally.sessions == 0 || (recordContext() && recordContext()->save())) {
-        // A failed save is ignored; the records stay pending.
+        // A failed save is ignored; the records stay pending, and so does a
+        // file read to its end, until a save holds.
         if (tally.sessions > 0 || !recordContext() || !recordContext()->hasChanges())
             saved();
         releaseJournal();
+        if (m_fileEnded)
+            finishJournalFile();
     }
     if (tally.sessions > 0) {
         const double perSession = double(slice.nsecsElapsed() - saveStarted) / 1e6 / double(tally.sessions);
@@ -301,12 +356,16 @@ std::optional<QDateTime> EventIntakeController::openPageStart() const
 
 void EventIntakeController::finishJournalFile()
 {
-    // Its lines leave the file only once what they made is committed;
-    // otherwise the next start drains it again.
-    if (!m_state.captures().saveNow()) {
-        m_journal->abandon();
+    // Its lines leave the file only once what they made is committed: until
+    // a save holds, it stays (for the next start, if none does), and so does
+    // the next journal, which is read after it.
+    if (!m_journal)
         return;
-    }
+    IntakeTally tally;
+    flushEarlier(tally);
+    if (!m_state.captures().saveNow())
+        return;
+    m_fileEnded = false;
     saved();
     // The page a file read again left open may have been stored by the run
     // that read it before, whichever line closes it now.
@@ -326,7 +385,8 @@ void EventIntakeController::logIntake(const IntakeTally& tally)
 {
     if (tally.lines > 0)
         VQLog::write(u"browser events taken lines="_s + QString::number(tally.lines) + u" events="_s
-                     + QString::number(tally.events) + u" sessions="_s + QString::number(tally.sessions));
+                     + QString::number(tally.events) + u" sessions="_s + QString::number(tally.sessions)
+                     + (tally.late > 0 ? u" older than the tracked time="_s + QString::number(tally.late) : QString()));
 }
 
 void EventIntakeController::intakeLine(const QByteArray& line, LineFrom from, IntakeTally& tally)
@@ -357,11 +417,15 @@ void EventIntakeController::intakeLine(const QByteArray& line, LineFrom from, In
         Q_EMIT hostConnectedChanged();
     }
 
+    if (origin.hostDropped > 0)
+        VQLog::write(u"browser events dropped by the host before this one lines="_s + QString::number(origin.hostDropped)
+                     + u": "_s + origin.hostDropReason);
+
     if (m_state.settings().trackingEnabled) {
         // A journal's events are older than the latest input.
         if ((from == LineFrom::socket || from == LineFrom::handedIn) && shouldRegisterUserInput(event->type))
             m_activeTask.registerUserInput(event->timestamp);
-        const QList<ActivitySession> closed = track(*event, origin);
+        const QList<ActivitySession> closed = trackInOrder(*event, origin, from, tally);
         qCDebug(lcIntake).noquote() << u"  emitted="_s + QString::number(closed.size()) + u" sessions"_s;
         for (const ActivitySession& session : closed)
             tally.sessions += handleEmittedSession(session, from) ? 1 : 0;
@@ -370,14 +434,124 @@ void EventIntakeController::intakeLine(const QByteArray& line, LineFrom from, In
         capturePayload(*event);
 }
 
+QList<ActivitySession> EventIntakeController::trackInOrder(const BrowserEvent& event,
+                                                           const BrowserEvent::Origin& origin, LineFrom from,
+                                                           IntakeTally& tally)
+{
+    const bool live = !isFromFile(from) && from != LineFrom::handedInJournal;
+    // A kept stop ends its page before a report of its time or later, or
+    // one that came live.
+    if (m_stopEnd && (live || event.timestamp >= m_stopEnd->at))
+        applyStopEnd(tally);
+    if (m_latestTaken && event.timestamp < *m_latestTaken) {
+        // Read after reports of a later time: a journal of the start whose
+        // lock was held, a host that journaled while another one's lines
+        // came live. Before the first live line its time is free, and it is
+        // tracked apart up to that line; after it, that time is counted already.
+        if (!live && m_liveSince && event.timestamp < *m_liveSince && !origin.programStop)
+            return clippedToEarlier(m_earlier.handle(event));
+        ++tally.late;
+        return {};
+    }
+    if (live && !m_liveSince) {
+        m_liveSince = event.timestamp;
+        m_coveredBeforeLive = m_latestTaken;
+    }
+    m_latestTaken = event.timestamp;
+    return track(event, origin);
+}
+
+QList<ActivitySession> EventIntakeController::clippedToEarlier(QList<ActivitySession> sessions) const
+{
+    QList<ActivitySession> out;
+    for (ActivitySession& session : sessions) {
+        const QDateTime start =
+            m_coveredBeforeLive ? std::max(session.startTime, *m_coveredBeforeLive) : session.startTime;
+        const QDateTime end = m_liveSince ? std::min(session.endTime, *m_liveSince) : session.endTime;
+        if (start >= end)
+            continue;
+        if (start != session.startTime || end != session.endTime) {
+            // Whole seconds, as the tracker counts them.
+            const bool filtered = start.msecsTo(end) / 1000 < m_tracker.settings().minSessionSeconds;
+            session = ActivitySession::make(session.appName, session.url, session.domain, session.title, start, end,
+                                            filtered);
+        }
+        out.append(std::move(session));
+    }
+    return out;
+}
+
+void EventIntakeController::flushEarlier(IntakeTally& tally)
+{
+    // What a late journal left open ends where the live lines began.
+    if (!m_earlier.current() || !m_liveSince)
+        return;
+    const std::optional<ActivitySession> open = m_earlier.flush(*m_liveSince);
+    for (const ActivitySession& session : clippedToEarlier(open ? QList{*open} : QList<ActivitySession>{}))
+        tally.sessions += handleEmittedSession(session, LineFrom::file) ? 1 : 0;
+}
+
+void EventIntakeController::applyStopEnd(IntakeTally& tally)
+{
+    if (!m_stopEnd)
+        return;
+    const StopEnd end = *std::exchange(m_stopEnd, std::nullopt);
+    const auto& open = m_tracker.current();
+    if (open && open->startedAt == end.page.startedAt && open->url == end.page.url && open->appName == end.page.appName) {
+        // As the run that stopped stored it, if its save held.
+        if (const std::optional<ActivitySession> session = m_tracker.flush(end.at))
+            tally.sessions += handleEmittedSession(*session, LineFrom::file, true) ? 1 : 0;
+    }
+    if (!m_latestTaken || *m_latestTaken < end.at)
+        m_latestTaken = end.at;
+}
+
+bool EventIntakeController::shortenStoppedSession(const ActivitySession& session)
+{
+    if (!m_stopEnd || session.startTime != m_stopEnd->page.startedAt || session.appName != m_stopEnd->page.appName
+        || session.url != m_stopEnd->page.url || session.endTime >= m_stopEnd->at)
+        return false;
+    const QDateTime stoppedAt = m_stopEnd->at;
+    m_stopEnd.reset();
+    RecordContext* context = recordContext();
+    if (!context)
+        return false;
+    // The parts the stop stored, split at the work-day boundary.
+    const Predicate parts = Where::allOf({
+        Where::eq(u"appName"_s, session.appName),
+        Where::eq(u"url"_s, session.url ? QVariant(SecretRedaction::redactAddress(*session.url)) : QVariant()),
+        Where::ge(u"startTime"_s, session.startTime),
+        Where::lt(u"startTime"_s, stoppedAt),
+        Where::le(u"endTime"_s, stoppedAt),
+    });
+    const auto stored = context->fetch<ActivitySessionModel>(FetchDescriptor{parts, {SortBy{u"startTime"_s}}});
+    if (stored.isEmpty())
+        return false;
+    for (const auto& part : stored) {
+        if (part->startTime() >= session.endTime) {
+            CloudDataSyncService::deleteActivitySession(part->id(), backendClient());
+            context->remove(part);
+            continue;
+        }
+        if (part->endTime() <= session.endTime)
+            continue;
+        const qint64 msecs = part->startTime().msecsTo(session.endTime);
+        part->setEndTime(session.endTime);
+        part->setDuration(double(msecs) / 1000.0);
+        part->setIsFiltered(msecs / 1000 < m_tracker.settings().minSessionSeconds);
+        CloudDataSyncService::pushActivitySession(*part, backendClient());
+    }
+    return true;
+}
+
 QList<ActivitySession> EventIntakeController::track(const BrowserEvent& event, const BrowserEvent::Origin& origin)
 {
     if (origin.programStop) {
-        // The stop that wrote it ended the open page there.
-        QList<ActivitySession> out;
-        if (const std::optional<ActivitySession> session = m_tracker.flush(event.timestamp))
-            out.append(*session);
-        return out;
+        // The stop that wrote it ended the open page there, unless a report
+        // of an earlier time comes next: it ends the page when the browser did.
+        if (m_tracker.current())
+            m_stopEnd = StopEnd{event.timestamp, *m_tracker.current()};
+        return {};
     }
     if (origin.hostEnded && !origin.host.isEmpty()) {
         const QString& owner = m_tracker.current() ? m_pageHost : m_focusHost;
@@ -385,12 +559,16 @@ QList<ActivitySession> EventIntakeController::track(const BrowserEvent& event, c
             return {};
     }
     QList<ActivitySession> out = m_tracker.handle(event);
-    // The page is the latest host's that reported it: after a reload the
-    // new host's first report may come before the old one's last.
+    // The page is the host's that opened it. Another host's report of the
+    // same page takes it only from the host that gave the browser the focus
+    // last: after a reload the new host's first report may come before the
+    // old one's last, while another profile's heartbeat names its own tab,
+    // whose address may share the page's key.
     if (const auto& open = m_tracker.current(); open && m_pageHost != origin.host) {
         const bool openedNow = open->startedAt == event.timestamp && open->url == event.url;
         const QString key = openedNow ? QString() : ActivityTrackerLogic::normalizedKey(event.url);
-        if (openedNow || (!key.isEmpty() && key == ActivityTrackerLogic::normalizedKey(open->url)))
+        if (openedNow
+            || (m_focusHost == origin.host && !key.isEmpty() && key == ActivityTrackerLogic::normalizedKey(open->url)))
             m_pageHost = origin.host;
     }
     switch (event.type) {
@@ -416,18 +594,24 @@ bool EventIntakeController::shouldRegisterUserInput(BrowserEventType type)
     }
 }
 
-bool EventIntakeController::handleEmittedSession(const ActivitySession& session, LineFrom from)
+bool EventIntakeController::handleEmittedSession(const ActivitySession& session, LineFrom from, bool mayBeStored)
 {
+    // The page a stop ended, whose end a later report moved earlier.
+    if (shortenStoppedSession(session))
+        return true;
     // A journal file drained again after a drain cut short: the tracker
     // makes the same sessions again, and those stored then stay as they are.
     const bool reopened = m_resumedOpenPage == session.startTime;
     if (reopened)
         m_resumedOpenPage.reset();
-    if ((reopened || (isFromFile(from) && m_journal && m_journal->isResumed())) && storedAlready(session))
+    if ((mayBeStored || reopened || (isFromFile(from) && m_journal && m_journal->isResumed()))
+        && storedAlready(session))
         return false;
-    // Journal events from before the start came while nobody listened: the
-    // active task restored since then was not running for them.
-    const bool beforeStart = from == LineFrom::journalBeforeStart || from == LineFrom::handedInJournal;
+    // What was journaled before this run listened came while nobody did:
+    // the active task restored since then was not running for it. What the
+    // hosts journaled while it ran links as the socket's lines do.
+    const bool beforeStart = from == LineFrom::handedInJournal
+        || (isFromFile(from) && (!m_runStart || session.startTime < *m_runStart));
     const ActiveTaskContext context = beforeStart ? ActiveTaskContext{} : m_activeTask.context();
     const std::optional<QUuid> recent = beforeStart ? std::nullopt : m_activeTaskId;
     // A session the active task takes outright needs no candidates; one

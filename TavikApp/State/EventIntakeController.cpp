@@ -11,6 +11,7 @@ EventIntakeController::EventIntakeController(AppState& state, ApiService* api, I
     , m_api(api)
     , m_limits(limits)
     , m_tracker(AppSettings::defaults())
+    , m_earlier(AppSettings::defaults())
     , m_activeTask(ActiveTaskContext{}, [self = QPointer<EventIntakeController>(this)] {
         return self ? self->m_state.settings() : AppSettings::defaults();
     })

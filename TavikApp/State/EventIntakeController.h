@@ -205,39 +205,65 @@ private:
         qsizetype lines = 0;
         qsizetype events = 0;
         qsizetype sessions = 0;
+        // Older than what the tracker has taken, within the time it tracked.
+        qsizetype late = 0;
     };
     enum class NextLine { line, journalEnded, none };
-    // Where a line comes from, which says what it may do: lines journaled
-    // before the start happened while nobody listened (no user input, no
-    // active task); a file's lines stay in it until they are stored.
-    enum class LineFrom { socket, handedIn, handedInJournal, journalBeforeStart, journalWhileRunning };
-    static bool isFromFile(LineFrom from)
+    // Where a line comes from, which says what it may do: a file's lines
+    // stay in it until they are stored; only the socket's and those handed
+    // in register user input.
+    enum class LineFrom { socket, handedIn, handedInJournal, file };
+    static bool isFromFile(LineFrom from) { return from == LineFrom::file; }
+    // The page a stop ended at its time: a report of an earlier time, read
+    // at the next start, ends it where the browser did instead.
+    struct StopEnd
     {
-        return from == LineFrom::journalBeforeStart || from == LineFrom::journalWhileRunning;
-    }
+        QDateTime at;
+        ActivityTrackerLogic::PendingTab page;
+    };
     // One slice; the lines it took.
     qsizetype processQueuedEventLines();
     NextLine takeEventLine(QByteArray* line, LineFrom* from);
+    // A line handed in or of the socket's queue.
+    bool takeHeldLine(QByteArray* line, LineFrom* from);
     void watchJournal();
     // The journal file open now has ended: saved, it goes (or is held for
-    // the page it left open), and the next file is opened.
+    // the page it left open), and the next file is opened; otherwise it
+    // waits for a save that holds.
     void finishJournalFile();
     // After a save: a journal file held for a page that has closed goes.
     void releaseJournal();
     std::optional<QDateTime> openPageStart() const;
     // Everything of one line but the save.
     void intakeLine(const QByteArray& line, LineFrom from, IntakeTally& tally);
+    // The tracker takes no line older than one it has taken: what came
+    // before its first live line is tracked apart, up to that line, and
+    // the rest is left out.
+    QList<ActivitySession> trackInOrder(const BrowserEvent& event, const BrowserEvent::Origin& origin, LineFrom from,
+                                        IntakeTally& tally);
     // The sessions the event ends. A host's last line ends only a page (or
     // the focus) that came through that host: another profile's page goes on.
     QList<ActivitySession> track(const BrowserEvent& event, const BrowserEvent::Origin& origin);
+    // Of a report that came late, what lies before the live lines and after
+    // what the tracker had by then.
+    QList<ActivitySession> clippedToEarlier(QList<ActivitySession> sessions) const;
+    void flushEarlier(IntakeTally& tally);
+    // The kept stop's end, once a report of its time or later comes, or the
+    // files of the start are read.
+    void applyStopEnd(IntakeTally& tally);
+    // The stored session that a kept stop ended, cut back to `session`'s end.
+    bool shortenStoppedSession(const ActivitySession& session);
     static void logIntake(const IntakeTally& tally);
     static bool shouldRegisterUserInput(BrowserEventType type);
-    // True when it stored the session.
-    bool handleEmittedSession(const ActivitySession& session, LineFrom from);
+    // True when it stored the session. `mayBeStored`: a run before this
+    // one may have stored it already.
+    bool handleEmittedSession(const ActivitySession& session, LineFrom from, bool mayBeStored = false);
     // A line only memory holds until the next save that holds.
     void keepUntilSaved(const QByteArray& line);
     void saved();
-    void keepUnsavedLinesAtStop();
+    // What the next start reads first: the page open at the stop and the
+    // stop, and after a failed save the socket's lines since the last one that held.
+    void keepForNextStart(bool saved);
     bool storedAlready(const ActivitySession& session);
     const QList<VQTask>& loadIncompleteTasks();
     // Inserts the session's work-day parts and pushes them; the caller saves.
@@ -280,6 +306,24 @@ private:
     QDateTime m_stoppedAt;
     // The page that a journal file read again left open, until it closes.
     std::optional<QDateTime> m_resumedOpenPage;
+    // When this run began to listen: a file's report of an earlier time
+    // happened while nobody did.
+    std::optional<QDateTime> m_runStart;
+    // Lines held when a journal was taken, which go ahead of it.
+    qsizetype m_heldAhead = 0;
+    // The file read to its end waits for a save that holds before it goes.
+    bool m_fileEnded = false;
+    // The latest report the tracker took; the first live one, and the
+    // latest before it.
+    std::optional<QDateTime> m_latestTaken;
+    std::optional<QDateTime> m_liveSince;
+    std::optional<QDateTime> m_coveredBeforeLive;
+    // What came before the live lines but was read after them.
+    ActivityTrackerLogic m_earlier;
+    std::optional<StopEnd> m_stopEnd;
+    // The page the stop ended, and through which host it came.
+    std::optional<ActivityTrackerLogic::PendingTab> m_pageAtStop;
+    QString m_pageAtStopHost;
     // What saving a session has cost lately, for the length of a slice.
     double m_saveMsPerSession = 0.03;
     // The open tasks as the linker sees them, until a commit touches tasks.

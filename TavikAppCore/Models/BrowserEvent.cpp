@@ -27,6 +27,13 @@ BrowserEvent::Origin readOrigin(const Json::Object& object)
         origin.host.clear();
     Json::Reader flags(object, &ignored);
     origin.hostEnded = flags.optBoolean("hostEnded"_L1).value_or(false) && flags.ok();
+    Json::Reader dropped(object, &ignored);
+    const qint64 count = dropped.optInt64("hostDropped"_L1).value_or(0);
+    const QString reason = dropped.optString("hostDropReason"_L1).value_or(QString());
+    if (dropped.ok() && count > 0) {
+        origin.hostDropped = count;
+        origin.hostDropReason = reason;
+    }
     Json::Reader stop(object, &ignored);
     origin.programStop = stop.optBoolean("programStop"_L1).value_or(false) && stop.ok();
     return origin;

@@ -55,13 +55,16 @@ struct BrowserEvent
     static std::optional<BrowserEvent> fromJson(const Json::Object& json, QString* error = nullptr);
     // What the native host and the program add to a report on its way, not
     // part of the event: which host run handed it on ("host"), that the
-    // host ended with it ("hostEnded") and that the program stopped there
-    // ("programStop", in what the program journals at a stop it could not
-    // save). A member of another kind counts as absent.
+    // host ended with it ("hostEnded"), how many reports that host had to
+    // drop before it and why ("hostDropped", "hostDropReason"), and that the
+    // program stopped there ("programStop", in what the program keeps for
+    // its next start). A member of another kind counts as absent.
     struct Origin
     {
         QString host;
         bool hostEnded = false;
+        qint64 hostDropped = 0;
+        QString hostDropReason;
         bool programStop = false;
     };
     // One line of the wire: a JSON object, nothing else.

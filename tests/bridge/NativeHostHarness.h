@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -88,8 +89,16 @@ inline QByteArray journal()
 class Host
 {
 public:
-    Host()
+    // `fileSizeLimit`: the most bytes a file the host writes may hold, as
+    // when the disk is full; none when negative.
+    explicit Host(qint64 fileSizeLimit = -1)
     {
+        if (fileSizeLimit >= 0) {
+            m_process.setChildProcessModifier([fileSizeLimit] {
+                const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        }
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
             m_output += m_process.readAllStandardOutput();

@@ -198,19 +198,13 @@ private Q_SLOTS:
         Host host;
         QVERIFY(host.started());
         host.send(QByteArray(30, 'o')); // one byte more than there is room for
-        const QByteArray fits(29, 'f');
-        host.send(fits);
-        host.send("1"); // the journal is full
+        host.send(QByteArray(29, 'f')); // it would fit, but comes after
         host.closeInput();
         QTRY_VERIFY(host.hasEnded());
         QCOMPARE(host.exitCode(), 0);
-        const QByteArray kept = journal();
-        QCOMPARE(kept.size(), limit);
-        QVERIFY(kept.endsWith('\n' + fits + '\n'));
-        // The last, and the closing line, find it full too.
-        QCOMPARE(host.errors(),
-                 u"TavikAppHost: dropped 1 messages: the journal is full\n"
-                 "TavikAppHost: dropped 2 messages: the journal is full\n"_s);
+        // In order or not at all: what waited when the host ended, the closing line too.
+        QCOMPARE(journal(), filled);
+        QCOMPARE(host.errors(), u"TavikAppHost: dropped 3 messages: the journal is full\n"_s);
 
         // The program reads it whole.
         int lines = 0;
@@ -218,7 +212,54 @@ private Q_SLOTS:
         QVERIFY(drainer.open());
         for (QByteArray line; drainer.next(&line);)
             ++lines;
-        QCOMPARE(lines, int(filled.count('\n')) + 1);
+        QCOMPARE(lines, int(filled.count('\n')));
+    }
+
+    void aJournalThatTakesNothingKeepsTheLines_data()
+    {
+        QTest::addColumn<bool>("journalFull");
+        QTest::newRow("the journal full") << true;
+        QTest::newRow("no room on the disk") << false;
+    }
+    void aJournalThatTakesNothingKeepsTheLines()
+    {
+        QFETCH(bool, journalFull);
+        // Nobody listens, and the journal takes no line: at its limit, or
+        // its file at the size the disk leaves it (a file-size limit).
+        const QByteArray before = pageEvent(u"https://before.example/"_s) + '\n';
+        QByteArray filled = before;
+        if (journalFull)
+            filled += QByteArray(10 * 1024 * 1024 - filled.size() - 20, 'j') + '\n';
+        QFile file(supportFile(u"pending.jsonl"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(filled), filled.size());
+        file.close();
+        Host host(journalFull ? -1 : filled.size());
+        QVERIFY(host.started());
+        QTRY_COMPARE(host.messages().size(), 1);
+        QList<QByteArray> sent;
+        for (int i = 0; i < 3; ++i) {
+            sent.append(pageEvent(u"https://p%1.example/"_s.arg(i)));
+            host.send(sent.last());
+        }
+        QVERIFY(host.flush());
+        // The host has tried the journal: its loop has gone round since.
+        QVERIFY(commandPassedOn(host, 1));
+        QVERIFY(commandPassedOn(host, 2));
+        QCOMPARE(journal().size(), filled.size());
+
+        // The program starts and reads the journal: the lines come on, in order.
+        Program program;
+        QVERIFY(program.listening());
+        JournalDrainer drainer(supportFile(u"pending.jsonl"_s));
+        QVERIFY(drainer.open());
+        for (QByteArray line; drainer.next(&line);) {
+        }
+        QVERIFY(!drainer.finishFile(std::nullopt));
+        QTRY_COMPARE(program.lines, sent);
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+        QCOMPARE(host.errors(), QString());
     }
 
     void hostAtTheServersCapLosesNothing()

@@ -49,6 +49,15 @@ bool allTaken(AppState& state, qsizetype clients)
         [&] { return state.socketServer()->clientCount() == clients && state.intake().queuedEventLines() == 0; });
 }
 
+// The events the intake has taken, as its slices log them.
+qsizetype eventsTaken()
+{
+    qsizetype events = 0;
+    for (const QString& slice : LogLines::messages(u"browser events taken"_s))
+        events += slice.section(u"events="_s, 1).section(u' ', 0, 0).toLongLong();
+    return events;
+}
+
 } // namespace
 
 class TestNativeHostProgram : public QObject
@@ -130,6 +139,53 @@ private Q_SLOTS:
         state.stop();
     }
 
+    void anotherProfilesHeartbeatLeavesThePage_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("other");
+        // Pages of one key: only the query, the fragment or nothing tells them apart.
+        QTest::newRow("two videos") << u"https://www.youtube.com/watch?v=AAAAAAAAAAA"_s
+                                    << u"https://www.youtube.com/watch?v=BBBBBBBBBBB"_s;
+        QTest::newRow("two searches") << u"https://www.google.com/search?q=a"_s << u"https://www.google.com/search?q=b"_s;
+        QTest::newRow("two mail tabs") << u"https://mail.google.com/mail/u/0/#inbox"_s
+                                       << u"https://mail.google.com/mail/u/0/#inbox/FMfcgz"_s;
+        QTest::newRow("one home page") << u"https://news.example/"_s << u"https://news.example/"_s;
+    }
+    void anotherProfilesHeartbeatLeavesThePage()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, other);
+        RunningState running(m_home->path());
+        QVERIFY(running.listening());
+        AppState& state = running.state;
+
+        Host a;
+        Host b;
+        QVERIFY(a.started());
+        QVERIFY(b.started());
+        const QDateTime opened = QDateTime::currentDateTimeUtc().addSecs(-60);
+        a.send(pageEvent(read, opened));
+        QTRY_VERIFY(state.intake().tracker().current().has_value());
+        // B's extension names its own tab once a minute, focused or not; then its browser quits.
+        b.send(u"{\"type\":\"heartbeat\",\"timestamp\":\"%1\",\"url\":\"%2\"}"_s
+                   .arg(IsoDate::format(QDateTime::currentDateTimeUtc()), other)
+                   .toUtf8());
+        b.closeInput();
+        QTRY_VERIFY(b.hasEnded());
+        QVERIFY(allTaken(state, 1));
+        QVERIFY(state.intake().tracker().current().has_value());
+        QCOMPARE(state.intake().tracker().current()->url, read);
+
+        const QDateTime beforeAEnds = QDateTime::currentDateTimeUtc();
+        a.closeInput();
+        QTRY_VERIFY(a.hasEnded());
+        QTRY_COMPARE(sessionsOf(state).size(), 1);
+        const auto session = sessionsOf(state).first();
+        QCOMPARE(session->startTime(), opened);
+        QVERIFY2(session->endTime() >= beforeAEnds, qPrintable(IsoDate::format(session->endTime())));
+        state.stop();
+    }
+
     void aRestartedHostReadsThePageOn_data()
     {
         QTest::addColumn<bool>("oldEndsFirst");
@@ -161,6 +217,7 @@ private Q_SLOTS:
         if (oldEndsFirst)
             QVERIFY(endOld());
         // The extension's first reports to its new host: the focused window, then the page in front.
+        const qsizetype takenBefore = eventsTaken();
         const QDateTime reported = QDateTime::currentDateTimeUtc();
         fresh.send(
             u"{\"type\":\"windowFocusChanged\",\"timestamp\":\"%1\",\"windowId\":1}"_s.arg(IsoDate::format(reported))
@@ -168,6 +225,7 @@ private Q_SLOTS:
         fresh.send(
             u"{\"type\":\"heartbeat\",\"timestamp\":\"%1\",\"url\":\"%2\"}"_s.arg(IsoDate::format(reported), page)
                 .toUtf8());
+        QVERIFY(TestWait::until([&] { return eventsTaken() == takenBefore + 2; }));
         QVERIFY(allTaken(state, oldEndsFirst ? 1 : 2));
         if (!oldEndsFirst)
             QVERIFY(endOld());

@@ -173,7 +173,8 @@ void TestProgramSockets::journalSurvivesAKillDuringItsDrain()
     again.signal(SIGTERM); // the last page is closed by the stop
     QVERIFY(again.exited());
     QCOMPARE(again.exitCode(), 0);
-    QCOMPARE(QDir(support()).entryList({u"pending.jsonl*"_s}), QStringList{});
+    // Only the page the stop ended, for a report of an earlier time that a host may still journal.
+    QCOMPARE(QDir(support()).entryList({u"pending.jsonl*"_s}), QStringList{u"pending.jsonl.draining"_s});
 
     QCOMPARE(sessions(u"count(DISTINCT url)"_s), QString::number(pages));
     // A session crossing the work day's start is stored in two parts, each with a start of its own.

@@ -603,7 +603,14 @@ void TestEventIntake::journalLeftAsideIsDrainedAgainWithoutDoubles()
     QCOMPARE(f.posted(u"/api/activity-sessions"_s, 5).size(), 5); // none pushed twice
     f.state.stop();
     QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"6"_s);
-    QCOMPARE(QDir(SupportFolder::path()).entryList({u"pending.jsonl*"_s}), QStringList{});
+    // Only the stop's page is left, for a report of an earlier time that a host may still journal.
+    QCOMPARE(QDir(SupportFolder::path()).entryList({u"pending.jsonl*"_s}), QStringList{u"pending.jsonl.draining"_s});
+    AppState next({.api = &f.api});
+    next.attach(*f.store);
+    next.start();
+    QTRY_VERIFY(QDir(SupportFolder::path()).entryList({u"pending.jsonl*"_s}).isEmpty());
+    next.stop();
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"6"_s);
 }
 
 void TestEventIntake::pageLeftOpenByAFileReadAgainIsStoredOnce()

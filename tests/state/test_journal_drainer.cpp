@@ -163,10 +163,8 @@ void TestJournalDrainer::linesAppendedWhileDrainingAreKept()
         journal.write("{\"late\":" + line + "}\n");
     }
     QCOMPARE(handled, (QList<QByteArray>{"{\"n\":1}", "{\"n\":2}"}));
-    QVERIFY(drainer.isFromBeforeStart());
-    // The new journal is taken next, as written while the program runs.
+    // The new journal is taken next.
     QVERIFY(drainer.finishFile(std::nullopt));
-    QVERIFY(!drainer.isFromBeforeStart());
     handled.clear();
     while (drainer.next(&line))
         handled.append(line);

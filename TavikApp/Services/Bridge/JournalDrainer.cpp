@@ -57,7 +57,13 @@ JournalDrainer::JournalDrainer(QString journalPath) : m_journalPath(std::move(jo
 QString JournalDrainer::keepAside(const QString& journalPath, const QByteArray& lines)
 {
     const QByteArray path = QFile::encodeName(asidePathOf(journalPath));
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+    bool made = false;
+    int fd = ::open(path.constData(), flags);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(path.constData(), flags | O_CREAT | O_EXCL, 0600);
+        made = fd >= 0;
+    }
     if (fd < 0)
         return QString::fromLocal8Bit(std::strerror(errno));
     QString failure;
@@ -66,19 +72,22 @@ QString JournalDrainer::keepAside(const QString& journalPath, const QByteArray& 
         failure = u"not a regular file"_s;
     } else if (before.st_size + lines.size() > SecurityPolicy::maxJournalBytes) {
         failure = u"the journal would exceed its limit"_s;
-    } else if (::write(fd, lines.constData(), size_t(lines.size())) != ssize_t(lines.size())) {
-        failure = QString::fromLocal8Bit(std::strerror(errno ? errno : ENOSPC));
-        // Never half a line: the next start reads whole lines only.
+    } else if (const ssize_t written = ::write(fd, lines.constData(), size_t(lines.size()));
+               written != ssize_t(lines.size())) {
+        failure = QString::fromLocal8Bit(std::strerror(written < 0 ? errno : ENOSPC));
+        // Never half a line, and what the file held stays: the next start reads whole lines only.
         if (::ftruncate(fd, before.st_size) != 0)
             failure += u"; a partial line stays"_s;
     }
     ::close(fd);
+    // A file made for lines that did not go in would be read as kept.
+    if (!failure.isEmpty() && made)
+        ::unlink(path.constData());
     return failure;
 }
 
 bool JournalDrainer::open()
 {
-    m_beforeStart = true;
     // Their lines came before the journal's, the held one's first.
     for (const Reading which : {Reading::held, Reading::aside}) {
         const QByteArray path = QFile::encodeName(which == Reading::held ? heldPath() : asidePath());
@@ -97,25 +106,13 @@ bool JournalDrainer::open()
 
 bool JournalDrainer::takeJournal()
 {
-    if (m_abandoned || m_file.isOpen() || regularFileSize(QFile::encodeName(asidePath())) >= 0)
+    if (m_file.isOpen() || regularFileSize(QFile::encodeName(asidePath())) >= 0)
         return false;
     return setJournalAside();
 }
 
-void JournalDrainer::abandon()
-{
-    m_abandoned = true;
-    m_file.close();
-    m_buffer.clear();
-    m_reading = Reading::none;
-    m_heldPage.reset();
-    m_waitingForLock = false;
-}
-
 bool JournalDrainer::setJournalAside()
 {
-    if (m_abandoned)
-        return false;
     const QByteArray journal = QFile::encodeName(m_journalPath);
     const int fd = ::open(journal.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -142,10 +139,7 @@ bool JournalDrainer::setJournalAside()
         return false;
     }
     ::flock(fd, LOCK_UN);
-    if (!openFile(Reading::aside, false, fd))
-        return false;
-    m_beforeStart = !std::exchange(m_journalTaken, true);
-    return true;
+    return openFile(Reading::aside, false, fd);
 }
 
 bool JournalDrainer::openFile(Reading which, bool resumed, int fd)
@@ -175,7 +169,7 @@ bool JournalDrainer::openFile(Reading which, bool resumed, int fd)
 
 bool JournalDrainer::finishFile(const std::optional<QDateTime>& openPage, bool openNext)
 {
-    if (!m_file.isOpen() || m_abandoned)
+    if (!m_file.isOpen())
         return false;
     m_file.close();
     m_buffer.clear();
@@ -206,7 +200,7 @@ bool JournalDrainer::finishFile(const std::optional<QDateTime>& openPage, bool o
 
 void JournalDrainer::release(const std::optional<QDateTime>& openPage)
 {
-    if (m_abandoned || !m_heldPage || m_heldPage == openPage)
+    if (!m_heldPage || m_heldPage == openPage)
         return;
     // A held file is read again from its start when a later run finds it.
     if (m_reading != Reading::held)

@@ -50,13 +50,10 @@ public:
     // (or the journal is locked: takeJournal() later).
     bool open();
     // While the program runs: sets the journal aside and opens it, unless a
-    // file is open, a file aside waits for the next start, or the journal
-    // is missing or locked. False then.
+    // file is open (one read to its end stays open until finishFile()), a
+    // file aside waits for the next start, or the journal is missing or
+    // locked. False then.
     bool takeJournal();
-    // Keeps the file open now, and every other, for the next start (what
-    // its lines made could not be saved); nothing is taken or removed from
-    // now on.
-    void abandon();
     // The next non-empty line of at most maxIPCMessageBytes, in file order
     // (longer ones are logged and skipped). False at the end of the file:
     // then finishFile().
@@ -66,9 +63,6 @@ public:
     // The file open now was left by an earlier run: some of what its lines
     // make may be stored already.
     bool isResumed() const { return m_resumed; }
-    // The file open now holds what was journaled before this run started
-    // (the hosts found nobody listening), not while it ran.
-    bool isFromBeforeStart() const { return m_beforeStart; }
     // Its end is read under the hosts' lock, which a host holds: next()
     // gives nothing until retry().
     bool isWaitingForLock() const { return m_waitingForLock; }
@@ -96,10 +90,6 @@ private:
     QFile m_file;
     Reading m_reading = Reading::none;
     bool m_resumed = false;
-    bool m_beforeStart = false;
-    // The first journal of the run has been taken: later ones were written while it ran.
-    bool m_journalTaken = false;
-    bool m_abandoned = false;
     bool m_waitingForLock = false;
     std::optional<QDateTime> m_heldPage;
     QByteArray m_buffer;

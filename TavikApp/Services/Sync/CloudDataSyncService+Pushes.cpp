@@ -457,6 +457,24 @@ void createActivitySession(const ActivitySessionModel& session, ApiService& api)
          [payload](ApiService& a) { return discard(a.createActivitySession(payload)); });
 }
 
+void pushActivitySession(const ActivitySessionModel& session, ApiService& api)
+{
+    const QString operation = u"pushActivitySession"_s;
+    if (mayPush(api, operation))
+        replace(
+            "session", operation, Api::fromModel(session), api,
+            [](ApiService& a, const Api::ActivitySessionPayload& s) { return a.updateActivitySession(s.id, s); },
+            [](ApiService& a, const Api::ActivitySessionPayload& s) { return a.createActivitySession(s); });
+}
+
+void deleteActivitySession(const QUuid& id, ApiService& api)
+{
+    const QString operation = u"deleteActivitySession"_s;
+    if (mayPush(api, operation))
+        once(recordKey("session", id), api, operation, Report::notFoundIsAnswer,
+             [id](ApiService& a) { return a.deleteActivitySession(id); });
+}
+
 // Both rows of a punch share its chain, so the "out" row never overtakes the "in" row.
 void createPunchIn(const WorkPunchModel& punch, ApiService& api)
 {

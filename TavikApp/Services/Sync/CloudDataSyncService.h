@@ -54,6 +54,9 @@ void createMemo(const MemoModel& memo, ApiService& api = ApiService::shared());
 void deleteMemo(const QUuid& id, ApiService& api = ApiService::shared()); // a 404 counts as done
 void pushSettings(const SettingsModel& settings, ApiService& api = ApiService::shared());
 void createActivitySession(const ActivitySessionModel& session, ApiService& api = ApiService::shared());
+// A session cut back after it was stored.
+void pushActivitySession(const ActivitySessionModel& session, ApiService& api = ApiService::shared()); // PUT, a POST after a 404
+void deleteActivitySession(const QUuid& id, ApiService& api = ApiService::shared()); // a 404 counts as done
 void createPunchIn(const WorkPunchModel& punch, ApiService& api = ApiService::shared());
 // Nothing while the punch is open.
 void createPunchOut(const WorkPunchModel& punch, ApiService& api = ApiService::shared());
