@@ -322,14 +322,17 @@ qsizetype EventIntakeController::processQueuedEventLines()
         }
         intakeLine(line, from, tally);
     }
-    // The files of the start are read: a kept stop that no report of its
-    // time came after ends its page now.
-    if (m_stopEnd && !isDrainingJournal())
-        applyStopEnd(tally);
     const qint64 saveStarted = slice.nsecsElapsed();
     if (journalEnded) {
         m_fileEnded = true;
         finishJournalFile();
+        // The files of the start are read: a kept stop that no report of
+        // its time came after ends its page now.
+        if (m_stopEnd && !m_fileEnded && !isDrainingJournal()) {
+            applyStopEnd(tally);
+            if (m_state.captures().saveNow())
+                releaseJournal();
+        }
     } else if (tally.sessions == 0 || (recordContext() && recordContext()->save())) {
         // A failed save is ignored; the records stay pending, and so does a
         // file read to its end, until a save holds.
@@ -443,12 +446,15 @@ QList<ActivitySession> EventIntakeController::trackInOrder(const BrowserEvent& e
     // one that came live.
     if (m_stopEnd && (live || event.timestamp >= m_stopEnd->at))
         applyStopEnd(tally);
+    // Its time counts once it applies.
+    if (origin.programStop)
+        return track(event, origin);
     if (m_latestTaken && event.timestamp < *m_latestTaken) {
         // Read after reports of a later time: a journal of the start whose
         // lock was held, a host that journaled while another one's lines
         // came live. Before the first live line its time is free, and it is
         // tracked apart up to that line; after it, that time is counted already.
-        if (!live && m_liveSince && event.timestamp < *m_liveSince && !origin.programStop)
+        if (!live && m_liveSince && event.timestamp < *m_liveSince)
             return clippedToEarlier(m_earlier.handle(event));
         ++tally.late;
         return {};

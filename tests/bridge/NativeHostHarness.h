@@ -10,6 +10,7 @@
 #include "support/TestBackend.h"
 #include "TestConfig.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -134,6 +135,18 @@ public:
     qint64 bytesToWrite() const { return m_process.bytesToWrite(); }
     int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
 
+    // Waits for its next message without turning the event loop, so that a
+    // program of this process takes nothing meanwhile.
+    bool waitForMessages(qsizetype count)
+    {
+        QDeadlineTimer deadline(TestWait::eventuallyMs);
+        while (m_messages.size() < count) {
+            if (deadline.hasExpired() || !m_process.waitForReadyRead(int(deadline.remainingTime())))
+                return false;
+        }
+        return true;
+    }
+
     QList<QByteArray> messages() const { return m_messages; }
     QList<QJsonObject> objects() const
     {
@@ -229,8 +242,10 @@ private:
     QList<QByteArray> m_lines;
 };
 
-// A command passed on by the host shows that its loop has gone round since the file was written.
-inline bool commandPassedOn(Host& host, qsizetype messagesBefore)
+// A command passed on by the host shows that its loop has gone round since
+// the file was written. `turningTheLoop` false: without turning the event
+// loop, as a program that takes nothing meanwhile.
+inline bool commandPassedOn(Host& host, qsizetype messagesBefore, bool turningTheLoop = true)
 {
     QFile command(supportFile(u"command.json"_s));
     if (!command.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -239,6 +254,8 @@ inline bool commandPassedOn(Host& host, qsizetype messagesBefore)
         u"{\"type\":\"reload\",\"requestedAt\":\"%1\"}"_s.arg(IsoDate::format(QDateTime::currentDateTimeUtc()))
             .toUtf8());
     command.close();
+    if (!turningTheLoop)
+        return host.waitForMessages(messagesBefore + 1);
     return TestWait::until([&] { return host.messages().size() > messagesBefore; });
 }
 

@@ -3,13 +3,19 @@
 // the program runs.
 #include "bridge/NativeHostHarness.h"
 
+#include <QScopeGuard>
+
 #include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/State/EventIntakeController.h"
 #include "support/LogLines.h"
 #include "support/StoreFixtures.h"
+#include "support/FakeScheduler.h"
 #include "support/UnixSocketClient.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
 
 using namespace NativeHostTest;
 
@@ -19,7 +25,11 @@ namespace {
 // pages of these tests lie inside one work day.
 struct RunningState
 {
-    explicit RunningState(const QString& home, IntakeLimits limits = {}) : state(StateServices{.intakeLimits = limits})
+    // `ownTime`: the state's jobs (the journal's look among them) run only
+    // when the test fires them.
+    explicit RunningState(const QString& home, IntakeLimits limits = {}, bool ownTime = false)
+        : scheduler(ownTime ? std::make_unique<FakeScheduler>() : nullptr)
+        , state(StateServices{.intakeLimits = limits})
     {
         TempHome::setTimeZone(TempHome::middayZone());
         store = openStore(home + u"/tavik.store"_s);
@@ -30,10 +40,48 @@ struct RunningState
     {
         return TestWait::until([this] { return state.socketServer()->isListening(); });
     }
+    void lookForAJournal() { QVERIFY(scheduler->fire(u"EventIntakeController.journalWatch"_s)); }
 
+    std::unique_ptr<FakeScheduler> scheduler;
     std::unique_ptr<RecordStore> store;
     AppState state;
 };
+
+using Span = std::pair<QDateTime, QDateTime>;
+
+// The stored pages and their spans, in time order; the last end is given
+// when it lies at or after `lastEndsFrom`.
+QList<std::pair<QString, Span>> pagesOf(RecordContext& context, const QDateTime& lastEndsFrom = {})
+{
+    QList<std::pair<QString, Span>> out;
+    for (const auto& s : context.fetch<ActivitySessionModel>(FetchDescriptor{Where::all(), {SortBy{u"startTime"_s}}}))
+        out.append({s->url().value_or(QString()), {s->startTime(), s->endTime()}});
+    if (!out.isEmpty() && lastEndsFrom.isValid() && out.last().second.second >= lastEndsFrom)
+        out.last().second.second = lastEndsFrom;
+    return out;
+}
+
+// Pages of `prefix` a second apart from `first`, each as long as until the
+// next one, the last until `lastEnd`.
+QList<std::pair<QString, Span>> secondApart(const QString& prefix, const QDateTime& first, int count,
+                                            const QDateTime& lastEnd)
+{
+    QList<std::pair<QString, Span>> out;
+    for (int i = 0; i < count; ++i)
+        out.append({u"https://%1%2.example/"_s.arg(prefix).arg(i),
+                    {first.addSecs(i), i + 1 < count ? first.addSecs(i + 1) : lastEnd}});
+    return out;
+}
+
+QByteArray page(const QString& prefix, int i, const QDateTime& first, qsizetype padding = 0)
+{
+    const QString url = u"https://%1%2.example/"_s.arg(prefix).arg(i);
+    if (padding == 0)
+        return pageEvent(url, first.addSecs(i));
+    return u"{\"type\":\"tabActivated\",\"timestamp\":\"%1\",\"url\":\"%2\",\"title\":\"%3\"}"_s
+        .arg(IsoDate::format(first.addSecs(i)), url, QString(padding, u't'))
+        .toUtf8();
+}
 
 // The state's stored sessions, oldest first.
 QList<std::shared_ptr<ActivitySessionModel>> sessionsOf(AppState& state)
@@ -245,6 +293,167 @@ private Q_SLOTS:
         for (qsizetype i = 1; i < sessions.size(); ++i)
             gaps += sessions.at(i - 1)->endTime().msecsTo(sessions.at(i)->startTime());
         QVERIFY2(gaps >= 0 && gaps < 5000, qPrintable(QString::number(gaps)));
+        state.stop();
+    }
+
+    void aJournalOfTheStartReadLateIsMergedByTime()
+    {
+        // Five pages journaled a second apart while nobody listened, and a
+        // host stopped while it holds the journal's lock.
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime journaled = now.addSecs(-300);
+        QFile file(supportFile(u"pending.jsonl"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 5; ++i)
+            file.write(page(u"j"_s, i, journaled) + '\n');
+        file.close();
+        const int held = ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        auto letGo = qScopeGuard([held] { ::close(held); });
+        QCOMPARE(::flock(held, LOCK_EX), 0);
+
+        RunningState running(m_home->path(), {}, true);
+        QVERIFY(running.listening());
+        AppState& state = running.state;
+        // The browser reports on: five pages, a second apart.
+        const QDateTime live = now.addSecs(-100);
+        Host host;
+        QVERIFY(host.started());
+        for (int i = 0; i < 5; ++i)
+            host.send(page(u"l"_s, i, live));
+        QTRY_COMPARE(sessionsOf(state).size(), 4);
+
+        // The lock goes: the next look takes the journal, older than all of them.
+        letGo.dismiss();
+        ::close(held);
+        running.lookForAJournal();
+        QTRY_COMPARE(sessionsOf(state).size(), 9);
+        QTRY_VERIFY(!QFileInfo::exists(supportFile(u"pending.jsonl.draining"_s)));
+        const QDateTime beforeEnd = QDateTime::currentDateTimeUtc();
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+        QTRY_COMPARE(sessionsOf(state).size(), 10);
+        // Each page once, as long as it was shown: the journal's last one
+        // until the first live report.
+        QCOMPARE(pagesOf(*state.recordContext(), beforeEnd),
+                 secondApart(u"j"_s, journaled, 5, live) + secondApart(u"l"_s, live, 5, beforeEnd));
+        state.stop();
+    }
+
+    void aProgramThatTakesNothingIsWaitedFor()
+    {
+        IntakeLimits limits;
+        limits.socket.maxQueuedLines = 16;
+        RunningState running(m_home->path(), limits);
+        QVERIFY(running.listening());
+        AppState& state = running.state;
+
+        // A host told to wait no longer than 0.2 s for a program that takes nothing.
+        qputenv("TAVIK_APP_HOST_WAIT_MS", "200");
+        Host host;
+        qunsetenv("TAVIK_APP_HOST_WAIT_MS");
+        QVERIFY(host.started());
+        QTRY_COMPARE(host.messages().size(), 1);
+        // 300 pages a second apart, more than the socket holds: the host
+        // keeps what it cannot send.
+        constexpr int pages = 300;
+        const QDateTime first = QDateTime::currentDateTimeUtc().addSecs(-pages - 100);
+        for (int i = 0; i < pages; ++i)
+            host.send(page(u"p"_s, i, first, 4000));
+        QVERIFY(host.flush());
+        // The program takes nothing (its main thread, this one, is busy)
+        // while the host's loop goes round twice, half a second apart.
+        QVERIFY(commandPassedOn(host, 1, false));
+        QVERIFY(commandPassedOn(host, 2, false));
+        QCOMPARE(journal(), QByteArray());
+
+        // Every page once and in order when the program takes them.
+        const QDateTime beforeEnd = QDateTime::currentDateTimeUtc();
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+        QTRY_COMPARE_WITH_TIMEOUT(sessionsOf(state).size(), pages, TestWait::eventuallyMs);
+        QTRY_VERIFY(!state.intake().tracker().current().has_value());
+        QCOMPARE(pagesOf(*state.recordContext(), beforeEnd), secondApart(u"p"_s, first, pages, beforeEnd));
+        state.stop();
+    }
+
+    void aStopDuringAFloodCountsEachPageOnce()
+    {
+        constexpr int pages = 2000;
+        const QDateTime first = QDateTime::currentDateTimeUtc().addSecs(-pages - 600);
+        Host host;
+        QVERIFY(host.started());
+        QDateTime beforeEnd;
+        {
+            RunningState running(m_home->path());
+            QVERIFY(running.listening());
+            // The first half on its way, the program told to quit in the middle of it.
+            for (int i = 0; i < pages / 2; ++i)
+                host.send(page(u"p"_s, i, first, 1000));
+            QTRY_VERIFY(sessionsOf(running.state).size() >= 50);
+            running.state.stop();
+            QVERIFY(sessionsOf(running.state).size() < pages / 2);
+            // The browser goes on while nobody listens, then quits.
+            for (int i = pages / 2; i < pages; ++i)
+                host.send(page(u"p"_s, i, first, 1000));
+            beforeEnd = QDateTime::currentDateTimeUtc();
+            host.closeInput();
+            QTRY_VERIFY(host.hasEnded());
+        }
+
+        // The next start reads what the host journaled: the page the stop
+        // ended was shown until the next one, and counts until then.
+        RunningState next(m_home->path());
+        QVERIFY(next.listening());
+        QTRY_COMPARE_WITH_TIMEOUT(sessionsOf(next.state).size(), pages, TestWait::eventuallyMs);
+        QTRY_VERIFY(!next.state.intake().isDrainingJournal());
+        QVERIFY(!next.state.intake().tracker().current().has_value());
+        QCOMPARE(pagesOf(*next.state.recordContext(), beforeEnd), secondApart(u"p"_s, first, pages, beforeEnd));
+        next.state.stop();
+        QCOMPARE(sessionsOf(next.state).size(), pages);
+    }
+
+    void aHostHoldsItsLinesUntilItsJournalIsTaken()
+    {
+        IntakeLimits limits;
+        limits.socket.maxClients = 1;
+        RunningState running(m_home->path(), limits, true);
+        QVERIFY(running.listening());
+        AppState& state = running.state;
+        const QDateTime first = QDateTime::currentDateTimeUtc().addSecs(-100);
+        Host host;
+        QVERIFY(host.started());
+        QTRY_COMPARE(host.messages().size(), 1);
+        host.send(page(u"p"_s, 0, first));
+        QTRY_VERIFY(state.intake().tracker().current().has_value());
+
+        // The host loses its connection and finds nobody at the socket's path: it journals.
+        const QByteArray socket = QFile::encodeName(supportFile(u"host.sock"_s));
+        QCOMPARE(::rename(socket.constData(), (socket + ".away").constData()), 0);
+        const auto replaced = [] { return LogLines::messages(u"SocketServer closed the longest-silent"_s).size(); };
+        const qsizetype replacedBefore = replaced();
+        UnixSocketClient newcomer;
+        QVERIFY(newcomer.connectTo(QFile::decodeName(socket + ".away")));
+        QTRY_COMPARE(replaced(), replacedBefore + 1);
+        for (int i = 1; i < 4; ++i)
+            host.send(page(u"p"_s, i, first));
+        QTRY_COMPARE(journal().count('\n'), 3);
+        // The socket is back while that journal still holds its lines: the
+        // host's next ones wait for the program to take it.
+        QCOMPARE(::rename((socket + ".away").constData(), socket.constData()), 0);
+        newcomer.close();
+        for (int i = 4; i < 7; ++i)
+            host.send(page(u"p"_s, i, first));
+        QVERIFY(commandPassedOn(host, 1));
+        QVERIFY(commandPassedOn(host, 2));
+        QCOMPARE(state.intake().tracker().current()->url, u"https://p0.example/"_s);
+
+        running.lookForAJournal();
+        const QDateTime beforeEnd = QDateTime::currentDateTimeUtc();
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+        QTRY_COMPARE(sessionsOf(state).size(), 7);
+        QCOMPARE(pagesOf(*state.recordContext(), beforeEnd), secondApart(u"p"_s, first, 7, beforeEnd));
         state.stop();
     }
 
