@@ -108,6 +108,8 @@ private Q_SLOTS:
     void aHeldJournalLockHoldsNoStart();
     void linesUnsavedAtTheStopAreKept_data();
     void linesUnsavedAtTheStopAreKept();
+    void aJournalWhoseSaveFailedIsTakenLater();
+    void journaledReportsLinkToTheTaskActiveThen();
     void journalLeftAsideIsDrainedAgainWithoutDoubles();
     void pageLeftOpenByAFileReadAgainIsStoredOnce();
     void pageTokensAreNeitherStoredNorPushed();
@@ -578,6 +580,76 @@ void TestEventIntake::linesUnsavedAtTheStopAreKept()
     QVERIFY(!next.intake().tracker().current().has_value());
     next.stop();
     QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"7"_s);
+}
+
+void TestEventIntake::aJournalWhoseSaveFailedIsTakenLater()
+{
+    Fixture f;
+    f.backend.setRefusing(true);
+    f.state.start();
+    QTRY_VERIFY(f.state.socketServer()->isListening());
+    f.state.intake().receiveEventLine(eventLine(u"tabActivated"_s, at(9, 0), u"https://p0.example/"_s), false);
+    QTRY_VERIFY(f.state.intake().tracker().current().has_value());
+    // A host journals while every save fails.
+    writeJournal({eventLine(u"tabActivated"_s, at(9, 1), u"https://p1.example/"_s),
+                  eventLine(u"tabActivated"_s, at(9, 2), u"https://p2.example/"_s)});
+    struct rlimit saved;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit full = saved;
+    full.rlim_cur = 4096;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &full), 0);
+    const auto restoreLimit = [&] {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    };
+    auto restore = qScopeGuard(restoreLimit);
+    QVERIFY(f.scheduler.fire(u"EventIntakeController.journalWatch"_s));
+    QTRY_VERIFY(!f.state.intake().isDrainingJournal());
+    QVERIFY(f.state.intake().tracker().current().has_value());
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"0"_s);
+    QVERIFY(f.scheduler.fire(u"EventIntakeController.journalWatch"_s)); // still full
+    restore.dismiss();
+    restoreLimit();
+
+    // The disk has room again, and the hosts journaled more meanwhile: the
+    // next look stores the first file and takes the next.
+    writeJournal({eventLine(u"tabActivated"_s, at(9, 3), u"https://p3.example/"_s)});
+    QVERIFY(f.scheduler.fire(u"EventIntakeController.journalWatch"_s));
+    QTRY_COMPARE(f.rows(u"ActivitySessionModel"_s), u"3"_s);
+    QTRY_VERIFY(!f.state.intake().isDrainingJournal());
+    QCOMPARE(f.state.intake().tracker().current()->url, u"https://p3.example/"_s);
+    // The first file is gone; the last is held for the page it left open.
+    QCOMPARE(QDir(SupportFolder::path()).entryList({u"pending.jsonl*"_s}), QStringList{u"pending.jsonl.held"_s});
+    f.state.stop();
+    QCOMPARE(storedSpans(f.context()), (QList<Span>{{at(9, 0), at(9, 1)},
+                                                    {at(9, 1), at(9, 2)},
+                                                    {at(9, 2), at(9, 3)},
+                                                    {at(9, 3), at(10, 0)}}));
+}
+
+void TestEventIntake::journaledReportsLinkToTheTaskActiveThen()
+{
+    Fixture f;
+    auto task = TaskModel::make(u"지금 하는 일"_s);
+    f.context().insert(task);
+    QVERIFY(f.context().save());
+    f.state.intake().setActiveTask(task->id());
+    f.state.start();
+    // What a host journaled while the program ran, a page before the task's
+    // start among them, with no journal at the start.
+    f.clock.set(at(10, 5));
+    writeJournal({eventLine(u"tabActivated"_s, at(9, 59), u"https://before.example/"_s),
+                  eventLine(u"tabActivated"_s, at(10, 1), u"https://a.example/"_s),
+                  eventLine(u"tabActivated"_s, at(10, 2), u"https://b.example/"_s),
+                  eventLine(u"tabActivated"_s, at(10, 3), u"https://c.example/"_s)});
+    QVERIFY(f.scheduler.fire(u"EventIntakeController.journalWatch"_s));
+    QTRY_COMPARE(f.rows(u"ActivitySessionModel"_s), u"3"_s);
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s, u"taskId IS NULL"_s), u"1"_s);
+    QCOMPARE(f.rows(u"ActivitySessionModel"_s,
+                    u"linkSourceRaw = 'activeTask' AND taskId = '%1'"_s.arg(UuidText::format(task->id()))),
+             u"2"_s);
+    f.state.stop();
 }
 
 void TestEventIntake::journalLeftAsideIsDrainedAgainWithoutDoubles()
