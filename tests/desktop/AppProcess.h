@@ -10,6 +10,7 @@
 #include "TavikApp/Services/SignIn/ZadeAuthSession.h"
 #include "TavikApp/UI/MainWindow/ContentView.h"
 #include "TavikApp/Utils/UserDefaults.h"
+#include "TavikAppCore/Support/IsoDate.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,6 +100,14 @@ inline void signInForTheNextStart(bool promptShown)
     UserDefaults::setString(QStringLiteral("loginMode"), QStringLiteral("google"));
     UserDefaults::setString(QStringLiteral("loggedInEmail"), QStringLiteral("user@example.com"));
     UserDefaults::setBoolean(ContentView::extensionInstallPromptShownKey, promptShown);
+}
+
+// A line of the browser's host into "host.sock": the page `url` came to the
+// front at `when`.
+inline QByteArray pageLine(const QDateTime& when, const QByteArray& url)
+{
+    return "{\"type\":\"tabActivated\",\"timestamp\":\"" + IsoDate::format(when).toUtf8() + "\",\"url\":\"" + url
+        + "\"}\n";
 }
 
 } // namespace AppRuns

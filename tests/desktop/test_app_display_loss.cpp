@@ -11,8 +11,6 @@
 #include "support/TestBackend.h"
 #include "support/UnixSocketClient.h"
 
-#include "TavikAppCore/Support/IsoDate.h"
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -95,8 +93,7 @@ void TestAppDisplayLoss::lineTakenBeforeTheDisplayWentIsStored()
     const QDateTime first = QDateTime::currentDateTimeUtc().addSecs(-3 * burst);
     QByteArray lines;
     for (int i = 0; i < burst; ++i)
-        lines += R"({"type":"tabActivated","timestamp":")" + IsoDate::format(first.addSecs(2 * i)).toUtf8()
-            + R"(","url":"https://site)" + QByteArray::number(i) + ".example/page\"}\n";
+        lines += AppRuns::pageLine(first.addSecs(2 * i), "https://site" + QByteArray::number(i) + ".example/page");
     QVERIFY(host.write(lines));
     // All of it taken from the socket, most of it still queued for the intake.
     QVERIFY(TestWait::until([&] { return host.unreadByServer() == 0; }));

@@ -3,6 +3,7 @@
 // start never waits for ever on a stopped program and runs when the one it
 // found ends, and a crowd of silent clients on "host.sock" leaves both
 // sockets serving.
+#include "AppProcess.h"
 #include "TestConfig.h"
 #include "support/SqliteShell.h"
 #include "support/TempHome.h"
@@ -10,7 +11,6 @@
 #include "support/UnixSocketClient.h"
 
 #include "TavikApp/Utils/UnixSocket.h"
-#include "TavikAppCore/Support/IsoDate.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -73,13 +73,6 @@ private:
     QProcess m_process;
     QString m_trace;
 };
-
-// One line of the host: the page `url` came to the front at `when`.
-QByteArray pageLine(const QDateTime& when, const QByteArray& url)
-{
-    return "{\"type\":\"tabActivated\",\"timestamp\":\"" + IsoDate::format(when).toUtf8() + "\",\"url\":\"" + url
-        + "\"}\n";
-}
 
 const QString started = u"tavik.app.launch: central state started"_s;
 const QString askedToShow = u"tavik.app.instance: a later start asked for the windows"_s;
@@ -146,7 +139,7 @@ void TestProgramSockets::journalSurvivesAKillDuringItsDrain()
     const QDateTime first = QDateTime::currentDateTimeUtc().addSecs(-pages - 600);
     QByteArray journal;
     for (int i = 0; i < pages; ++i)
-        journal += pageLine(first.addSecs(i), "https://p" + QByteArray::number(i) + ".example/");
+        journal += AppRuns::pageLine(first.addSecs(i), "https://p" + QByteArray::number(i) + ".example/");
     QFile file(support() + u"/pending.jsonl"_s);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(journal), journal.size());
@@ -268,7 +261,8 @@ void TestProgramSockets::silentClientsLeaveBothSocketsServing()
     // and a real event becomes a stored session,
     const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-60);
     for (int i = 0; i < 2; ++i)
-        QVERIFY(host.write(pageLine(at.addSecs(10 * i), "https://host" + QByteArray::number(i) + ".example/")));
+        QVERIFY(
+            host.write(AppRuns::pageLine(at.addSecs(10 * i), "https://host" + QByteArray::number(i) + ".example/")));
     QTRY_COMPARE_WITH_TIMEOUT(sessions(u"count(*)"_s), u"1"_s, 60'000);
     // and a later start still brings the program forward.
     Program later;
