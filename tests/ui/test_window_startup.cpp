@@ -12,6 +12,7 @@
 #include "support/UpdatePutBack.h"
 
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/UI/Components/AppQuitWatch.h"
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/ThemeController.h"
@@ -21,6 +22,7 @@
 #include "TavikApp/UI/Update/ForceUpdateView.h"
 #include "TavikApp/Utils/UserDefaults.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -114,6 +116,7 @@ private Q_SLOTS:
     void oneInstallationAtATime_data();
     void oneInstallationAtATime();
     void startFailureToldOnce();
+    void quitOpensNoSheetBehindTheNotice();
     void signOutWhileWaiting();
 
 private:
@@ -553,6 +556,44 @@ void TestWindowStartup::startFailureToldOnce()
     QVERIFY(!next->startFailureVersion());
     // What the offers say of it stays.
     QVERIFY(UpdateService::failedToStart(failed));
+}
+
+void TestWindowStartup::quitOpensNoSheetBehindTheNotice()
+{
+    // The application's own handling of its quit, without the end of the
+    // event loop, so that the test goes on; made before the view, whose
+    // watch comes ahead of it.
+    struct CloseWindows : QObject
+    {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() != QEvent::Quit)
+                return false;
+            QApplication::closeAllWindows();
+            return true;
+        }
+    } closing;
+    qApp->installEventFilter(&closing);
+    const auto removed = qScopeGuard([&closing] { qApp->removeEventFilter(&closing); });
+    // The failed-start notice, with the install prompt of a first run behind it.
+    QVERIFY(UpdatePutBack::leaveMark(update(u"1.1.0"_s, false)));
+    UserDefaults::remove(ContentView::extensionInstallPromptShownKey);
+    ContentView::Calls calls = windowcalls::quiet();
+    calls.setupState = [] { return ChromeExtensionSetupState{}; };
+    auto view = makeView(calls);
+    QTRY_COMPARE(daily(), 1);
+    QCOMPARE(view->presented(), Presentation::startFailure);
+    QVERIFY(view->showExtensionInstallPrompt());
+
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &quit);
+    QVERIFY(!view->startFailureVersion());
+    QCOMPARE(view->presented(), Presentation::none);
+    QVERIFY(!view->installPrompt());
+    // Never shown: offered again at the next start.
+    QVERIFY(!ContentView::extensionInstallPromptShown());
+    m_scheduler->advance(0ms);
+    QVERIFY(!AppQuitWatch::quitting());
 }
 
 void TestWindowStartup::signOutWhileWaiting()

@@ -17,7 +17,8 @@ protected:
     {
         if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
             s_quitting = true;
-            // A quit that another window stops leaves the sheets as they were.
+            // Where the event loop goes on after it (a test that takes the
+            // quit for itself), the sheets keep their rules again.
             Scheduler::instance().singleShot(QStringLiteral("WindowSheet.quitAttempt"), std::chrono::milliseconds(0),
                                              this, [] { s_quitting = false; });
         }

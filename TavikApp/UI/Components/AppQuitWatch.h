@@ -1,8 +1,8 @@
 #pragma once
 
-// The application's quit asks every window to close first and gives up when
-// one refuses, so a sheet that refuses to be closed lets the quit through by
-// asking here.
+// The application's quit asks every window to close first. A sheet that
+// refuses to be closed lets itself be closed then, and a queue of sheets
+// opens none after the one that closed, by asking here.
 namespace AppQuitWatch {
 
 // Starts watching, or moves the watch ahead of the application's other

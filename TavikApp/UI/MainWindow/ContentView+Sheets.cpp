@@ -6,6 +6,7 @@
 #include "WindowSheet.h"
 
 #include "TavikApp/State/AppState.h"
+#include "TavikApp/UI/Components/AppQuitWatch.h"
 #include "TavikApp/UI/Update/ForceUpdateView.h"
 
 #include <QMessageBox>
@@ -46,6 +47,9 @@ void ContentView::updatePresentations()
         }
         dismissPresented();
     }
+    // The quit closes the sheet that was up; the next one waits for the next run.
+    if (AppQuitWatch::quitting())
+        return;
     if (m_forceUpdate)
         present(Presentation::forcedUpdate);
     else if (m_showBackendMinVersionAlert)

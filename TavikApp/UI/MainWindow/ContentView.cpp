@@ -6,6 +6,7 @@
 #include "SidebarModel.h"
 #include "TavikApp/Models/AppNotificationModel.h"
 #include "TavikApp/Models/Store/RecordListModel.h"
+#include "TavikApp/UI/Components/AppQuitWatch.h"
 #include "TavikApp/UI/Components/TavikSplitter.h"
 #include "TavikApp/UI/Components/TavikWallpaper.h"
 #include "TavikApp/UI/Components/Theme.h"
@@ -49,6 +50,8 @@ ContentView::ContentView(AppState& appState, RecordContext& context, Environment
     m_api = environment.api;
     m_calls = std::move(environment.calls);
     setObjectName(u"ContentView"_s);
+    // Its sheets' queue asks it, before the first sheet exists.
+    AppQuitWatch::install();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);
