@@ -85,6 +85,7 @@ public:
     }
     void apply() { Install::setPlaces(places); }
 
+    QString home() const { return m_home.path(); }
     QString path(const QString& name) const { return m_home.path() + u'/' + name; }
     QString tmp() const { return path(u"tmp"_s); }
     QStringList leftovers() const { return QDir(tmp()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }

@@ -17,11 +17,6 @@ private Q_SLOTS:
 
     void constants()
     {
-        TempHome home;
-        QCOMPARE(
-            Install::chromeProfileRootPaths(),
-            QStringList({home.path() + u"/.config/google-chrome"_s, home.path() + u"/.config/google-chrome-beta"_s,
-                         home.path() + u"/.config/google-chrome-unstable"_s, home.path() + u"/.config/chromium"_s}));
         QCOMPARE(Install::extensionBundleURL.scheme(), u"https"_s);
         const ChromeExtensionInstallServiceError error(u"메시지"_s);
         QCOMPARE(error.description(), u"메시지"_s);
@@ -401,6 +396,50 @@ private Q_SLOTS:
         if (found) {
             QCOMPARE(result->id, extensionId(8));
             QCOMPARE(result->byPath, byPath);
+        }
+    }
+
+    // The browsers keep their folders in $XDG_CONFIG_HOME when it is an
+    // absolute path: the extension is looked for and the host registered there.
+    void browsersConfigFolder_data()
+    {
+        QTest::addColumn<QString>("configHome"); // null: unset; HOME: the home folder
+        QTest::addColumn<QString>("base");
+        QTest::newRow("set") << u"HOME/elsewhere"_s << u"HOME/elsewhere"_s;
+        QTest::newRow("set, with a trailing slash") << u"HOME/elsewhere/"_s << u"HOME/elsewhere"_s;
+        QTest::newRow("the default") << u"HOME/.config"_s << u"HOME/.config"_s;
+        QTest::newRow("unset") << QString() << u"HOME/.config"_s;
+        QTest::newRow("empty") << u""_s << u"HOME/.config"_s;
+        QTest::newRow("relative") << u"elsewhere"_s << u"HOME/.config"_s;
+    }
+    void browsersConfigFolder()
+    {
+        QFETCH(QString, configHome);
+        QFETCH(QString, base);
+        Fixture f;
+        base.replace(u"HOME"_s, f.home());
+        if (configHome.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.replace(u"HOME"_s, f.home())));
+        QCOMPARE(Install::chromeProfileRootPaths(),
+                 QStringList({base + u"/google-chrome"_s, base + u"/google-chrome-beta"_s,
+                              base + u"/google-chrome-unstable"_s, base + u"/chromium"_s}));
+
+        writeHost(f.places.applicationFolder + u"/TavikAppHost"_s);
+        const QString id = extensionId(12);
+        f.installTrusted(id, base + u"/chromium"_s);
+        QCOMPARE(Install::state().extensionId, id);
+        const auto outcome = RunTask::run(Install::tryCompleteSetup());
+        QVERIFY(outcome.value);
+        QVERIFY(outcome.value->isFullyConnected);
+        QCOMPARE(Install::state().nativeHostManifestPaths,
+                 QStringList{base + u"/chromium/NativeMessagingHosts/com.tavik_app.host.json"_s});
+        // Nothing in the other candidates, the working folder's among them.
+        for (const QString& other : {f.path(u".config/chromium"_s), f.path(u"elsewhere/chromium"_s),
+                                     QDir::current().filePath(u"elsewhere"_s)}) {
+            if (!other.startsWith(base + u'/'))
+                QVERIFY2(!QFileInfo::exists(other), qPrintable(other));
         }
     }
 

@@ -141,6 +141,22 @@ private Q_SLOTS:
         QVERIFY(Install::nativeHostState(f.id).isInstalled);
     }
 
+    void registersInTheBrowsersConfigFolder()
+    {
+        Fixture f;
+        const QString config = f.path(u"elsewhere"_s);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        writePreferences(config + u"/google-chrome"_s, u"Default"_s, u"Preferences"_s,
+                         {{f.id, f.extensionFolder(), {}}});
+        writeHost(f.places.applicationFolder + u"/TavikAppHost"_s);
+        const QString manifest = config + u"/google-chrome/NativeMessagingHosts/com.tavik_app.host.json"_s;
+        const auto s = Registration::registerHost(f.id);
+        QVERIFY(s.isRegistered);
+        QCOMPARE(s.manifestPath, manifest);
+        QVERIFY(QFileInfo(manifest).isFile());
+        QVERIFY(!QFileInfo::exists(f.manifest()));
+    }
+
     void installerManifestIsRegistered()
     {
         Fixture f;

@@ -86,7 +86,7 @@ QString writePreferences(const QString& root, const QString& profile, const QStr
             entry.insert(QStringLiteral("manifest"), QJsonObject{{QStringLiteral("name"), e.name}});
         settings.insert(e.id, entry);
     }
-    const QString folder = QDir::homePath() + u'/' + root + u'/' + profile;
+    const QString folder = QDir(QDir::homePath()).filePath(root + u'/' + profile);
     QDir().mkpath(folder);
     const QString path = folder + u'/' + fileName;
     QFile file(path);

@@ -25,8 +25,9 @@ QByteArray makeZip(const QList<ZipEntry>& entries);
 // under `prefix` ("" or "chrome_extension/").
 QList<ZipEntry> extensionFiles(const QString& prefix);
 
-// Writes <home>/<root>/<profile>/<fileName> listing one extension per
-// (identifier, path, manifest name) triple; an empty path or name is left out.
+// Writes <home>/<root>/<profile>/<fileName> (<root>/… when `root` is
+// absolute) listing one extension per (identifier, path, manifest name)
+// triple; an empty path or name is left out.
 struct ProfileExtension
 {
     QString id;

@@ -45,9 +45,15 @@ bool holdsManifest(const QString& folder)
     return QFileInfo(folder + u"/manifest.json"_s).isFile();
 }
 
-QString home()
+// The browsers' own rule for their data folders, and the base-directory
+// one: a relative value is ignored, since it would name a different folder
+// from each working folder.
+QString browserConfigFolder()
 {
-    return QDir::homePath();
+    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
+        return QDir::cleanPath(configured);
+    return QDir::homePath() + u"/.config"_s;
 }
 
 std::optional<QJsonObject> readObject(const QString& path, qint64 limit)
@@ -145,9 +151,10 @@ QString preferredExtensionDirectory()
 
 QStringList chromeProfileRootPaths()
 {
+    const QString base = browserConfigFolder();
     QStringList out;
     for (const QString& root : chromeProfileRoots)
-        out.append(home() + u'/' + root);
+        out.append(base + u'/' + root);
     return out;
 }
 

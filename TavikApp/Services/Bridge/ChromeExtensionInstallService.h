@@ -59,13 +59,13 @@ inline const QString hostExecutableName = QStringLiteral("TavikAppHost");
 inline const QString hostPackageFolderName = QStringLiteral("NativeHost");
 // The product's web host: the only source of the extension archive.
 inline const QUrl extensionBundleURL = QUrl(QStringLiteral("https://tavik-app.com/chrome_extension.zip"));
-// The browser's data folders under the home folder: stable, beta, dev, and
-// the distribution's Chromium.
+// The browser's data folders in its configuration folder: stable, beta, dev,
+// and the distribution's Chromium.
 inline const QStringList chromeProfileRoots = {
-    QStringLiteral(".config/google-chrome"),
-    QStringLiteral(".config/google-chrome-beta"),
-    QStringLiteral(".config/google-chrome-unstable"),
-    QStringLiteral(".config/chromium"),
+    QStringLiteral("google-chrome"),
+    QStringLiteral("google-chrome-beta"),
+    QStringLiteral("google-chrome-unstable"),
+    QStringLiteral("chromium"),
 };
 inline const QStringList chromeExtensionSettingsFileNames = {QStringLiteral("Preferences"),
                                                              QStringLiteral("Secure Preferences")};
@@ -94,6 +94,8 @@ void setPlaces(const std::optional<Places>& places);
 // Paths (none is created here).
 QString supportFolderPath();
 QString preferredExtensionDirectory();
+// chromeProfileRoots in the browsers' configuration folder: $XDG_CONFIG_HOME,
+// or ~/.config when that is unset, empty or not an absolute path.
 QStringList chromeProfileRootPaths();
 QString applicationSupportHostPath();
 
