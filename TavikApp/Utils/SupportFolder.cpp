@@ -115,15 +115,31 @@ void reportOnce(const QString& cause)
 
 namespace SupportFolder {
 
-QString path(QString* why)
+QString location()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty()) {
+    return base.isEmpty() ? QString() : base + QStringLiteral("/tavik-app");
+}
+
+QString shownLocation(const QString& name)
+{
+    QString shown = location();
+    if (!name.isEmpty())
+        shown += u'/' + name;
+    const QString home = QDir::homePath();
+    if (shown.startsWith(home + u'/'))
+        shown = u'~' + shown.mid(home.size());
+    return shown;
+}
+
+QString path(QString* why)
+{
+    const QString folder = location();
+    if (folder.isEmpty()) {
         if (why)
             *why = u"no data folder (HOME is not set)"_s;
         return {};
     }
-    const QString folder = base + QStringLiteral("/tavik-app");
     QString cause;
     if (ensurePrivateFolder(folder, &cause))
         return folder;

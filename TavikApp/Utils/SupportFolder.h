@@ -15,6 +15,13 @@ namespace SupportFolder {
 // written as one critical line under "tavik.files".
 QString path(QString* why = nullptr);
 
+// The folder's path as path() would give it, nothing created or checked
+// (empty without a home folder).
+QString location();
+// location(), or `name` inside it, as the user is shown it: "~/…" when
+// under the home folder.
+QString shownLocation(const QString& name = {});
+
 // `name` inside the folder (the folder is created as by path()).
 QString filePath(const QString& name, QString* why = nullptr);
 

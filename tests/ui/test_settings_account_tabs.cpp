@@ -31,6 +31,8 @@ private Q_SLOTS:
     void withdrawalRunsOnce();
     void signOutWithoutSecretService();
     void about();
+    void dataLocation_data();
+    void dataLocation();
     void failedUpdateCheckSaysSo_data();
     void failedUpdateCheckSaysSo();
     void offerOfAVersionThatFailedToStart();
@@ -279,6 +281,36 @@ void TestSettingsAccountTabs::about()
     QVERIFY(f.quits.isEmpty());
     scheduler.advance(std::chrono::milliseconds(1));
     QCOMPARE(f.quits.size(), 1);
+}
+
+void TestSettingsAccountTabs::dataLocation_data()
+{
+    QTest::addColumn<QString>("dataHome"); // null: unset; HOME and ELSEWHERE are replaced
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the default") << u"HOME/.local/share"_s << u"~/.local/share/tavik-app"_s;
+    QTest::newRow("unset") << QString() << u"~/.local/share/tavik-app"_s;
+    QTest::newRow("elsewhere in the home") << u"HOME/data"_s << u"~/data/tavik-app"_s;
+    // A folder whose name only begins with the home folder's.
+    QTest::newRow("outside the home") << u"ELSEWHERE"_s << u"ELSEWHERE/tavik-app"_s;
+}
+
+void TestSettingsAccountTabs::dataLocation()
+{
+    QFETCH(QString, dataHome);
+    QFETCH(QString, shown);
+    Fixture f;
+    QTemporaryDir elsewhere(f.home.path() + u"-elsewhere-XXXXXX"_s);
+    QVERIFY(elsewhere.isValid());
+    const auto place = [&](QString text) {
+        return text.replace(u"HOME"_s, f.home.path()).replace(u"ELSEWHERE"_s, elsewhere.path());
+    };
+    if (dataHome.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", QFile::encodeName(place(dataHome)));
+    auto view = f.view();
+    QCOMPARE(view->aboutTab()->dataLocation()->text(), place(shown));
+    QCOMPARE(view->aboutTab()->dataLocation()->textInteractionFlags(), Qt::TextSelectableByMouse);
 }
 
 void TestSettingsAccountTabs::failedUpdateCheckSaysSo_data()

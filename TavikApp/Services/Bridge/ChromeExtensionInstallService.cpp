@@ -1,12 +1,13 @@
 #include "ChromeExtensionInstallService.h"
 
+#include "TavikApp/Utils/SupportFolder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 #include <QUrl>
 #include <mutex>
 
@@ -141,7 +142,7 @@ void setPlaces(const std::optional<Places>& places)
 
 QString supportFolderPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' + appSupportFolderName;
+    return SupportFolder::location();
 }
 
 QString preferredExtensionDirectory()

@@ -220,10 +220,7 @@ double timeoutFor(double lengthSeconds)
 
 QString modelMissingReason()
 {
-    QString folder = SupportFolder::filePath(u"whisper-models"_s);
-    const QString home = QDir::homePath();
-    if (folder.startsWith(home + u'/'))
-        folder = u"~"_s + folder.mid(home.size());
+    const QString folder = SupportFolder::shownLocation(u"whisper-models"_s);
     return u"ggml-*.bin 파일을 %1/ 또는 ~/.cache/whisper/ 에 두거나 TAVIK_APP_WHISPER_MODEL 환경변수를 설정해주세요."_s.arg(folder);
 }
 

@@ -8,6 +8,7 @@
 #include "TavikApp/UI/Components/TavikLabel.h"
 #include "TavikApp/UI/Components/TavikPillButton.h"
 #include "TavikApp/UI/Components/Theme.h"
+#include "TavikApp/Utils/SupportFolder.h"
 
 #include <QCheckBox>
 #include <QSignalBlocker>
@@ -35,6 +36,7 @@ AboutSettingsTab::AboutSettingsTab(SettingsScreenState& state, QWidget* parent)
     , m_startFailed(caption(startFailedText))
     , m_install(new TavikPillButton(u"지금 설치"_s, Theme::Tone::secondary))
     , m_status(caption({}))
+    , m_dataLocation(selectable(new TavikLabel(SupportFolder::shownLocation(), Theme::monoSmall(), Theme::text)))
 {
     const QString version = u"v"_s + UpdateService::currentVersion();
     auto* app =
@@ -81,7 +83,7 @@ AboutSettingsTab::AboutSettingsTab(SettingsScreenState& state, QWidget* parent)
                  row({m_check, nullptr}, 0), m_available, m_status}),
         section(u"경로"_s,
                 {new TavikLabel(u"Data location:"_s, Theme::caption(), Theme::textMuted),
-                 selectable(new TavikLabel(u"~/.local/share/tavik-app"_s, Theme::monoSmall(), Theme::text)),
+                 m_dataLocation,
                  new TavikLabel(u"진단 로그:"_s, Theme::caption(), Theme::textMuted),
                  new TavikLabel(u"서버 app_logs 에 자동 전송됩니다."_s, Theme::monoSmall(), Theme::text)}),
     });

@@ -36,6 +36,7 @@ public:
     TavikLabel* startFailedLine() const { return m_startFailed; }
     TavikLabel* statusLine() const { return m_status; }
     QCheckBox* autoUpdateSwitch() const { return m_autoUpdate; }
+    TavikLabel* dataLocation() const { return m_dataLocation; }
 
 private:
     SettingsScreenState& m_state;
@@ -48,4 +49,5 @@ private:
     std::optional<UpdateInfo> m_shownUpdate;
     TavikPillButton* m_install;
     TavikLabel* m_status;
+    TavikLabel* m_dataLocation;
 };
