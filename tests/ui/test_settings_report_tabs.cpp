@@ -28,7 +28,9 @@ void TestSettingsReportTabs::speechEngine()
     QCOMPARE(tab->engineLabel()->text(), u"AI 엔진이 감지되지 않음"_s);
     QVERIFY(!tab->preferredEngineSwitch()->isVisibleTo(tab));
     QVERIFY(!tab->fallbackSwitch()->isChecked());
-    // This desktop has no recogniser of its own, and the tab says so.
+    // This desktop has no recogniser of its own, and the tab says so, from its introduction on.
+    QCOMPARE(tab->introText()->text(),
+             u"긴 회의는 AI 엔진으로 전사합니다. 이 시스템에는 기본 음성 인식기가 없어 폴백할 수 없습니다."_s);
     QCOMPARE(tab->noEngineText()->text(),
              u"이 시스템에는 기본 음성 인식기가 없어 AI 엔진 없이는 전사할 수 없습니다. "
              u"설치할 프로그램은 도움말의 음성 인식 섹션을 확인하세요."_s);
@@ -40,6 +42,8 @@ void TestSettingsReportTabs::speechEngine()
     FakeSpeechRecognizer::install();
     tab->detectEngine();
     FakeSpeechRecognizer::uninstall();
+    QCOMPARE(tab->introText()->text(),
+             u"긴 회의는 AI 엔진을 우선 사용하고, 필요할 때 기본 음성 인식으로 폴백할 수 있습니다."_s);
     QCOMPARE(tab->noEngineText()->text(),
              u"기본 음성 인식만 사용합니다. 고정밀 전사가 필요하면 도움말의 음성 인식 섹션을 확인하세요."_s);
     QVERIFY(!tab->noRecognizerNote()->isVisibleTo(tab));

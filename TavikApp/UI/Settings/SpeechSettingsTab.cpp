@@ -19,6 +19,7 @@ using namespace SettingsForm;
 SpeechSettingsTab::SpeechSettingsTab(SettingsScreenState& state, QWidget* parent)
     : SettingsTab(parent)
     , m_state(state)
+    , m_introText(caption({}))
     , m_engineSymbol(new TavikSymbolView(u"exclamationmark.circle"_s, Theme::body().pixelSize(), Theme::warning))
     , m_engineLabel(new TavikLabel({}, Theme::body(), Theme::warning))
     , m_enginePath(wrapping(new TavikLabel({}, QFontDatabase::systemFont(QFontDatabase::FixedFont), Theme::textMuted)))
@@ -37,7 +38,7 @@ SpeechSettingsTab::SpeechSettingsTab(SettingsScreenState& state, QWidget* parent
     auto* intro =
         row({new SleepingTavikView(56),
              column({new TavikLabel(u"회의 전사"_s, Theme::heading(), Theme::text),
-                     caption(u"긴 회의는 AI 엔진을 우선 사용하고, 필요할 때 기본 음성 인식으로 폴백할 수 있습니다."_s)},
+                     m_introText},
                     Theme::Space::xs)},
             Theme::Layout::panelSpacing);
     setSections({
@@ -74,6 +75,9 @@ void SpeechSettingsTab::detectEngine()
     m_preferred->setVisible(engine.has_value());
     // This desktop has no recogniser of its own: without an engine nothing transcribes.
     const bool recognizer = SpeechTranscriber::hasPlatformRecognizer(TranscriptionPreferences::language());
+    m_introText->setText(recognizer ? u"긴 회의는 AI 엔진을 우선 사용하고, 필요할 때 기본 음성 인식으로 폴백할 수 "
+                                      u"있습니다."_s
+                                    : noRecognizerIntroText);
     m_noEngineText->setText(recognizer ? u"기본 음성 인식만 사용합니다. 고정밀 전사가 필요하면 도움말의 음성 인식 "
                                          u"섹션을 확인하세요."_s
                                        : noEngineNoRecognizerText);

@@ -14,8 +14,11 @@ class SpeechSettingsTab : public SettingsTab
     Q_OBJECT
 
 public:
-    // Where the platform has no recogniser (this desktop): what the engine
-    // section says without an engine, and the fallback section's note.
+    // Where the platform has no recogniser (this desktop): the introduction,
+    // what the engine section says without an engine, and the fallback
+    // section's note.
+    static inline const QString noRecognizerIntroText =
+        QStringLiteral("긴 회의는 AI 엔진으로 전사합니다. 이 시스템에는 기본 음성 인식기가 없어 폴백할 수 없습니다.");
     static inline const QString noEngineNoRecognizerText = QStringLiteral(
         "이 시스템에는 기본 음성 인식기가 없어 AI 엔진 없이는 전사할 수 없습니다. 설치할 프로그램은 도움말의 음성 "
         "인식 섹션을 확인하세요.");
@@ -28,6 +31,7 @@ public:
     // Looks for the engine again and shows what it found.
     void detectEngine();
 
+    TavikLabel* introText() const { return m_introText; }
     TavikLabel* engineLabel() const { return m_engineLabel; }
     TavikLabel* enginePath() const { return m_enginePath; }
     TavikLabel* noEngineText() const { return m_noEngineText; }
@@ -40,6 +44,7 @@ protected:
 
 private:
     SettingsScreenState& m_state;
+    TavikLabel* m_introText;
     TavikSymbolView* m_engineSymbol;
     TavikLabel* m_engineLabel;
     TavikLabel* m_enginePath;
