@@ -69,6 +69,7 @@ private Q_SLOTS:
     void randomTexts();
     void authorizationUrlBytes();
     void wholeSignIn();
+    void noClientSecret_data();
     void noClientSecret();
     void signInsDoNotShareSecrets();
     void failuresEndTheSignIn();
@@ -219,16 +220,31 @@ void TestInteractiveSignIn::wholeSignIn()
     QCOMPARE(result.idTokenExpiresAt, now.addSecs(3600));
 }
 
+void TestInteractiveSignIn::noClientSecret_data()
+{
+    QTest::addColumn<bool>("dataHomeInHome");
+    QTest::newRow("data folder in the home folder") << true;
+    QTest::newRow("data folder elsewhere") << false;
+}
+
+// The message names the folder the secret is read from.
 void TestInteractiveSignIn::noClientSecret()
 {
+    QFETCH(bool, dataHomeInHome);
     qunsetenv("TAVIK_APP_GOOGLE_OAUTH_CLIENT_SECRET");
+    if (!dataHomeInHome) {
+        QVERIFY(QDir().mkpath(m_home->path() + u"/user"_s));
+        qputenv("HOME", QFile::encodeName(m_home->path() + u"/user"_s));
+    }
+    const QString folder = dataHomeInHome ? u"~/.local/share/tavik-app"_s : m_home->dataHome() + u"/tavik-app"_s;
     auto service = makeService();
     const auto outcome = RunTask::run(service->signIn());
     const auto error = outcome.failure<GoogleSignInError>();
     QVERIFY(error);
     QCOMPARE(error->kind(), GoogleSignInError::Kind::clientSecretMissing);
     QCOMPARE(error->description(), u"Google OAuth Client Secret가 없습니다. 설정에서 저장하거나 "
-                                   u"google-oauth-credentials.json을 ~/.local/share/tavik-app에 넣어 주세요."_s);
+                                   u"google-oauth-credentials.json을 "_s
+                                       + folder + u"에 넣어 주세요."_s);
     QVERIFY(m_browser->opened.isEmpty());
     QCOMPARE(m_google->requestCount(), 0);
 }

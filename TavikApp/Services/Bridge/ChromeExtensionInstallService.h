@@ -54,7 +54,6 @@ namespace ChromeExtensionInstallService {
 inline const QString manifestName = QStringLiteral("tavik-app Collector");
 inline const QString nativeHostName = QStringLiteral("com.tavik_app.host");
 inline const QString extensionDirectoryName = QStringLiteral("chrome_extension");
-inline const QString appSupportFolderName = QStringLiteral("tavik-app");
 inline const QString hostExecutableName = QStringLiteral("TavikAppHost");
 inline const QString hostPackageFolderName = QStringLiteral("NativeHost");
 // The product's web host: the only source of the extension archive.

@@ -6,6 +6,7 @@
 #include "TavikApp/Utils/SecurityPolicy.h"
 #include "TavikApp/Utils/OAuthAuthorizationUrl.h"
 #include "TavikApp/Utils/Pkce.h"
+#include "TavikApp/Utils/SupportFolder.h"
 
 #include <QStringDecoder>
 #include <functional>
@@ -25,8 +26,8 @@ QString GoogleOAuthError::describe(Kind kind, int statusCode, const QString& mes
     case Kind::http: return u"Google API 실패: HTTP %1 "_s.arg(statusCode) + message;
     case Kind::notConfigured: return u"Google OAuth Client ID가 설정되지 않았습니다."_s;
     case Kind::clientSecretMissing:
-        return u"Google OAuth Client Secret가 없습니다. 설정에서 저장하거나 google-oauth-credentials.json을 "
-               u"~/.local/share/tavik-app에 넣어 주세요."_s;
+        return u"Google OAuth Client Secret가 없습니다. 설정에서 저장하거나 google-oauth-credentials.json을 "_s
+            + SupportFolder::shownLocation() + u"에 넣어 주세요."_s;
     case Kind::invalidAuthorizationURL: return u"Google 인증 URL을 만들지 못했습니다."_s;
     case Kind::invalidResponse: return u"Google 응답 형식이 올바르지 않습니다."_s;
     case Kind::invalidRedirect: return u"Google OAuth 리디렉션 요청을 읽지 못했습니다."_s;

@@ -2,6 +2,8 @@
 // read-change-write alone.
 #include "GoogleWorkspaceSyncService.h"
 
+#include "TavikApp/Utils/SupportFolder.h"
+
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -162,8 +164,8 @@ QCoro::Task<GoogleWorkspaceConnectionState> GoogleWorkspaceSyncService::getConne
         state.status = u"Google 연동 설정이 없습니다. OAuth Client ID를 저장해 주세요."_s;
     } else if (configuredClientSecret().isEmpty()) {
         fromChosen();
-        state.status = u"Google OAuth Client Secret가 없습니다. 설정에서 저장하거나 "
-                       u"~/.local/share/tavik-app/google-oauth-credentials.json을 넣어 주세요."_s;
+        state.status = u"Google OAuth Client Secret가 없습니다. 설정에서 저장하거나 "_s
+            + SupportFolder::shownLocation(GoogleOAuthClientFiles::credentialsJsonFileName) + u"을 넣어 주세요."_s;
     } else if (state.accounts.isEmpty()) {
         state.isConfigured = true;
         state.status = u"Google 계정 연결 전입니다."_s;
