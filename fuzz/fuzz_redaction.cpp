@@ -1,7 +1,8 @@
 // SecretRedaction: an address or a title redacted once is redacted for good
 // (a stored address is redacted again when pushed, and the stored-already
 // check compares the two), text without a parameter's mark is kept whole,
-// and a credential planted after the text's own parameters never stays.
+// and a credential planted after the text's own parameters never stays, in
+// an address or in a title that begins as one.
 #include "FuzzSupport.h"
 #include "TavikAppCore/Support/SecretRedaction.h"
 
@@ -18,12 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(address == text);
         FUZZ_CHECK(title == text);
     }
-    // A blank ends a title's word; a '#' starts the fragment, where the planted
-    // parameter would be in its own list.
-    if (!text.contains(u'#') && !text.contains(u' ')) {
-        const QString planted =
-            text + QChar(text.contains(u'?') ? u'&' : u'?') + QStringLiteral("access_token=Zq7Planted");
-        FUZZ_CHECK(!SecretRedaction::redactAddress(planted).contains(u"Zq7Planted"));
-    }
+    // After the text's own parameters, in its query or its fragment; in a
+    // title that begins as an address, past any blank.
+    const QString planted = text + QChar(text.contains(u'?') || text.contains(u'#') ? u'&' : u'?')
+        + QStringLiteral("access_token=Zq7Planted");
+    FUZZ_CHECK(!SecretRedaction::redactAddress(planted).contains(u"Zq7Planted"));
+    FUZZ_CHECK(!SecretRedaction::redactTitle(QStringLiteral("h.example/") + planted).contains(u"Zq7Planted"));
     return 0;
 }

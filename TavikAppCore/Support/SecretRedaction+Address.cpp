@@ -1,10 +1,11 @@
 // The address rule: a page's address and title lose their credentials
 // alone (SecretRedaction.h).
 #include "SecretRedaction.h"
+#include "CredentialNames.h"
 #include "SecretRedactionScan.h"
 
+#include <algorithm>
 #include <optional>
-#include <span>
 
 using namespace Qt::StringLiterals;
 
@@ -17,53 +18,35 @@ namespace {
 // What an address's parameter of a name says of its value.
 enum class AddressName {
     plain,
-    credential, // a credential by itself: a token, a password, a signature, a session's identifier
+    credential, // a credential by itself (CredentialNames.h)
+    flagged,    // a longer name ending in one ("show_password"): a credential unless a flag
     ambiguous,  // "key", "sortKey", "session", "sid", "auth": a credential only in a credential's form
     code,       // "code": an OAuth answer's beside "state", else only in a credential's form
 };
 
-// Whether `name` is one of `words` or ends in one of `ends`.
-bool among(QLatin1StringView name, std::span<const QLatin1StringView> words, std::span<const QLatin1StringView> ends)
-{
-    for (QLatin1StringView word : words) {
-        if (name == word)
-            return true;
-    }
-    for (QLatin1StringView end : ends) {
-        if (name.endsWith(end))
-            return true;
-    }
-    return false;
-}
-
 AddressName addressName(QStringView name)
 {
-    // Lower case without '_' and '-', so "api_key", "apiKey" and "X-Api-Key"
-    // end alike; a long name by its end.
-    char folded[64];
-    qsizetype size = 0;
-    for (qsizetype k = std::max<qsizetype>(0, name.size() - 64); k < name.size(); ++k) {
-        const char16_t c = name[k].unicode();
-        if (c == u'_' || c == u'-')
-            continue;
-        folded[size++] = c < 128 ? char(c >= u'A' && c <= u'Z' ? c | 0x20 : c) : '?';
+    char buffer[64];
+    const QLatin1StringView f(buffer, CredentialNames::fold(name, buffer));
+    switch (CredentialNames::match(f)) {
+    case CredentialNames::Match::word: return AddressName::credential;
+    case CredentialNames::Match::ending: return AddressName::flagged;
+    case CredentialNames::Match::none: break;
     }
-    const QLatin1StringView f(folded, size);
-    static constexpr QLatin1StringView credentials[] = {"pw"_L1, "pwd"_L1, "otp"_L1, "sig"_L1};
-    static constexpr QLatin1StringView credentialEnds[] = {
-        "token"_L1,     "secret"_L1,   "password"_L1,   "passwd"_L1,        "passphrase"_L1, "signature"_L1,
-        "assertion"_L1, "cookie"_L1,   "apikey"_L1,     "privatekey"_L1,    "secretkey"_L1,  "sessionid"_L1,
-        "sessid"_L1,    "authcode"_L1, "devicecode"_L1, "authorization"_L1,
-    };
-    static constexpr QLatin1StringView ambiguous[] = {"sid"_L1, "auth"_L1};
-    static constexpr QLatin1StringView ambiguousEnds[] = {"key"_L1, "session"_L1};
-    if (among(f, credentials, credentialEnds))
-        return AddressName::credential;
     if (f == "code"_L1 || f == "usercode"_L1)
         return AddressName::code;
-    if (among(f, ambiguous, ambiguousEnds))
+    if (f == "sid"_L1 || f == "auth"_L1 || f.endsWith("key"_L1) || f.endsWith("session"_L1))
         return AddressName::ambiguous;
     return AddressName::plain;
+}
+
+// A switch's value, as a page's form sends a checkbox ("show_password=false").
+bool isFlag(QStringView value)
+{
+    static constexpr QLatin1StringView flags[] = {"true"_L1, "false"_L1, "yes"_L1, "no"_L1,
+                                                  "on"_L1,   "off"_L1,   "0"_L1,   "1"_L1};
+    return std::any_of(std::begin(flags), std::end(flags),
+                       [&](QLatin1StringView flag) { return value.compare(flag, Qt::CaseInsensitive) == 0; });
 }
 
 // A value written as keys and tokens are: at least 16 characters of a
@@ -186,9 +169,11 @@ public:
         if (query)
             parameters(query.after(), before, level);
         if (hash) {
-            // A fragment of parameters ("#access_token=…"), or a route with a query of its own.
-            const Delimiter route = findDelimiter(m_t, hash.after(), end, level, u'?');
-            parameters(route ? route.after() : hash.after(), end, level);
+            // A fragment of parameters ("#access_token=…&state=/inbox?folder=1"), or a
+            // route with a query of its own ("#/cb?code=…"); a value found twice is one span.
+            parameters(hash.after(), end, level);
+            if (const Delimiter route = findDelimiter(m_t, hash.after(), end, level, u'?'))
+                parameters(route.after(), end, level);
         }
     }
 
@@ -197,10 +182,17 @@ public:
     {
         for (const Parameter& p : m_parameters) {
             const QStringView value = m_t.sliced(p.begin, p.end - p.begin);
-            const bool credential = p.kind == AddressName::credential || (p.kind == AddressName::code && m_oauthAnswer)
-                || hasCredentialForm(value);
-            if (credential)
+            if (p.kind == AddressName::credential || (p.kind == AddressName::flagged && !isFlag(value))
+                || (p.kind == AddressName::code && m_oauthAnswer)) {
                 m_edits.replace(p.begin, p.end);
+                continue;
+            }
+            // A blank ends a key (in a title, words follow it); a value that is an
+            // address is read as one, and what its own credentials leave is none.
+            const qsizetype word =
+                std::find_if(value.begin(), value.end(), [](QChar c) { return isSpace(c.unicode()); }) - value.begin();
+            if (!p.address && hasCredentialForm(value.first(word)))
+                m_edits.replace(p.begin, p.begin + word);
         }
     }
 
@@ -210,6 +202,7 @@ private:
         AddressName kind;
         qsizetype begin;
         qsizetype end;
+        bool address; // the value is an address, whose own credentials go
     };
 
     // user:password@host from `begin`: the password to the authority's last
@@ -262,17 +255,19 @@ private:
         if (name.compare("state"_L1, Qt::CaseInsensitive) == 0)
             m_oauthAnswer = true;
         const AddressName kind = addressName(name);
+        const qsizetype at = qsizetype(m_parameters.size());
         if (kind != AddressName::plain)
-            m_parameters.push_back({kind, equals.after(), end});
-        nested(equals.after(), end, level);
+            m_parameters.push_back({kind, equals.after(), end, false});
+        if (nested(equals.after(), end, level) && kind != AddressName::plain)
+            m_parameters[at].address = true;
     }
 
     // A value that is an address itself ("continue=https%3A%2F%2F…%3Fcode%3D…"),
-    // written as its own address's part or encoded once more.
-    void nested(qsizetype begin, qsizetype end, int level)
+    // written as its own address's part or encoded more often. Whether it is.
+    bool nested(qsizetype begin, qsizetype end, int level)
     {
         if (m_depth >= maxDepth || !mayHoldParameters(m_t.sliced(begin, end - begin), u'%'))
-            return;
+            return false;
         const auto holdsAddress = [&](int at) {
             for (char16_t c : {u'?', u'#', u'@', u';'}) {
                 if (findDelimiter(m_t, begin, end, at, c))
@@ -280,12 +275,16 @@ private:
             }
             return false;
         };
-        const int inner = holdsAddress(level) ? level : level < maxDepth && holdsAddress(level + 1) ? level + 1 : -1;
-        if (inner < 0)
-            return;
+        // The value may be encoded more often than the text around it.
+        int inner = level;
+        while (inner <= maxDepth && !holdsAddress(inner))
+            ++inner;
+        if (inner > maxDepth)
+            return false;
         ++m_depth;
         address(begin, end, inner);
         --m_depth;
+        return true;
     }
 
     static constexpr int maxDepth = 4;
@@ -316,17 +315,37 @@ QString redactTitle(const QString& title)
         return title;
     Edits edits(title);
     const QStringView t(title);
-    for (qsizetype word = 0; word < t.size();) {
+    const auto scan = [&](qsizetype begin, qsizetype end) {
+        AddressScan address(t, edits);
+        address.address(begin, end, 0);
+        address.finish();
+    };
+    qsizetype first = 0;
+    while (first < t.size() && isSpace(t[first].unicode()))
+        ++first;
+    // A title that begins as an address ("a.example/search?…", "https://…")
+    // may be an untitled page's, its address shown decoded: a blank in it
+    // ("?q=my report&token=…") parts no parameter, so the rest of the title
+    // is read as the address. The '/' is before the first '?' or '#', where
+    // no value that goes can take it, so a second pass reads it alike.
+    const QStringView rest = t.sliced(first);
+    const auto until = [](QStringView text, auto stop) {
+        return text.first(std::find_if(text.begin(), text.end(), stop) - text.begin());
+    };
+    const QStringView path = until(until(rest, [](QChar c) { return isSpace(c.unicode()); }),
+                                   [](QChar c) { return c == u'?' || c == u'#'; });
+    if (path.contains(u'/') && (rest.contains(u'?') || rest.contains(u'#'))) {
+        scan(first, t.size());
+        return edits.result();
+    }
+    for (qsizetype word = first; word < t.size();) {
         while (word < t.size() && isSpace(t[word].unicode()))
             ++word;
         qsizetype end = word;
         while (end < t.size() && !isSpace(t[end].unicode()))
             ++end;
-        if (end > word && mayHoldParameters(t.sliced(word, end - word))) {
-            AddressScan scan(t, edits);
-            scan.address(word, end, 0);
-            scan.finish();
-        }
+        if (end > word && mayHoldParameters(t.sliced(word, end - word)))
+            scan(word, end);
         word = end;
     }
     return edits.result();

@@ -1,4 +1,5 @@
 #include "SecretRedaction.h"
+#include "CredentialNames.h"
 #include "SecretRedactionScan.h"
 
 #include <QRegularExpression>
@@ -177,10 +178,29 @@ qsizetype nextLine(QStringView t, qsizetype i)
     return i < t.size() && t[i] == u'\n' ? i + 1 : i;
 }
 
+// The value of a name that ends its line, at the line break `i`: on the
+// next line when that line is folded onto it (begun by a blank) or is one
+// word of its own. Where it starts, or -1.
+qsizetype valueOnNextLine(QStringView t, qsizetype i)
+{
+    if (i >= t.size())
+        return -1;
+    const qsizetype next = nextLine(t, i);
+    const qsizetype end = lineEnd(t, next);
+    const QStringView line = t.sliced(next, end - next);
+    const bool folded = next < t.size() && isBlank(t[next].unicode());
+    if (!folded && (line.isEmpty() || line.contains(u' ') || line.contains(u'\t') || line.contains(u':')))
+        return -1;
+    qsizetype v = next;
+    while (v < end && isBlank(t[v].unicode()))
+        ++v;
+    return v;
+}
+
 // A credential header's value to the end of the line and of the lines
 // folded onto it; a scheme word stays ("Authorization: Basic REDACTED").
 // A value left empty on the header's line (after the name or a scheme
-// word) is on the next, folded or as one word of its own.
+// word) is on the next (valueOnNextLine).
 qsizetype redactHeaderValue(QStringView t, qsizetype start, Edits& edits)
 {
     const qsizetype n = t.size();
@@ -193,22 +213,35 @@ qsizetype redactHeaderValue(QStringView t, qsizetype start, Edits& edits)
     const qsizetype scheme = afterScheme(t, i);
     i = blanksFrom(scheme);
     qsizetype j = lineEnd(t, i);
-    if (j == i && j < n) {
-        const qsizetype next = nextLine(t, j);
-        const qsizetype end = lineEnd(t, next);
-        const QStringView line = t.sliced(next, end - next);
-        const bool folded = next < n && isBlank(t[next].unicode());
-        if (folded || (!line.isEmpty() && !line.contains(u' ') && !line.contains(u'\t') && !line.contains(u':'))) {
-            i = blanksFrom(next);
-            if (scheme == blanksFrom(start))
-                i = blanksFrom(afterScheme(t, i));
-            j = lineEnd(t, i);
-        }
+    if (const qsizetype next = j == i ? valueOnNextLine(t, j) : -1; next >= 0) {
+        i = next;
+        if (scheme == blanksFrom(start))
+            i = blanksFrom(afterScheme(t, i));
+        j = lineEnd(t, i);
     }
     for (qsizetype next = nextLine(t, j); j < n && next < n && isBlank(t[next].unicode()); next = nextLine(t, j))
         j = lineEnd(t, next);
     edits.replace(i, j);
     return std::max(j, start);
+}
+
+// Where a prose value after a name's separator at `start` begins: past
+// blanks, and for "password:" ending its line, on the next (valueOnNextLine).
+qsizetype proseValueStart(QStringView t, qsizetype start, char16_t separator)
+{
+    qsizetype i = start;
+    while (i < t.size() && isBlank(t[i].unicode()))
+        ++i;
+    if (separator == u':' && i < t.size() && (t[i] == u'\r' || t[i] == u'\n')) {
+        if (const qsizetype next = valueOnNextLine(t, i); next >= 0)
+            return next;
+    }
+    return i;
+}
+
+bool isHangul(char16_t c)
+{
+    return c >= 0xAC00 && c <= 0xD7A3;
 }
 
 // The length of the escape at `i` of a character among `hexes` ("%3D", or
@@ -360,8 +393,15 @@ qsizetype redactPair(QStringView t, qsizetype p, Edits& edits)
     }
 
     const qsizetype begin = nameStart(t, end);
-    if (begin == end)
-        return p + 1;
+    if (begin == end) {
+        // A name in Hangul, in prose ("비밀번호: …").
+        qsizetype hangul = end;
+        while (hangul > 0 && end - hangul < 100 && isHangul(t[hangul - 1].unicode()))
+            --hangul;
+        if (hangul == end || !isPlainlySecret(t.sliced(hangul, end - hangul)))
+            return p + 1;
+        return std::max(p + 1, redactValue(t, proseValueStart(t, valueStart, separator), ValueKind::prose, edits));
+    }
     const QStringView written = t.sliced(begin, end - begin);
     if (separator == u':' && isCredentialHeader(written))
         return std::max(p + 1, redactHeaderValue(t, p + 1, edits));
@@ -380,7 +420,9 @@ qsizetype redactPair(QStringView t, qsizetype p, Edits& edits)
     }
     if (!isPlainlySecret(name))
         return p + 1;
-    return std::max(p + 1, redactValue(t, valueStart, ValueKind::prose, edits, isCredentialHeader(name)));
+    return std::max(
+        p + 1,
+        redactValue(t, proseValueStart(t, valueStart, separator), ValueKind::prose, edits, isCredentialHeader(name)));
 }
 
 // At an encoded '=' at `p` of `length` ("%3D", "%253D"): the same for a
@@ -414,7 +456,44 @@ qsizetype redactIsPhrase(QStringView t, qsizetype p, Edits& edits)
     return std::max(p + 1, redactValue(t, p + 2, ValueKind::prose, edits));
 }
 
-// Parameters, members, credential headers and prose pairs, in one pass.
+// A command line's option at `p`, a '-' that starts a word: "--password X"
+// (a name that is plainly a secret, its value the next word) and curl's
+// "-u user:X" or "--user user:X".
+qsizetype redactOption(QStringView t, qsizetype p, Edits& edits)
+{
+    const qsizetype n = t.size();
+    const bool twoDashes = p + 1 < n && t[p + 1] == u'-';
+    const qsizetype begin = p + (twoDashes ? 2 : 1);
+    qsizetype end = begin;
+    while (end < n && isNameChar(t[end].unicode()))
+        ++end;
+    if (end == begin || end >= n || !isBlank(t[end].unicode()))
+        return p + 1;
+    const QStringView name = t.sliced(begin, end - begin);
+    qsizetype value = end;
+    while (value < n && isBlank(t[value].unicode()))
+        ++value;
+    if (value >= n || t[value] == u'-')
+        return end;
+    if (twoDashes ? name == "user"_L1 : name == "u"_L1) {
+        const bool quoted = t[value] == u'"' || t[value] == u'\'';
+        qsizetype wordEnd = quoted ? quotedEnd(t, value) : value;
+        while (!quoted && wordEnd < n && !isSpace(t[wordEnd].unicode()))
+            ++wordEnd;
+        const qsizetype from = value + (quoted ? 1 : 0);
+        const qsizetype colon = t.sliced(from, wordEnd - from).indexOf(u':');
+        // "user:password", not an address ("-u http://…").
+        if (colon <= 0 || from + colon + 1 >= wordEnd || t[from + colon + 1] == u'/')
+            return value;
+        edits.replace(from + colon + 1, wordEnd);
+        return wordEnd;
+    }
+    if (!twoDashes || !isPlainlySecret(name))
+        return end;
+    return std::max(end, redactValue(t, value, ValueKind::prose, edits));
+}
+
+// Parameters, members, credential headers, prose pairs and options, in one pass.
 QString redactPairs(const QString& text)
 {
     const QStringView t(text);
@@ -424,6 +503,8 @@ QString redactPairs(const QString& text)
         const char16_t c = t[i].unicode();
         if (c == u'=' || c == u':')
             i = redactPair(t, i, edits);
+        else if (c == u'-' && (i == 0 || isSpace(t[i - 1].unicode())))
+            i = redactOption(t, i, edits);
         else if (const qsizetype length = c == u'%' ? escapeOf(t, i, {"3D"_L1}) : 0)
             i = redactEncodedPair(t, i, length, edits);
         else if ((c | 0x20) == u'i' && isWordIs(t, i))
@@ -575,7 +656,7 @@ bool keepElement(const QRegularExpressionMatch& match)
 }
 
 enum Mark : unsigned {
-    pairMark = 1,         // '=', ':', an encoded '=' or the word "is"
+    pairMark = 1,         // '=', ':', an encoded '=', the word "is" or an option
     userInfoMark = 2,     // '@'
     bearerMark = 4,       // "bearer" in any case
     elementMark = 8,      // "</"
@@ -641,6 +722,9 @@ unsigned marks(QStringView t)
         case u'-':
             if (t.sliced(i).startsWith("-----BEGIN "_L1))
                 found |= pemMark;
+            else if ((i == 0 || isSpace(s[i - 1]))
+                     && (at(i + 1, u'-') || (at(i + 1, u'u') && i + 2 < size && isBlank(s[i + 2]))))
+                found |= pairMark; // "--password x", "-u user:x"
             break;
         case u'G':
             if (t.sliced(i).startsWith("GOCSPX-"_L1))
@@ -708,15 +792,13 @@ QString Scan::decodedTail(QStringView written)
 
 bool isSecretParameter(QStringView name)
 {
+    if (CredentialNames::match(name) != CredentialNames::Match::none)
+        return true;
+    // The log's wider words, common in an address ("spaceKey=DEV", "code=SUMMER10").
     static constexpr QLatin1StringView exact[] = {
-        "key"_L1,           "code"_L1,      "auth_code"_L1,  "device_code"_L1, "user_code"_L1,  "sig"_L1, "auth"_L1,
-        "authorization"_L1, "assertion"_L1, "otp"_L1,        "passwd"_L1,      "pwd"_L1,        "pw"_L1,  "session"_L1,
-        "sessionid"_L1,     "cookie"_L1,    "set-cookie"_L1, "phpsessid"_L1,   "jsessionid"_L1,
+        "key"_L1, "code"_L1, "user_code"_L1, "auth"_L1, "session"_L1,
     };
-    static constexpr QLatin1StringView suffixes[] = {
-        "token"_L1, "secret"_L1, "password"_L1,   "passphrase"_L1, "signature"_L1, "_key"_L1,
-        "-key"_L1,  "apikey"_L1, "privatekey"_L1, "secretkey"_L1,  "accesskey"_L1,
-    };
+    static constexpr QLatin1StringView suffixes[] = {"_key"_L1, "-key"_L1, "accesskey"_L1};
     for (QLatin1StringView word : exact) {
         if (name.compare(word, Qt::CaseInsensitive) == 0)
             return true;
@@ -725,6 +807,8 @@ bool isSecretParameter(QStringView name)
         if (name.endsWith(suffix, Qt::CaseInsensitive))
             return true;
     }
+    if (name.endsWith(u"비밀번호"))
+        return true;
     // camelCase, as "_key" in snake case: "privateKey", "signingKey".
     const qsizetype n = name.size();
     return n > 3 && name.endsWith("Key"_L1)

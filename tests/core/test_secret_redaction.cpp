@@ -13,11 +13,64 @@ private Q_SLOTS:
     void redact();
     void everySecretNameInEverySyntax_data();
     void everySecretNameInEverySyntax();
+    void credentialNameInAnAddress_data();
+    void credentialNameInAnAddress();
     void address_data();
     void address();
     void title_data();
     void title();
 };
+
+namespace {
+
+// Names that are credentials by themselves, for the log rule and the address rule alike.
+QStringList credentialNames()
+{
+    return {
+        u"auth_code"_s,
+        u"authcode"_s,
+        u"device_code"_s,
+        u"sig"_s,
+        u"authorization"_s,
+        u"assertion"_s,
+        u"client_assertion"_s,
+        u"otp"_s,
+        u"passwd"_s,
+        u"db_passwd"_s,
+        u"pwd"_s,
+        u"pw"_s,
+        u"sessionid"_s,
+        u"session_id"_s,
+        u"ASPSESSIONID"_s,
+        u"PHPSESSID"_s,
+        u"JSESSIONID"_s,
+        u"connect.sid"_s,
+        u"cookie"_s,
+        u"set-cookie"_s,
+        u"auth_cookie"_s,
+        u"access_token"_s,
+        u"refresh_token"_s,
+        u"id_token"_s,
+        u"accessToken"_s,
+        u"client_secret"_s,
+        u"clientSecret"_s,
+        u"password"_s,
+        u"newPassword"_s,
+        u"signature"_s,
+        u"X-Amz-Signature"_s,
+        u"api_key"_s,
+        u"x-api-key"_s,
+        u"apikey"_s,
+        u"apiKey"_s,
+        u"privateKey"_s,
+        u"private_key"_s,
+        u"secretKey"_s,
+        u"passphrase"_s,
+        u"SAMLResponse"_s,
+    };
+}
+
+} // namespace
 
 void TestSecretRedaction::redact_data()
 {
@@ -122,6 +175,18 @@ void TestSecretRedaction::redact_data()
     QTest::newRow("names that only look like secrets stay")
         << u"monkey=1&keyboard=us&hotkeys=2 {\"name\":\"theme\",\"value\":\"dark\"} [[\"Accept\",\"a=b\"]] session: 3 pages"_s
         << u"monkey=1&keyboard=us&hotkeys=2 {\"name\":\"theme\",\"value\":\"dark\"} [[\"Accept\",\"a=b\"]] session: 3 pages"_s;
+    QTest::newRow("a value on the line after its name")
+        << u"prompt\npassword:\nhunter2\npassphrase:\r\n  sesame 2\nPassword:\nLogin failed for ann\npassword:\nuser: ann"_s
+        << u"prompt\npassword:\nREDACTED\npassphrase:\r\n  REDACTED 2\nPassword:\nLogin failed for ann\npassword:\nuser: ann"_s;
+    QTest::newRow("command-line options")
+        << u"mysql --password hunter2 --user ann; tool --api-key \"K 1\" --no-password --verbose --password-file /p --key k"_s
+        << u"mysql --password REDACTED --user ann; tool --api-key \"REDACTED\" --no-password --verbose --password-file /p --key k"_s;
+    QTest::newRow("curl's user and password")
+        << u"curl -u ann:hunter2 https://h.example/x; curl --user 'ann:p w' x; sort -u notes.txt; python -u http://h.example"_s
+        << u"curl -u ann:REDACTED https://h.example/x; curl --user 'ann:REDACTED' x; sort -u notes.txt; python -u http://h.example"_s;
+    QTest::newRow("a password named in Korean")
+        << u"비밀번호: hunter2, 새 비밀번호 = p2; {\"비밀번호\":\"p3\"} 비밀번호는 바뀌었어요"_s
+        << u"비밀번호: REDACTED, 새 비밀번호 = REDACTED; {\"비밀번호\":\"REDACTED\"} 비밀번호는 바뀌었어요"_s;
 }
 
 void TestSecretRedaction::redact()
@@ -134,47 +199,10 @@ void TestSecretRedaction::everySecretNameInEverySyntax_data()
 {
     QTest::addColumn<QString>("text");
 
-    // Every kind of name the redaction knows, written as services write them.
-    const QStringList names = {
-        u"key"_s,
-        u"code"_s,
-        u"auth_code"_s,
-        u"device_code"_s,
-        u"user_code"_s,
-        u"sig"_s,
-        u"auth"_s,
-        u"authorization"_s,
-        u"assertion"_s,
-        u"otp"_s,
-        u"passwd"_s,
-        u"pwd"_s,
-        u"pw"_s,
-        u"session"_s,
-        u"sessionid"_s,
-        u"cookie"_s,
-        u"set-cookie"_s,
-        u"access_token"_s,
-        u"refresh_token"_s,
-        u"id_token"_s,
-        u"accessToken"_s,
-        u"client_secret"_s,
-        u"clientSecret"_s,
-        u"password"_s,
-        u"newPassword"_s,
-        u"signature"_s,
-        u"X-Amz-Signature"_s,
-        u"api_key"_s,
-        u"x-api-key"_s,
-        u"apikey"_s,
-        u"apiKey"_s,
-        u"privateKey"_s,
-        u"secretKey"_s,
-        u"accessKey"_s,
-        u"private_key"_s,
-        u"PHPSESSID"_s,
-        u"JSESSIONID"_s,
-        u"passphrase"_s,
-    };
+    // Every kind of name the redaction knows, written as services write them:
+    // the credentials both rules know, and the log's wider words.
+    const QStringList names =
+        credentialNames() + QStringList{u"key"_s, u"code"_s, u"user_code"_s, u"auth"_s, u"session"_s, u"accessKey"_s};
     // Names that are also common words in prose ("status code: 500") are
     // secrets there only in the forms a program writes.
     const QStringList proseWords = {u"key"_s, u"code"_s, u"sig"_s, u"auth"_s, u"session"_s};
@@ -228,6 +256,25 @@ void TestSecretRedaction::everySecretNameInEverySyntax()
     QVERIFY2(redacted.contains(u"Seoul12"_s), qPrintable(redacted));
 }
 
+void TestSecretRedaction::credentialNameInAnAddress_data()
+{
+    QTest::addColumn<QString>("address");
+
+    for (const QString& name : credentialNames()) {
+        QTest::addRow("%s in a query", qPrintable(name))
+            << u"https://h.example/p?page=2&%1=Zq7Hidden&lang=Seoul12"_s.arg(name);
+        QTest::addRow("%s in a fragment", qPrintable(name))
+            << u"https://h.example/p#/cb?page=2&%1=Zq7Hidden&lang=Seoul12"_s.arg(name);
+    }
+}
+
+void TestSecretRedaction::credentialNameInAnAddress()
+{
+    QFETCH(QString, address);
+    const QString stored = SecretRedaction::redactAddress(address);
+    QCOMPARE(stored, QString(address).replace(u"Zq7Hidden"_s, u"REDACTED"_s));
+}
+
 void TestSecretRedaction::address_data()
 {
     QTest::addColumn<QString>("address");
@@ -245,6 +292,18 @@ void TestSecretRedaction::address_data()
     stays("a lone state", u"https://tax.example/rates?state=CA&year=2024"_s);
     stays("redacted before", u"https://wiki.example/pages?spaceKey=REDACTED&code=REDACTED&access_token=REDACTED"_s);
     stays("words that are no parameters", u"https://h.example/a;b/c?d&e=&=f#g"_s);
+    // A name that only ends in a credential's word ("show_password") with a
+    // flag for its value (true, false, yes, no, on, off, 0 or 1, in any case)
+    // holds no secret; the word alone ("password=false") still does.
+    stays(
+        "flags of names ending in a credential's word",
+        u"https://h.example/login?show_password=false&remember_password=1&has_token=TRUE&use_signature=off#s?save_password=yes"_s);
+    QTest::newRow("the words alone with a flag")
+        << u"https://h.example/p?password=false&token=1&pwd=no&show_password=no1"_s
+        << u"https://h.example/p?password=REDACTED&token=REDACTED&pwd=REDACTED&show_password=REDACTED"_s;
+    stays(
+        "a nested address encoded twice without a credential",
+        u"https://login.example/?continue=https%253A%252F%252Fwiki.example%252Fpages%253FspaceKey%253DDEV%2526code%253DSUMMER10"_s);
 
     // Credentials by themselves.
     QTest::newRow("credential names")
@@ -253,6 +312,9 @@ void TestSecretRedaction::address_data()
         << u"https://h.example/p?access_token=REDACTED&client_secret=REDACTED&password=REDACTED&passphrase=REDACTED"
            u"&X-Amz-Signature=REDACTED&sig=REDACTED&api_key=REDACTED&apiKey=REDACTED&x-api-key=REDACTED"
            u"&PHPSESSID=REDACTED&JSESSIONID=REDACTED&session_id=REDACTED&otp=REDACTED&x=1"_s;
+    QTest::newRow("SAML response")
+        << u"https://sp.example/acs?SAMLResponse=PHNhbWxwOlJlc3BvbnNl%2B%3D&RelayState=%2Fhome"_s
+        << u"https://sp.example/acs?SAMLResponse=REDACTED&RelayState=%2Fhome"_s;
     QTest::newRow("path parameter") << u"https://shop.example/cart;jsessionid=1A2B3C;lang=ko/item?n=7"_s
                                     << u"https://shop.example/cart;jsessionid=REDACTED;lang=ko/item?n=7"_s;
     QTest::newRow("user info") << u"https://ann:p@ss@h.example/x?q=1"_s << u"https://ann:REDACTED@h.example/x?q=1"_s;
@@ -266,9 +328,15 @@ void TestSecretRedaction::address_data()
                                   << u"http://127.0.0.1:5/oauth2redirect/?code=REDACTED&state=s1&scope=email"_s;
     QTest::newRow("OAuth answer in a route's fragment")
         << u"https://app.example/#/cb?state=s1&code=C1"_s << u"https://app.example/#/cb?state=s1&code=REDACTED"_s;
+    QTest::newRow("a fragment's parameters before a value's '?'")
+        << u"https://app.example/cb#access_token=A1&token_type=Bearer&expires_in=3599&state=/inbox?folder=1"_s
+        << u"https://app.example/cb#access_token=REDACTED&token_type=Bearer&expires_in=3599&state=/inbox?folder=1"_s;
     QTest::newRow("keys in an API key's form")
         << u"https://maps.example/js?key=AIzaSyA1b2C3d4E5f6G7h8I9j0KlMnOpQrStU&appKey=a8f5f167f44f4964e6c9&v=3"_s
         << u"https://maps.example/js?key=REDACTED&appKey=REDACTED&v=3"_s;
+    QTest::newRow("a key's form ends at a blank")
+        << u"https://maps.example/js?key=AIzaSyA1b2C3d4E5f6G7h8I9j0KlMnOpQrStU more&v=3"_s
+        << u"https://maps.example/js?key=REDACTED more&v=3"_s;
     QTest::newRow("a code and a session in a token's form")
         << u"https://git.example/cb?code=9f8e7d6c5b4a39281706&session=Zk3Jq9Lm2Np8Rt5Vw1&sid=abc"_s
         << u"https://git.example/cb?code=REDACTED&session=REDACTED&sid=abc"_s;
@@ -282,6 +350,14 @@ void TestSecretRedaction::address_data()
            u"%253Faccess_token%253DT1%2526x%253D1%26y%3D2"_s
         << u"https://a.example/?next=https%3A%2F%2Fb.example%2Flogin%3Fcontinue%3Dhttps%253A%252F%252Fc.example%252Fcb"
            u"%253Faccess_token%253DREDACTED%2526x%253D1%26y%3D2"_s;
+    QTest::newRow("nested, encoded twice at the top")
+        << u"https://a.example/?next=https%253A%252F%252Fc.example%252Fcb%253Faccess_token%253DT1%2526x%253D1&y=2"_s
+        << u"https://a.example/?next=https%253A%252F%252Fc.example%252Fcb%253Faccess_token%253DREDACTED%2526x%253D1&y=2"_s;
+    // Read as an address, not in a credential's form: what its own token
+    // leaves is no credential either, so a second pass keeps it.
+    QTest::newRow("a code that is an address")
+        << u"https://h.example/cb?code=c.example%253Faccess_token%253DT1!x"_s
+        << u"https://h.example/cb?code=c.example%253Faccess_token%253DREDACTED"_s;
     QTest::newRow("nested, encoded user info and fragment")
         << u"https://a.example/?next=https%3A%2F%2Fann%3Apw1%40b.example%2Fcb%23id_token%3DI1%26k%3D1"_s
         << u"https://a.example/?next=https%3A%2F%2Fann%3AREDACTED%40b.example%2Fcb%23id_token%3DREDACTED%26k%3D1"_s;
@@ -311,12 +387,31 @@ void TestSecretRedaction::title_data()
                                             << u"Sign in – https://app.example/cb#access_token=REDACTED&x=1 – Portal"_s;
     QTest::newRow("words stay") << u"What is new? Q&A #3: ann@example.com; spaceKey=DEV"_s
                                 << u"What is new? Q&A #3: ann@example.com; spaceKey=DEV"_s;
+    // An untitled page's address is shown decoded: "%20" is a blank.
+    QTest::newRow("an untitled page's address with blanks") << u"a.example/search?q=my report&token=T1&lang=ko"_s
+                                                            << u"a.example/search?q=my report&token=REDACTED&lang=ko"_s;
+    QTest::newRow("a password with a blank, last")
+        << u"h.example/login?user=ann&password=my secret"_s << u"h.example/login?user=ann&password=REDACTED"_s;
+    QTest::newRow("an untitled page's address with blanks and no credential")
+        << u"a.example/search?q=my report & notes&sortKey=due date#top part"_s
+        << u"a.example/search?q=my report & notes&sortKey=due date#top part"_s;
+    QTest::newRow("a title that begins with a slash and a question")
+        << u"AC/DC? Q&A with the band #3 – token talk"_s << u"AC/DC? Q&A with the band #3 – token talk"_s;
+    // Its first word's '/' is in its fragment: words, each read alone.
+    QTest::newRow("a slash after the first word's '#'")
+        << u"ht8tp:cengX#Amz-./\t\t\t\ts\uFFFDs;token=A1 cQient_ntinue,=S1&password=P1&passporaselangX#Amz-./\t\tz\t127.0.01.:"_s
+        << u"ht8tp:cengX#Amz-./\t\t\t\ts\uFFFDs;token=REDACTED cQient_ntinue,=S1&password=P1&passporaselangX#Amz-./\t\tz\t127.0.01.:"_s;
+    QTest::newRow("an address first, words after")
+        << u"https://maps.example/js?key=AIzaSyA1b2C3d4E5f6G7h8I9j0KlMnOpQrStU – Maps"_s
+        << u"https://maps.example/js?key=REDACTED – Maps"_s;
 }
 
 void TestSecretRedaction::title()
 {
     QFETCH(QString, title);
     QTEST(SecretRedaction::redactTitle(title), "stored");
+    QFETCH(QString, stored);
+    QCOMPARE(SecretRedaction::redactTitle(stored), stored);
 }
 
 QTEST_GUILESS_MAIN(TestSecretRedaction)
