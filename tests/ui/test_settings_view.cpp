@@ -282,28 +282,33 @@ void TestSettingsView::stepperRanges_data()
 {
     QTest::addColumn<int>("which");
     QTest::addColumn<qint64>("stored");
+    QTest::addColumn<int>("shownBefore");
     QTest::addColumn<int>("steps");
     QTest::addColumn<int>("shown");
     QTest::addColumn<qint64>("storedAfter");
-    QTest::newRow("60 s, increase") << 0 << qint64(60) << 1 << 60 << qint64(60);
-    QTest::newRow("1 s, decrease") << 0 << qint64(1) << -1 << 1 << qint64(1);
-    QTest::newRow("900 s, increase") << 1 << qint64(900) << 1 << 900 << qint64(900);
-    QTest::newRow("45 s off the grid, increase") << 1 << qint64(45) << 1 << 75 << qint64(75);
-    QTest::newRow("5 min, decrease") << 2 << qint64(5) << -1 << 5 << qint64(5);
+    QTest::newRow("60 s, increase") << 0 << qint64(60) << 60 << 1 << 60 << qint64(60);
+    QTest::newRow("1 s, decrease") << 0 << qint64(1) << 1 << -1 << 1 << qint64(1);
+    QTest::newRow("900 s, increase") << 1 << qint64(900) << 900 << 1 << 900 << qint64(900);
+    QTest::newRow("45 s off the grid, increase") << 1 << qint64(45) << 45 << 1 << 75 << qint64(75);
+    QTest::newRow("5 min, decrease") << 2 << qint64(5) << 5 << -1 << 5 << qint64(5);
     QTest::newRow("imported 1000 s shows 900, increase writes nothing")
-        << 1 << qint64(1000) << 1 << 900 << qint64(1000);
-    QTest::newRow("imported 1000 s, decrease") << 1 << qint64(1000) << -1 << 870 << qint64(870);
-    QTest::newRow("retention 3 shows 7, increase") << 3 << qint64(3) << 1 << 8 << qint64(8);
-    QTest::newRow("retention 365, increase") << 3 << qint64(365) << 1 << 365 << qint64(365);
-    // The sweep keeps an imported period longer than a year as it is, so the stepper shows it.
-    QTest::newRow("retention 400 shows 400, increase writes nothing") << 3 << qint64(400) << 1 << 400 << qint64(400);
-    QTest::newRow("retention 400, decrease") << 3 << qint64(400) << -1 << 399 << qint64(399);
+        << 1 << qint64(1000) << 900 << 1 << 900 << qint64(1000);
+    QTest::newRow("imported 1000 s, decrease") << 1 << qint64(1000) << 900 << -1 << 870 << qint64(870);
+    QTest::newRow("retention 3 shows 7, increase") << 3 << qint64(3) << 7 << 1 << 8 << qint64(8);
+    QTest::newRow("retention 365, increase") << 3 << qint64(365) << 365 << 1 << 365 << qint64(365);
+    // The sweep keeps an imported period longer than a year as it is, so the
+    // stepper shows it until its first step down brings it into the range.
+    QTest::newRow("retention 400 shows 400, increase writes nothing")
+        << 3 << qint64(400) << 400 << 1 << 400 << qint64(400);
+    QTest::newRow("retention 400, decrease") << 3 << qint64(400) << 400 << -1 << 365 << qint64(365);
+    QTest::newRow("retention 400, ten down") << 3 << qint64(400) << 400 << -10 << 365 << qint64(365);
 }
 
 void TestSettingsView::stepperRanges()
 {
     QFETCH(int, which);
     QFETCH(qint64, stored);
+    QFETCH(int, shownBefore);
     QFETCH(int, steps);
     QFETCH(int, shown);
     QFETCH(qint64, storedAfter);
@@ -323,10 +328,13 @@ void TestSettingsView::stepperRanges()
         QList<SettingsStepper*>{view->tracingTab()->minSessionStepper(), view->tracingTab()->idleThresholdStepper(),
                                 view->tracingTab()->autoUnlinkStepper(), view->privacyTab()->retentionStepper()}
             .at(which);
-    QCOMPARE(stepper->value(),
-             int(std::clamp<qint64>(stored, stepper->spinBox()->minimum(), stepper->spinBox()->maximum())));
+    // The number before the unit, a letter.
+    const auto shownNumber = [stepper] { return stepper->labelText().section(u": "_s, 1).chopped(1).toInt(); };
+    QCOMPARE(stepper->value(), shownBefore);
+    QCOMPARE(shownNumber(), shownBefore);
     stepper->stepBy(steps);
     QCOMPARE(stepper->value(), shown);
+    QCOMPARE(shownNumber(), shown);
     const auto record = f.stored();
     const qint64 after = QList<qint64>{record->minSessionSeconds(), record->idleThresholdSeconds(),
                                        record->autoUnlinkAfterIdleMinutes(), record->retentionDays()}

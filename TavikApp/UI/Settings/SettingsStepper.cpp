@@ -9,13 +9,36 @@
 #include <QSpinBox>
 #include <limits>
 
+namespace {
+
+// A value kept above the range comes back into it at the first step down:
+// to the range's top, not one below the value.
+class RangeSpinBox : public QSpinBox
+{
+public:
+    explicit RangeSpinBox(int top) : m_top(top) {}
+
+    void stepBy(int steps) override
+    {
+        if (steps < 0 && value() > m_top)
+            setMaximum(m_top); // holds the value to it, reported once
+        else
+            QSpinBox::stepBy(steps);
+    }
+
+private:
+    int m_top;
+};
+
+} // namespace
+
 SettingsStepper::SettingsStepper(QString prefix, QString unit, int minimum, int maximum, int step, QWidget* parent)
     : QWidget(parent)
     , m_prefix(std::move(prefix))
     , m_unit(std::move(unit))
     , m_maximum(maximum)
     , m_label(new TavikLabel({}, Theme::body(), Theme::text))
-    , m_spin(new QSpinBox)
+    , m_spin(new RangeSpinBox(maximum))
 {
     m_spin->setRange(minimum, maximum);
     m_spin->setSingleStep(step);

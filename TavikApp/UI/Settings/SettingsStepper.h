@@ -20,7 +20,8 @@ public:
     // Shows `stored` (held to the range) without reporting it.
     void setShownValue(qint64 stored);
     // For a value the program applies as it is above the maximum: such a
-    // value shows as it is, and a step goes only down from it.
+    // value shows as it is, a step up changes nothing, and a step down
+    // gives the maximum.
     void setKeepsValuesAbove(bool keeps) { m_keepsAbove = keeps; }
     int value() const;
     QString labelText() const;
