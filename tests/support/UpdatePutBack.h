@@ -2,7 +2,8 @@
 
 // What the installer leaves when the new version of an update ended with a
 // failure at its start and the previous one was put back: the package's
-// entry in the update cache, holding the mark with that exit status.
+// entry in the update cache, holding the mark with that exit status and the
+// version.
 #include "TavikApp/Services/Update/UpdateCache.h"
 
 #include <QByteArray>
@@ -16,7 +17,8 @@ inline bool leaveMark(const UpdateInfo& info, const QByteArray& status = "1\n")
     if (!entry)
         return false;
     QFile mark(UpdateCache::startFailureMark(*entry));
-    return mark.open(QIODevice::WriteOnly) && mark.write(status) == status.size();
+    const QByteArray text = status + info.version.toUtf8() + '\n';
+    return mark.open(QIODevice::WriteOnly) && mark.write(text) == text.size();
 }
 
 } // namespace UpdatePutBack

@@ -257,6 +257,7 @@ void TestSettingsAccountTabs::about()
     QCOMPARE(tab->releaseNotes()->text(), u"<b>고침</b>"_s);
     QCOMPARE(tab->releaseNotes()->textFormat(), Qt::PlainText);
     QCOMPARE(tab->availableVersion()->text(), u"새 버전 v2.0.0"_s);
+    QVERIFY(tab->availableBadge()->isVisibleTo(tab));
     QCOMPARE(scheduler.count(u"SettingsView.quitAfterInstall"_s), 0);
 
     // A good one installs within the same action and quits 0.8 s later;
@@ -384,13 +385,18 @@ void TestSettingsAccountTabs::offerOfAVersionThatFailedToStart()
     AboutSettingsTab* tab = view->aboutTab();
     QVERIFY(!tab->startFailedLine()->isVisibleTo(tab));
 
-    // The check offers it, saying so, and does not install it by itself.
+    // The check shows it, saying it failed, not that it is available, and
+    // does not install it by itself.
     tab->checkButton()->click();
     QTRY_VERIFY(tab->availableRows()->isVisibleTo(tab));
     QTRY_VERIFY(!view->state().updater().isChecking());
     QVERIFY(tab->startFailedLine()->isVisibleTo(tab));
     QCOMPARE(tab->startFailedLine()->text(), u"지난번 설치 때 이 버전이 시작되지 않아 이전 버전으로 되돌렸습니다."_s);
     QCOMPARE(tab->startFailedLine()->color(), Theme::danger);
+    QCOMPARE(tab->availableVersion()->text(), u"새 버전 v2.0.0"_s);
+    QVERIFY(!tab->availableBadge()->isVisibleTo(tab));
+    QCOMPARE(tab->statusLine()->text(),
+             u"마지막 확인: "_s + LocaleFormat::shortDateTime(*view->state().updater().lastCheckedAt()));
     QVERIFY(tab->installButton()->isEnabled());
     QVERIFY(Settle::posted());
     QVERIFY(server.requests(u"/pkg.zip"_s).isEmpty());

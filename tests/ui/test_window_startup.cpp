@@ -115,6 +115,7 @@ private Q_SLOTS:
     void settingsShowTheStartupCheck();
     void oneInstallationAtATime_data();
     void oneInstallationAtATime();
+    void startFailureToldOnce_data();
     void startFailureToldOnce();
     void quitOpensNoSheetBehindTheNotice();
     void signOutWhileWaiting();
@@ -517,11 +518,19 @@ void TestWindowStartup::oneInstallationAtATime()
     QCOMPARE(m_scheduler->count(ContentView::quitJobName), 0);
 }
 
+void TestWindowStartup::startFailureToldOnce_data()
+{
+    QTest::addColumn<bool>("compulsory");
+    QTest::newRow("compulsory: the sheet waits for the user") << true;
+    // Left alone even where no earlier offer is on record.
+    QTest::newRow("optional: left alone") << false;
+}
+
 void TestWindowStartup::startFailureToldOnce()
 {
-    // The installer put this version back after 1.1.0, a compulsory one,
-    // ended with a failure at its start.
-    const UpdateInfo failed = update(u"1.1.0"_s, true);
+    QFETCH(bool, compulsory);
+    // The installer put this version back after 1.1.0 ended with a failure at its start.
+    const UpdateInfo failed = update(u"1.1.0"_s, compulsory);
     QVERIFY(UpdatePutBack::leaveMark(failed));
     ContentView::Calls calls = windowcalls::quiet();
     calls.checkForUpdate = [failed](UpdateService&) { return found(failed); };
@@ -532,21 +541,33 @@ void TestWindowStartup::startFailureToldOnce()
     QCOMPARE(box->text(),
              u"새 버전 v1.1.0이(가) 시작되지 않아 이전 버전으로 되돌렸습니다. 지금 실행 중인 버전은 v1.0.0입니다."_s);
     QCOMPARE(box->textFormat(), Qt::PlainText);
-    QVERIFY(box->grab().save(screenshotDir() + u"/start-failure-notice.png"_s));
+    if (compulsory)
+        QVERIFY(box->grab().save(screenshotDir() + u"/start-failure-notice.png"_s));
+    // A put-back whose version is unknown (an older installer's mark, an unreadable entry) is told too.
+    QCOMPARE(ContentView::startFailureMessage(QString()),
+             u"새 버전이 시작되지 않아 이전 버전으로 되돌렸습니다. 지금 실행 중인 버전은 v1.0.0입니다."_s);
 
     // The check finds it again: not installed again, which would end the
     // same way; the sheet waits behind the notice, and then for the user.
-    QTRY_VERIFY(view->forceUpdate().has_value());
-    QVERIFY(!m_log->contains(u"install 1.1.0"_s));
+    if (compulsory)
+        QTRY_VERIFY(view->forceUpdate().has_value());
+    else
+        QTRY_COMPARE(daily(), 1);
+    QCOMPARE(windowcalls::only(*m_log, {u"notify"_s, u"install"_s}), QStringList());
     QCOMPARE(view->presented(), Presentation::startFailure);
     box->buttons().first()->click();
-    QTRY_COMPARE(view->presented(), Presentation::forcedUpdate);
-    auto* sheet = qobject_cast<ForceUpdateView*>(view->presentedDialog());
-    QVERIFY(sheet);
-    QTRY_COMPARE(sheet->status(), ForceUpdateView::startFailedText);
-    QVERIFY(sheet->statusIsError());
-    QVERIFY(sheet->updateButton()->isEnabled());
-    QCOMPARE(m_scheduler->count(u"ForceUpdateView.start"_s), 0);
+    if (compulsory) {
+        QTRY_COMPARE(view->presented(), Presentation::forcedUpdate);
+        auto* sheet = qobject_cast<ForceUpdateView*>(view->presentedDialog());
+        QVERIFY(sheet);
+        QTRY_COMPARE(sheet->status(), ForceUpdateView::startFailedText);
+        QVERIFY(sheet->statusIsError());
+        QVERIFY(sheet->updateButton()->isEnabled());
+        QCOMPARE(m_scheduler->count(u"ForceUpdateView.start"_s), 0);
+    } else {
+        QTRY_COMPARE(view->presented(), Presentation::none);
+        QVERIFY(!view->forceUpdate());
+    }
 
     // Told once: the next start says nothing of it.
     view.reset();

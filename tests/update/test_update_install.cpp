@@ -3,6 +3,7 @@
 #include "support/TlsUpdateServer.h"
 
 #include "TavikApp/Services/Diagnostics/AppLogService.h"
+#include "TavikApp/Services/Update/UpdateCache.h"
 #include "TavikApp/Services/Update/UpdateService.h"
 #include "TavikApp/Utils/ChildProcess.h"
 
@@ -135,6 +136,7 @@ private Q_SLOTS:
     void cleanup();
     void replacesItselfAndRelaunches_data();
     void replacesItselfAndRelaunches();
+    void newVersionFailingBringsTheOldOneBack_data();
     void newVersionFailingBringsTheOldOneBack();
     void processOutlivingTheBoundChangesNothing();
     void failedCopyKeepsTheOldVersion();
@@ -247,19 +249,34 @@ void TestUpdateInstall::replacesItselfAndRelaunches()
     QVERIFY(!QFileInfo::exists(m_install + u".new-update"_s));
     QCOMPARE(UpdateService::takeStartFailure(), std::nullopt);
     QVERIFY(!UpdateService::failedToStart(m_info));
+    QVERIFY(UpdateService::installsByItself(m_info));
+}
+
+void TestUpdateInstall::newVersionFailingBringsTheOldOneBack_data()
+{
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("the entry's state intact") << false;
+    // Read from the mark, which names the version, and written anew.
+    QTest::newRow("the entry's state damaged") << true;
 }
 
 void TestUpdateInstall::newVersionFailingBringsTheOldOneBack()
 {
+    QFETCH(bool, damaged);
     makeInstallation(m_stage + u"/tavik app"_s, u"2"_s, u"com.tavik-app"_s, "v2-failed", 3);
     SleepingChild child("0.5");
     QVERIFY(install(zipOf(m_stage), child.pid()));
     QTRY_COMPARE(readAll(m_apps + u"/launched.log"_s), u"v2-failed\nv1\n"_s);
     QCOMPARE(markerVersion(m_install), u"1"_s);
     QVERIFY(!QFileInfo::exists(m_install + u".previous-update"_s));
+    // Its unpacked folder goes with the script.
+    QTRY_VERIFY(!installerRunning(m_tmp->path()));
+    QVERIFY(QDir(m_tmp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    if (damaged)
+        writeFile(UpdateCache::root() + u'/' + *m_info.sha256 + u"/package.json"_s, "{\"version\":");
 
     // The previous version, started again, learns why: once, with a record.
-    QVERIFY(UpdateService::failedToStart(m_info));
+    QVERIFY(!UpdateService::installsByItself(m_info));
     AppLogService::Testing::clear();
     QCOMPARE(UpdateService::takeStartFailure(), u"2"_s);
     QCOMPARE(UpdateService::takeStartFailure(), std::nullopt);
@@ -268,9 +285,10 @@ void TestUpdateInstall::newVersionFailingBringsTheOldOneBack()
     QCOMPARE(filed.first().value("message").toString(),
              u"macOS OTA update failed to start; previous version restored."_s);
     QCOMPARE(filed.first().value("detail").toString(), u"version=2; status=3"_s);
-    // The offers of that package still say so; the start-up, which found it
-    // offered, leaves it alone.
+    // The offers of that package still say so, and nothing installs it by
+    // itself; the start-up, which found it offered, leaves it alone.
     QVERIFY(UpdateService::failedToStart(m_info));
+    QVERIFY(!UpdateService::installsByItself(m_info));
     QVERIFY(UpdateService::wasOffered(m_info));
 }
 
@@ -304,6 +322,7 @@ void TestUpdateInstall::failedCopyKeepsTheOldVersion()
     QCOMPARE(markerVersion(m_install), u"1"_s);
     QVERIFY(!QFileInfo::exists(m_install + u".new-update"_s));
     QVERIFY(!QFileInfo::exists(m_apps + u"/launched.log"_s));
+    QVERIFY(!QFileInfo::exists(folder));
 }
 
 void TestUpdateInstall::unacceptableReplacements_data()

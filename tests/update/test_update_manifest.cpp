@@ -218,6 +218,7 @@ void TestUpdateManifest::installerScriptMatchesGoldenFile()
                                         .target = u"/home/o'neil/Apps/tavik app"_s,
                                         .executableName = u"tavik-app"_s,
                                         .updateFolder = u"/tmp/u"_s,
+                                        .version = u"2.0.0 'beta'"_s,
                                         .startFailureMark = u"/home/o'neil/.cache/tavik-app/updates/d/start-failed"_s,
                                         .quitWaitSeconds = 60});
     QFile golden(QStringLiteral(TAVIK_TEST_DATA_DIR) + u"/update/install-update.sh"_s);

@@ -126,6 +126,31 @@ bool hasStartFailureMark(int entry)
     return ::fstatat(entry, kStartFailureMark, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
 }
 
+// The installer's mark in the entry open at `entry`: the status the new
+// version ended with, then its version, a line each.
+StartFailure readStartFailureMark(int entry)
+{
+    QByteArray text;
+    if (const UniqueFd mark(::openat(entry, kStartFailureMark, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        mark.isOpen()) {
+        text.resize(4096);
+        const ssize_t n = ::read(mark.get(), text.data(), size_t(text.size()));
+        text.truncate(n > 0 ? qsizetype(n) : 0);
+    }
+    const qsizetype lineEnd = text.indexOf('\n');
+    QByteArray version = lineEnd < 0 ? QByteArray() : text.mid(lineEnd + 1);
+    if (version.endsWith('\n'))
+        version.chop(1);
+    return StartFailure{QString::fromUtf8(version), QString::fromLatin1(text.left(lineEnd).trimmed())};
+}
+
+// The state of an entry that cannot be read, written anew from its mark
+// (offered: the installer had it), so its offers still say it failed.
+State stateFromMark(const StartFailure& mark)
+{
+    return State{mark.version, true, true};
+}
+
 } // namespace
 
 QString root(QString* why)
@@ -203,8 +228,11 @@ bool failedToStart(const UpdateInfo& info)
     const UniqueFd entry = entryOf(info);
     if (!entry.isOpen())
         return false;
-    const std::optional<State> state = readState(entry.get());
-    return state && state->version == info.version && (state->startFailed || hasStartFailureMark(entry.get()));
+    std::optional<State> state = readState(entry.get());
+    const bool marked = hasStartFailureMark(entry.get());
+    if (!state && marked)
+        state = stateFromMark(readStartFailureMark(entry.get()));
+    return state && state->version == info.version && (state->startFailed || marked);
 }
 
 std::optional<StartFailure> takeStartFailure()
@@ -216,26 +244,13 @@ std::optional<StartFailure> takeStartFailure()
         const UniqueFd entry = openEntry(cache.get(), name);
         if (!entry.isOpen() || !hasStartFailureMark(entry.get()))
             continue;
-        // The mark holds the status the new version ended with.
-        QByteArray status;
-        if (const UniqueFd mark(
-                ::openat(entry.get(), kStartFailureMark, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-            mark.isOpen()) {
-            char buffer[32];
-            const ssize_t n = ::read(mark.get(), buffer, sizeof buffer);
-            status = QByteArray(buffer, n > 0 ? int(n) : 0).trimmed();
-        }
-        std::optional<State> state = readState(entry.get());
+        const StartFailure mark = readStartFailureMark(entry.get());
+        State state = readState(entry.get()).value_or(stateFromMark(mark));
+        state.startFailed = true;
         // Kept in the state first: a mark that cannot go is told again, never lost.
-        bool kept = true;
-        if (state) {
-            state->startFailed = true;
-            kept = writeState(root() + u'/' + QFile::decodeName(name), *state);
-        }
-        if (kept)
+        if (writeState(root() + u'/' + QFile::decodeName(name), state))
             ::unlinkat(entry.get(), kStartFailureMark, 0);
-        if (state)
-            return StartFailure{state->version, QString::fromLatin1(status)};
+        return StartFailure{state.version, mark.status};
     }
     return std::nullopt;
 }

@@ -37,7 +37,7 @@ void markOffered(const UpdateInfo& info);
 
 // Where the installer leaves its mark when the version of `entry` ended with
 // a failure at its start and the previous one was put back; the mark holds
-// that exit status.
+// that exit status and that version, a line each.
 QString startFailureMark(const Entry& entry);
 // Whether the package of `info` was put back after a failed start.
 bool failedToStart(const UpdateInfo& info);
@@ -46,8 +46,9 @@ struct StartFailure
     QString version;
     QString status; // the exit status the new version ended with
 };
-// A put-back not told yet: its mark becomes part of the entry's state, so
-// each is answered once.
+// A put-back not told yet: its mark becomes part of the entry's state (a
+// new one, of the mark's version, when it cannot be read), so each is
+// answered once.
 std::optional<StartFailure> takeStartFailure();
 
 // Removes the entries of versions that are not newer than `running`: that

@@ -140,6 +140,11 @@ bool UpdateService::failedToStart(const UpdateInfo& info)
     return UpdateCache::failedToStart(info);
 }
 
+bool UpdateService::installsByItself(const UpdateInfo& info)
+{
+    return !failedToStart(info);
+}
+
 std::optional<QString> UpdateService::takeStartFailure()
 {
     const std::optional<UpdateCache::StartFailure> failure = UpdateCache::takeStartFailure();
@@ -355,7 +360,8 @@ QCoro::Task<UpdateService::InstallOutcome> UpdateService::fetchAndHandOver(Updat
     if (archive) {
         bool started = false;
         try {
-            started = co_await prepareSelfReplacingInstall(package, UpdateCache::startFailureMark(*entry));
+            started =
+                co_await prepareSelfReplacingInstall(package, info.version, UpdateCache::startFailureMark(*entry));
         } catch (const DescribedError& error) {
             thrown(error.description());
             co_return InstallOutcome::failed;

@@ -153,7 +153,7 @@ PoolTask::WorkerPool& UpdateService::blockingPool()
     return *pool;
 }
 
-QCoro::Task<bool> UpdateService::prepareSelfReplacingInstall(QString package, QString startFailureMark)
+QCoro::Task<bool> UpdateService::prepareSelfReplacingInstall(QString package, QString version, QString startFailureMark)
 {
     const std::optional<Installation> running =
         m_options.locateInstallation ? m_options.locateInstallation() : std::nullopt;
@@ -180,14 +180,15 @@ QCoro::Task<bool> UpdateService::prepareSelfReplacingInstall(QString package, QS
     const std::optional<QString> replacement = findReplacement(extracted, QFileInfo(running->path).fileName());
     if (!replacement || !isValidReplacement(*replacement, *running))
         throw UpdateInstallError(UpdateInstallError::Case::replacementAppNotFound);
-    const bool started = launchInstaller(*replacement, *running, updateFolder.path(), startFailureMark);
+    const bool started = launchInstaller(*replacement, *running, updateFolder.path(), version, startFailureMark);
     if (started)
         updateFolder.keep();
     co_return started;
 }
 
 bool UpdateService::launchInstaller(const QString& replacement, const Installation& running,
-                                    const QString& updateFolder, const QString& startFailureMark)
+                                    const QString& updateFolder, const QString& version,
+                                    const QString& startFailureMark)
 {
     const QString scriptPath = updateFolder + u"/install-update.sh"_s;
     const qint64 pid = m_options.pid == -1 ? QCoreApplication::applicationPid() : m_options.pid;
@@ -196,6 +197,7 @@ bool UpdateService::launchInstaller(const QString& replacement, const Installati
                                           .target = running.path,
                                           .executableName = running.executableName,
                                           .updateFolder = updateFolder,
+                                          .version = version,
                                           .startFailureMark = startFailureMark,
                                           .quitWaitSeconds = m_options.quitWaitSeconds});
     const auto failed = [](const QString& why) {
@@ -224,12 +226,15 @@ TARGET=@TARGET@
 EXECUTABLE=@EXECUTABLE@
 UPDATE_DIR=@UPDATE_DIR@
 START_FAILED=@START_FAILED@
+VERSION=@VERSION@
 WAIT_SECONDS=@WAIT@
 NEW_COPY="${TARGET}.new-update"
 BACKUP="${TARGET}.previous-update"
 STATUS="${UPDATE_DIR}/relaunch-status"
 
 cd / || exit 1
+# Nothing in the folder is of use once the script ends, whichever way.
+trap 'rm -rf "$UPDATE_DIR"' EXIT
 
 # The copy is made while the program quits.
 rm -rf "$NEW_COPY"
@@ -271,12 +276,13 @@ done
 if [ -f "$STATUS" ] && [ "$(cat "$STATUS")" != 0 ]; then
   rm -rf "$TARGET"
   mv "$BACKUP" "$TARGET"
-  # Read by the previous version at its start, to say why it is back.
-  cat "$STATUS" > "$START_FAILED" 2>/dev/null
+  # Read by the previous version at its start, to say why it is back; the
+  # version tells it even when the entry's state cannot be read.
+  { cat "$STATUS" && printf '%s\n' "$VERSION"; } > "$START_FAILED" 2>/dev/null
   "$TARGET/bin/$EXECUTABLE" &
   exit 1
 fi
-rm -rf "$BACKUP" "$UPDATE_DIR"
+rm -rf "$BACKUP"
 exit 0
 )SCRIPT"_s;
     script.replace(u"@PID@"_s, QString::number(p.pid));
@@ -287,6 +293,7 @@ exit 0
     const QString executable = shellQuoted(p.executableName);
     const QString folder = shellQuoted(p.updateFolder);
     const QString mark = shellQuoted(p.startFailureMark);
+    const QString version = shellQuoted(p.version);
     QString out;
     out.reserve(script.size() + 1024);
     qsizetype from = 0;
@@ -303,11 +310,10 @@ exit 0
             QStringView name;
             const QString& value;
         };
-        const Marker markers[] = {{u"@SOURCE@", source},
-                                  {u"@TARGET@", target},
-                                  {u"@EXECUTABLE@", executable},
-                                  {u"@UPDATE_DIR@", folder},
-                                  {u"@START_FAILED@", mark}};
+        const Marker markers[] = {
+            {u"@SOURCE@", source},     {u"@TARGET@", target},     {u"@EXECUTABLE@", executable},
+            {u"@UPDATE_DIR@", folder}, {u"@START_FAILED@", mark}, {u"@VERSION@", version},
+        };
         bool matched = false;
         for (const Marker& m : markers) {
             if (rest.startsWith(m.name)) {

@@ -154,15 +154,17 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate()
             if (!found) {
                 AppLogService::logEvent(kCheckSource, u"No applicable macOS OTA update found."_s,
                                         u"current="_s + currentVersion());
-                // An offer this check no longer finds is not left on show.
-                if (m_statusMessage && m_offerLine && *m_statusMessage == *m_offerLine)
-                    setStatusMessage(std::nullopt);
             } else {
                 AppLogService::logEvent(kCheckSource, u"macOS OTA update available."_s,
                                         u"current="_s + currentVersion() + u"; latest="_s + found->version
                                             + u"; file="_s + found->fileName);
+            }
+            if (found && !failedToStart(*found)) {
                 m_offerLine = u"새 버전 "_s + found->version + u"을(를) 사용할 수 있습니다."_s;
                 setStatusMessage(m_offerLine);
+            } else if (m_statusMessage && m_offerLine && *m_statusMessage == *m_offerLine) {
+                // An offer this check no longer makes is not left on show.
+                setStatusMessage(std::nullopt);
             }
         }
     }

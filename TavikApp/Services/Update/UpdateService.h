@@ -125,8 +125,14 @@ public:
     // its package for the user or started the installer with it.
     static bool wasOffered(const UpdateInfo& info);
     // Whether the installer put the previous version back because this
-    // package's version ended with a failure at its start.
+    // package's version ended with a failure at its start. Such a version
+    // is not offered as available: its offer says it failed.
     static bool failedToStart(const UpdateInfo& info);
+    // Whether an installation nobody asked for may take `info`: the about
+    // tab's check, the start-up's and the forced-update sheet's own start.
+    // Not a version that failed at its start, which would end the same way
+    // at every launch; asked for, it is installed.
+    static bool installsByItself(const UpdateInfo& info);
     // The version of such a put-back, once: the first call after it answers
     // (and files a record), later ones answer nothing.
     static std::optional<QString> takeStartFailure();
@@ -155,6 +161,7 @@ public:
         QString target;         // the running installation
         QString executableName; // under bin/
         QString updateFolder;
+        QString version;          // the replacement's, written into the mark
         QString startFailureMark; // written when the new version fails at its start and is put back
         int quitWaitSeconds = 60;
     };
@@ -191,12 +198,12 @@ private:
     // True once the installer script runs, false when the program cannot
     // replace itself here; throws when extraction or validation fails.
     // The update folder (extraction, script) is made here.
-    QCoro::Task<bool> prepareSelfReplacingInstall(QString package, QString startFailureMark);
+    QCoro::Task<bool> prepareSelfReplacingInstall(QString package, QString version, QString startFailureMark);
     bool canSelfReplace(const std::optional<Installation>& running) const;
     static std::optional<QString> findReplacement(const QString& extracted, const QString& folderName);
     static bool isValidReplacement(const QString& candidate, const Installation& running);
     bool launchInstaller(const QString& replacement, const Installation& running, const QString& updateFolder,
-                         const QString& startFailureMark);
+                         const QString& version, const QString& startFailureMark);
     // The package of `info` in the cache: taken when its digest holds, else downloaded.
     QCoro::Task<InstallOutcome> fetchAndHandOver(UpdateInfo info, std::function<void(int)> onProgress);
 

@@ -295,8 +295,8 @@ QCoro::Task<void> SettingsScreenState::runUpdate(QPointer<UpdateService> updater
         info = co_await updater->checkForUpdate();
         if (!info || !updater)
             co_return;
-        // It would end the same way: the offer says so, and the user may still install it.
-        if (UpdateService::failedToStart(*info))
+        // The offer says why when not; the user may still install it.
+        if (!UpdateService::installsByItself(*info))
             co_return;
     }
     const UpdateInfo chosen = *info;

@@ -65,8 +65,9 @@ QString ContentView::minimumVersionMessage(const std::optional<QString>& version
 
 QString ContentView::startFailureMessage(const QString& version)
 {
-    return u"새 버전 v"_s + withoutPrefix(version)
-        + u"이(가) 시작되지 않아 이전 버전으로 되돌렸습니다. 지금 실행 중인 버전은 v"_s
+    // Unnamed when the mark of an older installer met an unreadable entry.
+    const QString which = version.isEmpty() ? u"새 버전이"_s : u"새 버전 v"_s + withoutPrefix(version) + u"이(가)"_s;
+    return which + u" 시작되지 않아 이전 버전으로 되돌렸습니다. 지금 실행 중인 버전은 v"_s
         + withoutPrefix(UpdateService::currentVersion()) + u"입니다."_s;
 }
 
@@ -183,17 +184,17 @@ QCoro::Task<void> ContentView::handleStartupUpdate(QPointer<ContentView> self, Q
 {
     const Calls calls = self->m_calls;
     const bool compulsory = info.isForceful(UpdateService::currentVersion());
+    // Not one to install unasked: a compulsory one's sheet waits for the user.
+    if (!UpdateService::installsByItself(info)) {
+        if (compulsory)
+            self->setForceUpdate(info);
+        co_return;
+    }
     // Offered once per version: a package left for a manual install is not
     // opened again at every launch, nor an installation that came back
     // retried. The settings install it on request.
     if (!compulsory && calls.wasOffered(info))
         co_return;
-    // Installed again, it would end the same way at every start: the sheet
-    // waits for the user instead.
-    if (compulsory && UpdateService::failedToStart(info)) {
-        self->setForceUpdate(info);
-        co_return;
-    }
     // One installation at a time: while a settings screen installs this
     // update, the service has this wait for its outcome.
     calls.notifyUpdateAvailable(info.version, info.releaseNotes, true);

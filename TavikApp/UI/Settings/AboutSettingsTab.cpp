@@ -32,6 +32,7 @@ AboutSettingsTab::AboutSettingsTab(SettingsScreenState& state, QWidget* parent)
     , m_autoUpdate(new QCheckBox(u"자동 업데이트"_s))
     , m_check(new TavikPillButton(u"업데이트 확인"_s, Theme::Tone::primary))
     , m_version(new TavikLabel({}, Theme::body(), Theme::text))
+    , m_badge(tavikBadge(u"업데이트 가능"_s, Theme::success))
     , m_notes(caption({}))
     , m_startFailed(caption(startFailedText))
     , m_install(new TavikPillButton(u"지금 설치"_s, Theme::Tone::secondary))
@@ -60,9 +61,9 @@ AboutSettingsTab::AboutSettingsTab(SettingsScreenState& state, QWidget* parent)
     semibold.setWeight(QFont::DemiBold);
     m_version->setFont(semibold);
     m_startFailed->setColor(Theme::danger);
-    m_available = column({row({m_version, nullptr, tavikBadge(u"업데이트 가능"_s, Theme::success)}, Theme::Space::md),
-                          m_startFailed, m_notes, row({m_install, nullptr}, 0)},
-                         Theme::Space::sm);
+    m_available = column(
+        {row({m_version, nullptr, m_badge}, Theme::Space::md), m_startFailed, m_notes, row({m_install, nullptr}, 0)},
+        Theme::Space::sm);
 
     setSections({
         section(u"모르반 앱"_s, {app}),
@@ -109,10 +110,13 @@ void AboutSettingsTab::refresh()
         m_notes->setText(update->releaseNotes);
         m_notes->setVisible(!update->releaseNotes.isEmpty());
     }
-    // Read from the disk once per offer, not at each percentage.
+    // Read from the disk once per offer, not at each percentage. A version
+    // that failed at its start is not available: its line says why.
     if (update != m_shownUpdate) {
         m_shownUpdate = update;
-        m_startFailed->setVisible(update && UpdateService::failedToStart(*update));
+        const bool failed = update && UpdateService::failedToStart(*update);
+        m_startFailed->setVisible(failed);
+        m_badge->setVisible(!failed);
     }
     m_install->setText(installing ? u"설치 중… "_s + QString::number(updater.downloadProgress()) + u'%'
                                   : u"지금 설치"_s);

@@ -32,6 +32,7 @@ public:
     TavikPillButton* installButton() const { return m_install; }
     QWidget* availableRows() const { return m_available; }
     TavikLabel* availableVersion() const { return m_version; }
+    QWidget* availableBadge() const { return m_badge; }
     TavikLabel* releaseNotes() const { return m_notes; }
     TavikLabel* startFailedLine() const { return m_startFailed; }
     TavikLabel* statusLine() const { return m_status; }
@@ -44,6 +45,7 @@ private:
     TavikPillButton* m_check;
     QWidget* m_available = nullptr;
     TavikLabel* m_version;
+    QWidget* m_badge;
     TavikLabel* m_notes;
     TavikLabel* m_startFailed;
     std::optional<UpdateInfo> m_shownUpdate;

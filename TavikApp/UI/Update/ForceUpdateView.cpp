@@ -205,9 +205,8 @@ void ForceUpdateView::paintEvent(QPaintEvent*)
 void ForceUpdateView::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    // Started again by itself, a version that failed at its start would
-    // end the program the same way at every launch: the user decides.
-    if (UpdateService::failedToStart(m_info)) {
+    // Not one to start unasked: the user decides.
+    if (!UpdateService::installsByItself(m_info)) {
         if (!m_working && !m_status)
             setStatus(startFailedText, true);
         return;
