@@ -216,6 +216,7 @@ void TestSettingsAccountTabs::about()
     FakeScheduler scheduler(&f.clock);
     QTemporaryDir tmp;
     qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    const auto restoreTmp = qScopeGuard([] { qunsetenv("TMPDIR"); });
     TlsUpdateServer& server = *f.updateServer;
     auto view = f.view();
     AboutSettingsTab* tab = view->aboutTab();
@@ -363,6 +364,7 @@ void TestSettingsAccountTabs::offerOfAVersionThatFailedToStart()
     FakeScheduler scheduler(&f.clock);
     QTemporaryDir tmp;
     qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    const auto restoreTmp = qScopeGuard([] { qunsetenv("TMPDIR"); });
     TlsUpdateServer& server = *f.updateServer;
     const qint64 size = 300'000;
     server.setAnswer(u"/pkg.zip"_s, {.generatedBytes = size});
