@@ -235,18 +235,31 @@ QCoro::Task<Response> exchange(QNetworkAccessManager* network, Request request, 
         raw->setReadBufferSize(limits.readBufferBytes > 0 ? limits.readBufferBytes : collectedReadAhead);
         QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, collect] { collect->step(raw); });
     }
-    // A 2xx body that Qt could not inflate (damaged, or past its guard
-    // against decompression bombs) reads empty or cut short, and Qt may
-    // leave the reply unfinished until the deadline: it ends here, failed.
+    // A body that Qt could not inflate (damaged, or past its guard against
+    // decompression bombs) reads empty or cut short, and Qt may leave the
+    // reply unfinished until the deadline: it ends here. A 2xx answer then
+    // fails; any other keeps its status. Qt also gives a 4xx of no known code
+    // this error as it ends, so one outside 2xx counts only if it has not
+    // ended a turn later.
     auto undecodable = std::make_shared<bool>(false);
     {
         QNetworkReply* raw = reply.data();
         QObject::connect(raw, &QNetworkReply::errorOccurred, raw, [raw, undecodable](QNetworkReply::NetworkError code) {
-            const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (code == QNetworkReply::UnknownContentError && status >= 200 && status <= 299) {
+            const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (code != QNetworkReply::UnknownContentError || !status.isValid())
+                return;
+            if (status.toInt() >= 200 && status.toInt() <= 299)
                 *undecodable = true;
-                QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
-            }
+            // Queued: aborting inside the reply's own signal makes it report twice.
+            QMetaObject::invokeMethod(
+                raw,
+                [raw, undecodable] {
+                    if (raw->isFinished())
+                        return;
+                    *undecodable = true;
+                    raw->abort();
+                },
+                Qt::QueuedConnection);
         });
     }
     if (const qint64 cap = limits.maxBodyBytes; cap >= 0) {
@@ -280,12 +293,14 @@ QCoro::Task<Response> exchange(QNetworkAccessManager* network, Request request, 
     std::optional<int> status;
     if (const QVariant value = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute); value.isValid())
         status = value.toInt();
-    if (*undecodable)
+    const bool success = status && *status >= 200 && *status <= 299;
+    if (*undecodable && success)
         throw HttpTransportError(QNetworkReply::UnknownContentError, false, status);
     if (*timedOut)
         throw HttpTransportError(QNetworkReply::TimeoutError, true, status);
-    const bool cut = collect && collect->cut;
-    // An error answer ended by its cap ends as if it had ended by itself.
+    const bool cut = (collect && collect->cut) || *undecodable;
+    // An error answer ended by its cap or by its encoding ends as if it had
+    // ended by itself.
     const QNetworkReply::NetworkError error = !cut ? reply->error()
         : status.value_or(0) >= 500                ? QNetworkReply::UnknownServerError
                                                    : QNetworkReply::UnknownContentError;

@@ -67,6 +67,7 @@ struct Response
     // An answer outside 2xx: its first errorBodyCap bytes at most, cut
     // between UTF-8 characters (the rest is not read).
     QByteArray body;
+    // Also when Qt could not inflate it: what came of it, if anything.
     bool bodyCut = false;
     QNetworkReply::NetworkError error = QNetworkReply::NoError; // one of the HTTP layer (above 199) or none
 };
@@ -103,7 +104,8 @@ private:
 // OperationCanceledError when the reply went before it ended, TimeoutError
 // past the deadline, UnknownContentError for a 2xx body whose content
 // encoding could not be undone, else a network or proxy failure; it carries the status
-// when the answer had begun. Any HTTP status is a Response for the caller to judge.
+// when the answer had begun. Any HTTP status is a Response for the caller to
+// judge, an error answer whose encoding could not be undone too (at once, cut).
 QCoro::Task<Response> send(QNetworkAccessManager* network, Request request, Limits limits);
 
 // The same with the body handed to `sink` as it comes (the Response holds

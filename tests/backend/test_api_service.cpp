@@ -80,6 +80,7 @@ private Q_SLOTS:
     void statusHandling_data();
     void statusHandling();
     void errorBodyKeepsNoSecret();
+    void decompressionBombInAnErrorAnswer();
     void badAnswers_data();
     void badAnswers();
     void unwritableBodySendsNothing_data();
@@ -437,6 +438,28 @@ void TestApiService::errorBodyKeepsNoSecret()
     QVERIFY2(detail.startsWith(u"{\"request\":{\"headers\":[[\"Cookie\",\"REDACTED\"]]"_s), qPrintable(detail));
     for (int i = 1; i <= 6; ++i)
         QVERIFY2(!detail.contains(u"Secret%1"_s.arg(i)), qPrintable(detail));
+}
+
+// Qt's guard stops inflating it and reads no more of it, so the reply stays
+// open: it still ends, as the status it is, not as a transfer that broke off
+// or timed out. The clock stands still, so our deadline does not end it.
+void TestApiService::decompressionBombInAnErrorAnswer()
+{
+    FakeClock clock(QDateTime(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC));
+    m_backend->setDefaultAnswer({.status = 500,
+                                 .body = TestBackend::deflatedZeros(qint64(1) << 30),
+                                 .headers = {{"Content-Encoding", "deflate"}}});
+    const auto outcome = RunTask::run(m_api->getTasks());
+    QVERIFY(outcome.finished);
+    const auto failure = outcome.failure<Api::ApiError>();
+    QVERIFY2(failure, outcome.what().constData());
+    QCOMPARE(failure->kind(), Api::ApiError::Kind::httpStatus);
+    QCOMPARE(failure->statusCode(), 500);
+    QCOMPARE(failure->description(), u"API request failed with HTTP 500."_s);
+    const QList<QJsonObject> records = logRecords();
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().value("category"_L1).toString(), u"ApiError"_s);
+    QCOMPARE(records.first().value("message"_L1).toString(), u"HTTP 500: internal server error"_s);
 }
 
 void TestApiService::badAnswers_data()

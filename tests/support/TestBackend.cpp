@@ -63,6 +63,64 @@ QJsonObject TestBackend::Request::json() const
     return QJsonDocument::fromJson(body).object();
 }
 
+// One block of its own Huffman codes: a literal zero, then copies of 258
+// bytes at distance 1 in two bits each, the best deflate can do.
+QByteArray TestBackend::deflatedZeros(qint64 count)
+{
+    QByteArray out("\x78\x01"); // zlib: deflate, 32 KiB window, no dictionary
+    quint32 bits = 0;
+    int held = 0;
+    // Deflate packs values from their lowest bit; a Huffman code goes in from its highest.
+    const auto put = [&](quint32 value, int width) {
+        bits |= value << held;
+        for (held += width; held >= 8; held -= 8, bits >>= 8)
+            out.append(char(bits & 0xff));
+    };
+    const auto code = [&](quint32 value, int width) {
+        for (int bit = width - 1; bit >= 0; --bit)
+            put((value >> bit) & 1, 1);
+    };
+    put(1, 1);  // the last block
+    put(2, 2);  // codes of its own
+    put(29, 5); // 286 literal and length codes
+    put(0, 5);  // one distance code
+    put(14, 4); // 18 lengths of the code-length code, in deflate's order:
+    // 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1; "18" one bit (0), "1" and "2" two (10, 11).
+    for (const int length : {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2})
+        put(length, 3);
+    // The lengths: literal 0 two bits, 1-255 none, end of block (256) two,
+    // 257-284 none, length 258 (285) one; distance 1 one.
+    const auto noneFor = [&](int run) { // "18": from 11 to 138 codes of no length
+        code(0, 1);
+        put(run - 11, 7);
+    };
+    code(3, 2);
+    noneFor(138);
+    noneFor(117);
+    code(3, 2);
+    noneFor(28);
+    code(2, 2);
+    code(2, 2);
+    // So: length 258 is 0, literal 0 is 10, the end 11, distance 1 is 0.
+    qint64 left = count;
+    if (left > 0) {
+        code(2, 2);
+        --left;
+    }
+    for (; left >= 258; left -= 258)
+        code(0, 2);
+    for (; left > 0; --left)
+        code(2, 2);
+    code(3, 2);
+    if (held > 0)
+        put(0, 8 - held);
+    // Adler-32 of zeros: its sum stays 1, the sum of sums is the count.
+    const quint32 adler = quint32(count % 65521) << 16 | 1;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.append(char((adler >> shift) & 0xff));
+    return out;
+}
+
 TestBackend::TestBackend(QObject* parent)
     : QObject(parent)
     , m_server(std::make_unique<QHttpServer>())

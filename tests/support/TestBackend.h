@@ -30,6 +30,8 @@ class QTcpSocket;
 //   backend.enqueue({.body = json, .cutBodyAt = 10}); // the connection drops mid-body
 //   backend.enqueue({.body = json, .dripMs = 500});   // a byte of the body every 500 ms
 //   backend.enqueue({.body = "[", .streamedBytes = 1 << 30}); // a body that grows as it is read
+//   backend.enqueue({.status = 500, .body = TestBackend::deflatedZeros(qint64(1) << 30),
+//                    .headers = {{"Content-Encoding", "deflate"}}}); // a decompression bomb
 //   backend.enqueue({.hang = true}); ... backend.answerHanging({.body = ...}); // held until released
 //   backend.setRefusing(true);      // not listening: connections are refused
 //   QTRY_COMPARE(backend.requestCount(), 1);
@@ -74,6 +76,11 @@ public:
         // server never holds it whole.
         qint64 streamedBytes = 0;
     };
+
+    // A body for "Content-Encoding: deflate" (the zlib format) that inflates
+    // to `count` zero bytes, about 1,000 times its size, built without ever
+    // holding them: a decompression bomb of any size, for any status.
+    static QByteArray deflatedZeros(qint64 count);
 
     explicit TestBackend(QObject* parent = nullptr);
     ~TestBackend() override;
