@@ -1,9 +1,11 @@
 // The headless session as `scripts/run --vnc` starts it: its X server takes
-// only clients with the session's cookie, its VNC server only a viewer with
-// the password made for it, and its end reports none of the processes it ends.
+// only clients with the session's cookie, its VNC server only a viewer on
+// 127.0.0.1 with the password made for it, and its end reports none of the
+// processes it ends.
 #include "TestConfig.h"
 #include "support/ForeignPeer.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -17,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -173,6 +176,37 @@ QByteArray vncResponse(const QByteArray& password, const QByteArray& challenge)
     return des.readAllStandardOutput();
 }
 
+// The local addresses listening on TCP `port`, as the kernel's tables list
+// them: what any interface, IPv6 included, would reach there.
+QStringList listeningAddresses(quint16 port)
+{
+    QStringList addresses;
+    for (const auto& [path, family] : {std::pair{"/proc/net/tcp", AF_INET}, std::pair{"/proc/net/tcp6", AF_INET6}}) {
+        QFile table(QString::fromLatin1(path));
+        if (!table.open(QIODevice::ReadOnly))
+            continue;     // no IPv6 in this kernel
+        table.readLine(); // the column names
+        while (!table.atEnd()) {
+            // "sl local_address rem_address st ...": the local one is ADDRESS:PORT
+            // in hex, the address as 32-bit words in the machine's order; st 0A: listening.
+            const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+            if (fields.size() < 4 || fields[3] != "0A")
+                continue;
+            const QList<QByteArray> local = fields[1].split(':');
+            if (local.size() != 2 || local[1].toUShort(nullptr, 16) != port || local[0].size() > 32)
+                continue;
+            unsigned char bytes[16] = {};
+            for (qsizetype word = 0; word < local[0].size() / 8; ++word) {
+                const quint32 value = local[0].mid(word * 8, 8).toUInt(nullptr, 16);
+                std::memcpy(bytes + word * 4, &value, 4);
+            }
+            char text[INET6_ADDRSTRLEN] = {};
+            addresses.append(QString::fromLatin1(::inet_ntop(family, bytes, text, sizeof text)));
+        }
+    }
+    return addresses;
+}
+
 quint16 freeLoopbackPort()
 {
     QTcpServer probe;
@@ -271,6 +305,8 @@ void TestHeadlessSession::otherUsersAreRefused()
     QCOMPARE(xSetupWithoutCookie(xSocket.constData()), int(xRefused));
 
     const quint16 port = session.port();
+    // Other machines: neither the interfaces' addresses nor IPv6 are served.
+    QCOMPARE(listeningAddresses(port).join(u" "_s), u"127.0.0.1"_s);
     QCOMPARE(ForeignPeer::run([&] { return vncWithoutPassword(port); }), int(vncRefused));
     QVERIFY2(!session.passwordFile().isEmpty(), qPrintable(session.errors()));
     const QByteArray passwordPath = QFile::encodeName(session.passwordFile());
