@@ -1,6 +1,8 @@
 #include "RecordContext.h"
 
+#include <QDeadlineTimer>
 #include <QLoggingCategory>
+#include <QThread>
 
 // The save of a context: what it writes, in which order, and how the objects
 // follow once it is committed.
@@ -192,6 +194,34 @@ bool RecordContext::save(QString* error)
     }
     finishSave(a);
     return true;
+}
+
+bool RecordContext::saveWaiting(std::chrono::milliseconds bound, QString* error)
+{
+    const QDeadlineTimer deadline(bound);
+    for (;;) {
+        // Each try waits for the lock only as long as the bound leaves.
+        m_store.setBusyTimeout(std::chrono::milliseconds(deadline.remainingTime()));
+        const bool saved = save(error);
+        m_store.resetBusyTimeout();
+        if (saved || !m_store.lastFailureWasBusy() || deadline.hasExpired())
+            return saved;
+        // Refused without waiting (another connection's newer snapshot): soon again.
+        QThread::msleep(10);
+    }
+}
+
+RecordContext::PendingChanges RecordContext::pendingChanges() const
+{
+    PendingChanges out;
+    for (Record* r : writeOrder())
+        out.inserted.append(r->shared_from_this());
+    for (const auto& r : m_changed) {
+        if (!m_removedSet.contains(r.get()))
+            out.changed.append({r, r->m_changedFields});
+    }
+    out.removed = m_removed;
+    return out;
 }
 
 void RecordContext::finishSave(SaveAttempt& a)

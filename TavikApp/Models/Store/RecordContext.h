@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QSet>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -43,6 +44,23 @@ public:
     // Commits every pending change in one transaction. On failure nothing is
     // stored, the changes stay pending, and the reason is returned.
     bool save(QString* error = nullptr);
+    // The same save, tried again while another connection holds the store's
+    // lock (each try waiting for it) until `bound` has passed: a save that
+    // is the last chance for its changes (the stop's) waits out a store
+    // that is only busy, and no longer than the bound.
+    bool saveWaiting(std::chrono::milliseconds bound, QString* error = nullptr);
+
+    // The unsaved changes, as the next save writes them: inserts in its
+    // order (the records they refer to first), changed records that are not
+    // removed with the bits of their changed fields, removals.
+    struct PendingChanges
+    {
+        QList<std::shared_ptr<Record>> inserted;
+        QList<QPair<std::shared_ptr<Record>, quint64>> changed;
+        QList<std::shared_ptr<Record>> removed;
+        qsizetype size() const { return inserted.size() + changed.size() + removed.size(); }
+    };
+    PendingChanges pendingChanges() const;
 
     // With changes pending, a fetch gives the records, in the order, that the
     // same fetch gives after the save. A failed read fails the fetch (empty

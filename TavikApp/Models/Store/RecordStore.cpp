@@ -12,10 +12,13 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +41,14 @@ QString errorText(const QSqlError& e)
 }
 
 constexpr int kBusyTimeoutMs = 5000;
+
+// Another connection holds the lock (SQLITE_BUSY, SQLITE_LOCKED, and their
+// extended codes): the same statement may succeed once it lets go.
+bool isBusy(const QSqlError& e)
+{
+    const int code = e.nativeErrorCode().toInt() & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
 
 // Beyond this many statements the cache starts over; statements in use stay alive.
 constexpr qsizetype kStatementCacheLimit = 200;
@@ -190,8 +201,7 @@ bool RecordStore::switchToWal(QString* error)
                 qCWarning(lcStore) << "the store file stays in journal mode" << q.value(0).toString();
             return true;
         }
-        const bool busy = (q.lastError().nativeErrorCode().toInt() & 0xff) == 5; // SQLITE_BUSY
-        if (!busy || waited.elapsed() > kBusyTimeoutMs) {
+        if (!isBusy(q.lastError()) || waited.elapsed() > kBusyTimeoutMs) {
             if (error)
                 *error = errorText(q.lastError());
             return false;
@@ -205,9 +215,26 @@ bool RecordStore::exec(const QString& sql, QString* error)
     QSqlQuery q(m_db);
     if (q.exec(sql))
         return true;
+    return failed(q.lastError(), error);
+}
+
+bool RecordStore::failed(const QSqlError& e, QString* error)
+{
+    m_lastFailureBusy = isBusy(e);
     if (error)
-        *error = errorText(q.lastError());
+        *error = errorText(e);
     return false;
+}
+
+void RecordStore::setBusyTimeout(std::chrono::milliseconds timeout)
+{
+    if (sqlite3* db = SqliteRows::handleOf(m_db))
+        sqlite3_busy_timeout(db, int(std::clamp<qint64>(timeout.count(), 1, std::numeric_limits<int>::max())));
+}
+
+void RecordStore::resetBusyTimeout()
+{
+    setBusyTimeout(std::chrono::milliseconds(kBusyTimeoutMs));
 }
 
 std::shared_ptr<QSqlQuery> RecordStore::statement(const QString& sql, QString* error)
@@ -218,8 +245,7 @@ std::shared_ptr<QSqlQuery> RecordStore::statement(const QString& sql, QString* e
     q->setForwardOnly(true);
     if (!q->prepare(sql)) {
         // Not kept: the cause (a missing table, a lock) may be gone next time.
-        if (error)
-            *error = errorText(q->lastError());
+        failed(q->lastError(), error);
         return nullptr;
     }
     if (m_statements.size() >= kStatementCacheLimit)
@@ -232,13 +258,12 @@ bool RecordStore::run(QSqlQuery& q, QString* error)
 {
     if (q.exec())
         return true;
-    if (error)
-        *error = errorText(q.lastError());
-    return false;
+    return failed(q.lastError(), error);
 }
 
 bool RecordStore::begin(QString* error)
 {
+    m_lastFailureBusy = false;
     // IMMEDIATE: the write lock is taken at once, so the busy timeout applies
     // when another process writes; a deferred transaction that has read
     // first is refused at its first write without waiting.

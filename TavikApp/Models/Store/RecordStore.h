@@ -7,9 +7,11 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <chrono>
 #include <functional>
 #include <memory>
 
+class QSqlError;
 class Record;
 class RecordContext;
 class SqliteRows;
@@ -97,6 +99,14 @@ private:
     bool switchToWal(QString* error);
 
     bool exec(const QString& sql, QString* error);
+    // Records `e` as the latest failure (its text in `error`); false.
+    bool failed(const QSqlError& e, QString* error);
+    // Whether the latest failed statement since begin() found the store
+    // locked by another connection.
+    bool lastFailureWasBusy() const { return m_lastFailureBusy; }
+    // How long each statement waits for another connection's lock.
+    void setBusyTimeout(std::chrono::milliseconds timeout);
+    void resetBusyTimeout();
     // A prepared statement, reused; nullptr (and `error`) when it does not prepare.
     std::shared_ptr<QSqlQuery> statement(const QString& sql, QString* error);
     bool run(QSqlQuery& q, QString* error);
@@ -125,6 +135,7 @@ private:
     void announce(const QList<StoreChange>& changes, const RecordContext* origin);
 
     QSqlDatabase m_db;
+    bool m_lastFailureBusy = false;
     QString m_connection;
     QString m_path;
     StoreSchema m_schema;
