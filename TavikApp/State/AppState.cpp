@@ -3,6 +3,7 @@
 #include "CaptureController.h"
 #include "DailyReportController.h"
 #include "EventIntakeController.h"
+#include "KeptChanges.h"
 #include "MeetingRecordingController.h"
 
 #include "TavikApp/Models/Store/RecordContext.h"
@@ -35,6 +36,7 @@ AppState::AppState(const StateServices& services, QObject* parent)
     : QObject(parent)
     , m_ai(services.ai ? services.ai : new AIService(AIService::publicBaseUrl(), this))
     , m_updates(services.updates)
+    , m_kept(std::make_unique<KeptChanges>(services.api, services.storeWaitAtStop))
     , m_automation(std::make_unique<AIAutomationController>(*this, *m_ai, services.api, services.workspaceSync))
     , m_captures(std::make_unique<CaptureController>(*this, services.api, services.runningApplications))
     , m_meetings(std::make_unique<MeetingRecordingController>(*this, *m_ai, services.api, services.calendar))
@@ -83,6 +85,7 @@ void AppState::start()
     VQLog::write(u"AppState.start() begin. socketPath="_s + socket + u" ctx="_s + (m_context ? u"OK"_s : u"NIL"_s));
 
     if (m_context) {
+        m_kept->takeAtStart(*m_context);
         syncSettings(*currentSettingsModel(*m_context));
         runRetentionSweep(Clock::now());
     }
@@ -164,8 +167,10 @@ void AppState::stop()
     // page, in one save: the socket's lines live nowhere else, and the
     // file goes once the save holds its last line.
     const bool journalEnded = m_intake->takeRemainingLines();
-    // Captures still waiting for their debounced save go with it.
-    m_intake->releaseJournalAtStop(m_captures->saveNow(), journalEnded);
+    // Captures still waiting for their debounced save go with it; what the
+    // store still refuses is kept for the next start.
+    m_captures->cancelBatchedSave();
+    m_intake->releaseJournalAtStop(m_kept->saveAtStop(m_context.get()), journalEnded);
     m_started = false;
     qCDebug(lcState) << "stopped";
 }

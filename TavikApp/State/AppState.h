@@ -20,6 +20,7 @@ class AIService;
 class CaptureController;
 class DailyReportController;
 class EventIntakeController;
+class KeptChanges;
 class MeetingRecordingController;
 class UpdateService;
 
@@ -30,12 +31,14 @@ class UpdateService;
 // launch and stops it at quit; the screens and the status item read it and
 // call its actions.
 //
-// start() runs, in order: the settings sync and retention sweep, the journal
-// drain (both only with a record context, the drain only on a store file), the
+// start() runs, in order: the take of what earlier stops kept, the settings
+// sync and retention sweep, the journal drain (all only with a record
+// context, the take and the drain only on a store file), the
 // active task's restore, the socket server (not on a store in memory), then the
 // timers and delayed jobs (all through the
 // Scheduler, named "AppState.<field>"). stop() stops the socket server,
-// cancels the timers and stores what the intake still holds in one save.
+// cancels the timers and stores what the intake still holds in one save;
+// what that save cannot store is kept for the next start (KeptChanges).
 class AppState : public QObject
 {
     Q_OBJECT
@@ -116,6 +119,8 @@ private:
     // Socket server and timers, made by start().
     std::unique_ptr<SocketServer> m_socket;
     QPointer<ScheduledJob> m_retentionSweepTimer;
+    // What a stop could not store, for the next start.
+    std::unique_ptr<KeptChanges> m_kept;
 
     // Gone before the context and the services they use.
     std::unique_ptr<AIAutomationController> m_automation;

@@ -443,11 +443,16 @@ void CaptureController::scheduleBatchedSave()
     });
 }
 
-bool CaptureController::saveNow()
+void CaptureController::cancelBatchedSave()
 {
     if (m_batchedSave)
         m_batchedSave->cancel();
     m_unsavedSince.reset();
+}
+
+bool CaptureController::saveNow()
+{
+    cancelBatchedSave();
     QString error;
     if (!context() || context()->save(&error))
         return true;

@@ -56,6 +56,8 @@ public:
     // Saves the state's context now, the debounce's captures with it; false
     // when that failed (logged).
     bool saveNow();
+    // The debounce ends without a save: the caller saves (the stop).
+    void cancelBatchedSave();
     static constexpr std::chrono::milliseconds saveDebounce{200};
     static constexpr std::chrono::milliseconds saveAtLeastEvery{1000};
 
