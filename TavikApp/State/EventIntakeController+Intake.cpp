@@ -134,10 +134,9 @@ void EventIntakeController::releaseJournalAtStop(bool saved, bool journalEnded)
             m_journal->finishFile(std::nullopt, false);
         m_journal->release(std::nullopt);
     }
-    keepForNextStart(saved);
+    keepForNextStart();
     m_journal.reset();
     m_fileEnded = false;
-    this->saved();
 }
 
 void EventIntakeController::handleEventData(const QByteArray& line)
@@ -145,41 +144,17 @@ void EventIntakeController::handleEventData(const QByteArray& line)
     IntakeTally tally;
     intakeLine(line, LineFrom::handedIn, tally);
     // A failed save is ignored; the records stay pending.
-    if (tally.sessions > 0 && recordContext() && recordContext()->save())
-        saved();
+    if (tally.sessions > 0 && recordContext())
+        recordContext()->save();
 }
 
-void EventIntakeController::keepUntilSaved(const QByteArray& line)
-{
-    if (m_unsavedLines.isEmpty() && m_unsavedDropped == 0) {
-        m_pageBeforeUnsaved = m_tracker.current();
-        m_pageBeforeUnsavedHost = m_pageHost;
-    }
-    // No more than a journal holds.
-    if (m_unsavedBytes + line.size() + 1 > SecurityPolicy::maxJournalBytes) {
-        ++m_unsavedDropped;
-        return;
-    }
-    m_unsavedBytes += line.size() + 1;
-    m_unsavedLines.append(line);
-}
-
-void EventIntakeController::saved()
-{
-    m_unsavedLines.clear();
-    m_unsavedBytes = 0;
-    m_unsavedDropped = 0;
-    m_pageBeforeUnsaved.reset();
-}
-
-void EventIntakeController::keepForNextStart(bool saved)
+void EventIntakeController::keepForNextStart()
 {
     // Read again at the next start as a file left by this run, ahead of the
-    // journal: the page open at the stop (or, after a failed save, the one
-    // open before the socket's lines since the last save that held, and
-    // those lines) opens again, and the stop ends it, unless a report the
-    // hosts journaled meanwhile says the browser left it earlier. What a
-    // save stored after all is not stored twice.
+    // journal: the page open at the stop opens again, and the stop ends it,
+    // unless a report the hosts journaled meanwhile says the browser left it
+    // earlier. Its session, stored by the stop or kept with what a failed
+    // save left (KeptChanges), is not stored twice.
     const auto opening = [](const ActivityTrackerLogic::PendingTab& page, const QString& host) {
         QJsonObject event{{u"type"_s, toRaw(BrowserEventType::tabActivated)},
                           {u"timestamp"_s, IsoDate::format(page.startedAt)}};
@@ -189,36 +164,18 @@ void EventIntakeController::keepForNextStart(bool saved)
             event.insert(u"host"_s, host);
         return QJsonDocument(event).toJson(QJsonDocument::Compact) + '\n';
     };
-    const bool linesUnsaved = !saved && (!m_unsavedLines.isEmpty() || m_unsavedDropped > 0);
-    QByteArray lines;
-    if (linesUnsaved) {
-        if (m_pageBeforeUnsaved)
-            lines += opening(*m_pageBeforeUnsaved, m_pageBeforeUnsavedHost);
-        for (const QByteArray& line : std::as_const(m_unsavedLines))
-            lines += line + '\n';
-    } else if (m_pageAtStop) {
-        lines += opening(*m_pageAtStop, m_pageAtStopHost);
-    } else {
+    if (!m_pageAtStop)
         return;
-    }
+    QByteArray lines = opening(*m_pageAtStop, m_pageAtStopHost);
     const QJsonObject stop{{u"type"_s, toRaw(BrowserEventType::windowFocusLost)},
                            {u"timestamp"_s, IsoDate::format(m_stoppedAt.isValid() ? m_stoppedAt : Clock::now())},
                            {u"programStop"_s, true}};
     lines += QJsonDocument(stop).toJson(QJsonDocument::Compact) + '\n';
 
-    const qsizetype count = linesUnsaved ? m_unsavedLines.size() : 0;
     const QString journal = m_journal ? m_journal->journalPath() : AppState::journalPath();
     const QString failure = journal.isEmpty() ? u"no support folder"_s : JournalDrainer::keepAside(journal, lines);
-    if (!linesUnsaved) {
-        if (!failure.isEmpty())
-            VQLog::write(u"the page open at the stop is not kept for the next start: "_s + failure);
-    } else if (failure.isEmpty()) {
-        VQLog::write(u"browser events kept for the next start after a failed save lines="_s + QString::number(count)
-                     + (m_unsavedDropped > 0 ? u" dropped="_s + QString::number(m_unsavedDropped) : QString()));
-    } else {
-        VQLog::write(u"browser events lost after a failed save lines="_s + QString::number(count + m_unsavedDropped)
-                     + u": "_s + failure);
-    }
+    if (!failure.isEmpty())
+        VQLog::write(u"the page open at the stop is not kept for the next start: "_s + failure);
 }
 
 void EventIntakeController::receiveEventLine(QByteArray line, bool fromJournal)
@@ -336,8 +293,6 @@ qsizetype EventIntakeController::processQueuedEventLines()
     } else if (tally.sessions == 0 || (recordContext() && recordContext()->save())) {
         // A failed save is ignored; the records stay pending, and so does a
         // file read to its end, until a save holds.
-        if (tally.sessions > 0 || !recordContext() || !recordContext()->hasChanges())
-            saved();
         releaseJournal();
         if (m_fileEnded)
             finishJournalFile();
@@ -369,7 +324,6 @@ void EventIntakeController::finishJournalFile()
     if (!m_state.captures().saveNow())
         return;
     m_fileEnded = false;
-    saved();
     // The page a file read again left open may have been stored by the run
     // that read it before, whichever line closes it now.
     if (m_journal->isResumed())
@@ -395,8 +349,6 @@ void EventIntakeController::logIntake(const IntakeTally& tally)
 void EventIntakeController::intakeLine(const QByteArray& line, LineFrom from, IntakeTally& tally)
 {
     ++tally.lines;
-    if (!isFromFile(from))
-        keepUntilSaved(line);
     if (line.size() > SecurityPolicy::maxIPCMessageBytes) {
         VQLog::write(u"dropped oversized browser event bytes="_s + QString::number(line.size()));
         return;

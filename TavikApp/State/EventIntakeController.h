@@ -117,10 +117,10 @@ public:
     // true when that journal file ended.
     bool takeRemainingLines();
     // After the stop's save (`saved` when it held): the journal files whose
-    // lines are all stored go; the next file waits for the next start.
-    // When it failed, the socket's lines taken since the last save that
-    // held go to the file aside for the next start (or, where it cannot be
-    // written, are counted in a log line).
+    // lines are all stored go; the next file waits for the next start, and
+    // so do they all when it failed (what the save left is kept with the
+    // context's other unsaved records). The page open at the stop goes to
+    // the file aside, for a report journaled meanwhile to end it earlier.
     void releaseJournalAtStop(bool saved, bool journalEnded);
 
     // --- The active task and its focus sessions ---
@@ -258,12 +258,8 @@ private:
     // True when it stored the session. `mayBeStored`: a run before this
     // one may have stored it already.
     bool handleEmittedSession(const ActivitySession& session, LineFrom from, bool mayBeStored = false);
-    // A line only memory holds until the next save that holds.
-    void keepUntilSaved(const QByteArray& line);
-    void saved();
-    // What the next start reads first: the page open at the stop and the
-    // stop, and after a failed save the socket's lines since the last one that held.
-    void keepForNextStart(bool saved);
+    // What the next start reads first: the page open at the stop and the stop.
+    void keepForNextStart();
     bool storedAlready(const ActivitySession& session);
     const QList<VQTask>& loadIncompleteTasks();
     // Inserts the session's work-day parts and pushes them; the caller saves.
@@ -296,13 +292,6 @@ private:
     // The host runs whose lines opened the open page and last gave the browser the focus.
     QString m_pageHost;
     QString m_focusHost;
-    // The socket's lines since the last save that held, with the page open
-    // before the first of them, for the stop when its save fails.
-    QList<QByteArray> m_unsavedLines;
-    qsizetype m_unsavedBytes = 0;
-    qsizetype m_unsavedDropped = 0;
-    std::optional<ActivityTrackerLogic::PendingTab> m_pageBeforeUnsaved;
-    QString m_pageBeforeUnsavedHost;
     QDateTime m_stoppedAt;
     // The page that a journal file read again left open, until it closes.
     std::optional<QDateTime> m_resumedOpenPage;

@@ -511,11 +511,14 @@ void TestEventIntake::aHeldJournalLockHoldsNoStart()
     QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"2"_s);
 }
 
+// What a failed stop's save left is stored once by the next start, the
+// page open at the stop too, whether or not that page could be set aside
+// for a report journaled meanwhile.
 void TestEventIntake::linesUnsavedAtTheStopAreKept_data()
 {
     QTest::addColumn<bool>("journalWritable");
-    QTest::newRow("kept in the journal") << true;
-    QTest::newRow("counted in the log") << false;
+    QTest::newRow("open page set aside") << true;
+    QTest::newRow("nothing set aside") << false;
 }
 
 void TestEventIntake::linesUnsavedAtTheStopAreKept()
@@ -559,15 +562,15 @@ void TestEventIntake::linesUnsavedAtTheStopAreKept()
     restoreLimit();
     QCOMPARE(f.rows(u"ActivitySessionModel"_s), u"0"_s);
 
-    if (!journalWritable) {
-        QCOMPARE(logLines(u"browser events lost"_s),
-                 QStringList{u"browser events lost after a failed save lines=6: Is a directory"_s});
-        return;
-    }
-    QCOMPARE(logLines(u"browser events kept"_s),
-             QStringList{u"browser events kept for the next start after a failed save lines=6"_s});
-    // The next start reads them first: the page open before, the six, the
-    // last one ended at the stop.
+    QCOMPARE(logLines(u"the page open at the stop"_s),
+             journalWritable ? QStringList()
+                             : QStringList{u"the page open at the stop is not kept for the next start: Is a directory"_s});
+    QCOMPARE(logLines(u"unsaved records kept"_s).size(), 1);
+    QVERIFY(logLines(u"unsaved records kept"_s).constFirst().startsWith(
+        u"unsaved records kept for the next start after a failed save records=7: "_s));
+    if (!journalWritable)
+        QVERIFY(QDir().rmdir(aside));
+    // The page open before, the six, the last one ended at the stop.
     AppState next({.api = &f.api});
     next.attach(*f.store);
     next.start();
