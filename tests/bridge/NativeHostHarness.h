@@ -40,6 +40,12 @@ inline QByteArray pageEvent(const QString& url,
     return u"{\"type\":\"tabActivated\",\"timestamp\":\"%1\",\"url\":\"%2\"}"_s.arg(IsoDate::format(at), url).toUtf8();
 }
 
+// The extension's sign of life: the page its window shows, focused or not.
+inline QByteArray heartbeatEvent(const QString& url, const QDateTime& at)
+{
+    return u"{\"type\":\"heartbeat\",\"timestamp\":\"%1\",\"url\":\"%2\"}"_s.arg(IsoDate::format(at), url).toUtf8();
+}
+
 // The run a host stamps its lines with, or empty.
 inline QByteArray hostOf(const QByteArray& line)
 {

@@ -215,9 +215,7 @@ private Q_SLOTS:
         a.send(pageEvent(read, opened));
         QTRY_VERIFY(state.intake().tracker().current().has_value());
         // B's extension names its own tab once a minute, focused or not; then its browser quits.
-        b.send(u"{\"type\":\"heartbeat\",\"timestamp\":\"%1\",\"url\":\"%2\"}"_s
-                   .arg(IsoDate::format(QDateTime::currentDateTimeUtc()), other)
-                   .toUtf8());
+        b.send(heartbeatEvent(other, QDateTime::currentDateTimeUtc()));
         b.closeInput();
         QTRY_VERIFY(b.hasEnded());
         QVERIFY(allTaken(state, 1));
@@ -270,9 +268,7 @@ private Q_SLOTS:
         fresh.send(
             u"{\"type\":\"windowFocusChanged\",\"timestamp\":\"%1\",\"windowId\":1}"_s.arg(IsoDate::format(reported))
                 .toUtf8());
-        fresh.send(
-            u"{\"type\":\"heartbeat\",\"timestamp\":\"%1\",\"url\":\"%2\"}"_s.arg(IsoDate::format(reported), page)
-                .toUtf8());
+        fresh.send(heartbeatEvent(page, reported));
         QVERIFY(TestWait::until([&] { return eventsTaken() == takenBefore + 2; }));
         QVERIFY(allTaken(state, oldEndsFirst ? 1 : 2));
         if (!oldEndsFirst)
