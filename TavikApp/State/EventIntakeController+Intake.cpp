@@ -17,13 +17,9 @@
 #include "TavikAppCore/Models/BrowserEvent.h"
 #include "TavikAppCore/Services/SessionSplitter.h"
 #include "TavikAppCore/Services/TaskLinker.h"
-#include "TavikAppCore/Support/IsoDate.h"
-#include "TavikAppCore/Support/Json.h"
 #include "TavikAppCore/Support/SecretRedaction.h"
 
 #include <QElapsedTimer>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -92,53 +88,6 @@ void EventIntakeController::takeLinesFrom(SocketServer* socket)
     m_socket = socket;
 }
 
-bool EventIntakeController::takeRemainingLines()
-{
-    if (m_journalWatch)
-        m_journalWatch->cancel();
-    IntakeTally tally;
-    bool journalEnded = m_fileEnded;
-    const auto takeAll = [&] {
-        QByteArray line;
-        LineFrom from = LineFrom::socket;
-        for (NextLine next; (next = takeEventLine(&line, &from)) != NextLine::none;) {
-            if (next == NextLine::journalEnded)
-                journalEnded = true; // the next file waits for the next start
-            else
-                intakeLine(line, from, tally);
-        }
-    };
-    takeAll();
-    // What the hosts journaled as the socket closed came after all they
-    // sent, and belongs to this run: its pages end at this stop, not at the
-    // next start's first event.
-    if (m_journal && !journalEnded && !m_journal->isReading() && m_journal->takeJournal())
-        takeAll();
-    flushEarlier(tally);
-    applyStopEnd(tally);
-    logIntake(tally);
-    m_stoppedAt = Clock::now();
-    m_pageAtStop = m_tracker.current();
-    m_pageAtStopHost = m_pageHost;
-    if (const std::optional<ActivitySession> open = m_tracker.flush(m_stoppedAt))
-        persistSession(open.value());
-    else
-        m_pageAtStop.reset();
-    return journalEnded;
-}
-
-void EventIntakeController::releaseJournalAtStop(bool saved, bool journalEnded)
-{
-    if (saved && m_journal) {
-        if (journalEnded)
-            m_journal->finishFile(std::nullopt, false);
-        m_journal->release(std::nullopt);
-    }
-    keepForNextStart();
-    m_journal.reset();
-    m_fileEnded = false;
-}
-
 void EventIntakeController::handleEventData(const QByteArray& line)
 {
     IntakeTally tally;
@@ -146,36 +95,6 @@ void EventIntakeController::handleEventData(const QByteArray& line)
     // A failed save is ignored; the records stay pending.
     if (tally.sessions > 0 && recordContext())
         recordContext()->save();
-}
-
-void EventIntakeController::keepForNextStart()
-{
-    // Read again at the next start as a file left by this run, ahead of the
-    // journal: the page open at the stop opens again, and the stop ends it,
-    // unless a report the hosts journaled meanwhile says the browser left it
-    // earlier. Its session, stored by the stop or kept with what a failed
-    // save left (KeptChanges), is not stored twice.
-    const auto opening = [](const ActivityTrackerLogic::PendingTab& page, const QString& host) {
-        QJsonObject event{{u"type"_s, toRaw(BrowserEventType::tabActivated)},
-                          {u"timestamp"_s, IsoDate::format(page.startedAt)}};
-        Json::put(event, "url"_L1, page.url);
-        Json::put(event, "title"_L1, page.title);
-        if (!host.isEmpty())
-            event.insert(u"host"_s, host);
-        return QJsonDocument(event).toJson(QJsonDocument::Compact) + '\n';
-    };
-    if (!m_pageAtStop)
-        return;
-    QByteArray lines = opening(*m_pageAtStop, m_pageAtStopHost);
-    const QJsonObject stop{{u"type"_s, toRaw(BrowserEventType::windowFocusLost)},
-                           {u"timestamp"_s, IsoDate::format(m_stoppedAt.isValid() ? m_stoppedAt : Clock::now())},
-                           {u"programStop"_s, true}};
-    lines += QJsonDocument(stop).toJson(QJsonDocument::Compact) + '\n';
-
-    const QString journal = m_journal ? m_journal->journalPath() : AppState::journalPath();
-    const QString failure = journal.isEmpty() ? u"no support folder"_s : JournalDrainer::keepAside(journal, lines);
-    if (!failure.isEmpty())
-        VQLog::write(u"the page open at the stop is not kept for the next start: "_s + failure);
 }
 
 void EventIntakeController::receiveEventLine(QByteArray line, bool fromJournal)
@@ -384,9 +303,8 @@ void EventIntakeController::intakeLine(const QByteArray& line, LineFrom from, In
         qCDebug(lcIntake).noquote() << u"  emitted="_s + QString::number(closed.size()) + u" sessions"_s;
         for (const ActivitySession& session : closed)
             tally.sessions += handleEmittedSession(session, from) ? 1 : 0;
-    }
-    if (m_state.settings().trackingEnabled)
         capturePayload(*event);
+    }
 }
 
 QList<ActivitySession> EventIntakeController::trackInOrder(const BrowserEvent& event,
@@ -447,59 +365,6 @@ void EventIntakeController::flushEarlier(IntakeTally& tally)
     const std::optional<ActivitySession> open = m_earlier.flush(*m_liveSince);
     for (const ActivitySession& session : clippedToEarlier(open ? QList{*open} : QList<ActivitySession>{}))
         tally.sessions += handleEmittedSession(session, LineFrom::file) ? 1 : 0;
-}
-
-void EventIntakeController::applyStopEnd(IntakeTally& tally)
-{
-    if (!m_stopEnd)
-        return;
-    const StopEnd end = *std::exchange(m_stopEnd, std::nullopt);
-    const auto& open = m_tracker.current();
-    if (open && open->startedAt == end.page.startedAt && open->url == end.page.url && open->appName == end.page.appName) {
-        // As the run that stopped stored it, if its save held.
-        if (const std::optional<ActivitySession> session = m_tracker.flush(end.at))
-            tally.sessions += handleEmittedSession(*session, LineFrom::file, true) ? 1 : 0;
-    }
-    if (!m_latestTaken || *m_latestTaken < end.at)
-        m_latestTaken = end.at;
-}
-
-bool EventIntakeController::shortenStoppedSession(const ActivitySession& session)
-{
-    if (!m_stopEnd || session.startTime != m_stopEnd->page.startedAt || session.appName != m_stopEnd->page.appName
-        || session.url != m_stopEnd->page.url || session.endTime >= m_stopEnd->at)
-        return false;
-    const QDateTime stoppedAt = m_stopEnd->at;
-    m_stopEnd.reset();
-    RecordContext* context = recordContext();
-    if (!context)
-        return false;
-    // The parts the stop stored, split at the work-day boundary.
-    const Predicate parts = Where::allOf({
-        Where::eq(u"appName"_s, session.appName),
-        Where::eq(u"url"_s, session.url ? QVariant(SecretRedaction::redactAddress(*session.url)) : QVariant()),
-        Where::ge(u"startTime"_s, session.startTime),
-        Where::lt(u"startTime"_s, stoppedAt),
-        Where::le(u"endTime"_s, stoppedAt),
-    });
-    const auto stored = context->fetch<ActivitySessionModel>(FetchDescriptor{parts, {SortBy{u"startTime"_s}}});
-    if (stored.isEmpty())
-        return false;
-    for (const auto& part : stored) {
-        if (part->startTime() >= session.endTime) {
-            CloudDataSyncService::deleteActivitySession(part->id(), backendClient());
-            context->remove(part);
-            continue;
-        }
-        if (part->endTime() <= session.endTime)
-            continue;
-        const qint64 msecs = part->startTime().msecsTo(session.endTime);
-        part->setEndTime(session.endTime);
-        part->setDuration(double(msecs) / 1000.0);
-        part->setIsFiltered(msecs / 1000 < m_tracker.settings().minSessionSeconds);
-        CloudDataSyncService::pushActivitySession(*part, backendClient());
-    }
-    return true;
 }
 
 QList<ActivitySession> EventIntakeController::track(const BrowserEvent& event, const BrowserEvent::Origin& origin)

@@ -258,7 +258,9 @@ private:
     // True when it stored the session. `mayBeStored`: a run before this
     // one may have stored it already.
     bool handleEmittedSession(const ActivitySession& session, LineFrom from, bool mayBeStored = false);
-    // What the next start reads first: the page open at the stop and the stop.
+    // What the next start reads first: the page the stop ended and the stop.
+    static QByteArray stopLines(const ActivityTrackerLogic::PendingTab& page, const QString& host,
+                                const QDateTime& stoppedAt);
     void keepForNextStart();
     bool storedAlready(const ActivitySession& session);
     const QList<VQTask>& loadIncompleteTasks();
@@ -292,7 +294,6 @@ private:
     // The host runs whose lines opened the open page and last gave the browser the focus.
     QString m_pageHost;
     QString m_focusHost;
-    QDateTime m_stoppedAt;
     // The page that a journal file read again left open, until it closes.
     std::optional<QDateTime> m_resumedOpenPage;
     // When this run began to listen: a file's report of an earlier time
@@ -310,9 +311,8 @@ private:
     // What came before the live lines but was read after them.
     ActivityTrackerLogic m_earlier;
     std::optional<StopEnd> m_stopEnd;
-    // The page the stop ended, and through which host it came.
-    std::optional<ActivityTrackerLogic::PendingTab> m_pageAtStop;
-    QString m_pageAtStopHost;
+    // The page the stop ended and the stop (stopLines), for the file aside.
+    QByteArray m_keptAtStop;
     // What saving a session has cost lately, for the length of a slice.
     double m_saveMsPerSession = 0.03;
     // The open tasks as the linker sees them, until a commit touches tasks.

@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-// A file written whole or not at all.
+// A file written whole or not at all. Not QSaveFile: under a file-size
+// limit it commits a file cut short and reports success.
 namespace AtomicFile {
 
 // Writes `bytes` to a new file beside `path` (mode 0600), syncs it and

@@ -1,11 +1,14 @@
 #pragma once
 
-// What the log rule (SecretRedaction.cpp) and the address rule
-// (SecretRedaction+Address.cpp) share: the characters they scan by, the
-// spans they replace, and how a parameter's written name reads.
+// What the log rule (SecretRedaction.cpp, its scan of pairs in +Pairs.cpp)
+// and the address rule (SecretRedaction+Address.cpp) share: the characters
+// they scan by, the spans they replace, and how a parameter's written name
+// reads.
 #include <QString>
 #include <QStringView>
+#include <QLatin1StringView>
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -85,5 +88,13 @@ private:
 // character that cannot be in a name ("cb%3Fcode" is "code"); of a nested
 // form field, its last key ("user%5Bpassword%5D" is "password").
 QString decodedTail(QStringView written);
+
+// The log rule's scan of name/value forms (SecretRedaction+Pairs.cpp), and
+// what its patterns use of it.
+QString redactPairs(const QString& text);
+bool isPlainlySecret(QStringView name);
+bool isCredentialHeader(QStringView name);
+qsizetype escapeOf(QStringView t, qsizetype i, std::initializer_list<QLatin1StringView> hexes);
+bool isWordIs(QStringView t, qsizetype p);
 
 } // namespace SecretRedaction::Scan
