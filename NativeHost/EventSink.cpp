@@ -221,23 +221,47 @@ void EventSink::drop(qint64 count, const QByteArray& reason)
 
 void EventSink::reportDrops(QByteArray& line)
 {
+    if (m_unreported == 0)
+        return;
     // After the stamp, which only a line of ours has.
-    const QByteArray stamp = "{\"host\":\"" + m_run + '"';
-    if (m_unreported == 0 || !line.startsWith(stamp))
+    constexpr QByteArrayView open("{\"host\":\"");
+    const qsizetype stamp = open.size() + m_run.size() + 1;
+    const QByteArrayView view(line);
+    if (view.size() < stamp || !view.startsWith(open) || view.sliced(open.size(), m_run.size()) != m_run
+        || view[stamp - 1] != '"')
         return;
-    QByteArray reason;
-    for (const char c : std::as_const(m_unreportedReason)) {
-        if (c == '"' || c == '\\')
-            reason += '\\';
-        if (uchar(c) >= 0x20)
-            reason += c;
+    constexpr QByteArrayView counted(",\"hostDropped\":");
+    constexpr QByteArrayView reasoned(",\"hostDropReason\":\"");
+    // A line the journal did not take carries its report still: the program
+    // reads one count, so that one becomes the sum, with the first reason.
+    const qsizetype digits = stamp + counted.size();
+    qsizetype end = digits;
+    if (view.sliced(stamp).startsWith(counted)) {
+        while (end < view.size() && view[end] >= '0' && view[end] <= '9')
+            ++end;
     }
-    const QByteArray report =
-        ",\"hostDropped\":" + QByteArray::number(m_unreported) + ",\"hostDropReason\":\"" + reason + '"';
-    if (line.size() + report.size() > maxLineBytes + 1)
-        return;
-    m_waitingBytes += report.size();
-    line.insert(stamp.size(), report);
+    if (end > digits && view.sliced(end).startsWith(reasoned)) {
+        const QByteArray sum = QByteArray::number(view.sliced(digits, end - digits).toLongLong() + m_unreported);
+        const qsizetype grown = sum.size() - (end - digits);
+        if (line.size() + grown > maxLineBytes + 1)
+            return;
+        line.replace(digits, end - digits, sum);
+        m_waitingBytes += grown;
+    } else {
+        QByteArray reason;
+        for (const char c : std::as_const(m_unreportedReason)) {
+            if (c == '"' || c == '\\')
+                reason += '\\';
+            if (uchar(c) >= 0x20)
+                reason += c;
+        }
+        const QByteArray report =
+            counted.toByteArray() + QByteArray::number(m_unreported) + reasoned.toByteArray() + reason + '"';
+        if (line.size() + report.size() > maxLineBytes + 1)
+            return;
+        line.insert(stamp, report);
+        m_waitingBytes += report.size();
+    }
     m_unreported = 0;
     m_unreportedReason.clear();
 }

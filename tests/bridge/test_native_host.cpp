@@ -6,6 +6,7 @@
 #include "TavikApp/Services/Bridge/JournalDrainer.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/State/EventIntakeController.h"
+#include "TavikAppCore/Models/BrowserEvent.h"
 #include "support/FakeClock.h"
 #include "support/UnixSocketClient.h"
 
@@ -13,10 +14,50 @@
 #include <algorithm>
 #include <atomic>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 
 using namespace NativeHostTest;
+
+namespace {
+
+// The host's tries of the journal, each one an open of the file at its path.
+class JournalTries
+{
+public:
+    JournalTries() : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        ::inotify_add_watch(m_fd, QFile::encodeName(SupportFolder::path()).constData(), IN_OPEN);
+    }
+    ~JournalTries() { ::close(m_fd); }
+    JournalTries(const JournalTries&) = delete;
+    JournalTries& operator=(const JournalTries&) = delete;
+
+    int count()
+    {
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got; (got = ::read(m_fd, events, sizeof events)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->len > 0 && qstrcmp(event->name, "pending.jsonl") == 0)
+                    ++m_count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return m_count;
+    }
+    bool reach(int count)
+    {
+        return TestWait::until([&] { return this->count() >= count; });
+    }
+
+private:
+    int m_fd;
+    int m_count = 0;
+};
+
+} // namespace
 
 class TestNativeHost : public QObject
 {
@@ -260,6 +301,68 @@ private Q_SLOTS:
         host.closeInput();
         QTRY_VERIFY(host.hasEnded());
         QCOMPARE(host.errors(), QString());
+    }
+
+    void aLineTriedAgainCarriesOneDropCount()
+    {
+        // Nobody listens, the journal is full: the first line and those
+        // behind it wait, and what comes past what may wait is dropped.
+        QFile file(supportFile(u"pending.jsonl"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(QByteArray(10 * 1024 * 1024 - 20, 'j') + '\n') > 0);
+        file.close();
+        JournalTries tries;
+        Host host;
+        QVERIFY(host.started());
+        const QByteArray first = pageEvent(u"https://first.example/"_s);
+        host.send(first);
+        QList<QByteArray> sent{first};
+        for (int i = 0; i < 8; ++i) {
+            sent.append(pageEvent(u"https://fill.example/%1?%2"_s.arg(i).arg(QString(1'000'000, u'f'))));
+            host.send(sent.last());
+        }
+        // Less than 400 kB more may wait: each of these is dropped.
+        const auto dropBurst = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                host.send(pageEvent(u"https://dropped.example/?"_s + QString(400'000, u'd')));
+            // Once all of it is in the host's pipe, read whole by its second try after.
+            return TestWait::until([&] { return host.bytesToWrite() == 0; }) && tries.reach(tries.count() + 2);
+        };
+        QVERIFY(dropBurst(3));
+        // The journal cannot take a line for another reason now.
+        const QString fifo = supportFile(u"pending.fifo"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(reader >= 0);
+        const auto closeReader = qScopeGuard([reader] { ::close(reader); });
+        QVERIFY(::rename(QFile::encodeName(fifo).constData(),
+                         QFile::encodeName(supportFile(u"pending.jsonl"_s)).constData())
+                == 0);
+        QVERIFY(tries.reach(tries.count() + 1));
+        QVERIFY(dropBurst(2));
+
+        // The program listens: the first line carries one count, the sum,
+        // with the first reason.
+        Program program;
+        QVERIFY(program.listening());
+        QTRY_COMPARE(program.lines.size(), sent.size());
+        const QByteArray report = program.lines.first();
+        QCOMPARE(report.count("\"hostDropped\""), 1);
+        QCOMPARE(report.count("\"hostDropReason\""), 1);
+        BrowserEvent::Origin origin;
+        QString error;
+        QVERIFY2(BrowserEvent::fromJsonLine(report, &error, &origin), qPrintable(error));
+        QCOMPARE(origin.hostDropped, 5);
+        QCOMPARE(origin.hostDropReason, u"the journal is full"_s);
+        QJsonObject event = QJsonDocument::fromJson(report).object();
+        event.remove("hostDropped"_L1);
+        event.remove("hostDropReason"_L1);
+        QCOMPARE(event, QJsonDocument::fromJson(first).object());
+        QCOMPARE(program.lines.mid(1), sent.mid(1));
+        QCOMPARE(host.errors(), u"TavikAppHost: dropped 5 messages: the journal is full\n"_s);
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+        QCOMPARE(host.exitCode(), 0);
     }
 
     void hostAtTheServersCapLosesNothing()
