@@ -1,6 +1,7 @@
 #include "TavikAppApp.h"
 
 #include "AppDelegate.h"
+#include "Application.h"
 #include "DisplayLoss.h"
 #include "LoginGate.h"
 #include "MainWindow.h"
@@ -23,7 +24,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QEvent>
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -63,27 +63,6 @@ void endProcessWork()
         qCDebug(lcLaunch) << "a worker thread is still at work at the end";
     TavikAppContainer::closeShared();
 }
-
-// Qt's quit closes the windows first and is dropped when one is still open
-// afterwards: one that refused, or one that another's closing opened. The
-// program's quit (its menus, a signal, the session manager's end of the
-// session) always ends the event loop.
-class Application : public QApplication
-{
-public:
-    using QApplication::QApplication;
-
-protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() != QEvent::Quit)
-            return QApplication::event(event);
-        QApplication::event(event);
-        QCoreApplication::exit(0);
-        event->accept();
-        return true;
-    }
-};
 
 void followThemeMode()
 {

@@ -1,8 +1,11 @@
 // One quit ends the program itself, whatever its window shows: SIGTERM and
 // the session manager's end of the session, with the failed-start notice up
 // and the extension's install prompt of a first signed-in run waiting
-// behind it; the page open in the browser is stored on the way out.
+// behind it; the page open in the browser is stored on the way out. The
+// test runs under the program's application object, whose quit ends the
+// event loop past a window that refuses to close.
 #include "AppProcess.h"
+#include "TavikApp/App/Application.h"
 #include "support/FakeSessionManager.h"
 #include "support/SqliteShell.h"
 #include "support/TempHome.h"
@@ -10,8 +13,11 @@
 #include "support/UnixSocketClient.h"
 #include "support/UpdatePutBack.h"
 
+#include <QCloseEvent>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QTimer>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -21,6 +27,16 @@ namespace {
 const QString started = u"tavik.app.launch: central state started"_s;
 const QString stopped = u"tavik.app.launch: central state stopped"_s;
 const QString startFailureTitle = u"업데이트 실패"_s;
+
+// Refuses to close, as the window's sheets do outside the quit.
+class Refusing : public QDialog
+{
+public:
+    using QDialog::QDialog;
+
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
 
 } // namespace
 
@@ -32,6 +48,8 @@ private Q_SLOTS:
     void cleanup() { SecretItems::clear(ZadeAuthSession::keychainService, ZadeAuthSession::keychainAccount); }
     void endsWithSheetsQueued_data();
     void endsWithSheetsQueued();
+    void endsItsLoopPastARefusal_data();
+    void endsItsLoopPastARefusal();
 };
 
 void TestAppQuit::endsWithSheetsQueued_data()
@@ -98,5 +116,45 @@ void TestAppQuit::endsWithSheetsQueued()
     QCOMPARE(stored(), u"https://first.example/ https://open.example/"_s);
 }
 
-QTEST_MAIN(TestAppQuit)
+void TestAppQuit::endsItsLoopPastARefusal_data()
+{
+    QTest::addColumn<bool>("asSheet");
+    QTest::newRow("a window that refuses to close") << false;
+    QTest::newRow("a sheet that refuses over its window") << true;
+}
+
+void TestAppQuit::endsItsLoopPastARefusal()
+{
+    QFETCH(bool, asSheet);
+    // Qt's own quit gives up on the window that stays, or on the window below the sheet.
+    QWidget window;
+    Refusing refusing(asSheet ? &window : nullptr);
+    if (asSheet) {
+        window.show();
+        refusing.setWindowModality(Qt::WindowModal);
+    }
+    refusing.show();
+    QObject marker;
+    bool ranOn = false;
+    QTimer::singleShot(0, &marker, [&] {
+        QCoreApplication::quit();
+        // Where the loop goes on after the quit, this comes and ends it.
+        QTimer::singleShot(0, &marker, [&] {
+            ranOn = true;
+            QCoreApplication::exit(1);
+        });
+    });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!ranOn);
+    QVERIFY(refusing.isVisible());
+}
+
+int main(int argc, char* argv[])
+{
+    Application app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestAppQuit test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_app_quit.moc"
