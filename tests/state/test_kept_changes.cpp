@@ -48,7 +48,8 @@ QStringList requestsTo(const TestBackend& backend, const QString& prefix)
 }
 
 // A run that stops while another process holds the store, with one memo
-// waiting in its context: the memo is kept for the next start.
+// waiting in its context: the memo is kept for the next start. A failed
+// check returns from here alone: the caller asks QTest::currentTestFailed().
 void stopWithAHeldStore(Fixture& f, const QString& memoTitle)
 {
     AppState earlier({.api = &f.api, .storeWaitAtStop = 300ms});
@@ -160,6 +161,8 @@ void TestKeptChanges::keptFileRefusedAtAStartHoldsNothingUp()
 {
     Fixture f(false);
     stopWithAHeldStore(f, u"거절된 메모"_s);
+    if (QTest::currentTestFailed())
+        return;
     SqliteShell::query(f.storePath,
                        u"CREATE TRIGGER refuse BEFORE INSERT ON MemoModel WHEN NEW.title = '거절된 메모' "
                        "BEGIN SELECT RAISE(ABORT, 'refused by trigger'); END"_s);
@@ -225,6 +228,8 @@ void TestKeptChanges::fullDiskStopSaysWhatIsLost()
     QFETCH(bool, noted);
     Fixture f(false);
     stopWithAHeldStore(f, u"먼저 쓴 메모"_s);
+    if (QTest::currentTestFailed())
+        return;
     const QString keptFile = keptFiles().first();
     const QByteArray kept = sha256(keptFile);
 
