@@ -2,6 +2,7 @@
 #include "EventIntakeController.h"
 
 #include "TavikApp/Services/Diagnostics/VQLog.h"
+#include "TavikApp/Utils/AtomicFile.h"
 #include "TavikApp/Utils/Scheduler.h"
 #include "TavikApp/Utils/SupportFolder.h"
 #include "TavikAppCore/Support/Clock.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -36,19 +36,10 @@ void EventIntakeController::requestChromeExtensionReload()
     QJsonObject command;
     Json::put(command, "type"_L1, u"reload"_s);
     Json::put(command, "requestedAt"_L1, IsoDate::formatWholeSeconds(now));
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    QSaveFile file(path);
-    bool written = false;
-    if (file.open(QIODevice::WriteOnly)) {
-        // The temporary file carries the mode into the rename. A refused
-        // mode change (a file system without modes) does not fail the
-        // request; the written file is tried once more.
-        const bool moded = file.setPermissions(ownerOnly);
-        written = file.write(QJsonDocument(command).toJson(QJsonDocument::Compact)) >= 0 && file.commit();
-        if (written && !moded)
-            QFile::setPermissions(path, ownerOnly);
-    }
-    if (written) {
+    const QString why = path.isEmpty()
+        ? u"no support folder"_s
+        : AtomicFile::replace(path, QJsonDocument(command).toJson(QJsonDocument::Compact));
+    if (why.isEmpty()) {
         m_lastExtensionReloadAt = now;
         m_extensionReloadError.reset();
         Q_EMIT extensionReloadChanged();
@@ -57,7 +48,7 @@ void EventIntakeController::requestChromeExtensionReload()
     }
     m_extensionReloadError = extensionReloadFailedMessage;
     Q_EMIT extensionReloadChanged();
-    VQLog::write(u"requestChromeExtensionReload failed: "_s + file.errorString());
+    VQLog::write(u"requestChromeExtensionReload failed: "_s + why);
 }
 
 void EventIntakeController::scheduleExtensionReloadSentinel()

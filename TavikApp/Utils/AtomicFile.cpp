@@ -5,13 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace AtomicFile {
 
-QString replace(const QString& path, const QByteArray& bytes)
+QString replace(const QString& path, const QByteArray& bytes, mode_t mode)
 {
     const auto reason = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
     QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
@@ -20,6 +21,9 @@ QString replace(const QString& path, const QByteArray& bytes)
     if (fd < 0)
         return reason();
     QString failure;
+    // Set before the file takes its name: it never shows another mode.
+    if (mode != 0600 && ::fchmod(fd, mode) != 0)
+        failure = reason();
     for (qsizetype written = 0; failure.isEmpty() && written < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
         if (n > 0)

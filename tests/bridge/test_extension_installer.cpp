@@ -2,6 +2,7 @@
 // host's registration and the setup stages. Fetching and unpacking the
 // extension is test_extension_archive.
 #include "ExtensionInstallerFixture.h"
+#include "support/FileSizeLimit.h"
 
 #include <QCryptographicHash>
 #include <QScopeGuard>
@@ -250,6 +251,35 @@ private Q_SLOTS:
         QVERIFY(outcome.failure<PlatformError>());
         QVERIFY(Install::nativeHostState(extensionId(1)).isInstalled);
         QVERIFY(QFileInfo(f.manifestIn(stable)).isFile());
+        QCOMPARE(LogLines::messages(u"ChromeExtensionInstallService installed"_s), QStringList());
+    }
+
+    void aManifestPastAFileSizeLimitKeepsTheOldOne()
+    {
+        Fixture f;
+        writeHost(f.places.applicationFolder + u"/TavikAppHost"_s);
+        writeExtensionFolder(f.preferred());
+        writePreferences(stable, u"Default"_s, u"Preferences"_s,
+                         {{extensionId(1), f.preferred(), {}}, {extensionId(2), f.preferred(), {}}});
+        QVERIFY(RunTask::run(Install::installNativeHost(extensionId(1))).value);
+        const QString manifest = f.manifestIn(stable);
+        const QByteArray old = readAll(manifest);
+        QVERIFY(old.size() > 64);
+        AppLogService::Testing::clear();
+
+        // The host's copy is in place already: the manifest is all it writes.
+        FileSizeLimit limit(64);
+        QVERIFY(limit.isSet());
+        const auto outcome = RunTask::run(Install::installNativeHost(extensionId(2)));
+        limit.lift();
+        const auto error = outcome.failure<PlatformError>();
+        QVERIFY2(error, outcome.what().constData());
+        QCOMPARE(error->description(), manifest + u": File too large"_s);
+        QCOMPARE(readAll(manifest), old);
+        QCOMPARE(modeOf(manifest), 0600);
+        QCOMPARE(QDir(QFileInfo(manifest).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QFileInfo(manifest).fileName()});
+        QVERIFY(Install::nativeHostState(extensionId(1)).isInstalled);
         QCOMPARE(LogLines::messages(u"ChromeExtensionInstallService installed"_s), QStringList());
     }
 

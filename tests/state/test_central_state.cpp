@@ -3,6 +3,7 @@
 // window it keeps, and the reload sentinel.
 #include "support/FakeClock.h"
 #include "support/FakeScheduler.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogLines.h"
 #include "support/StoreFixtures.h"
 #include "support/TempHome.h"
@@ -50,6 +51,12 @@ mode_t modeOf(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return 0;
     return info.st_mode & 07777;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -104,6 +111,7 @@ private Q_SLOTS:
     void badClientsCostOnlyTheirConnection();
     void reloadSentinelConsumedAfterFiveSeconds_data();
     void reloadSentinelConsumedAfterFiveSeconds();
+    void reloadCommandPastAFileSizeLimitKeepsTheLastOne();
     void emptyStoreGetsDefaultSettings();
     void reportTemplateNormalised_data();
     void reportTemplateNormalised();
@@ -497,6 +505,36 @@ void TestCentralState::reloadSentinelConsumedAfterFiveSeconds()
     m_scheduler->advance(60s);
     QVERIFY(QFileInfo::exists(EventIntakeController::pendingExtensionReloadPath()));
     state.stop();
+}
+
+void TestCentralState::reloadCommandPastAFileSizeLimitKeepsTheLastOne()
+{
+    AppState state;
+    state.intake().requestChromeExtensionReload();
+    const QDateTime first = m_clock->currentDateTimeUtc();
+    QCOMPARE(state.intake().lastExtensionReloadAt(), first);
+    const QString path = EventIntakeController::commandPath();
+    const QByteArray old = readAll(path);
+    QVERIFY(old.size() > 16);
+    m_clock->advance(60'000);
+    AppLogService::Testing::clear();
+    QSignalSpy changed(&state.intake(), &EventIntakeController::extensionReloadChanged);
+    {
+        FileSizeLimit limit(16);
+        QVERIFY(limit.isSet());
+        state.intake().requestChromeExtensionReload();
+    }
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(state.intake().extensionReloadError(), EventIntakeController::extensionReloadFailedMessage);
+    QCOMPARE(state.intake().lastExtensionReloadAt(), first);
+    QCOMPARE(LogLines::messages(u"requestChromeExtensionReload"_s),
+             QStringList{u"requestChromeExtensionReload failed: File too large"_s});
+    // The host finds the last command whole, and nothing beside it.
+    QCOMPARE(readAll(path), old);
+    QCOMPARE(modeOf(path), mode_t(0600));
+    QCOMPARE(QDir(SupportFolder::path())
+                 .entryList({EventIntakeController::commandFileName + u'*'}, QDir::Files | QDir::Hidden),
+             QStringList{EventIntakeController::commandFileName});
 }
 
 void TestCentralState::emptyStoreGetsDefaultSettings()

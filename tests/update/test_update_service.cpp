@@ -1,9 +1,11 @@
+#include "support/FileSizeLimit.h"
 #include "support/RunTask.h"
 #include "support/TempHome.h"
 #include "support/TlsUpdateServer.h"
 
 #include "TavikApp/Services/Diagnostics/AppLogService.h"
 #include "TavikApp/Utils/SecurityPolicy.h"
+#include "TavikApp/Services/Update/UpdateCache.h"
 #include "TavikApp/Services/Update/UpdatePreferences.h"
 #include "TavikApp/Services/Update/UpdateService.h"
 
@@ -131,6 +133,8 @@ private Q_SLOTS:
     void packageIsDownloadedOnce();
     void damagedKeptPackageIsFetchedAgain();
     void keptPackageGoesOnceInstalled();
+    void entryStatePastAFileSizeLimitIsKept_data();
+    void entryStatePastAFileSizeLimitIsKept();
     void cleanUpLeavesOutsideFilesAlone_data();
     void cleanUpLeavesOutsideFilesAlone();
 
@@ -740,6 +744,61 @@ void TestUpdateService::keptPackageGoesOnceInstalled()
     QVERIFY(kept().isEmpty());
     QVERIFY(QFileInfo::exists(elsewhere + u"/package.json"_s));
     QVERIFY(!UpdateService::wasOffered(newer));
+}
+
+void TestUpdateService::entryStatePastAFileSizeLimitIsKept_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("the entry taken for another version") << u"prepare"_s;
+    QTest::newRow("the package offered") << u"offered"_s;
+    QTest::newRow("a put-back told") << u"put-back"_s;
+}
+
+void TestUpdateService::entryStatePastAFileSizeLimitIsKept()
+{
+    QFETCH(QString, change);
+    const UpdateInfo info{u"2.0.0"_s,  u"https://localhost/a.zip"_s, u"a.zip"_s, {}, QString(64, u'a'), false,
+                          std::nullopt};
+    const std::optional<UpdateCache::Entry> entry = UpdateCache::prepare(info);
+    QVERIFY(entry);
+    const QString state = entry->folder + u"/package.json"_s;
+    const QString mark = UpdateCache::startFailureMark(*entry);
+    if (change == u"put-back"_s)
+        writeFile(mark, "3\n2.0.0\n");
+    QFile file(state);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray old = file.readAll();
+    file.close();
+    QVERIFY(old.size() > 8);
+    {
+        FileSizeLimit limit(8);
+        QVERIFY(limit.isSet());
+        if (change == u"prepare"_s) {
+            UpdateInfo next = info;
+            next.version = u"2.0.1"_s;
+            QString why;
+            QVERIFY(!UpdateCache::prepare(next, &why));
+            QCOMPARE(why, u"Could not write "_s + state + u": File too large"_s);
+        } else if (change == u"offered"_s) {
+            UpdateCache::markOffered(info);
+        } else {
+            const std::optional<UpdateCache::StartFailure> told = UpdateCache::takeStartFailure();
+            QVERIFY(told);
+            QCOMPARE(told->version, u"2.0.0"_s);
+        }
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
+    const QStringList left =
+        change == u"put-back"_s ? QStringList{u"package.json"_s, u"start-failed"_s} : QStringList{u"package.json"_s};
+    QCOMPARE(QDir(entry->folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), left);
+    QVERIFY(!UpdateCache::isOffered(info));
+    // A put-back whose state could not be written is told again.
+    if (change == u"put-back"_s) {
+        QCOMPARE(UpdateCache::takeStartFailure()->status, u"3"_s);
+        QVERIFY(!QFileInfo::exists(mark));
+        QVERIFY(UpdateCache::failedToStart(info));
+    }
 }
 
 void TestUpdateService::cleanUpLeavesOutsideFilesAlone_data()

@@ -1,6 +1,7 @@
 #include "ChromeExtensionInstallService.h"
 
 #include "TavikApp/Services/Diagnostics/VQLog.h"
+#include "TavikApp/Utils/AtomicFile.h"
 #include "TavikApp/Utils/ChildProcess.h"
 #include "TavikApp/Utils/PoolTask.h"
 #include "TavikApp/Utils/Sha256.h"
@@ -12,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTemporaryFile>
 #include <cstdio>
@@ -194,11 +194,8 @@ QByteArray nativeHostManifestBytes(const QString& extensionId, const QString& ho
 
 void writePrivateFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    // The temporary file carries the mode into the rename.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(bytes) != bytes.size() || !file.commit())
-        throw PlatformError(path + u": "_s + file.errorString());
+    if (const QString why = AtomicFile::replace(path, bytes); !why.isEmpty())
+        throw PlatformError(path + u": "_s + why);
 }
 
 NativeHostState nativeHostState(const std::optional<QString>& extensionId)

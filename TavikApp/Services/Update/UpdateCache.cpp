@@ -1,6 +1,7 @@
 #include "TavikApp/Services/Update/UpdateCache.h"
 
 #include "TavikApp/Services/Update/UpdateService.h"
+#include "TavikApp/Utils/AtomicFile.h"
 #include "TavikApp/Utils/FolderRemoval.h"
 #include "TavikApp/Utils/Sha256.h"
 #include "TavikApp/Utils/SupportFolder.h"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUuid>
 #include <cerrno>
 #include <fcntl.h>
@@ -91,16 +91,15 @@ std::optional<State> readState(int entry)
     return state;
 }
 
-bool writeState(const QString& folder, const State& state)
+// Empty once written; else why, and the state before is kept.
+QString writeState(const QString& folder, const State& state)
 {
     QJsonObject object;
     Json::put(object, "version"_L1, state.version);
     Json::put(object, "offered"_L1, state.offered);
     if (state.startFailed)
         Json::put(object, "startFailed"_L1, true);
-    QSaveFile file(folder + u'/' + kState);
-    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(object).toJson(QJsonDocument::Compact)) >= 0
-        && file.commit();
+    return AtomicFile::replace(folder + u'/' + kState, QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 // The entry of `info`, open; closed when it has none.
@@ -188,9 +187,9 @@ std::optional<Entry> prepare(const UpdateInfo& info, QString* why)
     }
     const std::optional<State> state = readState(entry.get());
     if (!state || state->version != info.version) {
-        if (!writeState(folder, {info.version, false})) {
+        if (const QString failure = writeState(folder, {info.version, false}); !failure.isEmpty()) {
             if (why)
-                *why = u"Could not write "_s + folder + u'/' + kState;
+                *why = u"Could not write "_s + folder + u'/' + kState + u": "_s + failure;
             return std::nullopt;
         }
     }
@@ -248,7 +247,7 @@ std::optional<StartFailure> takeStartFailure()
         State state = readState(entry.get()).value_or(stateFromMark(mark));
         state.startFailed = true;
         // Kept in the state first: a mark that cannot go is told again, never lost.
-        if (writeState(root() + u'/' + QFile::decodeName(name), state))
+        if (writeState(root() + u'/' + QFile::decodeName(name), state).isEmpty())
             ::unlinkat(entry.get(), kStartFailureMark, 0);
         return StartFailure{state.version, mark.status};
     }
