@@ -1,3 +1,4 @@
+#include "support/FileSizeLimit.h"
 #include "support/RunTask.h"
 #include "support/TempHome.h"
 #include "support/TlsUpdateServer.h"
@@ -140,12 +141,14 @@ private Q_SLOTS:
     void newVersionFailingBringsTheOldOneBack();
     void processOutlivingTheBoundChangesNothing();
     void failedCopyKeepsTheOldVersion();
+    void scriptPastAFileSizeLimitFallsBackToManualInstall();
     void unacceptableReplacements_data();
     void unacceptableReplacements();
 
 private:
-    // Serves the staged folder zipped and runs downloadAndInstall with the
-    // running installation at m_install, waiting for `pid`.
+    // Serves the staged folder zipped and runs install() with the running
+    // installation at m_install, waiting for `pid`: true once handed over,
+    // m_outcome saying how.
     bool install(const QByteArray& zip, qint64 pid, int quitWaitSeconds = 60);
 
     std::unique_ptr<TempHome> m_home;
@@ -156,6 +159,9 @@ private:
     QString m_install; // the running installation
     QString m_stage;   // what the archive holds
     UpdateInfo m_info; // what install() offered
+    UpdateService::InstallOutcome m_outcome = UpdateService::InstallOutcome::failed;
+    bool m_opens = false; // what the opener answers
+    QStringList m_opened; // what it was asked to open
 };
 
 void TestUpdateInstall::initTestCase()
@@ -175,6 +181,9 @@ void TestUpdateInstall::init()
     m_install = m_apps + u"/tavik app"_s;
     m_stage = m_home->path() + u"/stage"_s;
     makeInstallation(m_install, u"1"_s, u"com.tavik-app"_s, "v1", 0);
+    m_outcome = UpdateService::InstallOutcome::failed;
+    m_opens = false;
+    m_opened.clear();
     AppLogService::Testing::clear();
 }
 
@@ -193,7 +202,10 @@ bool TestUpdateInstall::install(const QByteArray& zip, qint64 pid, int quitWaitS
     o.host = u"localhost"_s;
     o.port = m_server->port();
     o.locateInstallation = [folder = m_install] { return UpdateService::readInstallation(folder, u"fake"_s); };
-    o.openFile = [](const QString&) { return false; };
+    o.openFile = [this](const QString& path) {
+        m_opened.append(path);
+        return m_opens;
+    };
     o.revealFile = [](const QString&) { return false; };
     o.pid = pid;
     o.quitWaitSeconds = quitWaitSeconds;
@@ -205,8 +217,8 @@ bool TestUpdateInstall::install(const QByteArray& zip, qint64 pid, int quitWaitS
                         QString::fromLatin1(QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex()),
                         false,
                         std::nullopt};
-    const auto outcome = RunTask::run(m_service->downloadAndInstall(m_info));
-    return outcome.value.value_or(false);
+    m_outcome = RunTask::run(m_service->install(m_info)).value.value_or(UpdateService::InstallOutcome::failed);
+    return m_outcome != UpdateService::InstallOutcome::failed;
 }
 
 void TestUpdateInstall::replacesItselfAndRelaunches_data()
@@ -235,7 +247,10 @@ void TestUpdateInstall::replacesItselfAndRelaunches()
     QCOMPARE(m_service->statusMessage(), u"업데이트 설치를 준비했습니다. 앱이 잠시 후 자동으로 재시작됩니다."_s);
     const QStringList folders = QDir(updates).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCOMPARE(folders.size(), 1);
-    QVERIFY(QFileInfo::exists(updates + u'/' + folders.first() + u"/install-update.sh"_s));
+    struct stat script = {};
+    QCOMPARE(::stat(QFile::encodeName(updates + u'/' + folders.first() + u"/install-update.sh"_s).constData(), &script),
+             0);
+    QCOMPARE(script.st_mode & 07777, mode_t(0700));
     QVERIFY(QDir(m_tmp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size() == (shared ? 0 : 1));
     // Nothing moves while the process runs.
     QCOMPARE(markerVersion(m_install), u"1"_s);
@@ -323,6 +338,44 @@ void TestUpdateInstall::failedCopyKeepsTheOldVersion()
     QVERIFY(!QFileInfo::exists(m_install + u".new-update"_s));
     QVERIFY(!QFileInfo::exists(m_apps + u"/launched.log"_s));
     QVERIFY(!QFileInfo::exists(folder));
+}
+
+void TestUpdateInstall::scriptPastAFileSizeLimitFallsBackToManualInstall()
+{
+    makeInstallation(m_stage + u"/tavik app"_s, u"2"_s, u"com.tavik-app"_s, "v2", 0);
+    const QByteArray zip = zipOf(m_stage);
+    // Past every file the installation writes before the script, short of the script.
+    const qint64 limit = 1024;
+    QVERIFY(zip.size() < limit);
+    SleepingChild child("600");
+    m_opens = true;
+    FileSizeLimit fileSizeLimit(limit);
+    QVERIFY(fileSizeLimit.isSet());
+    install(zip, child.pid());
+    fileSizeLimit.lift();
+    QStringList logged;
+    for (const QJsonObject& entry : AppLogService::Testing::pendingEntries())
+        logged.append(entry.value("message").toString() + u" | "_s + entry.value("detail").toString());
+    const QString failed = u"Failed to launch macOS OTA self-replacement helper. | write "_s;
+    const auto found =
+        std::find_if(logged.begin(), logged.end(), [&](const QString& l) { return l.startsWith(failed); });
+    QVERIFY2(found != logged.end(), qPrintable(logged.join(u'\n')));
+    QVERIFY2(found->endsWith(u"/install-update.sh: File too large"_s), qPrintable(*found));
+    // No script, cut or whole, runs, and the update folder goes with it.
+    QVERIFY(!installerRunning(m_tmp->path()));
+    QVERIFY(QDir(m_tmp->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    QCOMPARE(markerVersion(m_install), u"1"_s);
+    // The package is opened as where the program cannot replace itself, not
+    // handed to an installer, for which every caller quits the program.
+    QCOMPARE(m_outcome, UpdateService::InstallOutcome::packageOpened);
+    QCOMPARE(m_opened.size(), 1);
+    QCOMPARE(QFileInfo(m_opened.first()).fileName(), u"tavik-app.zip"_s);
+    QCOMPARE(QFileInfo(m_opened.first()).size(), zip.size());
+    QCOMPARE(m_service->statusMessage(), u"자동 교체 권한이 없어 설치 파일을 열었습니다. 안내에 따라 설치하세요."_s);
+    QVERIFY2(
+        logged.contains(u"macOS OTA package opened for manual install. | version=2; opened=true; file=tavik-app.zip"_s),
+        qPrintable(logged.join(u'\n')));
+    QVERIFY(UpdateService::wasOffered(m_info));
 }
 
 void TestUpdateInstall::unacceptableReplacements_data()

@@ -1,5 +1,6 @@
 #include "TavikApp/Services/Diagnostics/AppLogService.h"
 #include "TavikApp/Services/Update/UpdateService.h"
+#include "TavikApp/Utils/AtomicFile.h"
 #include "TavikApp/Utils/ChildProcess.h"
 #include "TavikApp/Utils/DesktopOpener.h"
 #include "TavikApp/Utils/PoolTask.h"
@@ -15,7 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSaveFile>
 #include <QUrl>
 #include <cerrno>
 #include <climits>
@@ -204,11 +204,8 @@ bool UpdateService::launchInstaller(const QString& replacement, const Installati
         AppLogService::logClientError(kSource, u"Failed to launch macOS OTA self-replacement helper."_s, why);
         return false;
     };
-    QSaveFile file(scriptPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        return failed(u"write "_s + scriptPath + u": "_s + file.errorString());
-    if (::chmod(QFile::encodeName(scriptPath).constData(), 0700) != 0)
-        return failed(PlatformError::fromErrno(u"chmod "_s + scriptPath, errno).description());
+    if (const QString why = AtomicFile::replace(scriptPath, text.toUtf8(), 0700); !why.isEmpty())
+        return failed(u"write "_s + scriptPath + u": "_s + why);
     // A session of its own: it outlives the program, which quits for it.
     if (!QProcess::startDetached(u"/bin/sh"_s, {scriptPath}, updateFolder))
         return failed(u"could not start /bin/sh"_s);

@@ -196,8 +196,9 @@ private:
     static PoolTask::WorkerPool& blockingPool();
 
     // True once the installer script runs, false when the program cannot
-    // replace itself here; throws when extraction or validation fails.
-    // The update folder (extraction, script) is made here.
+    // replace itself here or the script could not be written or started
+    // (logged): the caller opens the package instead. Throws when extraction
+    // or validation fails. The update folder (extraction, script) is made here.
     QCoro::Task<bool> prepareSelfReplacingInstall(QString package, QString version, QString startFailureMark);
     bool canSelfReplace(const std::optional<Installation>& running) const;
     static std::optional<QString> findReplacement(const QString& extracted, const QString& folderName);
