@@ -14,9 +14,11 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <cstring>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -125,6 +127,72 @@ QString markerVersion(const QString& folder)
     return QJsonDocument::fromJson(file.readAll()).object().value("version").toString();
 }
 
+// "install-update.sh" run by /bin/sh with `path` first on its PATH, the
+// signals it traps at their defaults whatever the test's were.
+class ScriptRun
+{
+public:
+    ScriptRun(const QString& script, const QString& path)
+    {
+        const QByteArray file = QFile::encodeName(script);
+        const QByteArray search = "PATH=" + QFile::encodeName(path) + ':' + qgetenv("PATH");
+        char* const argv[] = {const_cast<char*>("sh"), const_cast<char*>(file.constData()), nullptr};
+        char* const envp[] = {const_cast<char*>(search.constData()), nullptr};
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t none;
+        sigset_t trapped;
+        sigemptyset(&none);
+        sigemptyset(&trapped);
+        for (const int signal : {SIGHUP, SIGINT, SIGTERM})
+            sigaddset(&trapped, signal);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &trapped);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        if (posix_spawn(&m_pid, "/bin/sh", nullptr, &attributes, argv, envp) != 0)
+            m_pid = 0;
+        posix_spawnattr_destroy(&attributes);
+    }
+    ~ScriptRun()
+    {
+        if (m_pid > 0 && !ended()) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &m_status, 0);
+        }
+    }
+    pid_t pid() const { return m_pid; }
+    bool ended()
+    {
+        if (m_ended || m_pid <= 0)
+            return true;
+        m_ended = waitpid(m_pid, &m_status, WNOHANG) == m_pid;
+        return m_ended;
+    }
+    // The signal it ended by, 0 when it exited.
+    int signal() const { return m_ended && WIFSIGNALED(m_status) ? WTERMSIG(m_status) : 0; }
+
+private:
+    pid_t m_pid = 0;
+    int m_status = 0;
+    bool m_ended = false;
+};
+
+// A stand-in for the script's `command`, found first on its PATH, that sends
+// the script `signal` the first time its last argument is `at` and then
+// does what the command does: the signal lands right after that step.
+void writeSignallingCommand(const QString& folder, const QString& command, const QString& at, int signal)
+{
+    const QString text = uR"(#!/bin/sh
+for last; do :; done
+if [ "$last" = %1 ] && mkdir %2 2>/dev/null; then
+  kill -s %3 "$PPID"
+fi
+exec /bin/%4 "$@"
+)"_s.arg(UpdateService::shellQuoted(at), UpdateService::shellQuoted(folder + u"/sent"_s),
+         QString::fromLatin1(sigabbrev_np(signal)), command);
+    writeFile(folder + u'/' + command, text.toUtf8(), kExecutable);
+}
+
 } // namespace
 
 class TestUpdateInstall : public QObject
@@ -141,6 +209,8 @@ private Q_SLOTS:
     void newVersionFailingBringsTheOldOneBack();
     void processOutlivingTheBoundChangesNothing();
     void failedCopyKeepsTheOldVersion();
+    void signalLeavesAWorkingInstallation_data();
+    void signalLeavesAWorkingInstallation();
     void scriptPastAFileSizeLimitFallsBackToManualInstall();
     void unacceptableReplacements_data();
     void unacceptableReplacements();
@@ -338,6 +408,90 @@ void TestUpdateInstall::failedCopyKeepsTheOldVersion()
     QVERIFY(!QFileInfo::exists(m_install + u".new-update"_s));
     QVERIFY(!QFileInfo::exists(m_apps + u"/launched.log"_s));
     QVERIFY(!QFileInfo::exists(folder));
+}
+
+void TestUpdateInstall::signalLeavesAWorkingInstallation_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("command"); // the step it follows; none: sent while the new version runs
+    QTest::addColumn<QString>("at");      // that step's last argument: the installation's path and this
+    QTest::addColumn<int>("newStatus");   // -1: the new version runs until the test ends it
+    QTest::addColumn<QString>("version"); // in place after it
+    QTest::addColumn<bool>("marked");     // the put-back's mark written
+
+    QTest::newRow("TERM in the new version's first seconds")
+        << SIGTERM << QString() << QString() << -1 << u"2"_s << false;
+    QTest::newRow("HUP in the new version's first seconds")
+        << SIGHUP << QString() << QString() << -1 << u"2"_s << false;
+    QTest::newRow("INT in the new version's first seconds")
+        << SIGINT << QString() << QString() << -1 << u"2"_s << false;
+    QTest::newRow("TERM while the copy is made") << SIGTERM << u"cp"_s << u".new-update"_s << -1 << u"1"_s << false;
+    // The old version is out of its place: it goes back.
+    QTest::newRow("TERM between the swap's renames")
+        << SIGTERM << u"mv"_s << u".previous-update"_s << -1 << u"1"_s << false;
+    QTest::newRow("TERM once the swap is whole") << SIGTERM << u"mv"_s << QString() << -1 << u"2"_s << false;
+    // The old version's place emptied: the put-back is finished.
+    QTest::newRow("HUP in a put-back") << SIGHUP << u"rm"_s << QString() << 3 << u"1"_s << true;
+}
+
+void TestUpdateInstall::signalLeavesAWorkingInstallation()
+{
+    QFETCH(int, signal);
+    QFETCH(QString, command);
+    QFETCH(QString, at);
+    QFETCH(int, newStatus);
+    QFETCH(QString, version);
+    QFETCH(bool, marked);
+    const QString replacement = m_stage + u"/tavik app"_s;
+    makeInstallation(replacement, u"2"_s, u"com.tavik-app"_s, "v2", newStatus < 0 ? 0 : newStatus);
+    // Held while "hold" is beside the installation.
+    const QString hold = m_apps + u"/hold"_s;
+    if (newStatus < 0) {
+        writeFile(replacement + u"/bin/fake"_s,
+                  "#!/bin/sh\nhere=\"$(dirname \"$0\")/../..\"\necho v2 >> \"$here/launched.log\"\n"
+                  "while [ -e \"$here/hold\" ]; do sleep 0.1; done\n",
+                  kExecutable);
+        writeFile(hold, {});
+    }
+    const auto release = qScopeGuard([&] { QFile::remove(hold); });
+    const QString folder = m_home->path() + u"/update"_s;
+    const QString commands = m_home->path() + u"/commands"_s;
+    QVERIFY(QDir().mkpath(commands));
+    const QString backup = m_install + u".previous-update"_s;
+    const QString copy = m_install + u".new-update"_s;
+    if (!command.isEmpty())
+        writeSignallingCommand(commands, command, m_install + at, signal);
+    const QString mark = m_home->path() + u"/start-failed"_s;
+    writeFile(folder + u"/install-update.sh"_s,
+              UpdateService::installerScript({.pid = 999'999'999,
+                                              .source = replacement,
+                                              .target = m_install,
+                                              .executableName = u"fake"_s,
+                                              .updateFolder = folder,
+                                              .version = u"2"_s,
+                                              .startFailureMark = mark,
+                                              .quitWaitSeconds = 1})
+                  .toUtf8());
+
+    ScriptRun script(folder + u"/install-update.sh"_s, commands);
+    QVERIFY(script.pid() > 0);
+    if (command.isEmpty()) {
+        QTRY_COMPARE(readAll(m_apps + u"/launched.log"_s), u"v2\n"_s);
+        QCOMPARE(kill(script.pid(), signal), 0);
+    }
+    QTRY_VERIFY(script.ended());
+    QCOMPARE(script.signal(), signal);
+    QCOMPARE(markerVersion(m_install), version);
+    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(!QFileInfo::exists(backup));
+    QVERIFY(!QFileInfo::exists(copy));
+    QCOMPARE(readAll(mark), marked ? u"3\n2\n"_s : QString());
+    // Nothing is started on the way out; what is in place starts.
+    const QString launched = readAll(m_apps + u"/launched.log"_s);
+    QCOMPARE(launched, command.isEmpty() || marked ? u"v2\n"_s : QString());
+    QFile::remove(hold);
+    QCOMPARE(ChildProcess::run({.path = m_install + u"/bin/fake"_s}).status, 0);
+    QCOMPARE(readAll(m_apps + u"/launched.log"_s), launched + u'v' + version + u'\n');
 }
 
 void TestUpdateInstall::scriptPastAFileSizeLimitFallsBackToManualInstall()

@@ -233,6 +233,54 @@ cd / || exit 1
 # Nothing in the folder is of use once the script ends, whichever way.
 trap 'rm -rf "$UPDATE_DIR"' EXIT
 
+# Whether the new version has ended with a failure.
+failed_at_start() {
+  [ -f "$STATUS" ] && [ "$(cat "$STATUS")" != 0 ]
+}
+
+# The previous version back in its place, and the mark it reads at its
+# start to say why it is back; the version tells it even when the entry's
+# state cannot be read.
+put_back() {
+  if [ -e "$BACKUP" ]; then
+    rm -rf "$TARGET"
+    mv "$BACKUP" "$TARGET"
+  fi
+  { cat "$STATUS" && printf '%s\n' "$VERSION"; } > "$START_FAILED" 2>/dev/null
+}
+
+# A signal (a logout, a shutdown) ends the script as its exit would, by
+# that signal, and never leaves the installation without a program: before
+# the swap the copy goes; a swap cut between its renames puts the old
+# version back, a whole one keeps the new; in the new version's first
+# seconds what the end of the wait would do is done, and a put-back begun
+# is finished. Nothing is started then.
+STAGE=copy
+on_signal() {
+  trap '' HUP INT TERM
+  case "$STAGE" in
+    copy) rm -rf "$NEW_COPY" ;;
+    swap)
+      if [ -e "$TARGET" ] || mv "$BACKUP" "$TARGET"; then
+        rm -rf "$BACKUP"
+      fi
+      rm -rf "$NEW_COPY" ;;
+    run)
+      if failed_at_start; then
+        put_back
+      else
+        rm -rf "$BACKUP"
+      fi ;;
+    put-back) put_back ;;
+  esac
+  rm -rf "$UPDATE_DIR"
+  trap - EXIT "$1"
+  kill -s "$1" $$
+}
+trap 'on_signal HUP' HUP
+trap 'on_signal INT' INT
+trap 'on_signal TERM' TERM
+
 # The copy is made while the program quits.
 rm -rf "$NEW_COPY"
 if ! cp -a "$SOURCE" "$NEW_COPY"; then
@@ -250,6 +298,7 @@ while kill -0 "$PID" 2>/dev/null; do
   waited=$((waited + 1))
 done
 
+STAGE=swap
 rm -rf "$BACKUP"
 if ! mv "$TARGET" "$BACKUP"; then
   rm -rf "$NEW_COPY"
@@ -263,6 +312,7 @@ if ! mv "$NEW_COPY" "$TARGET"; then
 fi
 
 # The backup stays until the new version has run 10 s or ended well.
+STAGE=run
 rm -f "$STATUS" "$STATUS.part"
 ( "$TARGET/bin/$EXECUTABLE"; { echo "$?" > "$STATUS.part" && mv "$STATUS.part" "$STATUS"; } 2>/dev/null ) &
 waited=0
@@ -270,12 +320,10 @@ while [ "$waited" -lt 20 ] && [ ! -f "$STATUS" ]; do
   sleep 0.5
   waited=$((waited + 1))
 done
-if [ -f "$STATUS" ] && [ "$(cat "$STATUS")" != 0 ]; then
-  rm -rf "$TARGET"
-  mv "$BACKUP" "$TARGET"
-  # Read by the previous version at its start, to say why it is back; the
-  # version tells it even when the entry's state cannot be read.
-  { cat "$STATUS" && printf '%s\n' "$VERSION"; } > "$START_FAILED" 2>/dev/null
+if failed_at_start; then
+  STAGE=put-back
+  put_back
+  STAGE=ended
   "$TARGET/bin/$EXECUTABLE" &
   exit 1
 fi
