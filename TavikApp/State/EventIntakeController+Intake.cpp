@@ -64,6 +64,10 @@ void EventIntakeController::beginJournalDrain(const QString& journalPath)
 
 void EventIntakeController::watchJournal()
 {
+    // A clock set back while no report came.
+    IntakeTally tally;
+    if (followClock(tally) && recordContext())
+        recordContext()->save();
     if (!m_journal)
         return;
     if (m_fileEnded) {
@@ -77,8 +81,10 @@ void EventIntakeController::watchJournal()
         return;
     } else {
         // A host journals only what it could not send: what it sent before
-        // is held here already and goes first.
-        m_heldAhead = queuedEventLines();
+        // goes first, also what the socket has not read yet.
+        m_heldAhead = qsizetype(m_intakeQueue.size());
+        if (m_socket)
+            m_socket->markSent();
     }
     scheduleIntake();
 }
@@ -149,8 +155,12 @@ EventIntakeController::NextLine EventIntakeController::takeEventLine(QByteArray*
         m_heldAhead = 0;
     }
     // A journal of the start holds what happened before the socket's lines;
-    // one taken later, what came after the lines held then.
+    // one taken later, what came after the lines the hosts had sent then.
     if (isDrainingJournal()) {
+        if (m_socket && m_socket->holdsLinesAhead()) {
+            *from = LineFrom::socket;
+            return m_socket->takeLine(line) ? NextLine::line : NextLine::waiting;
+        }
         *from = LineFrom::file;
         if (m_journal->next(line))
             return NextLine::line;
@@ -169,6 +179,8 @@ void EventIntakeController::takeHeldLines()
         if (!journal && (held <= 0 || queuedEventLines() == 0))
             return;
         const qsizetype taken = processQueuedEventLines();
+        if (m_waitingForSocket)
+            return;
         if (!journal) // a slice ends where the journal file does
             held -= taken;
     }
@@ -188,10 +200,15 @@ qsizetype EventIntakeController::processQueuedEventLines()
             && double(slice.nsecsElapsed()) / 1e6 + double(tally.sessions) * m_saveMsPerSession
             < double(m_limits.sliceMs);
     };
+    m_waitingForSocket = false;
     while (timeLeft()) {
         const NextLine next = takeEventLine(&line, &from);
         if (next == NextLine::none)
             break;
+        if (next == NextLine::waiting) {
+            m_waitingForSocket = true;
+            break;
+        }
         if (next == NextLine::journalEnded) {
             journalEnded = true;
             break;
@@ -221,7 +238,8 @@ qsizetype EventIntakeController::processQueuedEventLines()
         m_saveMsPerSession = 0.7 * m_saveMsPerSession + 0.3 * perSession;
     }
     logIntake(tally);
-    if (isDrainingJournal() || !m_intakeQueue.empty() || (m_socket && m_socket->queuedLines() > 0))
+    if (!m_waitingForSocket
+        && (isDrainingJournal() || !m_intakeQueue.empty() || (m_socket && m_socket->queuedLines() > 0)))
         scheduleIntake();
     return tally.lines;
 }
@@ -262,7 +280,8 @@ void EventIntakeController::logIntake(const IntakeTally& tally)
     if (tally.lines > 0)
         VQLog::write(u"browser events taken lines="_s + QString::number(tally.lines) + u" events="_s
                      + QString::number(tally.events) + u" sessions="_s + QString::number(tally.sessions)
-                     + (tally.late > 0 ? u" older than the tracked time="_s + QString::number(tally.late) : QString()));
+                     + (tally.late > 0 ? u" older than the tracked time="_s + QString::number(tally.late) : QString())
+                     + (tally.ahead > 0 ? u" ahead of the clock="_s + QString::number(tally.ahead) : QString()));
 }
 
 void EventIntakeController::intakeLine(const QByteArray& line, LineFrom from, IntakeTally& tally)
@@ -274,7 +293,7 @@ void EventIntakeController::intakeLine(const QByteArray& line, LineFrom from, In
     }
     QString error;
     BrowserEvent::Origin origin;
-    const std::optional<BrowserEvent> event = BrowserEvent::fromJsonLine(line, &error, &origin);
+    std::optional<BrowserEvent> event = BrowserEvent::fromJsonLine(line, &error, &origin);
     if (!event) {
         VQLog::write(u"DECODE FAIL: "_s + error + u" bytes="_s + QString::number(line.size()));
         return;
@@ -296,6 +315,14 @@ void EventIntakeController::intakeLine(const QByteArray& line, LineFrom from, In
                      + u": "_s + origin.hostDropReason);
 
     if (m_state.settings().trackingEnabled) {
+        // What the browser stamped ahead of the program's clock happened
+        // when it came, or earlier.
+        followClock(tally);
+        const QDateTime stamped = event->timestamp;
+        if (stamped > *m_clockSeen) {
+            event->timestamp = *m_clockSeen;
+            ++tally.ahead;
+        }
         // A journal's events are older than the latest input.
         if ((from == LineFrom::socket || from == LineFrom::handedIn) && shouldRegisterUserInput(event->type))
             m_activeTask.registerUserInput(event->timestamp);
@@ -303,13 +330,14 @@ void EventIntakeController::intakeLine(const QByteArray& line, LineFrom from, In
         qCDebug(lcIntake).noquote() << u"  emitted="_s + QString::number(closed.size()) + u" sessions"_s;
         for (const ActivitySession& session : closed)
             tally.sessions += handleEmittedSession(session, from) ? 1 : 0;
+        // A payload keeps the time its page gave.
+        event->timestamp = stamped;
         capturePayload(*event);
     }
 }
 
-QList<ActivitySession> EventIntakeController::trackInOrder(const BrowserEvent& event,
-                                                           const BrowserEvent::Origin& origin, LineFrom from,
-                                                           IntakeTally& tally)
+QList<ActivitySession> EventIntakeController::trackInOrder(BrowserEvent& event, const BrowserEvent::Origin& origin,
+                                                           LineFrom from, IntakeTally& tally)
 {
     const bool live = !isFromFile(from) && from != LineFrom::handedInJournal;
     // A kept stop ends its page before a report of its time or later, or
@@ -320,14 +348,22 @@ QList<ActivitySession> EventIntakeController::trackInOrder(const BrowserEvent& e
     if (origin.programStop)
         return track(event, origin);
     if (m_latestTaken && event.timestamp < *m_latestTaken) {
-        // Read after reports of a later time: a journal of the start whose
-        // lock was held, a host that journaled while another one's lines
-        // came live. Before the first live line its time is free, and it is
-        // tracked apart up to that line; after it, that time is counted already.
-        if (!live && m_liveSince && event.timestamp < *m_liveSince)
-            return clippedToEarlier(m_earlier.handle(event));
-        ++tally.late;
-        return {};
+        // One host's lines come in the order it sent them, but two hosts'
+        // cross on their way (a profile's focus loss and another's gain,
+        // stamped a moment apart): a live one counts from the tracked time.
+        if (live) {
+            event.timestamp = *m_latestTaken;
+        } else {
+            // Read after reports of a later time: a journal of the start
+            // whose lock was held, a host that journaled while another one's
+            // lines came live. Before the first live line its time is free,
+            // and it is tracked apart up to that line; after it, that time
+            // is counted already.
+            if (m_liveSince && event.timestamp < *m_liveSince)
+                return clippedToEarlier(m_earlier.handle(event));
+            ++tally.late;
+            return {};
+        }
     }
     if (live && !m_liveSince) {
         m_liveSince = event.timestamp;
@@ -381,7 +417,43 @@ QList<ActivitySession> EventIntakeController::track(const BrowserEvent& event, c
         if (!owner.isEmpty() && owner != origin.host)
             return {};
     }
-    QList<ActivitySession> out = m_tracker.handle(event);
+    // Each browser profile has its host and reports its own windows: the
+    // page is the one of the window that has the focus.
+    const bool focusElsewhere = !m_focusHost.isEmpty() && m_focusHost != origin.host;
+    QList<ActivitySession> out;
+    switch (event.type) {
+    case BrowserEventType::windowFocusLost:
+        // The profile left behind reports its loss late, after the other's
+        // gain, or not at all.
+        if (focusElsewhere && !origin.hostEnded)
+            return {};
+        break;
+    case BrowserEventType::heartbeat:
+        // Every profile names its own tab, on screen or not.
+        if (focusElsewhere)
+            return {};
+        if (m_focusHost.isEmpty())
+            break;
+        [[fallthrough]];
+    case BrowserEventType::windowFocusChanged:
+        // Another profile's window shows another page: the open one ends.
+        if (takesTheFocus(event, origin)) {
+            if (const std::optional<ActivitySession> session = m_tracker.flush(event.timestamp))
+                out.append(*session);
+        }
+        break;
+    default: break;
+    }
+    out += m_tracker.handle(event);
+    switch (event.type) {
+    case BrowserEventType::tabActivated:
+    case BrowserEventType::tabUpdated:
+    case BrowserEventType::windowFocusChanged:
+        if (m_tracker.isBrowserFocused())
+            m_focusHost = origin.host;
+        break;
+    default: break;
+    }
     // The page is the host's that opened it. Another host's report of the
     // same page takes it only from the host that gave the browser the focus
     // last: after a reload the new host's first report may come before the
@@ -394,16 +466,16 @@ QList<ActivitySession> EventIntakeController::track(const BrowserEvent& event, c
             || (m_focusHost == origin.host && !key.isEmpty() && key == ActivityTrackerLogic::normalizedKey(open->url)))
             m_pageHost = origin.host;
     }
-    switch (event.type) {
-    case BrowserEventType::tabActivated:
-    case BrowserEventType::tabUpdated:
-    case BrowserEventType::windowFocusChanged:
-        if (m_tracker.isBrowserFocused())
-            m_focusHost = origin.host;
-        break;
-    default: break;
-    }
     return out;
+}
+
+bool EventIntakeController::takesTheFocus(const BrowserEvent& event, const BrowserEvent::Origin& origin) const
+{
+    const auto& open = m_tracker.current();
+    if (!open || m_pageHost == origin.host || !event.url)
+        return false;
+    const QString key = ActivityTrackerLogic::normalizedKey(event.url);
+    return key.isEmpty() || key != ActivityTrackerLogic::normalizedKey(open->url);
 }
 
 bool EventIntakeController::shouldRegisterUserInput(BrowserEventType type)

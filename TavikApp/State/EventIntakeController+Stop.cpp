@@ -30,7 +30,8 @@ bool EventIntakeController::takeRemainingLines()
     const auto takeAll = [&] {
         QByteArray line;
         LineFrom from = LineFrom::socket;
-        for (NextLine next; (next = takeEventLine(&line, &from)) != NextLine::none;) {
+        // The socket has stopped: nothing it holds is still being read.
+        for (NextLine next; (next = takeEventLine(&line, &from)) != NextLine::none && next != NextLine::waiting;) {
             if (next == NextLine::journalEnded)
                 journalEnded = true; // the next file waits for the next start
             else
@@ -45,6 +46,7 @@ bool EventIntakeController::takeRemainingLines()
         takeAll();
     flushEarlier(tally);
     applyStopEnd(tally);
+    followClock(tally);
     logIntake(tally);
     const QDateTime stoppedAt = Clock::now();
     const std::optional<ActivityTrackerLogic::PendingTab> page = m_tracker.current();

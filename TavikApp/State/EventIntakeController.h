@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -207,8 +208,12 @@ private:
         qsizetype sessions = 0;
         // Older than what the tracker has taken, within the time it tracked.
         qsizetype late = 0;
+        // Stamped ahead of the program's clock, counted from when they came.
+        qsizetype ahead = 0;
     };
-    enum class NextLine { line, journalEnded, none };
+    // `waiting`: the journal waits for lines the socket is still reading,
+    // which its ready call brings.
+    enum class NextLine { line, journalEnded, none, waiting };
     // Where a line comes from, which says what it may do: a file's lines
     // stay in it until they are stored; only the socket's and those handed
     // in register user input.
@@ -236,14 +241,28 @@ private:
     std::optional<QDateTime> openPageStart() const;
     // Everything of one line but the save.
     void intakeLine(const QByteArray& line, LineFrom from, IntakeTally& tally);
-    // The tracker takes no line older than one it has taken: what came
-    // before its first live line is tracked apart, up to that line, and
-    // the rest is left out.
-    QList<ActivitySession> trackInOrder(const BrowserEvent& event, const BrowserEvent::Origin& origin, LineFrom from,
+    // The tracker takes no line older than one it has taken. A live one
+    // (the hosts' lines cross on their way) counts from the tracked time;
+    // of a file's, what came before the first live line is tracked apart,
+    // up to that line, and the rest is left out.
+    QList<ActivitySession> trackInOrder(BrowserEvent& event, const BrowserEvent::Origin& origin, LineFrom from,
                                         IntakeTally& tally);
+    // The program's clock (EventIntakeController+Time.cpp): a report
+    // stamped ahead of it counts from now; a clock set back ends the open
+    // page where it was last seen and tracking goes on from the new time.
+    // True when that stored a session.
+    bool followClock(IntakeTally& tally);
+    void clockSetBack(const QDateTime& now, IntakeTally& tally);
+    // A clock that goes back by less is taken as the same time.
+    static constexpr qint64 clockSetBackMs = 1000;
+    // The open page ends at `at`, and the same page opens at `reopenAt`.
+    void endOpenPage(const QDateTime& at, const QDateTime& reopenAt, IntakeTally& tally);
     // The sessions the event ends. A host's last line ends only a page (or
     // the focus) that came through that host: another profile's page goes on.
     QList<ActivitySession> track(const BrowserEvent& event, const BrowserEvent::Origin& origin);
+    // Another host's window, with the focus now, shows another page than
+    // the open one, which that host did not open.
+    bool takesTheFocus(const BrowserEvent& event, const BrowserEvent::Origin& origin) const;
     // Of a report that came late, what lies before the live lines and after
     // what the tracker had by then.
     QList<ActivitySession> clippedToEarlier(QList<ActivitySession> sessions) const;
@@ -299,10 +318,16 @@ private:
     // When this run began to listen: a file's report of an earlier time
     // happened while nobody did.
     std::optional<QDateTime> m_runStart;
-    // Lines held when a journal was taken, which go ahead of it.
+    // Lines handed in before a journal was taken, which go ahead of it (the
+    // socket's own go ahead by its mark).
     qsizetype m_heldAhead = 0;
     // The file read to its end waits for a save that holds before it goes.
     bool m_fileEnded = false;
+    // The last slice stopped for lines the socket is still reading ahead of a journal.
+    bool m_waitingForSocket = false;
+    // The latest time the program's clock gave, and the monotonic time since.
+    std::optional<QDateTime> m_clockSeen;
+    QElapsedTimer m_sinceClockSeen;
     // The latest report the tracker took; the first live one, and the
     // latest before it.
     std::optional<QDateTime> m_latestTaken;

@@ -46,6 +46,15 @@ inline QByteArray heartbeatEvent(const QString& url, const QDateTime& at)
     return u"{\"type\":\"heartbeat\",\"timestamp\":\"%1\",\"url\":\"%2\"}"_s.arg(IsoDate::format(at), url).toUtf8();
 }
 
+// Any report of the extension: `type` at `at`, about `url` when given.
+inline QByteArray report(const QString& type, const QDateTime& at, const QString& url = {})
+{
+    QJsonObject event{{u"type"_s, type}, {u"timestamp"_s, IsoDate::format(at)}};
+    if (!url.isEmpty())
+        event.insert(u"url"_s, url);
+    return QJsonDocument(event).toJson(QJsonDocument::Compact);
+}
+
 // The run a host stamps its lines with, or empty.
 inline QByteArray hostOf(const QByteArray& line)
 {
@@ -137,6 +146,8 @@ public:
     void send(const QByteArray& message) { write(frame(message)); }
     void closeInput() { m_process.closeWriteChannel(); }
     bool hasEnded() const { return m_process.state() == QProcess::NotRunning; }
+    // Waits for its end without turning the event loop.
+    bool waitForEnd() { return m_process.waitForFinished(TestWait::eventuallyMs); }
     qint64 pid() const { return m_process.processId(); }
     qint64 bytesToWrite() const { return m_process.bytesToWrite(); }
     int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }

@@ -3,15 +3,18 @@
 // the program runs.
 #include "bridge/NativeHostHarness.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 
 #include "TavikApp/Models/ActivitySessionModel.h"
 #include "TavikApp/Models/Store/RecordContext.h"
 #include "TavikApp/State/AppState.h"
 #include "TavikApp/State/EventIntakeController.h"
+#include "support/FakeClock.h"
+#include "support/FakeScheduler.h"
 #include "support/LogLines.h"
 #include "support/StoreFixtures.h"
-#include "support/FakeScheduler.h"
+#include "support/TraceLines.h"
 #include "support/UnixSocketClient.h"
 
 #include <fcntl.h>
@@ -97,13 +100,65 @@ bool allTaken(AppState& state, qsizetype clients)
         [&] { return state.socketServer()->clientCount() == clients && state.intake().queuedEventLines() == 0; });
 }
 
-// The events the intake has taken, as its slices log them.
+// The intake's trace of each event it decodes, kept for the whole run: the
+// log service keeps only its latest lines.
+TraceLines& intakeTrace()
+{
+    static TraceLines trace(u"tavik.bridge.intake"_s);
+    return trace;
+}
+
+// The events the intake has taken.
 qsizetype eventsTaken()
 {
-    qsizetype events = 0;
-    for (const QString& slice : LogLines::messages(u"browser events taken"_s))
-        events += slice.section(u"events="_s, 1).section(u' ', 0, 0).toLongLong();
-    return events;
+    return intakeTrace().lines(u"event="_s).size();
+}
+
+// Sends the reports through the host and waits until the intake has taken them.
+bool sendTaken(Host& host, const QList<QByteArray>& reports)
+{
+    const qsizetype before = eventsTaken();
+    for (const QByteArray& line : reports)
+        host.send(line);
+    return TestWait::until([&] { return eventsTaken() >= before + reports.size(); });
+}
+
+// Pages of `prefix` a second apart from `first`, each sent through the host
+// and taken as the program's clock reaches it; then the clock stands a
+// second after the last.
+bool showPages(Host& host, FakeClock& clock, const QString& prefix, const QDateTime& first, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        clock.set(first.addSecs(i));
+        if (!sendTaken(host, {page(prefix, i, first)}))
+            return false;
+    }
+    clock.set(first.addSecs(count));
+    return true;
+}
+
+// Each stored page is the one expected, its span within 0.1 s of the
+// expected one; the last one ends at `lastEndsFrom` or later.
+bool spansNear(const QList<std::pair<QString, Span>>& stored, const QList<std::pair<QString, Span>>& expected,
+               const QDateTime& lastEndsFrom)
+{
+    const auto text = [](const QList<std::pair<QString, Span>>& pages) {
+        QStringList out;
+        for (const auto& [url, span] : pages)
+            out.append(url + u' ' + IsoDate::format(span.first) + u'-' + IsoDate::format(span.second));
+        return out.join(u", "_s);
+    };
+    bool near = stored.size() == expected.size();
+    for (qsizetype i = 0; near && i < stored.size(); ++i) {
+        const bool last = i + 1 == stored.size();
+        near = stored[i].first == expected[i].first
+            && std::abs(stored[i].second.first.msecsTo(expected[i].second.first)) <= 100
+            && (last ? stored[i].second.second >= lastEndsFrom
+                     : std::abs(stored[i].second.second.msecsTo(expected[i].second.second)) <= 100);
+    }
+    if (!near)
+        qWarning().noquote() << "stored:" << text(stored) << "\nexpected:" << text(expected);
+    return near;
 }
 
 } // namespace
@@ -118,6 +173,7 @@ private Q_SLOTS:
         // The program's log lines stay queued.
         m_logBackend.setRefusing(true);
         qputenv("TAVIK_APP_API_BASE_URL", m_logBackend.baseUrl().toEncoded());
+        intakeTrace();
     }
     void init() { m_home = std::make_unique<TempHome>(); }
     void cleanup() { m_home.reset(); }
@@ -507,6 +563,313 @@ private Q_SLOTS:
         QCOMPARE(sessionsOf(state).size(), 10);
         for (const QString& left : {u"pending.jsonl"_s, u"pending.jsonl.draining"_s, u"pending.jsonl.held"_s})
             QVERIFY2(QFileInfo(supportFile(left)).size() == 0, qPrintable(left));
+    }
+
+
+    // The program's clock is the test's: the pages a second apart by it,
+    // reported through a real host as the clock goes.
+    void reportsAheadOfTheClockCountFromWhenTheyCame_data()
+    {
+        QTest::addColumn<qint64>("ahead");
+        QTest::addColumn<int>("count");
+        // A first time sync after login, a hardware clock that keeps local time.
+        QTest::newRow("three pages 600 s ahead") << qint64(600) << 3;
+        QTest::newRow("one page ten years ahead") << qint64(3650) * 86'400 << 1;
+    }
+    void reportsAheadOfTheClockCountFromWhenTheyCame()
+    {
+        QFETCH(qint64, ahead);
+        QFETCH(int, count);
+        const QDateTime t = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        FakeClock clock(t);
+        RunningState running(m_home->path());
+        QVERIFY(running.listening());
+        AppState& state = running.state;
+        Host host;
+        QVERIFY(host.started());
+        QVERIFY(sendTaken(host, {page(u"x"_s, 0, t.addSecs(-10))}));
+        for (int i = 0; i < count; ++i) {
+            clock.set(t.addSecs(i));
+            QVERIFY(sendTaken(host, {page(u"a"_s, i, t.addSecs(ahead))}));
+        }
+        QVERIFY(showPages(host, clock, u"p"_s, t.addSecs(count), 10));
+        // Its last line is stamped by the machine's clock, ahead of the program's.
+        const QDateTime end = t.addSecs(count + 10);
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+        QTRY_COMPARE(sessionsOf(state).size(), 1 + count + 10);
+        // Each as long as it was shown, in one row each.
+        QCOMPARE(pagesOf(*state.recordContext()),
+                 secondApart(u"x"_s, t.addSecs(-10), 1, t) + secondApart(u"a"_s, t, count, t.addSecs(count))
+                     + secondApart(u"p"_s, t.addSecs(count), 10, end));
+        state.stop();
+    }
+
+    void aJournalOfTheStartAheadOfTheClockHoldsNoLivePage()
+    {
+        const QDateTime t = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        FakeClock clock(t);
+        // Journaled while nobody listened, the last report by a clock 600 s ahead.
+        QFile file(supportFile(u"pending.jsonl"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(page(u"j"_s, 0, t.addSecs(-20)) + '\n' + page(u"j"_s, 1, t.addSecs(-11)) + '\n'
+                   + page(u"j"_s, 2, t.addSecs(598)) + '\n');
+        file.close();
+
+        RunningState running(m_home->path());
+        QVERIFY(running.listening());
+        AppState& state = running.state;
+        QTRY_COMPARE(sessionsOf(state).size(), 2);
+        Host host;
+        QVERIFY(host.started());
+        QVERIFY(showPages(host, clock, u"l"_s, t.addSecs(1), 11));
+        const QDateTime end = t.addSecs(12);
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+        QTRY_COMPARE(sessionsOf(state).size(), 14);
+        // The report ahead counts from the start, when it was read.
+        QCOMPARE(pagesOf(*state.recordContext()),
+                 (QList<std::pair<QString, Span>>{{u"https://j0.example/"_s, {t.addSecs(-20), t.addSecs(-10)}},
+                                                  {u"https://j1.example/"_s, {t.addSecs(-10), t}},
+                                                  {u"https://j2.example/"_s, {t, t.addSecs(1)}}})
+                     + secondApart(u"l"_s, t.addSecs(1), 11, end));
+        state.stop();
+    }
+
+    void aPageKeptAtAStopAheadOfTheClockHoldsNoLivePage()
+    {
+        const QDateTime t = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        // The run that stopped had a clock 600 s ahead.
+        FakeClock clock(t.addSecs(600));
+        Host host;
+        QVERIFY(host.started());
+        {
+            RunningState running(m_home->path());
+            QVERIFY(running.listening());
+            QVERIFY(sendTaken(host, {page(u"k"_s, 0, t.addSecs(590))}));
+            running.state.stop();
+            QCOMPARE(pagesOf(*running.state.recordContext()), secondApart(u"k"_s, t.addSecs(590), 1, t.addSecs(600)));
+        }
+
+        // The next start, at the right time.
+        clock.set(t);
+        RunningState next(m_home->path());
+        QVERIFY(next.listening());
+        AppState& state = next.state;
+        QTRY_VERIFY(!state.intake().isDrainingJournal());
+        QVERIFY(showPages(host, clock, u"l"_s, t.addSecs(1), 11));
+        const QDateTime end = t.addSecs(12);
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+        QTRY_COMPARE(sessionsOf(state).size(), 12);
+        QCOMPARE(pagesOf(*state.recordContext()),
+                 secondApart(u"l"_s, t.addSecs(1), 11, end) + secondApart(u"k"_s, t.addSecs(590), 1, t.addSecs(600)));
+        state.stop();
+    }
+
+    void theClockSetBackWhileTheProgramRuns_data()
+    {
+        QTest::addColumn<bool>("lookedAt");
+        // Noticed at the intake's next look, or by the next report.
+        QTest::newRow("seen by a look") << true;
+        QTest::newRow("seen by the next report") << false;
+    }
+    void theClockSetBackWhileTheProgramRuns()
+    {
+        QFETCH(bool, lookedAt);
+        const QDateTime t = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        FakeClock clock(t);
+        RunningState running(m_home->path(), {}, true);
+        QVERIFY(running.listening());
+        AppState& state = running.state;
+        QTRY_VERIFY(!AppLogService::Testing::busy());
+        AppLogService::Testing::clear();
+        Host host;
+        QVERIFY(host.started());
+        // A page a minute, the last one read on for 30 s, seen by a look.
+        for (int i = 0; i < 3; ++i) {
+            clock.set(t.addSecs(60 * i));
+            QVERIFY(sendTaken(host, {pageEvent(u"https://p%1.example/"_s.arg(i), t.addSecs(60 * i))}));
+        }
+        clock.set(t.addSecs(150));
+        QElapsedTimer sinceSeen;
+        sinceSeen.start();
+        running.lookForAJournal();
+        // Set back by 25 minutes.
+        const QDateTime back = t.addSecs(150 - 1500);
+        clock.set(back);
+        if (lookedAt)
+            running.lookForAJournal();
+        const QDateTime first = back.addSecs(10);
+        for (int i = 0; i < 3; ++i) {
+            clock.set(first.addSecs(60 * i));
+            QVERIFY(sendTaken(host, {pageEvent(u"https://q%1.example/"_s.arg(i), first.addSecs(60 * i))}));
+        }
+        // The clock's step was seen by now.
+        const qint64 seenWithin = sinceSeen.elapsed();
+        const QDateTime end = first.addSecs(180);
+        clock.set(end);
+        host.closeInput();
+        QTRY_VERIFY(host.hasEnded());
+        QList<std::pair<QString, Span>> expected{
+            {u"https://p0.example/"_s, {t, t.addSecs(60)}},
+            {u"https://p1.example/"_s, {t.addSecs(60), t.addSecs(120)}},
+            {u"https://p2.example/"_s, {t.addSecs(120), t.addSecs(150)}},
+            {u"https://q0.example/"_s, {first, first.addSecs(60)}},
+            {u"https://q1.example/"_s, {first.addSecs(60), first.addSecs(120)}},
+            {u"https://q2.example/"_s, {first.addSecs(120), end}},
+        };
+        // Still on screen after the look: it counts again from the new time.
+        if (lookedAt)
+            expected.append({u"https://p2.example/"_s, {back, first}});
+        std::sort(expected.begin(), expected.end(),
+                  [](const auto& a, const auto& b) { return a.second.first < b.second.first; });
+        QTRY_COMPARE(sessionsOf(state).size(), expected.size());
+        // The page on screen when the clock went back ends then, by the
+        // monotonic time since the clock was last seen (this test's moments).
+        QList<std::pair<QString, Span>> stored = pagesOf(*state.recordContext());
+        for (auto& [url, span] : stored) {
+            if (url == u"https://p2.example/"_s && span.first == t.addSecs(120)) {
+                QVERIFY2(span.second >= t.addSecs(150) && span.second <= t.addSecs(150).addMSecs(seenWithin),
+                         qPrintable(IsoDate::format(span.second)));
+                span.second = t.addSecs(150);
+            }
+        }
+        QCOMPARE(stored, expected);
+        QCOMPARE(LogLines::messages(u"browser tracking: the clock went back by "_s).size(), 1);
+        state.stop();
+    }
+
+    void aProfileSwitchGivesThePageToTheFocusedWindow_data()
+    {
+        QTest::addColumn<QString>("order");
+        // A's focus loss and B's gain are stamped a moment apart by two
+        // browsers and reach the program through two hosts.
+        QTest::newRow("in order") << u"in order"_s;
+        QTest::newRow("the loss stamped first, taken last") << u"loss last"_s;
+        QTest::newRow("the loss stamped last, taken first") << u"loss first"_s;
+        QTest::newRow("no loss from the profile left behind") << u"no loss"_s;
+    }
+    void aProfileSwitchGivesThePageToTheFocusedWindow()
+    {
+        QFETCH(QString, order);
+        RunningState running(m_home->path());
+        QVERIFY(running.listening());
+        AppState& state = running.state;
+        Host a;
+        Host b;
+        QVERIFY(a.started());
+        QVERIFY(b.started());
+        const QString x = u"https://x.example/"_s;
+        const QString y = u"https://y.example/"_s;
+        const QString z = u"https://z.example/"_s;
+        const QDateTime opened = QDateTime::currentDateTimeUtc().addSecs(-60);
+        const QDateTime at = opened.addSecs(3);
+        QVERIFY(sendTaken(a, {report(u"tabActivated"_s, opened, x)}));
+        const QDateTime early = at;
+        const QDateTime late = at.addMSecs(5);
+        const auto lossAt = [&](const QDateTime& when) { return report(u"windowFocusLost"_s, when); };
+        const auto gainAt = [&](const QDateTime& when) {
+            return QList<QByteArray>{report(u"windowFocusChanged"_s, when, y), report(u"heartbeat"_s, when, y)};
+        };
+        if (order == u"in order"_s) {
+            QVERIFY(sendTaken(a, {lossAt(early)}));
+            QVERIFY(sendTaken(b, gainAt(late)));
+        } else if (order == u"loss last"_s) {
+            QVERIFY(sendTaken(b, gainAt(late)));
+            QVERIFY(sendTaken(a, {lossAt(early)}));
+        } else if (order == u"loss first"_s) {
+            QVERIFY(sendTaken(a, {lossAt(late)}));
+            QVERIFY(sendTaken(b, gainAt(early)));
+        } else {
+            QVERIFY(sendTaken(b, gainAt(early)));
+        }
+        // B's sign of life on the page it shows, then another tab of B's.
+        QVERIFY(sendTaken(b, {report(u"heartbeat"_s, at.addSecs(10), y)}));
+        QVERIFY(sendTaken(b, {report(u"tabActivated"_s, at.addMSecs(12'200), z)}));
+        const QDateTime beforeEnd = QDateTime::currentDateTimeUtc();
+        b.closeInput();
+        QTRY_VERIFY(b.hasEnded());
+        a.closeInput();
+        QTRY_VERIFY(a.hasEnded());
+        QVERIFY(allTaken(state, 0));
+        QTRY_COMPARE(sessionsOf(state).size(), 3);
+        QVERIFY(spansNear(pagesOf(*state.recordContext()),
+                          {{x, {opened, at}}, {y, {at, at.addMSecs(12'200)}}, {z, {at.addMSecs(12'200), beforeEnd}}},
+                          beforeEnd));
+        state.stop();
+    }
+
+    void aReturnFromIdleIsTheFocusedProfiles()
+    {
+        RunningState running(m_home->path());
+        QVERIFY(running.listening());
+        AppState& state = running.state;
+        Host a;
+        Host b;
+        QVERIFY(a.started());
+        QVERIFY(b.started());
+        const QString x = u"https://x.example/"_s;
+        const QDateTime opened = QDateTime::currentDateTimeUtc().addSecs(-120);
+        QVERIFY(sendTaken(a, {report(u"tabActivated"_s, opened, x)}));
+        // The machine idles: both profiles say so, and both say when it is back.
+        const QDateTime idle = opened.addSecs(5);
+        QVERIFY(sendTaken(a, {report(u"userIdle"_s, idle)}));
+        QVERIFY(sendTaken(b, {report(u"userIdle"_s, idle)}));
+        const QDateTime back = idle.addSecs(60);
+        // B's window, behind A's, names its own tab first.
+        QVERIFY(sendTaken(b, {report(u"userActive"_s, back), report(u"heartbeat"_s, back, u"https://y.example/"_s)}));
+        QVERIFY(
+            sendTaken(a, {report(u"userActive"_s, back.addMSecs(10)), report(u"heartbeat"_s, back.addMSecs(10), x)}));
+        const QDateTime next = back.addMSecs(6050);
+        QVERIFY(sendTaken(a, {report(u"tabActivated"_s, next, u"https://x2.example/"_s)}));
+        const QDateTime beforeEnd = QDateTime::currentDateTimeUtc();
+        a.closeInput();
+        QTRY_VERIFY(a.hasEnded());
+        b.closeInput();
+        QTRY_VERIFY(b.hasEnded());
+        QVERIFY(allTaken(state, 0));
+        QTRY_COMPARE(sessionsOf(state).size(), 3);
+        QVERIFY(spansNear(
+            pagesOf(*state.recordContext()),
+            {{x, {opened, idle}}, {x, {back.addMSecs(10), next}}, {u"https://x2.example/"_s, {next, beforeEnd}}},
+            beforeEnd));
+        state.stop();
+    }
+
+    void linesUnreadInTheSocketGoAheadOfAJournal()
+    {
+        IntakeLimits limits;
+        limits.socket.maxQueuedLines = 16;
+        RunningState running(m_home->path(), limits, true);
+        QVERIFY(running.listening());
+        AppState& state = running.state;
+        Host host;
+        QVERIFY(host.started());
+        QTRY_COMPARE(host.messages().size(), 1);
+        // 300 pages a second apart while the program takes nothing (its main
+        // thread, this one, is busy): the socket's queue fills, then what
+        // its connection holds, and the host keeps the rest.
+        constexpr int pages = 300;
+        const QDateTime first = QDateTime::currentDateTimeUtc().addSecs(-pages - 100);
+        for (int i = 0; i < pages; ++i)
+            host.send(page(u"p"_s, i, first, 4000));
+        QVERIFY(host.flush());
+        // The browser quits: the host journals what it could not send and ends.
+        host.closeInput();
+        QVERIFY(host.waitForEnd());
+        QVERIFY(journal().count('\n') > 0);
+        QVERIFY(state.socketServer()->queuedLines() > 0);
+        // The intake's look takes that journal while the socket still holds
+        // lines the host sent before it, some of them unread.
+        running.lookForAJournal();
+        QTRY_COMPARE_WITH_TIMEOUT(sessionsOf(state).size(), pages, TestWait::eventuallyMs);
+        QTRY_VERIFY(!state.intake().isDrainingJournal());
+        const auto stored = pagesOf(*state.recordContext());
+        QCOMPARE(stored.mid(0, pages - 1), secondApart(u"p"_s, first, pages, first).mid(0, pages - 1));
+        QCOMPARE(stored.last().first, u"https://p%1.example/"_s.arg(pages - 1));
+        state.stop();
+        QCOMPARE(sessionsOf(state).size(), pages);
     }
 
 private:

@@ -135,6 +135,8 @@ void TestEventIntake::socketLinesBecomeStoredAndPostedSessions()
     Fixture f;
     f.state.start();
     QTRY_VERIFY(f.state.socketServer()->isListening());
+    // Both come once the clock has passed them.
+    f.clock.set(std::max(second, f.clock.currentDateTimeUtc()));
     UnixSocketClient host(AppState::socketPath());
     QVERIFY(host.write(eventLine(u"tabActivated"_s, first, u"https://a.example/page"_s) + '\n'
                        + eventLine(u"tabActivated"_s, second, u"https://b.example/other"_s) + '\n'));
@@ -270,6 +272,7 @@ void TestEventIntake::userInput()
     Fixture f;
     const QUuid task = QUuid::createUuid();
     f.state.intake().setActiveTask(task);
+    f.clock.set(at(10, 5));
     f.state.intake().handleEventData(eventLine(type, at(10, 5), u"https://a.example/"_s));
     QCOMPARE(f.state.intake().activeTaskController().context().lastInputAt, registers ? at(10, 5) : at(10, 0));
 }
@@ -291,8 +294,10 @@ void TestEventIntake::linkingAndSuggestions()
     f.clock.set(at(10, 0));
     f.state.intake().setActiveTask(active->id());
     // Began before the task: only a suggestion, the domain's 50 points.
+    f.clock.set(at(10, 1));
     f.state.intake().handleEventData(eventLine(u"tabActivated"_s, at(10, 1), u"https://c.example/"_s));
     // Began after it: the active task's.
+    f.clock.set(at(10, 2));
     f.state.intake().handleEventData(eventLine(u"tabActivated"_s, at(10, 2), u"https://b.example/review"_s));
 
     const auto sessions =
@@ -314,6 +319,7 @@ void TestEventIntake::withoutRecordContextNothingIsStored()
     TraceLines trace(u"tavik.bridge.intake"_s);
     Fixture f(false);
     f.state.intake().handleEventData(eventLine(u"tabActivated"_s, at(10, 0), u"https://a.example/"_s));
+    f.clock.set(at(10, 0, 10));
     f.state.intake().handleEventData(eventLine(u"tabActivated"_s, at(10, 0, 10), u"https://b.example/"_s));
     QCOMPARE(trace.lines(u"  "_s),
              (QStringList{u"  emitted=0 sessions"_s, u"  emitted=1 sessions"_s,
@@ -724,6 +730,7 @@ void TestEventIntake::pageTokensAreNeitherStoredNorPushed()
                          u"#access_token=REDACTED&id_token=REDACTED&token_type=Bearer"_s;
     // Untitled, the page is named after its address.
     f.state.intake().handleEventData(eventLine(u"tabActivated"_s, at(10, 0), page, {{u"title"_s, page}}));
+    f.clock.set(at(10, 2));
     f.state.intake().handleEventData(eventLine(u"tabActivated"_s, at(10, 1), u"https://b.example/"_s));
     f.state.intake().handleEventData(eventLine(u"jiraIssue"_s, at(10, 2), {},
                                                {{u"jira"_s, QJsonObject{{u"key"_s, u"PROJ-1"_s}, {u"url"_s, page}}}}));

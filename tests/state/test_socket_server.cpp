@@ -79,6 +79,7 @@ private Q_SLOTS:
     void silentClientWithAPartialLineIsClosed();
     void fullQueueStopsTheReads_data();
     void fullQueueStopsTheReads();
+    void aMarkPutsWhatWasSentBeforeItFirst();
 
 private:
     std::unique_ptr<SocketServer> makeServer(const QString& path);
@@ -482,6 +483,49 @@ void TestSocketServer::fullQueueStopsTheReads()
     QTRY_VERIFY(written.load());
     QVERIFY(server.peakQueuedLines() <= server.limits().maxQueuedLines);
     QVERIFY(server.peakQueuedBytes() <= server.limits().maxQueuedBytes);
+}
+
+void TestSocketServer::aMarkPutsWhatWasSentBeforeItFirst()
+{
+    SocketServer::Limits limits;
+    limits.maxClients = 1;
+    limits.maxQueuedLines = 2;
+    SocketServer server(
+        socketPath(), [] {}, limits);
+    server.start();
+    QTRY_VERIFY(server.isListening());
+    // Sent before the mark: in the queue, unread in the connection, and in
+    // a connection that waits in the backlog while the server is at its cap.
+    UnixSocketClient client(socketPath());
+    QVERIFY(client.write("{\"a\":1}\n{\"a\":2}\n{\"a\":3}\n{\"a\":"));
+    QTRY_COMPARE(server.queuedLines(), 2);
+    UnixSocketClient waiting(socketPath());
+    QVERIFY(waiting.write("{\"b\":1}\n"));
+    QVERIFY(!server.holdsLinesAhead());
+
+    server.markSent();
+    QVERIFY(server.holdsLinesAhead());
+    // After it: the rest of a line begun before, a new line, a newcomer's.
+    QVERIFY(client.write("4}\n{\"a\":5}\n"));
+    UnixSocketClient newcomer(socketPath());
+    QVERIFY(newcomer.write("{\"c\":1}\n"));
+
+    QList<QByteArray> ahead;
+    QList<QByteArray> after;
+    QVERIFY(TestWait::until([&] {
+        QByteArray line;
+        while (server.holdsLinesAhead() && server.takeLine(&line))
+            ahead.append(line);
+        while (!server.holdsLinesAhead() && server.takeLine(&line))
+            after.append(line);
+        return after.size() == 3;
+    }));
+    QCOMPARE(ahead.size(), 4);
+    QCOMPARE(ahead.mid(0, 2), (QList<QByteArray>{"{\"a\":1}", "{\"a\":2}"}));
+    QVERIFY(ahead.indexOf("{\"a\":3}") >= 2);
+    QVERIFY(ahead.indexOf("{\"b\":1}") >= 2);
+    QVERIFY(after.indexOf("{\"a\":4}") >= 0 && after.indexOf("{\"a\":4}") < after.indexOf("{\"a\":5}"));
+    QVERIFY(after.contains("{\"c\":1}"));
 }
 
 QTEST_GUILESS_MAIN(TestSocketServer)

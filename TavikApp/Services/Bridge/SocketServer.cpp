@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +44,17 @@ qint64 clockMs()
     return Clock::now().toMSecsSinceEpoch();
 }
 
+// Closes a connection whose peer is another user's, with its line.
+bool peerIsUser(int fd)
+{
+    const std::optional<uid_t> peer = UnixSocket::peerUid(fd);
+    if (peer == ::geteuid())
+        return true;
+    VQLog::write(u"SocketServer refused client uid="_s + (peer ? QString::number(*peer) : u"unknown"_s));
+    ::close(fd);
+    return false;
+}
+
 void wake(int fd)
 {
     const quint64 one = 1;
@@ -63,6 +75,8 @@ struct SocketServer::Client
     bool holdsLines = false;
     // Bytes of `buffer` after its last line feed: the line still coming.
     qsizetype openLine = 0;
+    // Bytes still unread that the peer wrote before the latest mark.
+    qint64 ahead = 0;
 };
 
 SocketServer::SocketServer(QString socketPath, EventHandler onEvent, QObject* parent)
@@ -140,6 +154,7 @@ bool SocketServer::takeLine(QByteArray* line)
         *line = std::move(m_pending.front());
         m_pending.pop_front();
         m_pendingBytes -= line->size();
+        ++m_takenTotal;
         if (m_pending.empty())
             m_notified = false;
         // Half empty before the clients are read again: a wake-up per line
@@ -159,6 +174,82 @@ qsizetype SocketServer::queuedLines() const
 {
     const std::lock_guard lock(m_pendingLock);
     return qsizetype(m_pending.size());
+}
+
+void SocketServer::markSent()
+{
+    {
+        const std::lock_guard clients(m_clientsLock);
+        const int listenFd = m_listenFd.load();
+        if (listenFd < 0 || !m_running.load())
+            return;
+        // A connection in the backlog may hold what its host wrote before.
+        for (int fd;
+             (fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0 || errno == EINTR;) {
+            if (fd >= 0 && peerIsUser(fd))
+                acceptClient(fd);
+        }
+        for (Client& client : m_clients) {
+            int unread = 0;
+            client.ahead = client.fd >= 0 && ::ioctl(client.fd, FIONREAD, &unread) == 0 ? unread : 0;
+        }
+        m_markReading = true;
+        m_clientCount.store(qsizetype(m_clients.size()));
+        const std::lock_guard lock(m_pendingLock);
+        m_aheadPending = true;
+    }
+    if (m_wakeFd >= 0)
+        wake(m_wakeFd);
+}
+
+bool SocketServer::holdsLinesAhead() const
+{
+    const std::lock_guard lock(m_pendingLock);
+    return m_aheadPending || m_takenTotal < m_aheadEnd;
+}
+
+bool SocketServer::finishMark()
+{
+    for (const Client& client : m_clients) {
+        if (client.fd >= 0 && (client.ahead > 0 || client.holdsLines))
+            return false;
+    }
+    m_markReading = false;
+    {
+        const std::lock_guard lock(m_pendingLock);
+        m_aheadEnd = m_queuedTotal;
+        m_aheadPending = false;
+    }
+    // The taker may be waiting for the lines ahead, which may be none.
+    QMetaObject::invokeMethod(this, "deliverPending", Qt::QueuedConnection);
+    return true;
+}
+
+void SocketServer::queueMarkedBytes()
+{
+    if (!m_markReading)
+        return;
+    char chunk[chunkSize];
+    for (Client& client : m_clients) {
+        while (client.fd >= 0 && client.ahead > 0) {
+            const ssize_t got = ::read(client.fd, chunk, size_t(std::min<qint64>(client.ahead, chunkSize)));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0 || !takeBytes(client, chunk, got)) {
+                ::close(std::exchange(client.fd, -1));
+                break;
+            }
+            client.ahead -= got;
+        }
+        cutLines(client, true);
+    }
+    finishMark();
+}
+
+void SocketServer::acceptClient(int fd)
+{
+    VQLog::write(u"SocketServer accepted client fd="_s + QString::number(fd));
+    m_clients.push_back({fd, {}, 0, clockMs(), false});
 }
 
 qsizetype SocketServer::peakQueuedLines() const
@@ -210,6 +301,7 @@ bool SocketServer::cutLines(Client& client, bool ignoreLimits)
                 qCDebug(lcSocket).noquote() << u"socket got "_s + QString::number(length) + u" bytes"_s;
                 m_pending.push_back(buffer.mid(start, length));
                 m_pendingBytes += length;
+                ++m_queuedTotal;
                 m_peakLines = std::max(m_peakLines, qsizetype(m_pending.size()));
                 m_peakBytes = std::max(m_peakBytes, m_pendingBytes);
             }
@@ -324,7 +416,6 @@ void SocketServer::runLoop(int wakeFd)
     const int listenFd = m_listenFd.load();
     VQLog::write(u"SocketServer listening, entering accept loop"_s);
 
-    std::vector<Client> clients;
     std::vector<pollfd> polled;
     QByteArray chunk(chunkSize, Qt::Uninitialized);
     bool acceptFailing = false;
@@ -333,6 +424,8 @@ void SocketServer::runLoop(int wakeFd)
     size_t rotation = 0;
     std::chrono::steady_clock::time_point acceptPausedUntil{};
     const qint64 silenceMs = m_limits.silenceTimeout.count();
+    std::unique_lock clientsLock(m_clientsLock);
+    std::vector<Client>& clients = m_clients;
 
     while (m_running.load()) {
         bool paused = !queueHasRoom();
@@ -350,6 +443,10 @@ void SocketServer::runLoop(int wakeFd)
             paused = !queueHasRoom();
         }
         wasPaused = paused;
+        // While a mark's bytes are read, nothing written after it is.
+        if (m_markReading)
+            finishMark();
+        const bool marking = m_markReading;
 
         const auto now = std::chrono::steady_clock::now();
         const bool acceptPaused = now < acceptPausedUntil;
@@ -358,12 +455,13 @@ void SocketServer::runLoop(int wakeFd)
         // At the cap a newcomer takes the longest-silent client's place;
         // while the queue is full it waits in the backlog (or, that full, its
         // connect fails and its host keeps the line in the journal).
-        const bool acceptable = !acceptPaused && (qsizetype(clients.size()) < m_limits.maxClients || !paused);
+        const bool acceptable =
+            !marking && !acceptPaused && (qsizetype(clients.size()) < m_limits.maxClients || !paused);
         polled.push_back({acceptable ? listenFd : -1, POLLIN, 0});
         qint64 untilSilent = -1;
         const qint64 clockNow = clockMs();
         for (const Client& client : clients) {
-            const bool readable = !paused && !client.holdsLines;
+            const bool readable = !paused && !client.holdsLines && (!marking || client.ahead > 0);
             polled.push_back({readable ? client.fd : -1, POLLIN, 0});
             if (readable && !client.buffer.isEmpty()) {
                 const qint64 left = std::clamp(client.lastHeardMs + silenceMs - clockNow, qint64(0), silenceCheckMs);
@@ -375,7 +473,12 @@ void SocketServer::runLoop(int wakeFd)
             const int acceptLeft = int(std::chrono::ceil<std::chrono::milliseconds>(acceptPausedUntil - now).count());
             timeout = timeout < 0 ? acceptLeft : std::min(timeout, acceptLeft);
         }
-        if (::poll(polled.data(), nfds_t(polled.size()), timeout) < 0) {
+        // A mark may add clients meanwhile, after those polled.
+        const size_t polledClients = clients.size();
+        clientsLock.unlock();
+        const int ready = ::poll(polled.data(), nfds_t(polled.size()), timeout);
+        clientsLock.lock();
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             VQLog::write(u"SocketServer poll failed errno="_s + errnoText(errno));
@@ -387,19 +490,22 @@ void SocketServer::runLoop(int wakeFd)
         }
         if (!m_running.load())
             break;
+        if (m_markReading != marking)
+            continue; // a mark came while this turn waited: its bytes first
 
         // Clients first: the ones accepted below are not in `polled`. The
         // first one read moves round, so a queue that fills part-way through
         // a turn favours no one.
         const qint64 heardAt = clockMs();
-        for (size_t k = 0; k < clients.size(); ++k) {
-            const size_t i = (rotation + k) % clients.size();
+        for (size_t k = 0; k < polledClients; ++k) {
+            const size_t i = (rotation + k) % polledClients;
             Client& client = clients[i];
             if (!(polled[i + 2].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
             if (!queueHasRoom())
                 break;
-            const ssize_t got = ::read(client.fd, chunk.data(), size_t(chunk.size()));
+            const size_t size = marking ? size_t(std::min<qint64>(client.ahead, chunk.size())) : size_t(chunk.size());
+            const ssize_t got = ::read(client.fd, chunk.data(), size);
             if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
                 continue;
             if (got <= 0) { // end of stream or error: the unterminated rest goes
@@ -407,6 +513,8 @@ void SocketServer::runLoop(int wakeFd)
                 continue;
             }
             client.lastHeardMs = heardAt;
+            if (marking)
+                client.ahead -= got;
             if (!takeBytes(client, chunk.constData(), got)) {
                 ::close(std::exchange(client.fd, -1));
                 continue;
@@ -452,13 +560,8 @@ void SocketServer::runLoop(int wakeFd)
                     break;
                 }
                 acceptFailing = false;
-                const std::optional<uid_t> peer = UnixSocket::peerUid(fd);
-                if (peer != ::geteuid()) {
-                    VQLog::write(u"SocketServer refused client uid="_s
-                                 + (peer ? QString::number(*peer) : u"unknown"_s));
-                    ::close(fd);
+                if (!peerIsUser(fd))
                     continue;
-                }
                 if (full) {
                     // Its host finds the connection closed at its next write
                     // and sends that line on a new one; what it wrote before
@@ -471,8 +574,7 @@ void SocketServer::runLoop(int wakeFd)
                 } else {
                     replacingOverCap = false;
                 }
-                VQLog::write(u"SocketServer accepted client fd="_s + QString::number(fd));
-                clients.push_back({fd, {}, 0, clockMs(), false});
+                acceptClient(fd);
             }
         }
         m_clientCount.store(qsizetype(clients.size()));
@@ -480,7 +582,8 @@ void SocketServer::runLoop(int wakeFd)
 
     // Nobody gets in any more (a connect is refused, so its host journals);
     // what the clients and those waiting in the backlog wrote is kept,
-    // whatever the queue holds.
+    // whatever the queue holds, a mark's bytes first.
+    m_listenFd.store(-1);
     ::shutdown(listenFd, SHUT_RD);
     for (int fd; (fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0 || errno == EINTR;) {
         if (fd >= 0 && UnixSocket::peerUid(fd) == ::geteuid())
@@ -488,11 +591,12 @@ void SocketServer::runLoop(int wakeFd)
         else if (fd >= 0)
             ::close(fd);
     }
+    queueMarkedBytes();
     for (Client& client : clients)
         drainAndClose(client);
+    clients.clear();
     m_clientCount.store(0);
     m_listening.store(false);
-    m_listenFd.store(-1);
     ::close(listenFd);
     m_running.store(false);
     VQLog::write(u"SocketServer accept loop exited (running=false)"_s);

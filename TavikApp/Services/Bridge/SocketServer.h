@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // The browser bridge's local socket: a Unix-domain stream socket that the
 // native host writes browser events to, one JSON line per event ended by a
@@ -84,6 +85,16 @@ public:
     bool takeLine(QByteArray* line);
     qsizetype queuedLines() const;
 
+    // Every byte the clients have written until now, also those still
+    // unread in their sockets and in connections waiting to be accepted,
+    // goes into the queue before any byte written later: a journal taken
+    // just before holds what its hosts wrote after those bytes. Until the
+    // lines they make are all taken, holdsLinesAhead() is true, and
+    // takeLine() may give nothing while they are still being read; the
+    // ready call comes when they are.
+    void markSent();
+    bool holdsLinesAhead() const;
+
     // For tests: the most lines and bytes the queue has held at once, and
     // the clients connected now.
     qsizetype peakQueuedLines() const;
@@ -95,6 +106,12 @@ private:
 
     Q_INVOKABLE void deliverPending();
     void runLoop(int wakeFd);
+    // A connection of the user's from the listening socket.
+    void acceptClient(int fd);
+    // The mark's bytes are all queued: the lines ahead are known.
+    bool finishMark();
+    // At the stop: the mark's bytes go into the queue before the rest.
+    void queueMarkedBytes();
     bool setUp();
     void cleanupSetupFailure(int fd);
     // Moves the complete lines at the front of the client's buffer to the
@@ -122,6 +139,12 @@ private:
     std::atomic<bool> m_bound{false};
     std::atomic<qsizetype> m_clientCount{0};
 
+    // Held by the worker while it handles a turn and by markSent().
+    std::mutex m_clientsLock;
+    std::vector<Client> m_clients;
+    // A mark whose bytes are not all read yet: no other byte is read meanwhile.
+    bool m_markReading = false;
+
     mutable std::mutex m_pendingLock;
     std::deque<QByteArray> m_pending;
     qsizetype m_pendingBytes = 0;
@@ -131,4 +154,10 @@ private:
     bool m_notified = false;
     // The worker reads no client until the taker has made room.
     bool m_readPaused = false;
+    // Lines queued and taken since the start, and how many had been queued
+    // when the latest mark's bytes were all read.
+    qint64 m_queuedTotal = 0;
+    qint64 m_takenTotal = 0;
+    qint64 m_aheadEnd = 0;
+    bool m_aheadPending = false;
 };
