@@ -109,6 +109,7 @@ private Q_SLOTS:
     void linesUnsavedAtTheStopAreKept_data();
     void linesUnsavedAtTheStopAreKept();
     void aJournalWhoseSaveFailedIsTakenLater();
+    void linesHeldWhenAJournalIsTakenGoFirst();
     void journaledReportsLinkToTheTaskActiveThen();
     void journalLeftAsideIsDrainedAgainWithoutDoubles();
     void pageLeftOpenByAFileReadAgainIsStoredOnce();
@@ -635,6 +636,30 @@ void TestEventIntake::aJournalWhoseSaveFailedIsTakenLater()
                                                     {at(9, 1), at(9, 2)},
                                                     {at(9, 2), at(9, 3)},
                                                     {at(9, 3), at(10, 0)}}));
+}
+
+void TestEventIntake::linesHeldWhenAJournalIsTakenGoFirst()
+{
+    Fixture f;
+    f.state.start();
+    QTRY_VERIFY(f.state.socketServer()->isListening());
+    // Handed in and not taken yet (the loop does not turn) when the look
+    // takes a journal of what the host could not send after them.
+    for (int i = 0; i < 3; ++i)
+        f.state.intake().receiveEventLine(eventLine(u"tabActivated"_s, at(9, i), u"https://p%1.example/"_s.arg(i)),
+                                          false);
+    writeJournal({eventLine(u"tabActivated"_s, at(9, 3), u"https://p3.example/"_s),
+                  eventLine(u"tabActivated"_s, at(9, 4), u"https://p4.example/"_s)});
+    QVERIFY(f.scheduler.fire(u"EventIntakeController.journalWatch"_s));
+    QTRY_VERIFY(!f.state.intake().isDrainingJournal());
+    QTRY_COMPARE(f.state.intake().queuedEventLines(), 0);
+    f.state.stop();
+    QCOMPARE(storedSpans(f.context()),
+             (QList<Span>{{at(9, 0), at(9, 1)},
+                          {at(9, 1), at(9, 2)},
+                          {at(9, 2), at(9, 3)},
+                          {at(9, 3), at(9, 4)},
+                          {at(9, 4), at(10, 0)}}));
 }
 
 void TestEventIntake::journaledReportsLinkToTheTaskActiveThen()
